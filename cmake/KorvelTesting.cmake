@@ -1,0 +1,27 @@
+# One way to register a test program: GoogleTest, discovered by CTest, labelled unit or gui.
+include_guard(GLOBAL)
+
+if(KORVEL_BUILD_TESTS)
+    enable_testing()
+    find_package(GTest REQUIRED)
+    include(GoogleTest)
+endif()
+
+# korvel_add_test(NAME <name> LABEL unit|gui SOURCES ... [LIBS ...])
+# gui tests are run by the test script under Xvfb; every test program starts under a UTF-8 locale.
+function(korvel_add_test)
+    if(NOT KORVEL_BUILD_TESTS)
+        return()
+    endif()
+    cmake_parse_arguments(T "" "NAME;LABEL" "SOURCES;LIBS" ${ARGN})
+    if(NOT T_LABEL)
+        set(T_LABEL unit)
+    endif()
+    add_executable(${T_NAME} ${T_SOURCES})
+    set_target_properties(${T_NAME} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
+    target_link_libraries(${T_NAME} PRIVATE ${T_LIBS} kv_test_main GTest::gtest GTest::gmock)
+    target_compile_definitions(${T_NAME} PRIVATE KORVEL_TEST_SOURCE_DIR="${CMAKE_CURRENT_SOURCE_DIR}")
+    gtest_discover_tests(${T_NAME}
+        PROPERTIES LABELS ${T_LABEL}
+        DISCOVERY_TIMEOUT 60)
+endfunction()

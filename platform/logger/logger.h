@@ -1,0 +1,183 @@
+// The logging library: one log file per process (gLogFile) that every module writes to, log lines with
+// a level, and the call stack of running functions (gCallStack) that crash and assertion reports print.
+//
+// A line reads "<local time> <level> <indentation><text>". Every function logs its qualified name on
+// entry through KV_ENTRY, which also keeps the name on gCallStack and indents the lines of its callees.
+#pragma once
+
+#include <cstdint>
+#include <fstream>
+#include <mutex>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#define KV_LOGGER_API __attribute__((visibility("default")))
+
+namespace Korvel
+{
+
+// Log levels as every caller passes them.
+enum LogLevel
+{
+    LOG_DETAIL = 0,
+    LOG_ENTRY = 1,
+    LOG_MINOR = 2,
+    LOG_WARNING = 3,
+    LOG_FAILURE = 4,
+    LOG_UNEXPECTED = 5,
+};
+
+class KV_LOGGER_API CLogFile
+{
+public:
+    CLogFile();
+    ~CLogFile();
+    CLogFile(const CLogFile&) = delete;
+    CLogFile& operator=(const CLogFile&) = delete;
+
+    // Opens (appending) the file at the path; "NUL" discards everything written. Closes a file opened
+    // before. Returns false when the file cannot be opened; lines are then lost until the next Open.
+    bool Open(const std::wstring& path);
+    void Close();
+    // Empties the open file. Returns false when no file is open or it cannot be truncated.
+    bool Clear();
+    // The path given to the last Open, "NUL" included; empty before the first.
+    std::wstring GetFilename() const;
+    bool IsOpen() const;
+
+    // Appends the text as it stands (UTF-8 on disk).
+    CLogFile& operator<<(const std::wstring& text);
+    CLogFile& operator<<(const std::string& utf8);
+
+    // Writes one finished line with the time, level and current indentation.
+    void WriteLine(int level, const std::string& utf8Text);
+
+    void Indent() { mIndent += 3; }
+    void Unindent() { mIndent = mIndent >= 3 ? mIndent - 3 : 0; }
+    int GetIndent() const { return mIndent; }
+
+private:
+    void WriteRaw(const std::string& bytes);
+
+    mutable std::recursive_mutex mMutex;
+    std::ofstream mStream;
+    bool mDiscard = false;
+    std::wstring mFilename;
+    std::string mPathBytes;
+    int mIndent = 0;
+};
+
+KV_LOGGER_API extern CLogFile gLogFile;
+
+// One log line. Pieces are streamed in; "\n" (or the destructor) ends the line.
+class KV_LOGGER_API CLog
+{
+public:
+    CLog(int level, CLogFile& file);
+    ~CLog();
+    CLog(const CLog&) = delete;
+    CLog& operator=(const CLog&) = delete;
+
+    CLog& operator<<(const char* text);
+    CLog& operator<<(const std::string& text);
+    CLog& operator<<(const wchar_t* text);
+    CLog& operator<<(const std::wstring& text);
+    CLog& operator<<(bool value);
+    CLog& operator<<(char value);
+    CLog& operator<<(int value);
+    CLog& operator<<(unsigned value);
+    CLog& operator<<(long value);
+    CLog& operator<<(unsigned long value);
+    CLog& operator<<(long long value);
+    CLog& operator<<(unsigned long long value);
+    CLog& operator<<(double value);
+    // Kept for callers that flush after every piece; lines are written whole.
+    CLog& flush() { return *this; }
+
+private:
+    void Append(const std::string& utf8);
+    void EndLine();
+
+    int mLevel;
+    CLogFile& mFile;
+    std::string mLine;
+    bool mPending = false;
+};
+
+// The names of the running functions, innermost last. When a function is left by an exception, the
+// stack as it stood at the throw is kept as a second record until the next normal exit.
+class KV_LOGGER_API CCallStack
+{
+public:
+    void Push(const char* qualifiedName);
+    // unwinding: the function is being left by a propagating exception.
+    void Pop(bool unwinding);
+
+    std::vector<std::string> GetStack() const;
+    std::vector<std::string> GetUnwoundStack() const;
+    size_t Depth() const;
+
+    CCallStack() = default;
+    CCallStack(const CCallStack& other);
+    CCallStack& operator=(const CCallStack& other);
+
+private:
+    mutable std::mutex mMutex;
+    std::vector<std::string> mStack;
+    std::vector<std::string> mUnwound;
+    bool mUnwinding = false;
+};
+
+KV_LOGGER_API extern CCallStack gCallStack;
+
+// Writes both records of the stack, one line each, at level 1.
+KV_LOGGER_API CLogFile& operator<<(CLogFile& file, const CCallStack& stack);
+
+// The four files that test mode keeps up to date for outside test drivers.
+KV_LOGGER_API extern CLogFile gAutoTestConnFile_Tabs;
+KV_LOGGER_API extern CLogFile gAutoTestConnFile_OpenedItems;
+KV_LOGGER_API extern CLogFile gAutoTestConnFile_SearchResults;
+KV_LOGGER_API extern CLogFile gAutoTestConnFile_Selection;
+
+// Opens the four files in the folder named by KORVEL_AUTOTEST_DIR, else beside the open log file, else
+// in the current folder, as "autotest_tabs.txt", "autotest_opened_items.txt",
+// "autotest_search_results.txt" and "autotest_selection.txt". Returns false when one fails.
+KV_LOGGER_API bool OpenAutoTestConnectionFiles();
+
+// UTF-8 of a wide text, with invalid code points written as U+FFFD; used for every line on disk.
+KV_LOGGER_API std::string LogUtf8(const std::wstring& text);
+
+// Logs a function's entry and keeps it on gCallStack until it returns or an exception leaves it.
+class KV_LOGGER_API CFunctionScope
+{
+public:
+    // prefix: "DBKEntry: " for back-end entry points, "USR: " for user actions, else empty.
+    // details: text appended after the name ("; itemId=5"), or empty.
+    CFunctionScope(const char* qualifiedName, const char* prefix = "", const std::wstring& details = {});
+    ~CFunctionScope();
+    CFunctionScope(const CFunctionScope&) = delete;
+    CFunctionScope& operator=(const CFunctionScope&) = delete;
+
+private:
+    int mExceptionsAtEntry;
+};
+
+} // namespace Korvel
+
+#define KV_CONCAT_INNER(a, b) a##b
+#define KV_CONCAT(a, b) KV_CONCAT_INNER(a, b)
+
+// KV_ENTRY("Korvel::Class::Method") at the top of every function.
+#define KV_ENTRY(name) ::Korvel::CFunctionScope KV_CONCAT(kvScope_, __LINE__)(name)
+// KV_ENTRY_ARGS("Korvel::CDbBackend::ReadItem", L"itemId=" + std::to_wstring(itemId))
+#define KV_ENTRY_ARGS(name, details) ::Korvel::CFunctionScope KV_CONCAT(kvScope_, __LINE__)(name, "", details)
+// Back-end entry points: "DBKEntry: <name>[; <details>]".
+#define KV_DBENTRY(name) ::Korvel::CFunctionScope KV_CONCAT(kvScope_, __LINE__)(name, "DBKEntry: ")
+#define KV_DBENTRY_ARGS(name, details)                                                                        \
+    ::Korvel::CFunctionScope KV_CONCAT(kvScope_, __LINE__)(name, "DBKEntry: ", details)
+// Handlers of user actions: "USR: <name>".
+#define KV_USRENTRY(name) ::Korvel::CFunctionScope KV_CONCAT(kvScope_, __LINE__)(name, "USR: ")
+
+// KV_LOG(3) << "text" << value; the line ends at the end of the statement.
+#define KV_LOG(level) ::Korvel::CLog(level, ::Korvel::gLogFile)

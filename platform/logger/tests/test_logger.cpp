@@ -1,0 +1,133 @@
+// The logging library: one shared log file, line levels and indentation, and the call stack records.
+#include <gtest/gtest.h>
+
+#include <dlfcn.h>
+
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+
+#include "logger.h"
+#include "temp_dir.h"
+
+using namespace Korvel;
+
+namespace
+{
+std::string ReadAll(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+// Restores the test main's log after a test that opens its own file.
+class LoggerTest : public ::testing::Test
+{
+protected:
+    void SetUp() override { mSaved = gLogFile.GetFilename(); }
+    void TearDown() override { gLogFile.Open(mSaved.empty() ? L"NUL" : mSaved); }
+    Testing::TempDir mDir;
+    std::wstring mSaved;
+};
+
+void Inner()
+{
+    KV_ENTRY("Korvel::Test::Inner");
+    throw std::runtime_error("boom");
+}
+
+void Outer()
+{
+    KV_ENTRY("Korvel::Test::Outer");
+    Inner();
+}
+} // namespace
+
+TEST_F(LoggerTest, LinesCarryLevelAndIndentationOfTheirCaller)
+{
+    ASSERT_TRUE(gLogFile.Open(mDir.WFile("a.log")));
+    {
+        KV_DBENTRY_ARGS("Korvel::CDbBackend::ReadItem", L"itemId=5");
+        KV_LOG(LOG_FAILURE) << "inside " << 42 << ' ' << true << L" \u00C4";
+    }
+    KV_LOG(LOG_DETAIL) << "after";
+    const std::string text = ReadAll(mDir.File("a.log"));
+    EXPECT_NE(text.find(" 1 DBKEntry: Korvel::CDbBackend::ReadItem; itemId=5\n"), std::string::npos) << text;
+    EXPECT_NE(text.find(" 4    inside 42 1 \xC3\x84\n"), std::string::npos) << text;
+    EXPECT_NE(text.find(" 0 after\n"), std::string::npos) << text;
+    EXPECT_EQ(gLogFile.GetIndent(), 0);
+}
+
+TEST_F(LoggerTest, NulDiscardsAndKeepsItsName)
+{
+    ASSERT_TRUE(gLogFile.Open(L"NUL"));
+    KV_LOG(LOG_DETAIL) << "lost";
+    EXPECT_EQ(gLogFile.GetFilename(), L"NUL");
+    EXPECT_TRUE(gLogFile.Clear());
+}
+
+TEST_F(LoggerTest, ClearEmptiesTheFile)
+{
+    CLogFile file;
+    EXPECT_FALSE(file.Clear());
+    ASSERT_TRUE(file.Open(mDir.WFile("c.txt")));
+    file << std::wstring(L"old state\n");
+    ASSERT_TRUE(file.Clear());
+    file << std::wstring(L"new");
+    EXPECT_EQ(ReadAll(mDir.File("c.txt")), "new");
+    EXPECT_FALSE(file.Open(mDir.WFile("missing/dir/x.log")));
+}
+
+TEST_F(LoggerTest, TwoSharedObjectsWriteThroughOneLogFile)
+{
+    ASSERT_TRUE(gLogFile.Open(mDir.WFile("shared.log")));
+    void* module = dlopen(KORVEL_LOGGER_PROBE, RTLD_NOW | RTLD_LOCAL);
+    ASSERT_NE(module, nullptr) << dlerror();
+    using Write = void (*)(const char*);
+    auto write = reinterpret_cast<Write>(dlsym(module, "LoggerProbeWrite"));
+    ASSERT_NE(write, nullptr);
+    KV_LOG(LOG_DETAIL) << "host line";
+    write("module line");
+    dlclose(module);
+    const std::string text = ReadAll(mDir.File("shared.log"));
+    EXPECT_NE(text.find("host line"), std::string::npos);
+    EXPECT_NE(text.find("Korvel::LoggerProbe::Write"), std::string::npos);
+    EXPECT_NE(text.find("probe: module line"), std::string::npos);
+}
+
+TEST_F(LoggerTest, CallStackKeepsTheRecordOfAnExceptionUntilTheNextNormalExit)
+{
+    const size_t depth = gCallStack.Depth();
+    EXPECT_THROW(Outer(), std::runtime_error);
+    EXPECT_EQ(gCallStack.Depth(), depth);
+    const auto unwound = gCallStack.GetUnwoundStack();
+    ASSERT_GE(unwound.size(), 2u);
+    EXPECT_EQ(unwound[unwound.size() - 2], "Korvel::Test::Outer");
+    EXPECT_EQ(unwound.back(), "Korvel::Test::Inner");
+
+    ASSERT_TRUE(gLogFile.Open(mDir.WFile("stack.log")));
+    {
+        KV_ENTRY("Korvel::Test::Reporter");
+        const CCallStack copy = gCallStack;
+        gLogFile << copy;
+    }
+    const std::string text = ReadAll(mDir.File("stack.log"));
+    EXPECT_NE(text.find("Call stack: "), std::string::npos);
+    EXPECT_NE(text.find("Korvel::Test::Reporter"), std::string::npos);
+    EXPECT_NE(text.find("Call stack at last exception: "), std::string::npos);
+    EXPECT_NE(text.find("Korvel::Test::Outer > Korvel::Test::Inner"), std::string::npos) << text;
+}
+
+TEST_F(LoggerTest, AutoTestConnectionFilesOpenInTheNamedFolder)
+{
+    setenv("KORVEL_AUTOTEST_DIR", mDir.Path().c_str(), 1);
+    EXPECT_TRUE(OpenAutoTestConnectionFiles());
+    gAutoTestConnFile_Selection << std::wstring(L"item 5");
+    unsetenv("KORVEL_AUTOTEST_DIR");
+    EXPECT_EQ(ReadAll(mDir.File("autotest_selection.txt")), "item 5");
+    for (CLogFile* f : {&gAutoTestConnFile_Tabs, &gAutoTestConnFile_OpenedItems, &gAutoTestConnFile_SearchResults,
+             &gAutoTestConnFile_Selection})
+        f->Close();
+}

@@ -1,0 +1,21 @@
+// The one case mapping: letters of every script map, and the length never changes.
+#include <gtest/gtest.h>
+
+#include "text_case.h"
+
+using namespace Korvel;
+
+TEST(TextCaseTest, MapsNonAsciiLettersBothWays)
+{
+    EXPECT_EQ(ToLowerText(L"\u00C4\u00D6"), L"\u00E4\u00F6");
+    EXPECT_EQ(ToUpperText(L"\u00E4\u00F6"), L"\u00C4\u00D6");
+    EXPECT_EQ(ToUpperText(L"stra\u00DFe"), L"STRA\u00DFE"); // no expansion to "SS": lengths must hold
+}
+
+TEST(TextCaseTest, LettersOfEveryScriptAreLetters)
+{
+    for (wchar_t c : std::wstring(L"a\u00E4\u0436\u4E2D7"))
+        EXPECT_TRUE(IsLetterOrDigit(c)) << static_cast<int>(c);
+    for (wchar_t c : std::wstring(L" ,!_-'"))
+        EXPECT_FALSE(IsLetterOrDigit(c)) << static_cast<int>(c);
+}

@@ -1,0 +1,42 @@
+// UTF-16 counting and order, which stored limits and token orders are defined in.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <vector>
+
+#include "utf.h"
+
+using namespace Korvel;
+
+TEST(Utf16Test, LengthCountsCharactersOutsideTheBmpTwice)
+{
+    EXPECT_EQ(Utf16Length(L""), 0u);
+    EXPECT_EQ(Utf16Length(L"abc"), 3u);
+    EXPECT_EQ(Utf16Length(L"\u00C4\uFFFF"), 2u);
+    EXPECT_EQ(Utf16Length(L"a\U0001F600"), 3u);
+    EXPECT_EQ(Utf16Length(std::wstring(255, L'x') + L"\U00010000"), 257u);
+}
+
+TEST(Utf16Test, OrderFollowsCodeUnitsNotCodePoints)
+{
+    // U+FF21 (fullwidth A) is above U+1F600 as a code point but below it as UTF-16 (D83D...).
+    std::vector<std::wstring> words = {L"\uFF21", L"\U0001F600", L"z", L"\u00E4", L"za"};
+    std::sort(words.begin(), words.end(), Utf16Less());
+    const std::vector<std::wstring> expected = {L"z", L"za", L"\u00E4", L"\U0001F600", L"\uFF21"};
+    EXPECT_EQ(words, expected);
+    EXPECT_EQ(Utf16Compare(L"ab", L"ab"), 0);
+    EXPECT_LT(Utf16Compare(L"ab", L"abc"), 0);
+}
+
+TEST(Utf16Test, RoundTripsWithSurrogatePairsAndReplacesLoneSurrogates)
+{
+    const std::wstring text = L"a\u00C4\U0001F600\U0010FFFF";
+    const std::u16string units = WideToUtf16(text);
+    ASSERT_EQ(units.size(), 6u);
+    EXPECT_EQ(units[2], 0xD83D);
+    EXPECT_EQ(units[3], 0xDE00);
+    EXPECT_EQ(Utf16ToWide(units), text);
+
+    const char16_t lone[] = {u'x', 0xDC00, 0xD800, u'y', 0xD800};
+    EXPECT_EQ(Utf16ToWide(lone, 5), L"x\uFFFD\uFFFDy\uFFFD");
+}

@@ -1,0 +1,16 @@
+#!/usr/bin/env bash
+# Sets up, builds and runs every test: unit tests directly, GUI tests under a virtual X display.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+bash scripts/setup.sh
+bash scripts/build.sh
+BUILD_DIR=${BUILD_DIR:-build}
+export LC_ALL=C.UTF-8
+JOBS=$(nproc)
+status=0
+ctest --test-dir "$BUILD_DIR" -L unit --output-on-failure -j "$JOBS" || status=1
+if ctest --test-dir "$BUILD_DIR" -L gui -N 2>/dev/null | grep -q "Total Tests: [1-9]"; then
+    xvfb-run -a -s "-screen 0 1280x1024x24" \
+        ctest --test-dir "$BUILD_DIR" -L gui --output-on-failure -j 1 || status=1
+fi
+exit $status
