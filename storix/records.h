@@ -17,6 +17,8 @@
 namespace Korvel
 {
 
+class CSqliteQuery;
+
 // Content bytes. Copy construction shares the byte array (a reference-counted holder); SetData and
 // assignment of items copy the bytes into an array of their own.
 class IBlob
@@ -154,6 +156,9 @@ public:
 
     void Assign(const IItem& other) override;
     void Delete() override;
+
+    // Fills the fields whose columns the query's current row has, by column name (storix/sql).
+    void FromSqliteResult(const CSqliteQuery& query);
 
 private:
     uint32_t mItemId = 0;

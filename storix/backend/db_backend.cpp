@@ -1,0 +1,247 @@
+// The re-entrant transaction, the publisher and the subscriber operations of the facade.
+#include "db_backend.h"
+
+#include <algorithm>
+
+#include "logger.h"
+#include "raise.h"
+#include "sqlite_query.h"
+#include "upper2.h"
+
+namespace Korvel
+{
+
+void CDbBackend::CReentrableTransaction::BeginTransaction()
+{
+    KV_ENTRY("Korvel::CDbBackend::CReentrableTransaction::BeginTransaction");
+    if (!mConnection)
+        KV_RAISE(Result(ERR_NOT_OPEN));
+    if (mCtr == 0)
+        CDbUtil::ExecSql(L"BEGIN TRANSACTION; ", mConnection);
+    ++mCtr;
+    KV_LOG(LOG_DETAIL) << "mCtr now " << mCtr;
+}
+
+void CDbBackend::CReentrableTransaction::Commit()
+{
+    KV_ENTRY("Korvel::CDbBackend::CReentrableTransaction::Commit");
+    if (!mConnection)
+        KV_RAISE(Result(ERR_NOT_OPEN));
+    if (mCtr == 0)
+        KV_RAISE(Result(ERR_TRANSACTION));
+    if (mCtr == 1)
+        CDbUtil::ExecSql(L"COMMIT; ", mConnection);
+    --mCtr;
+    KV_LOG(LOG_DETAIL) << "mCtr now " << mCtr;
+}
+
+void CDbBackend::CReentrableTransaction::Rollback()
+{
+    KV_ENTRY("Korvel::CDbBackend::CReentrableTransaction::Rollback");
+    if (!mConnection)
+        KV_RAISE(Result(ERR_NOT_OPEN));
+    // Without an active engine transaction the engine refuses; that is not an error here.
+    CDbUtil::ExecSql(L"ROLLBACK; ", mConnection, true);
+    if (mCtr > 0)
+        --mCtr;
+    KV_LOG(LOG_DETAIL) << "mCtr now " << mCtr;
+    if (mRollbackListener)
+        mRollbackListener();
+}
+
+void CDbBackend::CPublisher::Add(ISubscriber* subscriber)
+{
+    mSubscribers.push_back(Entry{subscriber, false});
+}
+
+void CDbBackend::CPublisher::Remove(ISubscriber* subscriber)
+{
+    if (mPublishing > 0)
+    {
+        // Erasing would shift the entries under the running pass; mark them and compact afterwards.
+        for (Entry& entry : mSubscribers)
+            if (entry.subscriber == subscriber)
+                entry.removed = true;
+        return;
+    }
+    mSubscribers.erase(std::remove_if(mSubscribers.begin(), mSubscribers.end(),
+                                      [subscriber](const Entry& e) { return e.subscriber == subscriber; }),
+                       mSubscribers.end());
+}
+
+template <typename Call> void CDbBackend::CPublisher::Publish(Call call)
+{
+    ++mPublishing;
+    try
+    {
+        // The size is read at every step, so subscribers added by a subscriber hear this event too.
+        for (size_t i = 0; i < mSubscribers.size(); ++i)
+        {
+            if (!mSubscribers[i].removed)
+                call(*mSubscribers[i].subscriber);
+        }
+    }
+    catch (...)
+    {
+        --mPublishing;
+        throw;
+    }
+    if (--mPublishing == 0)
+    {
+        mSubscribers.erase(std::remove_if(mSubscribers.begin(), mSubscribers.end(),
+                                          [](const Entry& e) { return e.removed; }),
+                           mSubscribers.end());
+    }
+}
+
+void CDbBackend::CPublisher::OnOpenDatabase(const std::wstring& path)
+{
+    KV_ENTRY("Korvel::CDbBackend::CPublisher::OnOpenDatabase");
+    Publish([&](ISubscriber& s) { s.DbEvent_OnOpenDatabase(path); });
+}
+
+void CDbBackend::CPublisher::OnCloseDatabase()
+{
+    KV_ENTRY("Korvel::CDbBackend::CPublisher::OnCloseDatabase");
+    Publish([&](ISubscriber& s) { s.DbEvent_OnCloseDatabase(); });
+}
+
+void CDbBackend::CPublisher::OnAddItem(const IItem& item)
+{
+    KV_ENTRY("Korvel::CDbBackend::CPublisher::OnAddItem");
+    Publish([&](ISubscriber& s) { s.DbEvent_OnAddItem(item); });
+}
+
+void CDbBackend::CPublisher::OnWriteItem(const Item& item, int writeMask)
+{
+    KV_ENTRY("Korvel::CDbBackend::CPublisher::OnWriteItem");
+    Publish([&](ISubscriber& s) { s.DbEvent_OnWriteItem(item, writeMask); });
+}
+
+void CDbBackend::CPublisher::OnDeleteBranch(uint32_t rootId, const std::set<uint32_t>& itemIds)
+{
+    KV_ENTRY("Korvel::CDbBackend::CPublisher::OnDeleteBranch");
+    Publish([&](ISubscriber& s) { s.DbEvent_OnDeleteBranch(rootId, itemIds); });
+}
+
+void CDbBackend::CPublisher::OnUndeleteBranch(uint32_t rootId)
+{
+    KV_ENTRY("Korvel::CDbBackend::CPublisher::OnUndeleteBranch");
+    Publish([&](ISubscriber& s) { s.DbEvent_OnUndeleteBranch(rootId); });
+}
+
+void CDbBackend::CPublisher::OnPurgeBranch(uint32_t rootId, const std::set<uint32_t>& itemIds)
+{
+    KV_ENTRY("Korvel::CDbBackend::CPublisher::OnPurgeBranch");
+    Publish([&](ISubscriber& s) { s.DbEvent_OnPurgeBranch(rootId, itemIds); });
+}
+
+void CDbBackend::CPublisher::OnMoveBranch(uint32_t itemId, uint32_t newParentId)
+{
+    KV_ENTRY("Korvel::CDbBackend::CPublisher::OnMoveBranch");
+    Publish([&](ISubscriber& s) { s.DbEvent_OnMoveBranch(itemId, newParentId); });
+}
+
+void CDbBackend::CPublisher::OnCopyItem(const Item& newRoot)
+{
+    KV_ENTRY("Korvel::CDbBackend::CPublisher::OnCopyItem");
+    Publish([&](ISubscriber& s) { s.DbEvent_OnCopyBranch(newRoot); });
+}
+
+void CDbBackend::CPublisher::OnShiftBranch(uint32_t itemId, ShiftMode mode)
+{
+    KV_ENTRY("Korvel::CDbBackend::CPublisher::OnShiftBranch");
+    Publish([&](ISubscriber& s) { s.DbEvent_OnShiftBranch(itemId, mode); });
+}
+
+void CDbBackend::CPublisher::OnProgress(uint32_t percent)
+{
+    KV_ENTRY("Korvel::CDbBackend::CPublisher::OnProgress");
+    Publish([&](ISubscriber& s) { s.DbEvent_OnProgress(percent); });
+}
+
+void CDbBackend::CPublisher::OnAddIcon(uint32_t iconId)
+{
+    KV_ENTRY("Korvel::CDbBackend::CPublisher::OnAddIcon");
+    Publish([&](ISubscriber& s) { s.DbEvent_OnAddIcon(iconId); });
+}
+
+void CDbBackend::CPublisher::OnRemoveIcon(uint32_t iconId)
+{
+    KV_ENTRY("Korvel::CDbBackend::CPublisher::OnRemoveIcon");
+    Publish([&](ISubscriber& s) { s.DbEvent_OnRemoveIcon(iconId); });
+}
+
+void CDbBackend::CPublisher::OnVacuum()
+{
+    KV_ENTRY("Korvel::CDbBackend::CPublisher::OnVacuum");
+    Publish([&](ISubscriber& s) { s.DbEvent_OnVacuum(); });
+}
+
+Result CDbBackend::AddSubscriber(ISubscriber* subscriber)
+{
+    KV_DBENTRY("Korvel::CDbBackend::AddSubscriber");
+    if (!subscriber)
+        return Result(ERR_POINTER);
+    mPublisher.Add(subscriber);
+    return Result(RESULT_OK);
+}
+
+Result CDbBackend::RemoveSubscriber(ISubscriber* subscriber)
+{
+    KV_DBENTRY("Korvel::CDbBackend::RemoveSubscriber");
+    if (!subscriber)
+        return Result(ERR_POINTER);
+    mPublisher.Remove(subscriber);
+    return Result(RESULT_OK);
+}
+
+void CDbBackend::SetEncrypted(bool encrypted)
+{
+    KV_ENTRY("Korvel::CDbBackend::SetEncrypted");
+    mEncrypted = encrypted;
+    SetStatementLogMasked(mConnection, encrypted);
+}
+
+void CDbBackend::AttachConnectionForTesting(sqlite3* connection)
+{
+    KV_ENTRY("Korvel::CDbBackend::AttachConnectionForTesting");
+    mConnection = connection;
+    mTransaction.SetConnection(connection);
+    SetStatementLogMasked(connection, mEncrypted);
+}
+
+void CDbBackend::DetachConnectionForTesting()
+{
+    KV_ENTRY("Korvel::CDbBackend::DetachConnectionForTesting");
+    SetStatementLogMasked(mConnection, false);
+    mTransaction.SetConnection(nullptr);
+    mConnection = nullptr;
+}
+
+sqlite3* CDbBackend::OpenConnectionForTesting(const std::string& utf8Path)
+{
+    KV_ENTRY("Korvel::CDbBackend::OpenConnectionForTesting");
+    sqlite3* connection = nullptr;
+    if (sqlite3_open_v2(utf8Path.c_str(), &connection, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) !=
+        SQLITE_OK)
+    {
+        if (connection)
+            sqlite3_close(connection);
+        return nullptr;
+    }
+    RegisterUpper2Function(connection);
+    return connection;
+}
+
+void CDbBackend::CloseConnectionForTesting(sqlite3* connection)
+{
+    KV_ENTRY("Korvel::CDbBackend::CloseConnectionForTesting");
+    if (connection)
+    {
+        SetStatementLogMasked(connection, false);
+        sqlite3_close_v2(connection);
+    }
+}
+
+} // namespace Korvel

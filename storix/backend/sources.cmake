@@ -1,0 +1,12 @@
+# The back end's facade: the transaction, the publisher and the subscriber operations.
+target_sources(storix PRIVATE
+    ${CMAKE_CURRENT_LIST_DIR}/db_backend.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/db_read_item.cpp)
+target_include_directories(storix PUBLIC ${CMAKE_CURRENT_LIST_DIR})
+
+korvel_add_test(NAME test_db_backend LABEL unit
+    SOURCES ${CMAKE_CURRENT_LIST_DIR}/tests/test_db_backend.cpp
+    LIBS storix kv_text)
+if(TARGET test_db_backend)
+    target_include_directories(test_db_backend PRIVATE ${CMAKE_CURRENT_LIST_DIR}/../sql/tests)
+endif()

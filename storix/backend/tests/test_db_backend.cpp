@@ -1,0 +1,205 @@
+// The re-entrant transaction and the publisher on a real database file: nesting, rollback of the
+// whole, the statements that reach the engine, and the order and timing of subscriber calls.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "db_backend.h"
+#include "sqlite_query.h"
+#include "temp_database.h"
+
+using namespace Korvel;
+using Korvel::Testing::CapturedLog;
+using Korvel::Testing::TempDatabase;
+
+namespace
+{
+Result RaisedBy(const std::function<void()>& action)
+{
+    try
+    {
+        action();
+    }
+    catch (const Result& r)
+    {
+        return r;
+    }
+    return Result(RESULT_OK);
+}
+} // namespace
+
+class TransactionTest : public ::testing::Test
+{
+protected:
+    void SetUp() override { mDb.Exec(L"CREATE TABLE t (a INTEGER);"); }
+    std::wstring Rows() { return mDb.Scalar(L"SELECT count(*) FROM t"); }
+
+    TempDatabase mDb;
+    CDbBackend::CReentrableTransaction& mTx = mDb.Backend().GetTransaction();
+};
+
+TEST_F(TransactionTest, OnlyTheOutermostBeginAndCommitReachTheEngine)
+{
+    CapturedLog log(mDb.Dir());
+    mTx.BeginTransaction();
+    EXPECT_EQ(mTx.GetDepth(), 1);
+    mTx.BeginTransaction();
+    EXPECT_EQ(mTx.GetDepth(), 2);
+    mDb.Exec(L"INSERT INTO t VALUES (1);");
+    mTx.Commit();
+    EXPECT_EQ(mTx.GetDepth(), 1);
+    mTx.Commit();
+    EXPECT_EQ(mTx.GetDepth(), 0);
+    EXPECT_EQ(log.Count("SQL: BEGIN TRANSACTION; "), 1u);
+    EXPECT_EQ(log.Count("SQL: COMMIT; "), 1u);
+    EXPECT_EQ(Rows(), L"1");
+}
+
+TEST_F(TransactionTest, InnerRollbackUndoesTheOuterWorkToo)
+{
+    mTx.BeginTransaction();
+    mDb.Exec(L"INSERT INTO t VALUES (1);");
+    mTx.BeginTransaction();
+    mDb.Exec(L"INSERT INTO t VALUES (2);");
+    mTx.Rollback();
+    EXPECT_EQ(mTx.GetDepth(), 1);
+    EXPECT_EQ(Rows(), L"0");
+
+    // The outer level carries on outside a transaction; its commit finds none and fails.
+    const Result commit = RaisedBy([&] { mTx.Commit(); });
+    EXPECT_EQ(commit.mResult, ERR_ENGINE);
+    EXPECT_EQ(mTx.GetDepth(), 1);
+    EXPECT_EQ(RaisedBy([&] { mTx.Rollback(); }).mResult, RESULT_OK);
+    EXPECT_EQ(mTx.GetDepth(), 0);
+}
+
+TEST_F(TransactionTest, DepthZeroRollbackIsQuietAndCommitFails)
+{
+    CapturedLog log(mDb.Dir());
+    EXPECT_EQ(RaisedBy([&] { mTx.Rollback(); }).mResult, RESULT_OK);
+    EXPECT_EQ(mTx.GetDepth(), 0);
+    EXPECT_EQ(log.Count("SQL: ROLLBACK; "), 1u);
+    EXPECT_EQ(RaisedBy([&] { mTx.Commit(); }).mResult, ERR_TRANSACTION);
+}
+
+TEST(TransactionWithoutConnectionTest, EveryOperationFailsWithNotOpen)
+{
+    CDbBackend backend;
+    auto& tx = backend.GetTransaction();
+    EXPECT_EQ(RaisedBy([&] { tx.BeginTransaction(); }).mResult, ERR_NOT_OPEN);
+    EXPECT_EQ(RaisedBy([&] { tx.Commit(); }).mResult, ERR_NOT_OPEN);
+    EXPECT_EQ(RaisedBy([&] { tx.Rollback(); }).mResult, ERR_NOT_OPEN);
+}
+
+namespace
+{
+// Writes "<name>:<event>" into a shared journal, and can act while being called.
+class RecordingSubscriber : public ISubscriber
+{
+public:
+    RecordingSubscriber(std::string name, std::vector<std::string>& journal) : mName(std::move(name)), mJournal(journal) {}
+
+    void DbEvent_OnWriteItem(const Item& item, int writeMask) override
+    {
+        mJournal.push_back(mName + ":write" + std::to_string(item.ItemId_()) + "/" + std::to_string(writeMask));
+        if (mOnCall)
+            mOnCall();
+    }
+    void DbEvent_OnShiftBranch(uint32_t itemId, ShiftMode mode) override
+    {
+        mJournal.push_back(mName + ":shift" + std::to_string(itemId) + "/" + std::to_string(mode));
+    }
+    void DbEvent_OnCopyBranch(const Item& root) override { mJournal.push_back(mName + ":copy"); }
+
+    std::function<void()> mOnCall;
+
+private:
+    std::string mName;
+    std::vector<std::string>& mJournal;
+};
+
+// A subscriber that only takes the defaults.
+class SilentSubscriber : public ISubscriber
+{
+};
+} // namespace
+
+class PublisherTest : public ::testing::Test
+{
+protected:
+    std::vector<std::string> mJournal;
+    CDbBackend mBackend;
+    RecordingSubscriber mA{"a", mJournal};
+    RecordingSubscriber mB{"b", mJournal};
+    RecordingSubscriber mC{"c", mJournal};
+};
+
+TEST_F(PublisherTest, SubscribersHearEventsInRegistrationOrderOncePerListing)
+{
+    ASSERT_EQ(mBackend.AddSubscriber(&mB).mResult, RESULT_OK);
+    mBackend.AddSubscriber(&mA);
+    mBackend.AddSubscriber(&mB);
+    Item item;
+    item.ItemId_() = 3;
+    mBackend.GetPublisher().OnWriteItem(item, 0x11);
+    EXPECT_EQ(mJournal, (std::vector<std::string>{"b:write3/17", "a:write3/17", "b:write3/17"}));
+
+    mJournal.clear();
+    EXPECT_EQ(mBackend.RemoveSubscriber(&mB).mResult, RESULT_OK);
+    mBackend.GetPublisher().OnShiftBranch(4, DOWN);
+    mBackend.GetPublisher().OnCopyItem(item);
+    EXPECT_EQ(mJournal, (std::vector<std::string>{"a:shift4/1", "a:copy"}));
+}
+
+TEST_F(PublisherTest, NullAndUnknownSubscribers)
+{
+    EXPECT_EQ(mBackend.AddSubscriber(nullptr).mResult, ERR_POINTER);
+    EXPECT_EQ(mBackend.RemoveSubscriber(nullptr).mResult, ERR_POINTER);
+    EXPECT_EQ(mBackend.RemoveSubscriber(&mA).mResult, RESULT_OK);
+}
+
+TEST_F(PublisherTest, ChangesDuringAPassFollowTheListAsItStands)
+{
+    mBackend.AddSubscriber(&mA);
+    mBackend.AddSubscriber(&mB);
+    mBackend.AddSubscriber(&mC);
+    // b leaves during the pass and brings in a; c, listed after it, still hears the event.
+    mB.mOnCall = [&] {
+        mBackend.RemoveSubscriber(&mB);
+        mBackend.AddSubscriber(&mA);
+    };
+    mA.mOnCall = [&] { mBackend.RemoveSubscriber(&mC); };
+    Item item;
+    mBackend.GetPublisher().OnWriteItem(item, 1);
+    // a removed c before c's turn, so c is skipped; the a that b added is called after the others.
+    EXPECT_EQ(mJournal, (std::vector<std::string>{"a:write0/1", "b:write0/1", "a:write0/1"}));
+
+    mJournal.clear();
+    mA.mOnCall = nullptr;
+    mBackend.GetPublisher().OnWriteItem(item, 2);
+    EXPECT_EQ(mJournal, (std::vector<std::string>{"a:write0/2", "a:write0/2"}));
+}
+
+TEST_F(PublisherTest, EveryEventHasADefaultThatDoesNothing)
+{
+    SilentSubscriber silent;
+    mBackend.AddSubscriber(&silent);
+    auto& p = mBackend.GetPublisher();
+    Item item;
+    p.OnOpenDatabase(L"x.kvd");
+    p.OnCloseDatabase();
+    p.OnAddItem(item);
+    p.OnWriteItem(item, 1);
+    p.OnDeleteBranch(1, {1, 2});
+    p.OnUndeleteBranch(1);
+    p.OnPurgeBranch(1, {1});
+    p.OnMoveBranch(1, 2);
+    p.OnCopyItem(item);
+    p.OnShiftBranch(1, UP);
+    p.OnProgress(50);
+    p.OnAddIcon(1);
+    p.OnRemoveIcon(1);
+    p.OnVacuum();
+}

@@ -1,0 +1,368 @@
+#include "sqlite_query.h"
+
+#include <cstring>
+
+#include "converters.h"
+#include "logger.h"
+#include "raise.h"
+#include "sql_text.h"
+#include "utf.h"
+
+namespace Korvel
+{
+namespace
+{
+const size_t kLoggedSqlLength = 256;
+
+std::set<sqlite3*>& MaskedConnections()
+{
+    static std::set<sqlite3*> connections;
+    return connections;
+}
+
+void LogStatement(sqlite3* connection, const std::wstring& sql)
+{
+    // Masking comes before the cut, so that a cut never leaves part of a literal in the clear.
+    const std::wstring shown = IsStatementLogMasked(connection) ? MaskSqlLiterals(sql) : sql;
+    KV_LOG(LOG_DETAIL) << L"SQL: " << shown.substr(0, kLoggedSqlLength);
+}
+
+// The engine reads a statement up to its first zero byte, so a U+0000 inside a value would silently
+// end the statement early; such a text is refused instead.
+void RefuseEmbeddedNul(const std::wstring& sql)
+{
+    if (sql.find(L'\0') != std::wstring::npos)
+    {
+        KV_LOG(LOG_WARNING) << "Statement text holds U+0000; refused";
+        KV_RAISE(Result(ERR_UNICODE));
+    }
+}
+
+[[noreturn]] void RaiseEngineError(sqlite3* connection, int code)
+{
+    KV_RAISE(Result(ERR_ENGINE, code, sqlite3_errmsg(connection)));
+}
+
+// Finalizes a statement on every way out of the scope.
+class StatementGuard
+{
+public:
+    StatementGuard() = default;
+    ~StatementGuard()
+    {
+        if (mStatement)
+            sqlite3_finalize(mStatement);
+    }
+    StatementGuard(const StatementGuard&) = delete;
+    StatementGuard& operator=(const StatementGuard&) = delete;
+    sqlite3_stmt** Address() { return &mStatement; }
+    sqlite3_stmt* Get() const { return mStatement; }
+
+private:
+    sqlite3_stmt* mStatement = nullptr;
+};
+} // namespace
+
+void SetStatementLogMasked(sqlite3* connection, bool masked)
+{
+    KV_ENTRY_ARGS("Korvel::SetStatementLogMasked", std::wstring(L"masked=") + (masked ? L"1" : L"0"));
+    if (!connection)
+        return;
+    if (masked)
+        MaskedConnections().insert(connection);
+    else
+        MaskedConnections().erase(connection);
+}
+
+bool IsStatementLogMasked(sqlite3* connection)
+{
+    return MaskedConnections().count(connection) != 0;
+}
+
+CSqliteQuery::CSqliteQuery(sqlite3* connection) : mConnection(connection)
+{
+    KV_ENTRY("Korvel::CSqliteQuery::CSqliteQuery");
+}
+
+CSqliteQuery::~CSqliteQuery()
+{
+    KV_ENTRY("Korvel::CSqliteQuery::~CSqliteQuery");
+    try
+    {
+        if (!mDestructorSql.empty())
+            CDbUtil::ExecSql(mDestructorSql, mConnection, true);
+    }
+    catch (...)
+    {
+        // A destructor must not throw; ExecSql already swallows engine failures.
+    }
+    Finalize();
+}
+
+void CSqliteQuery::Prepare(const std::wstring& sql)
+{
+    KV_ENTRY("Korvel::CSqliteQuery::Prepare");
+    LogStatement(mConnection, sql);
+    RefuseEmbeddedNul(sql);
+    WcharToUtf8Converter utf8(sql.c_str());
+    if (mStatement)
+        Finalize();
+    const int rc = sqlite3_prepare_v2(mConnection, utf8.GetResult(), utf8.Length(), &mStatement, nullptr);
+    if (rc != SQLITE_OK)
+    {
+        mStatement = nullptr;
+        RaiseEngineError(mConnection, rc);
+    }
+}
+
+Result CSqliteQuery::Execute()
+{
+    KV_ENTRY("Korvel::CSqliteQuery::Execute");
+    if (!mStatement)
+    {
+        KV_LOG(LOG_UNEXPECTED) << "Statement not prepared";
+        return Result(ERR_NOT_PREPARED);
+    }
+    const int rc = sqlite3_step(mStatement);
+    if (rc == SQLITE_ROW)
+    {
+        ++mRowCounter;
+        return Result(RESULT_ROW);
+    }
+    if (rc == SQLITE_DONE)
+    {
+        if (mRowCounter > 0)
+            KV_LOG(LOG_DETAIL) << "SQL_ROW: " << mRowCounter;
+        mRowCounter = 0;
+        KV_LOG(LOG_DETAIL) << "SQL_DONE";
+        return Result(RESULT_DONE);
+    }
+    const char* message = sqlite3_errmsg(mConnection);
+    KV_LOG(LOG_UNEXPECTED) << "Engine error: " << (message ? message : "");
+    return Result(ERR_ENGINE, rc, message);
+}
+
+void CSqliteQuery::GetRowUInt(int32_t col, uint32_t& value) const
+{
+    value = static_cast<uint32_t>(sqlite3_column_int(mStatement, col));
+}
+
+void CSqliteQuery::GetRowTimestamp(int32_t col, int64_t& value) const
+{
+    value = static_cast<int64_t>(sqlite3_column_int(mStatement, col));
+}
+
+void CSqliteQuery::GetRowText(int32_t col, std::wstring& value) const
+{
+    if (col < 0)
+    {
+        KV_LOG(LOG_UNEXPECTED) << "Assert failed: col>=0";
+        KV_LOG(LOG_ENTRY) << "Korvel::CSqliteQuery::GetRowText at " << __LINE__;
+        gLogFile << gCallStack;
+        return;
+    }
+    const unsigned char* text = sqlite3_column_text(mStatement, col);
+    Utf8ToWcharConverter wide(reinterpret_cast<const char*>(text));
+    value.assign(wide.GetResult(), wide.Length() - 1);
+}
+
+void CSqliteQuery::GetRowBlob(int32_t col, IBlob& blob) const
+{
+    const void* data = sqlite3_column_blob(mStatement, col);
+    const int bytes = sqlite3_column_bytes(mStatement, col);
+    blob.SetData(static_cast<const unsigned char*>(data), bytes);
+}
+
+int32_t CSqliteQuery::ColByName(const std::wstring& name) const
+{
+    if (mColumnIndex.empty() && mStatement)
+    {
+        const int count = sqlite3_column_count(mStatement);
+        for (int col = 0; col < count; ++col)
+        {
+            const char* columnName = sqlite3_column_name(mStatement, col);
+            if (columnName)
+                mColumnIndex.emplace(Utf8ToWide(std::string(columnName)), col);
+        }
+    }
+    const auto found = mColumnIndex.find(name);
+    return found == mColumnIndex.end() ? -1 : found->second;
+}
+
+Result CSqliteQuery::Finalize()
+{
+    KV_ENTRY("Korvel::CSqliteQuery::Finalize");
+    if (!mStatement)
+        return Result(ERR_NOT_PREPARED);
+    sqlite3_finalize(mStatement);
+    mStatement = nullptr;
+    return Result(RESULT_OK);
+}
+
+void CSqliteQuery::OnDestrExecSql(const std::wstring& sql)
+{
+    KV_ENTRY("Korvel::CSqliteQuery::OnDestrExecSql");
+    mDestructorSql = sql;
+}
+
+void CDbUtil::ExecSql(const std::wstring& sql, sqlite3* connection, bool ignoreErrors, bool logText)
+{
+    KV_ENTRY("Korvel::CDbUtil::ExecSql");
+    try
+    {
+        if (logText)
+            LogStatement(connection, sql);
+        RefuseEmbeddedNul(sql);
+        WcharToUtf8Converter utf8(sql.c_str());
+        char* error = nullptr;
+        const int rc = sqlite3_exec(connection, utf8.GetResult(), nullptr, nullptr, &error);
+        if (rc != SQLITE_OK)
+        {
+            const Result failure(ERR_ENGINE, rc, error ? error : sqlite3_errmsg(connection));
+            if (error)
+                sqlite3_free(error);
+            KV_RAISE(failure);
+        }
+    }
+    catch (const Result&)
+    {
+        if (!ignoreErrors)
+            throw;
+    }
+}
+
+void CDbUtil::ExecSqlOnMultipleItems(const std::wstring& prefix, sqlite3* connection,
+                                     const std::set<uint32_t>& itemIds)
+{
+    KV_ENTRY("Korvel::CDbUtil::ExecSqlOnMultipleItems");
+    // One IN list: an OR chain of the ids exceeds the engine's expression depth from about 1,000 ids.
+    std::wstring sql = prefix + L"ItemId IN (";
+    bool first = true;
+    for (uint32_t id : itemIds)
+    {
+        if (!first)
+            sql += L",";
+        sql += std::to_wstring(id);
+        first = false;
+    }
+    sql += L")";
+    LogStatement(connection, sql);
+
+    CSqliteQuery query(connection);
+    query.Prepare(sql);
+    Result last;
+    do
+    {
+        last = query.Execute();
+    } while (last.mResult == RESULT_ROW);
+    if (last.mResult != RESULT_DONE)
+        KV_RAISE(last);
+}
+
+void CDbUtil::BindBlobAndExecute(const std::wstring& sql, sqlite3* connection, const IBlob& blob, bool allowNulls)
+{
+    KV_ENTRY("Korvel::CDbUtil::BindBlobAndExecute");
+    if (!allowNulls)
+    {
+        allowNulls = blob.GetZeroBlobSize() != 0;
+        if (!allowNulls && blob.GetData() == nullptr)
+            KV_RAISE(Result(ERR_POINTER));
+    }
+    KV_LOG(LOG_DETAIL) << "Eventual allow_nuls: " << (allowNulls ? 1 : 0);
+
+    RefuseEmbeddedNul(sql);
+    WcharToUtf8Converter utf8(sql.c_str());
+    LogStatement(connection, sql);
+    StatementGuard statement;
+    int rc = sqlite3_prepare_v2(connection, utf8.GetResult(), utf8.Length(), statement.Address(), nullptr);
+    if (rc != SQLITE_OK)
+        RaiseEngineError(connection, rc);
+
+    if (blob.GetZeroBlobSize() != 0)
+        rc = sqlite3_bind_zeroblob(statement.Get(), 1, blob.GetZeroBlobSize());
+    else
+        // No copy: the blob outlives the statement. A null pointer binds SQL NULL.
+        rc = sqlite3_bind_blob(statement.Get(), 1, blob.GetData(), blob.GetLength(), SQLITE_STATIC);
+    if (rc != SQLITE_OK)
+        RaiseEngineError(connection, rc);
+
+    do
+    {
+        rc = sqlite3_step(statement.Get());
+    } while (rc == SQLITE_ROW);
+    if (rc != SQLITE_DONE)
+        RaiseEngineError(connection, rc);
+
+    KV_LOG(LOG_DETAIL) << "Bound blob size=" << blob.GetLength();
+    // The first bytes are content too: an encrypted database keeps them out of the log.
+    if (blob.GetLength() >= 4 && blob.GetData() && !IsStatementLogMasked(connection))
+    {
+        const unsigned char* p = blob.GetData();
+        const uint32_t first4 = static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) |
+                                (static_cast<uint32_t>(p[2]) << 16) | (static_cast<uint32_t>(p[3]) << 24);
+        KV_LOG(LOG_DETAIL) << "Blob first 4 bytes: " << first4;
+    }
+}
+
+bool CDbUtil::ItemExists(uint32_t itemId, sqlite3* connection)
+{
+    KV_ENTRY_ARGS("Korvel::CDbUtil::ItemExists", L"itemId=" + std::to_wstring(itemId));
+    if (itemId == 0)
+    {
+        KV_LOG(LOG_DETAIL) << "Return true";
+        return true;
+    }
+    CSqliteQuery query(connection);
+    query.Prepare(L"SELECT ItemId FROM items WHERE ItemId=" + std::to_wstring(itemId));
+    const bool exists = query.Execute().mResult == RESULT_ROW;
+    KV_LOG(LOG_DETAIL) << (exists ? "Return true" : "Return false");
+    return exists;
+}
+
+uint32_t CDbUtil::LastInsertRowId(sqlite3* connection)
+{
+    return static_cast<uint32_t>(sqlite3_last_insert_rowid(connection));
+}
+
+void StringFromSqliteResult(const CSqliteQuery& query, const std::wstring& column, std::wstring& value)
+{
+    const int32_t col = query.ColByName(column);
+    if (col >= 0)
+        query.GetRowText(col, value);
+}
+
+void BlobFromSqliteResult(const CSqliteQuery& query, IBlob& blob)
+{
+    const int32_t col = query.ColByName(L"TheData");
+    if (col >= 0)
+        query.GetRowBlob(col, blob);
+}
+
+void UintFromSqliteResult(const CSqliteQuery& query, const std::wstring& column, uint32_t& value)
+{
+    const int32_t col = query.ColByName(column);
+    if (col >= 0)
+        query.GetRowUInt(col, value);
+}
+
+void UintFromSqliteResult(const CSqliteQuery& query, const std::wstring& column, int64_t& value)
+{
+    const int32_t col = query.ColByName(column);
+    if (col < 0)
+        return;
+    uint32_t stored = 0;
+    query.GetRowUInt(col, stored);
+    value = static_cast<int64_t>(stored);
+}
+
+void UintFromSqliteResult(const CSqliteQuery& query, const std::wstring& column, bool& value)
+{
+    const int32_t col = query.ColByName(column);
+    if (col < 0)
+        return;
+    uint32_t stored = 0;
+    query.GetRowUInt(col, stored);
+    value = stored != 0;
+}
+
+} // namespace Korvel

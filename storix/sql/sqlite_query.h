@@ -1,0 +1,99 @@
+// The back end's only way to the database engine: one prepared statement stepped row by row
+// (CSqliteQuery), and the static statement operations that return no rows (CDbUtil).
+//
+// Every statement text is logged as "SQL: " and its first 256 characters before it runs; on a
+// connection marked as encrypted (SetStatementLogMasked) the contents of text literals are masked
+// first, so that no item content of a protected database reaches the log. Statement texts are wide
+// strings converted to UTF-8; a text that holds U+0000 is refused with 1031, because the engine would
+// silently cut the statement there.
+//
+// Query states: constructed (no statement) -> prepared (Prepare) -> stepped (Execute, 2 per row, 1 at
+// the end) -> finalized (Finalize or the destructor). Each query is prepared once.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <set>
+#include <string>
+
+#include "records.h"
+#include "results.h"
+#include "sqlite_engine.h"
+#include "storix_api.h"
+
+namespace Korvel
+{
+
+class STORIX_API CSqliteQuery
+{
+public:
+    explicit CSqliteQuery(sqlite3* connection);
+    // Runs the destructor SQL (errors ignored), then finalizes.
+    ~CSqliteQuery();
+    CSqliteQuery(const CSqliteQuery&) = delete;
+    CSqliteQuery& operator=(const CSqliteQuery&) = delete;
+
+    // Raises 1027 (engine refused, with its code and message) or 1031 (text not convertible).
+    void Prepare(const std::wstring& sql);
+    // One step: RESULT_ROW (2) when a row is available, RESULT_DONE (1) at the end, 1027 on an engine
+    // failure, 1038 without a statement. Never raises.
+    Result Execute();
+
+    void GetRowUInt(int32_t col, uint32_t& value) const;
+    // The column's 32-bit value widened with its sign.
+    void GetRowTimestamp(int32_t col, int64_t& value) const;
+    // Raises 1031 for a NULL or unconvertible text.
+    void GetRowText(int32_t col, std::wstring& value) const;
+    void GetRowBlob(int32_t col, IBlob& blob) const;
+    // Column number of an exact, case-sensitive name; the first of repeated names; -1 when absent.
+    int32_t ColByName(const std::wstring& name) const;
+
+    // RESULT_OK, or 1038 when there is no statement.
+    Result Finalize();
+    // Statement run when the query is destroyed (the compiler drops its temporary views this way).
+    void OnDestrExecSql(const std::wstring& sql);
+
+    sqlite3* GetConnection() const { return mConnection; }
+
+private:
+    sqlite3* mConnection;
+    sqlite3_stmt* mStatement = nullptr;
+    std::wstring mDestructorSql;
+    mutable std::map<std::wstring, int32_t> mColumnIndex;
+    int32_t mRowCounter = 0;
+};
+
+class STORIX_API CDbUtil
+{
+public:
+    // Raises 1027 or 1031 unless ignoreErrors. logText false keeps the text out of the log (statements
+    // that carry a password).
+    static void ExecSql(const std::wstring& sql, sqlite3* connection, bool ignoreErrors = false,
+                        bool logText = true);
+    // Runs prefix + "ItemId IN (id,id,...)" once over the whole set. Raises 1027 or 1031.
+    static void ExecSqlOnMultipleItems(const std::wstring& prefix, sqlite3* connection,
+                                       const std::set<uint32_t>& itemIds);
+    // Runs a statement whose parameter 1 receives the blob (a zero-blob of its zero-blob size, its
+    // bytes, or NULL when allowed). Raises 1027, 1031, or 1039 for missing data that is not allowed.
+    static void BindBlobAndExecute(const std::wstring& sql, sqlite3* connection, const IBlob& blob,
+                                   bool allowNulls);
+    // Id 0 (the root) always exists. Raises 1027 or 1031 when the query cannot be prepared.
+    static bool ItemExists(uint32_t itemId, sqlite3* connection);
+    // Row id of the connection's last successful insert.
+    static uint32_t LastInsertRowId(sqlite3* connection);
+};
+
+// Marks a connection whose statement log masks text literals (an encrypted database), or unmarks it.
+STORIX_API void SetStatementLogMasked(sqlite3* connection, bool masked);
+STORIX_API bool IsStatementLogMasked(sqlite3* connection);
+
+// Readers by column name: an absent column leaves the value unchanged.
+STORIX_API void StringFromSqliteResult(const CSqliteQuery& query, const std::wstring& column, std::wstring& value);
+// The column "TheData".
+STORIX_API void BlobFromSqliteResult(const CSqliteQuery& query, IBlob& blob);
+STORIX_API void UintFromSqliteResult(const CSqliteQuery& query, const std::wstring& column, uint32_t& value);
+// Widened without sign: a stored -1 reads 4294967295.
+STORIX_API void UintFromSqliteResult(const CSqliteQuery& query, const std::wstring& column, int64_t& value);
+STORIX_API void UintFromSqliteResult(const CSqliteQuery& query, const std::wstring& column, bool& value);
+
+} // namespace Korvel

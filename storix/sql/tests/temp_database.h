@@ -1,0 +1,99 @@
+// A real database file in a private temporary folder, with a back end attached to its connection,
+// for the tests of the statement layer and the tables built on it.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "db_backend.h"
+#include "logger.h"
+#include "sqlite_query.h"
+#include "temp_dir.h"
+#include "utf.h"
+
+namespace Korvel::Testing
+{
+
+class TempDatabase
+{
+public:
+    TempDatabase()
+    {
+        mConnection = CDbBackend::OpenConnectionForTesting(mDir.File("test \u00e4.kvd"));
+        EXPECT_NE(mConnection, nullptr);
+        mBackend.AttachConnectionForTesting(mConnection);
+    }
+    ~TempDatabase()
+    {
+        mBackend.DetachConnectionForTesting();
+        CDbBackend::CloseConnectionForTesting(mConnection);
+    }
+
+    sqlite3* Db() const { return mConnection; }
+    CDbBackend& Backend() { return mBackend; }
+    const TempDir& Dir() const { return mDir; }
+
+    void Exec(const std::wstring& sql) { CDbUtil::ExecSql(sql, mConnection); }
+
+    // The first column of the first row as text ("" when there is no row, "NULL" for NULL).
+    std::wstring Scalar(const std::wstring& sql)
+    {
+        CSqliteQuery query(mConnection);
+        query.Prepare(sql);
+        if (query.Execute().mResult != RESULT_ROW)
+            return L"";
+        std::wstring value = L"NULL";
+        try
+        {
+            query.GetRowText(0, value);
+        }
+        catch (const Result&)
+        {
+            value = L"NULL";
+        }
+        return value;
+    }
+
+private:
+    TempDir mDir;
+    sqlite3* mConnection = nullptr;
+    CDbBackend mBackend;
+};
+
+// Sends the log to a file for the lifetime of the object and reads it back.
+class CapturedLog
+{
+public:
+    explicit CapturedLog(const TempDir& dir) : mPath(dir.File("captured.log"))
+    {
+        mPrevious = gLogFile.GetFilename();
+        gLogFile.Open(Utf8ToWide(mPath));
+        gLogFile.Clear();
+    }
+    ~CapturedLog() { gLogFile.Open(mPrevious.empty() ? std::wstring(L"NUL") : mPrevious); }
+
+    std::string Text() const
+    {
+        std::ifstream in(mPath);
+        std::stringstream all;
+        all << in.rdbuf();
+        return all.str();
+    }
+    size_t Count(const std::string& needle) const
+    {
+        const std::string text = Text();
+        size_t count = 0;
+        for (size_t at = text.find(needle); at != std::string::npos; at = text.find(needle, at + needle.size()))
+            ++count;
+        return count;
+    }
+
+private:
+    std::string mPath;
+    std::wstring mPrevious;
+};
+
+} // namespace Korvel::Testing
