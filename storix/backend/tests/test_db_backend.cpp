@@ -203,3 +203,64 @@ TEST_F(PublisherTest, EveryEventHasADefaultThatDoesNothing)
     p.OnRemoveIcon(1);
     p.OnVacuum();
 }
+
+namespace
+{
+// The shape of every changing operation: begin, work, commit, publish; a failure rolls back.
+Result ChangingOperation(CDbBackend& backend, const std::wstring& sql, bool failAfterWork)
+{
+    try
+    {
+        backend.GetTransaction().BeginTransaction();
+        CDbUtil::ExecSql(sql, backend.GetConnection());
+        if (failAfterWork)
+            throw Result(ERR_SIMULATED);
+        backend.GetTransaction().Commit();
+        Item item;
+        item.ItemId_() = 1;
+        backend.GetPublisher().OnWriteItem(item, 1);
+        return Result(RESULT_OK);
+    }
+    catch (const Result& failure)
+    {
+        backend.GetTransaction().Rollback();
+        return failure;
+    }
+}
+
+// Counts the rows of t through a second connection, which sees only committed data.
+class CommittedRowsProbe : public ISubscriber
+{
+public:
+    explicit CommittedRowsProbe(const std::string& path) : mPath(path) {}
+    void DbEvent_OnWriteItem(const Item&, int) override
+    {
+        sqlite3* other = CDbBackend::OpenConnectionForTesting(mPath);
+        CSqliteQuery query(other);
+        query.Prepare(L"SELECT count(*) FROM t");
+        uint32_t rows = 0;
+        if (query.Execute().mResult == RESULT_ROW)
+            query.GetRowUInt(0, rows);
+        query.Finalize();
+        CDbBackend::CloseConnectionForTesting(other);
+        mSeen.push_back(rows);
+    }
+    std::vector<uint32_t> mSeen;
+
+private:
+    std::string mPath;
+};
+} // namespace
+
+TEST_F(TransactionTest, SubscribersHearOnlyCommittedChanges)
+{
+    CommittedRowsProbe probe(mDb.Dir().File("test \u00e4.kvd"));
+    mDb.Backend().AddSubscriber(&probe);
+    EXPECT_EQ(ChangingOperation(mDb.Backend(), L"INSERT INTO t VALUES (1);", false).mResult, RESULT_OK);
+    EXPECT_EQ(ChangingOperation(mDb.Backend(), L"INSERT INTO t VALUES (2);", true).mResult, ERR_SIMULATED);
+    // One event, delivered when the first row was already visible to another connection.
+    EXPECT_EQ(probe.mSeen, std::vector<uint32_t>{1});
+    EXPECT_EQ(Rows(), L"1");
+    EXPECT_EQ(mTx.GetDepth(), 0);
+    mDb.Backend().RemoveSubscriber(&probe);
+}

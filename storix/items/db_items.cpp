@@ -1,0 +1,232 @@
+// The Items and Blobs tables: schema, optional columns, inserts, writes by column and revisions.
+#include "db_items.h"
+
+#include <ctime>
+
+#include "logger.h"
+#include "raise.h"
+#include "sql_text.h"
+#include "sqlite_query.h"
+
+namespace Korvel
+{
+namespace
+{
+// The schema text is kept exactly as existing files were made with it, missing blanks included.
+const wchar_t* const kSchema =
+    L"CREATE TABLE IF NOT EXISTS Items (ItemId INTEGER PRIMARY KEY, ParentId INTEGER NOT NULL, KeyText TEXT, "
+    L"Formatting TEXT, Icon INTEGER,TimeCreated INTEGER,TimeModified INTEGER, Author TEXT, Status INTEGER, "
+    L"IsTemplate INTEGER, SortingOrder INTEGER, DataType TEXT, SeqNumber INTEGER); "
+    L"CREATE INDEX IF NOT EXISTS ItemsParentIdIndex ON Items(ParentId); "
+    L"CREATE TABLE IF NOT EXISTS Blobs (ItemId INTEGER PRIMARY KEY, TheData BLOB); ";
+
+const wchar_t* const kAddTemplates = L"ALTER TABLE Items ADD COLUMN IsTemplate INTEGER; ";
+const wchar_t* const kAddSortingOrder = L"ALTER TABLE Items ADD COLUMN SortingOrder INTEGER; ";
+
+const int32_t WRITE_KEYTEXT = 0x1;
+const int32_t WRITE_FORMATTING = 0x2;
+const int32_t WRITE_ICONID = 0x4;
+const int32_t WRITE_AUTHOR = 0x8;
+const int32_t WRITE_BLOB = 0x10;
+const int32_t WRITE_ISTEMPLATE = 0x80;
+const int32_t WRITE_SORTINGORDER = 0x100;
+const int32_t ITEMS_TABLE_BITS = WRITE_KEYTEXT | WRITE_FORMATTING | WRITE_ICONID | WRITE_AUTHOR | WRITE_BLOB |
+                                 WRITE_ISTEMPLATE | WRITE_SORTINGORDER;
+
+int64_t Now()
+{
+    return static_cast<int64_t>(std::time(nullptr));
+}
+
+bool ColumnExists(sqlite3* connection, const wchar_t* probe)
+{
+    try
+    {
+        CDbUtil::ExecSql(probe, connection);
+        return true;
+    }
+    catch (const Result&)
+    {
+        return false;
+    }
+}
+} // namespace
+
+CDbItems::CDbItems(sqlite3* connection, CDbBackend& backend) : CDbItems_Seq(connection, backend), mOwner(backend)
+{
+    KV_ENTRY("Korvel::CDbItems::CDbItems");
+    mOwner.GetTransaction().SetRollbackListener([this] { DetectFeatures(); });
+}
+
+CDbItems::~CDbItems()
+{
+    KV_ENTRY("Korvel::CDbItems::~CDbItems");
+    mOwner.GetTransaction().SetRollbackListener(nullptr);
+}
+
+void CDbItems::CreateTables()
+{
+    KV_ENTRY("Korvel::CDbItems::CreateTables");
+    CDbUtil::ExecSql(kSchema, mConnection);
+    mDbHasTemplates = true;
+    mDbHasSortingOrder = true;
+}
+
+void CDbItems::DetectFeatures()
+{
+    KV_ENTRY("Korvel::CDbItems::DetectFeatures");
+    mDbHasTemplates = ColumnExists(mConnection, L"SELECT IsTemplate from Items LIMIT 1");
+    KV_LOG(LOG_DETAIL) << "mDbHasTemplates = " << mDbHasTemplates;
+    mDbHasSortingOrder = ColumnExists(mConnection, L"SELECT SortingOrder from Items LIMIT 1");
+    KV_LOG(LOG_DETAIL) << "mDbHasSortingOrder = " << mDbHasSortingOrder;
+}
+
+std::wstring CDbItems::GenerateUpdateQuery(const IItem& item, int32_t writeMask)
+{
+    KV_ENTRY_ARGS("Korvel::CDbItems::GenerateUpdateQuery",
+                  L"item.ItemId_()=" + std::to_wstring(item.ItemId_()) + L", writeMask=" + std::to_wstring(writeMask));
+    std::wstring sql;
+    if ((writeMask & WRITE_ISTEMPLATE) && !mDbHasTemplates)
+    {
+        KV_LOG(LOG_ENTRY) << "Adding column IsTemplate";
+        sql += kAddTemplates;
+        mDbHasTemplates = true;
+    }
+    if ((writeMask & WRITE_SORTINGORDER) && !mDbHasSortingOrder)
+    {
+        KV_LOG(LOG_ENTRY) << "Adding column SortingOrder";
+        sql += kAddSortingOrder;
+        mDbHasSortingOrder = true;
+    }
+    sql += L"UPDATE Items SET ";
+    bool first = true;
+    auto assign = [&](const std::wstring& assignment) {
+        if (!first)
+            sql += L", ";
+        sql += assignment;
+        first = false;
+    };
+    if (writeMask & WRITE_BLOB)
+        assign(L" TimeModified=" + std::to_wstring(Now()));
+    if (writeMask & WRITE_KEYTEXT)
+    {
+        const std::wstring title = EscapeQuotes(item.KeyText_());
+        assign(L" KeyText='" + (title.empty() ? std::wstring(L"-") : title) + L"' ");
+    }
+    if (writeMask & WRITE_FORMATTING)
+        assign(L" Formatting='" + EscapeQuotes(item.Formatting_()) + L"' ");
+    if (writeMask & WRITE_ICONID)
+        assign(L" Icon=" + std::to_wstring(item.IconId_()));
+    if (writeMask & WRITE_AUTHOR)
+        assign(L" Author='" + EscapeQuotes(item.Author_()) + L"' ");
+    if (writeMask & WRITE_ISTEMPLATE)
+        assign(std::wstring(L" IsTemplate='") + (item.IsTemplate_() ? L"1" : L"0") + L"' ");
+    if (writeMask & WRITE_SORTINGORDER)
+        assign(L" SortingOrder='" + std::to_wstring(item.SortingOrder_()) + L"' ");
+    sql += L" WHERE ItemId=" + std::to_wstring(item.ItemId_());
+    return sql;
+}
+
+void CDbItems::AddItem(IItem& item)
+{
+    KV_ENTRY_ARGS("Korvel::CDbItems::AddItem", L"item.ParentId_()=" + std::to_wstring(item.ParentId_()));
+    if (item.ParentId_() != 0 && !CDbUtil::ItemExists(item.ParentId_(), mConnection))
+        KV_RAISE(Result(ERR_PARENT_NOT_FOUND));
+    const uint32_t maxSeq = GetMaxSeqNumberOfChildren(item.ParentId_());
+    KV_LOG(LOG_DETAIL) << "maxSeq=" << maxSeq;
+
+    std::wstring sql;
+    if (!mDbHasSortingOrder)
+    {
+        KV_LOG(LOG_ENTRY) << "Adding column SortingOrder";
+        sql += kAddSortingOrder;
+        mDbHasSortingOrder = true;
+    }
+    const int64_t created = item.TimeCreated_() != 0 ? item.TimeCreated_() : Now();
+    const int64_t modified = item.TimeModified_() != 0 ? item.TimeModified_() : Now();
+    sql += L"INSERT INTO Items (ParentId, KeyText, Formatting, Icon, TimeCreated, TimeModified, Author, Status, "
+           L"DataType, SortingOrder, SeqNumber) VALUES (" +
+           std::to_wstring(item.ParentId_()) + L", '" + EscapeQuotes(item.KeyText_()) + L"', '" +
+           EscapeQuotes(item.Formatting_()) + L"', " + std::to_wstring(item.IconId_()) + L", " +
+           std::to_wstring(created) + L", " + std::to_wstring(modified) + L", '" + EscapeQuotes(item.Author_()) +
+           L"', " + std::to_wstring(static_cast<int32_t>(item.Status_())) + L", '" +
+           EscapeQuotes(item.DataType_()) + L"', " + std::to_wstring(item.SortingOrder_()) + L", " +
+           std::to_wstring(maxSeq + 1) + L");  ";
+    CDbUtil::ExecSql(sql, mConnection);
+
+    item.ItemId_() = CDbUtil::LastInsertRowId(mConnection);
+    KV_LOG(LOG_DETAIL) << "New item id = " << item.ItemId_();
+    item.SeqNumber_() = maxSeq + 1;
+
+    CDbUtil::BindBlobAndExecute(L"INSERT INTO Blobs (ItemId, TheData) VALUES (" + std::to_wstring(item.ItemId_()) +
+                                    L", ?001);",
+                                mConnection, item.Data_(), true);
+}
+
+void CDbItems::ReadItem(uint32_t itemId, IItem& item, int32_t readMask)
+{
+    KV_ENTRY_ARGS("Korvel::CDbItems::ReadItem", L"itemId=" + std::to_wstring(itemId));
+    CDbItems_Seq::ReadItem(itemId, item, readMask);
+}
+
+void CDbItems::WriteItem(const IItem& item, int32_t writeMask, bool createRevision, IItem& revision)
+{
+    KV_ENTRY_ARGS("Korvel::CDbItems::WriteItem", L"item.ItemId_()=" + std::to_wstring(item.ItemId_()) +
+                                                     L", writeMask=" + std::to_wstring(writeMask) +
+                                                     L", createRevision=" + (createRevision ? L"1" : L"0"));
+    if (item.ItemId_() == 0)
+        KV_RAISE(Result(ERR_ROOT));
+    if (writeMask == 0 || writeMask >= 512)
+        KV_RAISE(Result(ERR_WRITE_MASK));
+    if (item.ParentId_() != 0 && !CDbUtil::ItemExists(item.ParentId_(), mConnection))
+        KV_RAISE(Result(ERR_PARENT_NOT_FOUND));
+    if (createRevision && (writeMask & WRITE_BLOB))
+        CreateRevision(item, revision);
+    if (CSimErrors::Instance().GetSimulateErrorOn(CSimErrors::ITEMS_TABLE_WRITE))
+        KV_RAISE(Result(ERR_SIMULATED));
+    if (writeMask & ITEMS_TABLE_BITS)
+        CDbUtil::ExecSql(GenerateUpdateQuery(item, writeMask), mConnection);
+    if (writeMask & WRITE_BLOB)
+        CDbUtil::BindBlobAndExecute(L"UPDATE Blobs SET TheData=?1 WHERE ItemId=" + std::to_wstring(item.ItemId_()),
+                                    mConnection, item.Data_(), false);
+}
+
+void CDbItems::CreateRevision(const IItem& item, IItem& revision)
+{
+    KV_ENTRY_ARGS("Korvel::CDbItems::CreateRevision", L"item.ItemId_()=" + std::to_wstring(item.ItemId_()));
+    ReadItem(item.ItemId_(), revision, -1);
+    if (item.TimeCreated_() != 0 && item.TimeModified_() != 0)
+    {
+        revision.TimeCreated_() = item.TimeCreated_();
+        revision.TimeModified_() = item.TimeModified_();
+    }
+    else
+    {
+        KV_LOG(LOG_DETAIL) << "Reading original crea. and mod.time";
+        Item stored;
+        ReadItem(item.ItemId_(), stored, 0x2);
+        revision.TimeCreated_() = stored.TimeCreated_();
+        revision.TimeModified_() = stored.TimeModified_();
+    }
+    revision.Status_() = IItem::REVISION;
+    revision.ItemId_() = 0;
+    revision.ParentId_() = item.ItemId_();
+    AddItem(revision);
+    KV_LOG(LOG_DETAIL) << "Created revision with id " << revision.ItemId_();
+}
+
+void CDbItems::RemoveIcon(uint32_t iconId)
+{
+    KV_ENTRY_ARGS("Korvel::CDbItems::RemoveIcon", L"iconId=" + std::to_wstring(iconId));
+    CDbUtil::ExecSql(L"UPDATE Items SET Icon=0 WHERE Icon=" + std::to_wstring(iconId), mConnection);
+}
+
+bool CDbItems::ShiftBranch(uint32_t itemId, ShiftMode mode)
+{
+    KV_ENTRY_ARGS("Korvel::CDbItems::ShiftBranch", L"itemId=" + std::to_wstring(itemId));
+    if (itemId != 0 && !CDbUtil::ItemExists(itemId, mConnection))
+        KV_RAISE(Result(ERR_NOT_FOUND));
+    return CDbItems_Seq::ShiftBranch(itemId, mode);
+}
+
+} // namespace Korvel

@@ -1,0 +1,132 @@
+// The manual order of siblings: reading the largest, the adjacent and a given sequence number, and the
+// shift that exchanges two siblings' numbers.
+#include "db_items.h"
+
+#include "logger.h"
+#include "raise.h"
+#include "sql_text.h"
+#include "sqlite_query.h"
+
+namespace Korvel
+{
+
+CDbItems_Seq::CDbItems_Seq(sqlite3* connection, const CDbBackend& backend)
+    : mConnection(connection), mBackend(backend)
+{
+    KV_ENTRY("Korvel::CDbItems_Seq::CDbItems_Seq");
+}
+
+void CDbItems_Seq::ReadItem(uint32_t itemId, IItem& item, int32_t readMask)
+{
+    KV_ENTRY_ARGS("Korvel::CDbItems_Seq::ReadItem", L"itemId=" + std::to_wstring(itemId));
+    const Result r = mBackend.ReadItem(itemId, item, readMask);
+    if (IsError(r))
+        KV_RAISE(r);
+}
+
+uint32_t CDbItems_Seq::GetMaxSeqNumberOfChildren(uint32_t parentId)
+{
+    KV_ENTRY_ARGS("Korvel::CDbItems_Seq::GetMaxSeqNumberOfChildren", L"itemId=" + std::to_wstring(parentId));
+    CSqliteQuery query(mConnection);
+    query.Prepare(L"SELECT max(SeqNumber) FROM items WHERE ParentId=" + std::to_wstring(parentId));
+    const Result r = query.Execute();
+    if (r.mResult == RESULT_ROW)
+    {
+        uint32_t max = 0;
+        query.GetRowUInt(0, max); // NULL, for a parent without children, reads 0
+        KV_LOG(LOG_DETAIL) << "returns " << max;
+        return max;
+    }
+    if (r.mResult == RESULT_DONE)
+        KV_RAISE(Result(ERR_INTERNAL));
+    return 0;
+}
+
+bool CDbItems_Seq::GetAdjacentSeqNum(ShiftMode mode, uint32_t parentId, uint32_t seqNumber, int32_t statusMask,
+                                     uint32_t& adjacent)
+{
+    KV_ENTRY("Korvel::CDbItems_Seq::GetAdjacentSeqNum");
+    std::wstring sql;
+    if (mode == UP)
+    {
+        KV_LOG(LOG_DETAIL) << "Shift mode is up";
+        sql = L"SELECT count(SeqNumber), max(SeqNumber) FROM items WHERE ParentId=" + std::to_wstring(parentId) +
+              L" AND SeqNumber<" + std::to_wstring(seqNumber) + GenerateStatusQuery(statusMask);
+    }
+    else if (mode == DOWN)
+    {
+        KV_LOG(LOG_DETAIL) << "Shift mode is down";
+        sql = L"SELECT count(SeqNumber), min(SeqNumber) FROM items WHERE ParentId=" + std::to_wstring(parentId) +
+              L" AND SeqNumber>" + std::to_wstring(seqNumber) + GenerateStatusQuery(statusMask);
+    }
+    else
+    {
+        KV_RAISE(Result(ERR_SHIFT_MODE));
+    }
+    CSqliteQuery query(mConnection);
+    query.Prepare(sql);
+    const Result r = query.Execute();
+    if (r.mResult == RESULT_ROW)
+    {
+        uint32_t count = 0;
+        uint32_t number = 0;
+        query.GetRowUInt(0, count);
+        query.GetRowUInt(1, number);
+        if (count == 0)
+        {
+            KV_LOG(LOG_DETAIL) << "No results from query. This is topmost (bottommost) item. Return false.";
+            return false;
+        }
+        KV_LOG(LOG_DETAIL) << "Adjacent seq number is " << number;
+        adjacent = number;
+        return true;
+    }
+    if (r.mResult == RESULT_DONE)
+        KV_RAISE(Result(ERR_INTERNAL));
+    return false;
+}
+
+uint32_t CDbItems_Seq::FindItemBySeqNo(uint32_t parentId, uint32_t seqNo)
+{
+    KV_ENTRY_ARGS("Korvel::CDbItems_Seq::FindItemBySeqNo",
+                  L"parent=" + std::to_wstring(parentId) + L", seqNo=" + std::to_wstring(seqNo));
+    CSqliteQuery query(mConnection);
+    query.Prepare(L"SELECT ItemId FROM items WHERE ParentId=" + std::to_wstring(parentId) +
+                  L" AND SeqNumber=" + std::to_wstring(seqNo));
+    if (query.Execute().mResult != RESULT_ROW)
+        KV_RAISE(Result(ERR_INTERNAL));
+    uint32_t id = 0;
+    query.GetRowUInt(0, id);
+    KV_LOG(LOG_DETAIL) << "return " << id;
+    return id;
+}
+
+void CDbItems_Seq::ExchangeSeqNumbers(uint32_t itemA, uint32_t itemB, uint32_t seqA, uint32_t seqB)
+{
+    KV_ENTRY("Korvel::CDbItems_Seq::ExchangeSeqNumbers");
+    KV_LOG(LOG_DETAIL) << "Parameters: " << itemA << ", " << itemB << ", " << seqA << ", " << seqB;
+    CDbUtil::ExecSql(L"UPDATE Items SET SeqNumber=" + std::to_wstring(seqB) + L" WHERE ItemId=" +
+                         std::to_wstring(itemA) + L"; " + L"UPDATE Items SET SeqNumber=" + std::to_wstring(seqA) +
+                         L" WHERE ItemId=" + std::to_wstring(itemB) + L"; ",
+                     mConnection);
+}
+
+bool CDbItems_Seq::ShiftBranch(uint32_t itemId, ShiftMode mode)
+{
+    KV_ENTRY_ARGS("Korvel::CDbItems_Seq::ShiftBranch",
+                  L"itemId=" + std::to_wstring(itemId) + L", mode=" + std::to_wstring(mode));
+    Item item;
+    ReadItem(itemId, item, 0x21);
+    uint32_t neighbourSeq = 0;
+    // Only normal siblings count: deleted ones and revisions keep their numbers.
+    if (!GetAdjacentSeqNum(mode, item.ParentId_(), item.SeqNumber_(), IItem::NORMAL, neighbourSeq))
+    {
+        KV_LOG(LOG_DETAIL) << "Can't shift";
+        return false;
+    }
+    const uint32_t neighbour = FindItemBySeqNo(item.ParentId_(), neighbourSeq);
+    ExchangeSeqNumbers(itemId, neighbour, item.SeqNumber_(), neighbourSeq);
+    return true;
+}
+
+} // namespace Korvel

@@ -1,0 +1,13 @@
+# The items and blobs tables and the sibling order.
+target_sources(storix PRIVATE
+    ${CMAKE_CURRENT_LIST_DIR}/db_items.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/db_items_seq.cpp)
+target_include_directories(storix PUBLIC ${CMAKE_CURRENT_LIST_DIR})
+
+korvel_add_test(NAME test_items LABEL unit
+    SOURCES ${CMAKE_CURRENT_LIST_DIR}/tests/test_db_items.cpp
+            ${CMAKE_CURRENT_LIST_DIR}/tests/test_db_items_seq.cpp
+    LIBS storix kv_text)
+if(TARGET test_items)
+    target_include_directories(test_items PRIVATE ${CMAKE_CURRENT_LIST_DIR}/../sql/tests)
+endif()
