@@ -8,10 +8,12 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <set>
 #include <string>
 #include <vector>
 
+#include "db_lock.h"
 #include "records.h"
 #include "results.h"
 #include "sqlite_engine.h"
@@ -19,6 +21,9 @@
 
 namespace Korvel
 {
+
+class CDbScalars;
+class CDbTokens;
 
 // Direction of a sibling shift.
 enum ShiftMode : int32_t
@@ -111,9 +116,75 @@ public:
         int mPublishing = 0;
     };
 
-    // The database file's life (open, close, destruction closing an open file) replaces these.
-    CDbBackend() = default;
-    ~CDbBackend() = default;
+    // ---- The database file's life (db_file.cpp) ----
+    //
+    // States: closed (after construction and CloseDatabase: no connection, no table objects, no lock)
+    // -> open (a successful OpenDatabase: connection, table objects, the held lock file) -> closed.
+    // A failed open leaves the back end closed; when it failed after the connection was made,
+    // subscribers hear OnCloseDatabase without an OnOpenDatabase before it.
+
+    // One searchable column: its value type, table and column.
+    struct STORIX_API AttrInfo
+    {
+        enum Type : int32_t
+        {
+            TYPE_TEXT = 0,
+            TYPE_INTEGER = 1,
+            TYPE_BOOL = 2,
+            TYPE_SORTING_ORDER = 3,
+            TYPE_DATE_TIME = 4,
+            TYPE_BLOB = 5,
+            TYPE_UNKNOWN = 6,
+        };
+        int32_t mType = TYPE_UNKNOWN;
+        std::wstring mTable;
+        std::wstring mColumn;
+
+        // The code of a declared column type, in any letter case: text 0, integer or none 1, blob 5;
+        // any other type is asserted and gives 6.
+        static int32_t TypeFromString(const std::wstring& type);
+    };
+
+    // Engine progress callback of EncryptDatabaseTo: a non-zero answer cancels the copy.
+    using ProgressCallback = int (*)(void* context);
+
+    CDbBackend();
+    // Closes an open database first (its result is dropped).
+    ~CDbBackend();
+    // Destroys the object; objects handed out by the factory are released this way.
+    void Delete();
+
+    // 0: open. 1028: already open. 1029: the lock file is held by another opener. 1027 (with the
+    // engine's code): the engine cannot open the file or register upper2, or a statement failed (code 26
+    // for a wrong or missing password). 1044: an existing file without a version row. 1045: a major
+    // version other than 0. 1031: a path or password that cannot be converted.
+    Result OpenDatabase(const std::wstring& thepath, const std::wstring& password);
+    // 0, 1030 when closed, 1027 when the engine refused to close (the back end is closed all the same).
+    Result CloseDatabase();
+    bool IsDatabaseOpened() const;
+    // True while closed.
+    bool IsDatabaseReadOnly() const;
+    // False while closed.
+    bool IsDatabaseEncrypted() const;
+    const std::wstring& GetDbPath() const;
+    // Copies the open database into a new file keyed with the password (empty: a plain copy); the open
+    // database stays as it is. 0, 1030 when closed, 1027 on a failure (engine code 9 when the callback
+    // cancelled); the target may then exist half written and is the caller's to delete.
+    Result EncryptDatabaseTo(const std::wstring& newPassword, const std::wstring& targetPath,
+                             ProgressCallback progress, void* context);
+    // Compacts the file and optimises the full-text index. 0, 1030 when closed, 1027.
+    Result Vacuum();
+    // 0, 1030 when closed, 1032 when the key (or the scalars table) is missing, 1027, 1031.
+    Result ReadScalarString(const std::wstring& key, std::wstring& value);
+    // 0, 1030 when closed, 1027, 1031.
+    Result WriteScalarString(const std::wstring& key, const std::wstring& value);
+    // When storix was built: the compiler's date and time texts, such as "Jan  7 2000 13:05:09".
+    static std::wstring GetBuildTime();
+
+    // The table objects of the open database; null while closed.
+    CDbTokens* GetTokens() const { return mTokens.get(); }
+    CDbScalars* GetScalars() const { return mScalars.get(); }
+    // ---- end of the database file's life ----
     CDbBackend(const CDbBackend&) = delete;
     CDbBackend& operator=(const CDbBackend&) = delete;
 
@@ -145,6 +216,22 @@ private:
     bool mEncrypted = false;
     CPublisher mPublisher;
     CReentrableTransaction mTransaction;
+
+    // ---- The database file's life (db_file.cpp) ----
+    void CheckDbVersion();
+    void WriteDbVersion();
+    void DestroyTableObjects();
+
+    bool mOpened = false;
+    bool mReadOnly = true;
+    std::wstring mDbPath;
+    CDbLockFile mLockFile;
+    std::wstring mLockFilePath;
+    std::unique_ptr<CDbTokens> mTokens;
+    std::unique_ptr<CDbScalars> mScalars;
+    uint32_t mVersionMajor = 0;
+    uint32_t mVersionMinor = 3;
+    // ---- end of the database file's life ----
 };
 
 } // namespace Korvel

@@ -10,3 +10,11 @@ korvel_add_test(NAME test_db_backend LABEL unit
 if(TARGET test_db_backend)
     target_include_directories(test_db_backend PRIVATE ${CMAKE_CURRENT_LIST_DIR}/../sql/tests)
 endif()
+
+# The database file's life: its lock file, open and close, versions, encryption and the scalar facade.
+target_sources(storix PRIVATE
+    ${CMAKE_CURRENT_LIST_DIR}/db_lock.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/db_file.cpp)
+korvel_add_test(NAME test_db_file LABEL unit
+    SOURCES ${CMAKE_CURRENT_LIST_DIR}/tests/test_db_lock.cpp
+    LIBS storix kv_text)

@@ -1,0 +1,392 @@
+// The database file's life: construction and destruction of the back end, opening a file (lock file,
+// engine connection, key, schema or version check), closing, the state queries, the encrypted copy,
+// compacting and the scalar facade.
+//
+// The password reaches the engine only as bound key bytes (sqlite3_key, and a bound parameter of
+// ATTACH), never as statement text, so that it can appear in no log and no SQL text. The key bytes are
+// the UTF-8 of the password, the same as the key statement of older versions derived its key from.
+#include "db_backend.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <string>
+#include <vector>
+
+#include "converters.h"
+#include "db_scalars.h"
+#include "db_tokens.h"
+#include "logger.h"
+#include "raise.h"
+#include "records.h"
+#include "sqlite_query.h"
+#include "text_case.h"
+#include "upper2.h"
+#include "utf.h"
+
+namespace Korvel
+{
+namespace
+{
+const wchar_t* const kVersionTableSql = L"CREATE TABLE IF NOT EXISTS DatabaseVersionInfo (VersionMaj INTEGER NOT "
+                                        L"NULL UNIQUE, VersionMin INTEGER NOT NULL UNIQUE);";
+
+bool CanOpen(const std::string& path, int flags)
+{
+    const int fd = ::open(path.c_str(), flags | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    ::close(fd);
+    return true;
+}
+
+// Runs one statement with bound text parameters, keeping its values out of the log.
+void ExecWithBoundTexts(sqlite3* connection, const char* sql, const std::vector<std::string>& values)
+{
+    KV_ENTRY("Korvel::ExecWithBoundTexts");
+    sqlite3_stmt* statement = nullptr;
+    int rc = sqlite3_prepare_v2(connection, sql, -1, &statement, nullptr);
+    if (rc == SQLITE_OK)
+    {
+        for (size_t i = 0; i < values.size() && rc == SQLITE_OK; ++i)
+            rc = sqlite3_bind_text(statement, static_cast<int>(i + 1), values[i].data(),
+                                   static_cast<int>(values[i].size()), SQLITE_TRANSIENT);
+        if (rc == SQLITE_OK)
+        {
+            rc = sqlite3_step(statement);
+            if (rc == SQLITE_DONE || rc == SQLITE_ROW)
+                rc = SQLITE_OK;
+        }
+    }
+    // The message is read before finalizing, which would reset it.
+    const Result failure(ERR_ENGINE, rc, rc == SQLITE_OK ? nullptr : sqlite3_errmsg(connection));
+    sqlite3_finalize(statement);
+    if (rc != SQLITE_OK)
+        KV_RAISE(failure);
+}
+} // namespace
+
+int32_t CDbBackend::AttrInfo::TypeFromString(const std::wstring& type)
+{
+    KV_ENTRY("Korvel::CDbBackend::AttrInfo::TypeFromString");
+    const std::wstring lower = ToLowerText(type);
+    if (lower == L"text")
+        return TYPE_TEXT;
+    if (lower == L"integer" || lower.empty())
+        return TYPE_INTEGER;
+    if (lower == L"blob")
+        return TYPE_BLOB;
+    KV_LOG(LOG_UNEXPECTED) << "Assert failed: Unknown type string";
+    KV_LOG(LOG_ENTRY) << "Korvel::CDbBackend::AttrInfo::TypeFromString at " << __LINE__;
+    gLogFile << gCallStack;
+    return TYPE_UNKNOWN;
+}
+
+CDbBackend::CDbBackend()
+{
+    KV_ENTRY("Korvel::CDbBackend::CDbBackend");
+}
+
+CDbBackend::~CDbBackend()
+{
+    KV_ENTRY("Korvel::CDbBackend::~CDbBackend");
+    if (mConnection)
+        CloseDatabase();
+}
+
+void CDbBackend::Delete()
+{
+    KV_ENTRY("Korvel::CDbBackend::Delete");
+    delete this;
+}
+
+std::wstring CDbBackend::GetBuildTime()
+{
+    KV_ENTRY("Korvel::CDbBackend::GetBuildTime");
+    return Utf8ToWcharConverter(__DATE__ " " __TIME__).GetResult();
+}
+
+bool CDbBackend::IsDatabaseOpened() const
+{
+    KV_ENTRY("Korvel::CDbBackend::IsDatabaseOpened");
+    return mOpened;
+}
+
+bool CDbBackend::IsDatabaseReadOnly() const
+{
+    KV_DBENTRY("Korvel::CDbBackend::IsDatabaseReadOnly");
+    return mOpened ? mReadOnly : true;
+}
+
+bool CDbBackend::IsDatabaseEncrypted() const
+{
+    KV_DBENTRY("Korvel::CDbBackend::IsDatabaseEncrypted");
+    return mOpened ? mEncrypted : false;
+}
+
+const std::wstring& CDbBackend::GetDbPath() const
+{
+    KV_ENTRY("Korvel::CDbBackend::GetDbPath");
+    return mDbPath;
+}
+
+Result CDbBackend::OpenDatabase(const std::wstring& thepath, const std::wstring& password)
+{
+    KV_DBENTRY_ARGS("Korvel::CDbBackend::OpenDatabase", L"thepath.c_str()=" + thepath);
+    if (mConnection)
+        return Result(ERR_ALREADY_OPEN);
+    SetEncrypted(false);
+
+    std::string path;
+    std::string key;
+    try
+    {
+        path = WcharToUtf8Converter(thepath.c_str()).GetResult();
+        key = WcharToUtf8Converter(password.c_str()).GetResult();
+    }
+    catch (const Result& failure)
+    {
+        return failure;
+    }
+
+    // The lock is taken first and held from here on: a second opener is refused before it touches the
+    // file, and no other opener can slip in between our checks and the engine's open.
+    const std::wstring lockPath = CDbLockFile::LockPathOf(thepath);
+    const Result locked = mLockFile.Acquire(WideToUtf8(lockPath));
+    if (IsError(locked))
+        return locked;
+
+    const bool exists = CanOpen(path, O_RDONLY);
+    mReadOnly = exists && !CanOpen(path, O_WRONLY | O_APPEND);
+    KV_LOG(LOG_DETAIL) << "exists=" << (exists ? 1 : 0) << " readonly=" << (mReadOnly ? 1 : 0);
+
+    sqlite3* connection = nullptr;
+    int rc = sqlite3_open_v2(path.c_str(), &connection, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+    if (rc != SQLITE_OK)
+    {
+        KV_LOG(LOG_FAILURE) << "Engine error: " << rc;
+        if (connection)
+            sqlite3_close_v2(connection);
+        mLockFile.Release();
+        return Result(ERR_ENGINE, rc);
+    }
+    rc = RegisterUpper2Function(connection);
+    if (rc != SQLITE_OK)
+    {
+        KV_LOG(LOG_FAILURE) << "Engine error registering upper2: " << rc;
+        sqlite3_close_v2(connection);
+        mLockFile.Release();
+        return Result(ERR_ENGINE, rc);
+    }
+    mConnection = connection;
+
+    try
+    {
+        if (!key.empty())
+        {
+            rc = sqlite3_key(mConnection, key.data(), static_cast<int>(key.size()));
+            if (rc != SQLITE_OK)
+                KV_RAISE(Result(ERR_ENGINE, rc, sqlite3_errmsg(mConnection)));
+            SetEncrypted(true);
+        }
+
+        mTransaction.SetConnection(mConnection);
+        mTokens = std::make_unique<CDbTokens>(*this, mConnection);
+        mScalars = std::make_unique<CDbScalars>(*this, mConnection);
+
+        mTransaction.BeginTransaction();
+        // The first read of the file: a wrong or missing password fails here with the engine's code 26.
+        CDbUtil::ExecSql(kVersionTableSql, mConnection);
+        mVersionMajor = 0;
+        mVersionMinor = 3;
+        if (exists)
+            CheckDbVersion();
+        else
+            WriteDbVersion();
+        if (!exists)
+        {
+            mTokens->CreateTables();
+            mScalars->CreateTables();
+        }
+        mTransaction.Commit();
+
+        CDbUtil::ExecSql(L"PRAGMA synchronous = OFF; ", mConnection);
+
+        mDbPath = thepath;
+        mOpened = true;
+        mPublisher.OnOpenDatabase(mDbPath);
+        mLockFilePath = lockPath;
+        return Result(RESULT_OK);
+    }
+    catch (const Result& failure)
+    {
+        if (mTransaction.GetDepth() > 0)
+            mTransaction.Rollback();
+        CloseDatabase();
+        return failure;
+    }
+}
+
+void CDbBackend::CheckDbVersion()
+{
+    KV_ENTRY("Korvel::CDbBackend::CheckDbVersion");
+    if (!mConnection)
+        KV_RAISE(Result(ERR_NOT_OPEN));
+    CSqliteQuery query(mConnection);
+    query.Prepare(L"SELECT * FROM DatabaseVersionInfo");
+    const Result step = query.Execute();
+    if (step.mResult == RESULT_DONE)
+        KV_RAISE(Result(ERR_NO_VERSION_INFO));
+    if (step.mResult != RESULT_ROW)
+        KV_RAISE(step);
+    query.GetRowUInt(0, mVersionMajor);
+    query.GetRowUInt(1, mVersionMinor);
+    KV_LOG(LOG_DETAIL) << "DB file version: " << mVersionMajor << "." << mVersionMinor;
+    if (mVersionMajor != 0)
+        KV_RAISE(Result(ERR_VERSION_NOT_SUPPORTED));
+}
+
+void CDbBackend::WriteDbVersion()
+{
+    KV_ENTRY("Korvel::CDbBackend::WriteDbVersion");
+    if (!mConnection)
+        KV_RAISE(Result(ERR_NOT_OPEN));
+    uint32_t major = mVersionMajor;
+    uint32_t minor = mVersionMinor;
+    if (CSimErrors::Instance().GetSimulateErrorOn(CSimErrors::VERSION_MINOR_PLUS_ONE))
+        ++minor;
+    if (CSimErrors::Instance().GetSimulateErrorOn(CSimErrors::VERSION_MAJOR_PLUS_ONE))
+        ++major;
+    CDbUtil::ExecSql(L"INSERT INTO DatabaseVersionInfo (VersionMaj, VersionMin) VALUES (" + std::to_wstring(major) +
+                         L", " + std::to_wstring(minor) + L")",
+                     mConnection);
+}
+
+void CDbBackend::DestroyTableObjects()
+{
+    KV_ENTRY("Korvel::CDbBackend::DestroyTableObjects");
+    mTokens.reset();
+    mScalars.reset();
+}
+
+Result CDbBackend::CloseDatabase()
+{
+    KV_DBENTRY("Korvel::CDbBackend::CloseDatabase");
+    if (!mConnection)
+        return Result(ERR_NOT_OPEN);
+
+    int rc = sqlite3_close(mConnection);
+    if (rc != SQLITE_OK)
+    {
+        // A statement still runs somewhere: the engine frees the connection once it is finalized,
+        // instead of keeping the file open for the rest of the process.
+        sqlite3_close_v2(mConnection);
+    }
+    DestroyTableObjects();
+
+    SetEncrypted(false);
+    mConnection = nullptr;
+    mDbPath.clear();
+    mTransaction.SetConnection(nullptr);
+
+    mPublisher.OnCloseDatabase();
+    mOpened = false;
+
+    mLockFile.Release();
+    mLockFilePath.clear();
+
+    if (rc != SQLITE_OK)
+    {
+        KV_LOG(LOG_FAILURE) << "Engine error: " << rc;
+        return Result(ERR_ENGINE, rc);
+    }
+    return Result(RESULT_OK);
+}
+
+Result CDbBackend::EncryptDatabaseTo(const std::wstring& newPassword, const std::wstring& targetPath,
+                                     ProgressCallback progress, void* context)
+{
+    KV_DBENTRY("Korvel::CDbBackend::EncryptDatabaseTo");
+    if (!mConnection)
+        return Result(ERR_NOT_OPEN);
+
+    sqlite3_progress_handler(mConnection, 10, progress, context);
+    bool attached = false;
+    Result outcome(RESULT_OK);
+    try
+    {
+        const std::string target = WcharToUtf8Converter(targetPath.c_str()).GetResult();
+        const std::string key = WcharToUtf8Converter(newPassword.c_str()).GetResult();
+        ExecWithBoundTexts(mConnection, "ATTACH DATABASE ? AS encrypted KEY ?", {target, key});
+        attached = true;
+        CDbUtil::ExecSql(L"SELECT sqlcipher_export('encrypted');", mConnection);
+        CDbUtil::ExecSql(L"DETACH DATABASE encrypted;", mConnection);
+        attached = false;
+    }
+    catch (const Result& failure)
+    {
+        outcome = failure;
+    }
+    sqlite3_progress_handler(mConnection, 0, nullptr, nullptr);
+    if (attached)
+    {
+        // An interrupted export can leave its transaction on the attached file open, which would
+        // refuse the detach.
+        if (!sqlite3_get_autocommit(mConnection) && mTransaction.GetDepth() == 0)
+            CDbUtil::ExecSql(L"ROLLBACK;", mConnection, true);
+        CDbUtil::ExecSql(L"DETACH DATABASE encrypted;", mConnection, true);
+    }
+    return outcome;
+}
+
+Result CDbBackend::Vacuum()
+{
+    KV_DBENTRY("Korvel::CDbBackend::Vacuum");
+    if (!mConnection)
+        return Result(ERR_NOT_OPEN);
+    try
+    {
+        CDbUtil::ExecSql(L"VACUUM", mConnection);
+        mTokens->Optimize();
+    }
+    catch (const Result& failure)
+    {
+        return failure;
+    }
+    mPublisher.OnVacuum();
+    return Result(RESULT_OK);
+}
+
+Result CDbBackend::ReadScalarString(const std::wstring& key, std::wstring& value)
+{
+    KV_DBENTRY_ARGS("Korvel::CDbBackend::ReadScalarString", L"key.c_str()=" + key);
+    if (!mConnection)
+        return Result(ERR_NOT_OPEN);
+    try
+    {
+        value = mScalars->Read(key);
+    }
+    catch (const Result& failure)
+    {
+        return failure;
+    }
+    return Result(RESULT_OK);
+}
+
+Result CDbBackend::WriteScalarString(const std::wstring& key, const std::wstring& value)
+{
+    KV_DBENTRY_ARGS("Korvel::CDbBackend::WriteScalarString", L"key.c_str()=" + key);
+    if (!mConnection)
+        return Result(ERR_NOT_OPEN);
+    try
+    {
+        mScalars->Write(key, value);
+    }
+    catch (const Result& failure)
+    {
+        return failure;
+    }
+    return Result(RESULT_OK);
+}
+
+} // namespace Korvel

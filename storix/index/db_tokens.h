@@ -1,0 +1,79 @@
+// The full-text and tag index: two tables of the engine's FTS3 module. FullTextTbl holds each item's
+// full-text words, StringsTbl its tags and title words; StringsTbl is also the only stored copy of an
+// item's tags. Every item, revisions and copies included, has one row in each, inserted when the item
+// is added, updated when it is written and deleted when its branch is purged.
+//
+// In an FTS3 table every column is plain text, so ItemId is an ordinary column (not the row id); the
+// texts are read back from the tables' content tables "FullTextTbl_content" and "StringsTbl_content".
+#pragma once
+
+#include <cstdint>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "db_backend.h"
+#include "index_text.h"
+#include "records.h"
+#include "sqlite_engine.h"
+#include "storix_api.h"
+
+namespace Korvel
+{
+
+// The bits of an item write mask that touch the index.
+enum IndexWriteBits : int32_t
+{
+    WRITE_KEYTEXT = 0x1,
+    WRITE_FULLTEXT = 0x20,
+    WRITE_TAGS = 0x40,
+};
+
+class STORIX_API CDbTokens
+{
+public:
+    CDbTokens(CDbBackend& backend, sqlite3* connection);
+    CDbTokens(const CDbTokens&) = delete;
+    CDbTokens& operator=(const CDbTokens&) = delete;
+
+    // The two tables of a new file. Raises 1027 (also when they exist).
+    void CreateTables();
+    // The rows of an item that has its id. Raises 1027 or 1031.
+    void AddItem(const IItem& item);
+    // The update of the columns the mask names, from prepared texts. Raises 1047 when the mask names
+    // none of title, full text and tags.
+    std::wstring GenerateUpdateQuery(const std::wstring& fullText, const std::wstring& tags,
+                                     const std::wstring& title, uint32_t itemId, int32_t writeMask);
+    // Stores the texts the mask names; a revision (item id not 0) first gets the item's stored texts.
+    // Raises 1027 or 1031.
+    void WriteItem(IItem& revision, const IItem& item, int32_t writeMask);
+    // The rows of a new revision or copy: the source's stored full text and tags, its own title.
+    // Raises 1027 or 1031.
+    void CreateRevision(IItem& revision, uint32_t sourceId);
+    void CopyItem(IItem& copy, uint32_t sourceId);
+    // Words left out of stored full texts (compared with lower-cased words).
+    void SetStopWords(const WordSet& stopWords);
+    const WordSet& GetStopWords() const { return mStopWords; }
+    // Deletes the rows of the branch's items. Raises 1035 for the root, 1032 when the root does not
+    // exist, 1027.
+    void PurgeBranch(uint32_t rootId, const std::set<uint32_t>& itemIds);
+    // One stored column of an item; the text stays unchanged when the item has no row. Raises 1027 or
+    // 1031.
+    void RetrieveFullTextField(const std::wstring& column, uint32_t itemId, std::wstring& text,
+                               const std::wstring& table);
+    // The stored full text and tags (either may be null, not both: 1024). Raises 1027 or 1031.
+    void RetrieveFullText(uint32_t itemId, std::wstring* fullText, std::wstring* tags);
+    // Adds the tags of normal items (not of deleted items or revisions) to the set. Raises 1027 or 1031.
+    void GetAllTags(WordSet& tags);
+    // Appends the searchable columns: FullTextTbl.FullText, StringsTbl.Tags. Raises 1027 or 1031.
+    void GetAttrInfo(std::vector<CDbBackend::AttrInfo>& info);
+    // Merges the full-text table's segments. Raises 1027.
+    void Optimize();
+
+private:
+    CDbBackend& mBackend;
+    sqlite3* mConnection;
+    WordSet mStopWords;
+};
+
+} // namespace Korvel

@@ -1,0 +1,10 @@
+# The full-text and tag index (its stored forms and tables) and the scalars table.
+target_sources(storix PRIVATE
+    ${CMAKE_CURRENT_LIST_DIR}/index_text.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/db_tokens.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/db_scalars.cpp)
+target_include_directories(storix PUBLIC ${CMAKE_CURRENT_LIST_DIR})
+
+korvel_add_test(NAME test_index LABEL unit
+    SOURCES ${CMAKE_CURRENT_LIST_DIR}/tests/test_index_text.cpp
+    LIBS storix kv_text)
