@@ -40,7 +40,8 @@ Result CDbBackend::ReadItem(uint32_t itemId, IItem& item, int32_t readMask) cons
     {
         const std::set<std::wstring> columns = ItemsColumns(mConnection);
         std::wstring select;
-        auto add = [&](const wchar_t* column) {
+        auto add = [&](const wchar_t* column)
+        {
             if (!columns.count(column))
                 return; // an older file without the optional column
             select += select.empty() ? L"" : L", ";
@@ -50,7 +51,8 @@ Result CDbBackend::ReadItem(uint32_t itemId, IItem& item, int32_t readMask) cons
             add(L"ParentId");
         if (readMask & 0x2)
         {
-            for (const wchar_t* c : {L"KeyText", L"Formatting", L"Icon", L"TimeCreated", L"TimeModified", L"Author"})
+            for (const wchar_t* c :
+                 {L"KeyText", L"Formatting", L"Icon", L"TimeCreated", L"TimeModified", L"Author"})
                 add(c);
         }
         if (readMask & 0x4)

@@ -7,6 +7,7 @@
 #include "raise.h"
 #include "sql_text.h"
 #include "sqlite_query.h"
+#include "text_case.h"
 
 namespace Korvel
 {
@@ -52,7 +53,8 @@ bool ColumnExists(sqlite3* connection, const wchar_t* probe)
 }
 } // namespace
 
-CDbItems::CDbItems(sqlite3* connection, CDbBackend& backend) : CDbItems_Seq(connection, backend), mOwner(backend)
+CDbItems::CDbItems(sqlite3* connection, CDbBackend& backend)
+    : CDbItems_Seq(connection, backend), mOwner(backend)
 {
     KV_ENTRY("Korvel::CDbItems::CDbItems");
     mOwner.GetTransaction().SetRollbackListener([this] { DetectFeatures(); });
@@ -83,8 +85,9 @@ void CDbItems::DetectFeatures()
 
 std::wstring CDbItems::GenerateUpdateQuery(const IItem& item, int32_t writeMask)
 {
-    KV_ENTRY_ARGS("Korvel::CDbItems::GenerateUpdateQuery",
-                  L"item.ItemId_()=" + std::to_wstring(item.ItemId_()) + L", writeMask=" + std::to_wstring(writeMask));
+    KV_ENTRY_ARGS("Korvel::CDbItems::GenerateUpdateQuery", L"item.ItemId_()=" +
+                                                               std::to_wstring(item.ItemId_()) +
+                                                               L", writeMask=" + std::to_wstring(writeMask));
     std::wstring sql;
     if ((writeMask & WRITE_ISTEMPLATE) && !mDbHasTemplates)
     {
@@ -100,7 +103,8 @@ std::wstring CDbItems::GenerateUpdateQuery(const IItem& item, int32_t writeMask)
     }
     sql += L"UPDATE Items SET ";
     bool first = true;
-    auto assign = [&](const std::wstring& assignment) {
+    auto assign = [&](const std::wstring& assignment)
+    {
         if (!first)
             sql += L", ";
         sql += assignment;
@@ -144,22 +148,23 @@ void CDbItems::AddItem(IItem& item)
     }
     const int64_t created = item.TimeCreated_() != 0 ? item.TimeCreated_() : Now();
     const int64_t modified = item.TimeModified_() != 0 ? item.TimeModified_() : Now();
-    sql += L"INSERT INTO Items (ParentId, KeyText, Formatting, Icon, TimeCreated, TimeModified, Author, Status, "
-           L"DataType, SortingOrder, SeqNumber) VALUES (" +
-           std::to_wstring(item.ParentId_()) + L", '" + EscapeQuotes(item.KeyText_()) + L"', '" +
-           EscapeQuotes(item.Formatting_()) + L"', " + std::to_wstring(item.IconId_()) + L", " +
-           std::to_wstring(created) + L", " + std::to_wstring(modified) + L", '" + EscapeQuotes(item.Author_()) +
-           L"', " + std::to_wstring(static_cast<int32_t>(item.Status_())) + L", '" +
-           EscapeQuotes(item.DataType_()) + L"', " + std::to_wstring(item.SortingOrder_()) + L", " +
-           std::to_wstring(maxSeq + 1) + L");  ";
+    sql +=
+        L"INSERT INTO Items (ParentId, KeyText, Formatting, Icon, TimeCreated, TimeModified, Author, Status, "
+        L"DataType, SortingOrder, SeqNumber) VALUES (" +
+        std::to_wstring(item.ParentId_()) + L", '" + EscapeQuotes(item.KeyText_()) + L"', '" +
+        EscapeQuotes(item.Formatting_()) + L"', " + std::to_wstring(item.IconId_()) + L", " +
+        std::to_wstring(created) + L", " + std::to_wstring(modified) + L", '" + EscapeQuotes(item.Author_()) +
+        L"', " + std::to_wstring(static_cast<int32_t>(item.Status_())) + L", '" +
+        EscapeQuotes(item.DataType_()) + L"', " + std::to_wstring(item.SortingOrder_()) + L", " +
+        std::to_wstring(maxSeq + 1) + L");  ";
     CDbUtil::ExecSql(sql, mConnection);
 
     item.ItemId_() = CDbUtil::LastInsertRowId(mConnection);
     KV_LOG(LOG_DETAIL) << "New item id = " << item.ItemId_();
     item.SeqNumber_() = maxSeq + 1;
 
-    CDbUtil::BindBlobAndExecute(L"INSERT INTO Blobs (ItemId, TheData) VALUES (" + std::to_wstring(item.ItemId_()) +
-                                    L", ?001);",
+    CDbUtil::BindBlobAndExecute(L"INSERT INTO Blobs (ItemId, TheData) VALUES (" +
+                                    std::to_wstring(item.ItemId_()) + L", ?001);",
                                 mConnection, item.Data_(), true);
 }
 
@@ -187,7 +192,8 @@ void CDbItems::WriteItem(const IItem& item, int32_t writeMask, bool createRevisi
     if (writeMask & ITEMS_TABLE_BITS)
         CDbUtil::ExecSql(GenerateUpdateQuery(item, writeMask), mConnection);
     if (writeMask & WRITE_BLOB)
-        CDbUtil::BindBlobAndExecute(L"UPDATE Blobs SET TheData=?1 WHERE ItemId=" + std::to_wstring(item.ItemId_()),
+        CDbUtil::BindBlobAndExecute(L"UPDATE Blobs SET TheData=?1 WHERE ItemId=" +
+                                        std::to_wstring(item.ItemId_()),
                                     mConnection, item.Data_(), false);
 }
 
@@ -219,6 +225,38 @@ void CDbItems::RemoveIcon(uint32_t iconId)
 {
     KV_ENTRY_ARGS("Korvel::CDbItems::RemoveIcon", L"iconId=" + std::to_wstring(iconId));
     CDbUtil::ExecSql(L"UPDATE Items SET Icon=0 WHERE Icon=" + std::to_wstring(iconId), mConnection);
+}
+
+void CDbItems::GetAttrInfo(std::vector<CDbBackend::AttrInfo>& info)
+{
+    KV_ENTRY("Korvel::CDbItems::GetAttrInfo");
+    for (const wchar_t* table : {L"Items", L"Blobs"})
+    {
+        CSqliteQuery query(mConnection);
+        query.Prepare(std::wstring(L"PRAGMA table_info(") + table + L")");
+        Result step;
+        while ((step = query.Execute()).mResult == RESULT_ROW)
+        {
+            CDbBackend::AttrInfo attr;
+            std::wstring type;
+            StringFromSqliteResult(query, L"name", attr.mColumn);
+            StringFromSqliteResult(query, L"type", type);
+            attr.mType = CDbBackend::AttrInfo::TypeFromString(type);
+            attr.mTable = table;
+            const std::wstring name = ToLowerText(attr.mColumn);
+            if (name == L"seqnumber" || (name == L"itemid" && std::wstring(table) == L"Blobs"))
+                continue;
+            if (name == L"timemodified" || name == L"timecreated")
+                attr.mType = CDbBackend::AttrInfo::TYPE_DATE_TIME;
+            else if (name == L"istemplate")
+                attr.mType = CDbBackend::AttrInfo::TYPE_BOOL;
+            else if (name == L"sortingorder")
+                attr.mType = CDbBackend::AttrInfo::TYPE_SORTING_ORDER;
+            info.push_back(attr);
+        }
+        if (step.mResult != RESULT_DONE)
+            KV_RAISE(step);
+    }
 }
 
 bool CDbItems::ShiftBranch(uint32_t itemId, ShiftMode mode)

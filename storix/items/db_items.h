@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "db_backend.h"
 #include "records.h"
@@ -79,6 +80,9 @@ public:
     void RemoveIcon(uint32_t iconId);
     // 1032 when the item has no row (the root included).
     bool ShiftBranch(uint32_t itemId, ShiftMode mode);
+    // Appends the searchable columns of Items and then Blobs in their declared order; the sequence
+    // number and the blob table's ItemId are left out.
+    void GetAttrInfo(std::vector<CDbBackend::AttrInfo>& info);
 
     bool HasTemplatesColumn() const { return mDbHasTemplates; }
     bool HasSortingOrderColumn() const { return mDbHasSortingOrder; }

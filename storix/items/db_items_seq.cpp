@@ -42,22 +42,24 @@ uint32_t CDbItems_Seq::GetMaxSeqNumberOfChildren(uint32_t parentId)
     return 0;
 }
 
-bool CDbItems_Seq::GetAdjacentSeqNum(ShiftMode mode, uint32_t parentId, uint32_t seqNumber, int32_t statusMask,
-                                     uint32_t& adjacent)
+bool CDbItems_Seq::GetAdjacentSeqNum(ShiftMode mode, uint32_t parentId, uint32_t seqNumber,
+                                     int32_t statusMask, uint32_t& adjacent)
 {
     KV_ENTRY("Korvel::CDbItems_Seq::GetAdjacentSeqNum");
     std::wstring sql;
     if (mode == UP)
     {
         KV_LOG(LOG_DETAIL) << "Shift mode is up";
-        sql = L"SELECT count(SeqNumber), max(SeqNumber) FROM items WHERE ParentId=" + std::to_wstring(parentId) +
-              L" AND SeqNumber<" + std::to_wstring(seqNumber) + GenerateStatusQuery(statusMask);
+        sql = L"SELECT count(SeqNumber), max(SeqNumber) FROM items WHERE ParentId=" +
+              std::to_wstring(parentId) + L" AND SeqNumber<" + std::to_wstring(seqNumber) +
+              GenerateStatusQuery(statusMask);
     }
     else if (mode == DOWN)
     {
         KV_LOG(LOG_DETAIL) << "Shift mode is down";
-        sql = L"SELECT count(SeqNumber), min(SeqNumber) FROM items WHERE ParentId=" + std::to_wstring(parentId) +
-              L" AND SeqNumber>" + std::to_wstring(seqNumber) + GenerateStatusQuery(statusMask);
+        sql = L"SELECT count(SeqNumber), min(SeqNumber) FROM items WHERE ParentId=" +
+              std::to_wstring(parentId) + L" AND SeqNumber>" + std::to_wstring(seqNumber) +
+              GenerateStatusQuery(statusMask);
     }
     else
     {
@@ -106,8 +108,8 @@ void CDbItems_Seq::ExchangeSeqNumbers(uint32_t itemA, uint32_t itemB, uint32_t s
     KV_ENTRY("Korvel::CDbItems_Seq::ExchangeSeqNumbers");
     KV_LOG(LOG_DETAIL) << "Parameters: " << itemA << ", " << itemB << ", " << seqA << ", " << seqB;
     CDbUtil::ExecSql(L"UPDATE Items SET SeqNumber=" + std::to_wstring(seqB) + L" WHERE ItemId=" +
-                         std::to_wstring(itemA) + L"; " + L"UPDATE Items SET SeqNumber=" + std::to_wstring(seqA) +
-                         L" WHERE ItemId=" + std::to_wstring(itemB) + L"; ",
+                         std::to_wstring(itemA) + L"; " + L"UPDATE Items SET SeqNumber=" +
+                         std::to_wstring(seqA) + L" WHERE ItemId=" + std::to_wstring(itemB) + L"; ",
                      mConnection);
 }
 

@@ -3,30 +3,11 @@
 #include "records.h"
 #include "sqlite_query.h"
 
+#include "index_text.h"
 #include "logger.h"
 
 namespace Korvel
 {
-namespace
-{
-// Stored tags are words with "_" for inner blanks, separated by single blanks.
-// PROVISIONAL: replaced by the index's UnprepareTags once that lands beside it.
-void StoredTagsToList(std::wstring& tags)
-{
-    std::wstring list;
-    list.reserve(tags.size() + 8);
-    for (wchar_t c : tags)
-    {
-        if (c == L'_')
-            list += L' ';
-        else if (c == L' ')
-            list += L", ";
-        else
-            list += c;
-    }
-    tags.swap(list);
-}
-} // namespace
 
 void Item::FromSqliteResult(const CSqliteQuery& query)
 {
@@ -48,7 +29,7 @@ void Item::FromSqliteResult(const CSqliteQuery& query)
     if (query.ColByName(L"Tags") >= 0)
     {
         StringFromSqliteResult(query, L"Tags", Tags_());
-        StoredTagsToList(Tags_());
+        UnprepareTags(Tags_());
     }
     StringFromSqliteResult(query, L"FullText", FullText_());
     UintFromSqliteResult(query, L"IsTemplate", IsTemplate_());

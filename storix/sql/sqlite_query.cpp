@@ -259,7 +259,8 @@ void CDbUtil::ExecSqlOnMultipleItems(const std::wstring& prefix, sqlite3* connec
         KV_RAISE(last);
 }
 
-void CDbUtil::BindBlobAndExecute(const std::wstring& sql, sqlite3* connection, const IBlob& blob, bool allowNulls)
+void CDbUtil::BindBlobAndExecute(const std::wstring& sql, sqlite3* connection, const IBlob& blob,
+                                 bool allowNulls)
 {
     KV_ENTRY("Korvel::CDbUtil::BindBlobAndExecute");
     if (!allowNulls)
@@ -278,10 +279,10 @@ void CDbUtil::BindBlobAndExecute(const std::wstring& sql, sqlite3* connection, c
     if (rc != SQLITE_OK)
         RaiseEngineError(connection, rc);
 
+    // No copy of the bytes: the blob outlives the statement. A null pointer binds SQL NULL.
     if (blob.GetZeroBlobSize() != 0)
         rc = sqlite3_bind_zeroblob(statement.Get(), 1, blob.GetZeroBlobSize());
     else
-        // No copy: the blob outlives the statement. A null pointer binds SQL NULL.
         rc = sqlite3_bind_blob(statement.Get(), 1, blob.GetData(), blob.GetLength(), SQLITE_STATIC);
     if (rc != SQLITE_OK)
         RaiseEngineError(connection, rc);

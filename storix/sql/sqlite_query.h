@@ -88,7 +88,8 @@ STORIX_API void SetStatementLogMasked(sqlite3* connection, bool masked);
 STORIX_API bool IsStatementLogMasked(sqlite3* connection);
 
 // Readers by column name: an absent column leaves the value unchanged.
-STORIX_API void StringFromSqliteResult(const CSqliteQuery& query, const std::wstring& column, std::wstring& value);
+STORIX_API void StringFromSqliteResult(const CSqliteQuery& query, const std::wstring& column,
+                                       std::wstring& value);
 // The column "TheData".
 STORIX_API void BlobFromSqliteResult(const CSqliteQuery& query, IBlob& blob);
 STORIX_API void UintFromSqliteResult(const CSqliteQuery& query, const std::wstring& column, uint32_t& value);

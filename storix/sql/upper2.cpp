@@ -34,7 +34,8 @@ void upper2Func(sqlite3_context* context, int argc, sqlite3_value** argv)
 int RegisterUpper2Function(sqlite3* connection)
 {
     KV_ENTRY("Korvel::RegisterUpper2Function");
-    return sqlite3_create_function(connection, "upper2", 1, SQLITE_UTF16, nullptr, upper2Func, nullptr, nullptr);
+    return sqlite3_create_function(connection, "upper2", 1, SQLITE_UTF16, nullptr, upper2Func, nullptr,
+                                   nullptr);
 }
 
 } // namespace Korvel

@@ -99,11 +99,15 @@ namespace
 class RecordingSubscriber : public ISubscriber
 {
 public:
-    RecordingSubscriber(std::string name, std::vector<std::string>& journal) : mName(std::move(name)), mJournal(journal) {}
+    RecordingSubscriber(std::string name, std::vector<std::string>& journal)
+        : mName(std::move(name)), mJournal(journal)
+    {
+    }
 
     void DbEvent_OnWriteItem(const Item& item, int writeMask) override
     {
-        mJournal.push_back(mName + ":write" + std::to_string(item.ItemId_()) + "/" + std::to_string(writeMask));
+        mJournal.push_back(mName + ":write" + std::to_string(item.ItemId_()) + "/" +
+                           std::to_string(writeMask));
         if (mOnCall)
             mOnCall();
     }
@@ -166,7 +170,8 @@ TEST_F(PublisherTest, ChangesDuringAPassFollowTheListAsItStands)
     mBackend.AddSubscriber(&mB);
     mBackend.AddSubscriber(&mC);
     // b leaves during the pass and brings in a; c, listed after it, still hears the event.
-    mB.mOnCall = [&] {
+    mB.mOnCall = [&]
+    {
         mBackend.RemoveSubscriber(&mB);
         mBackend.AddSubscriber(&mA);
     };

@@ -49,8 +49,9 @@ protected:
     // Titles of a parent's normal children in sibling order, separated by blanks.
     std::wstring Order(uint32_t parent)
     {
-        return mDb.Scalar(L"SELECT group_concat(KeyText, ' ') FROM (SELECT KeyText FROM Items WHERE ParentId=" +
-                          std::to_wstring(parent) + L" AND Status=1 ORDER BY SeqNumber)");
+        return mDb.Scalar(
+            L"SELECT group_concat(KeyText, ' ') FROM (SELECT KeyText FROM Items WHERE ParentId=" +
+            std::to_wstring(parent) + L" AND Status=1 ORDER BY SeqNumber)");
     }
 
     TempDatabase mDb;

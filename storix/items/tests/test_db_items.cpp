@@ -16,11 +16,13 @@ class ItemsTableTest : public ItemsFixture
 
 TEST_F(ItemsTableTest, NewFileGetsTheTablesExactlyAndNoRows)
 {
-    EXPECT_EQ(mDb.Scalar(L"SELECT count(*) FROM sqlite_master WHERE name IN ('Items','Blobs','ItemsParentIdIndex')"),
+    EXPECT_EQ(mDb.Scalar(
+                  L"SELECT count(*) FROM sqlite_master WHERE name IN ('Items','Blobs','ItemsParentIdIndex')"),
               L"3");
     EXPECT_EQ(mDb.Scalar(L"SELECT sql FROM sqlite_master WHERE name='Items'"),
               L"CREATE TABLE Items (ItemId INTEGER PRIMARY KEY, ParentId INTEGER NOT NULL, KeyText TEXT, "
-              L"Formatting TEXT, Icon INTEGER,TimeCreated INTEGER,TimeModified INTEGER, Author TEXT, Status INTEGER, "
+              L"Formatting TEXT, Icon INTEGER,TimeCreated INTEGER,TimeModified INTEGER, Author TEXT, Status "
+              L"INTEGER, "
               L"IsTemplate INTEGER, SortingOrder INTEGER, DataType TEXT, SeqNumber INTEGER)");
     EXPECT_EQ(mDb.Scalar(L"SELECT count(*) FROM Items"), L"0");
     EXPECT_EQ(mDb.Scalar(L"SELECT count(*) FROM Blobs"), L"0");
@@ -45,10 +47,12 @@ TEST_F(ItemsTableTest, AddStoresEveryFieldAndTheExactInsert)
     mItems.AddItem(item);
     ASSERT_EQ(item.ItemId_(), 1u);
     EXPECT_EQ(item.SeqNumber_(), 1u);
-    EXPECT_EQ(log.Count("SQL: INSERT INTO Items (ParentId, KeyText, Formatting, Icon, TimeCreated, TimeModified, "
-                        "Author, Status, DataType, SortingOrder, SeqNumber) VALUES (0, 'Bob''s \xC3\xA4 \xF0\x9F\x98\x80', "
-                        "'b;#ff0000', 3, 1000, 2000, 'O''Neil', 1, 'TXT|x', 2, 1);  "),
-              1u)
+    EXPECT_EQ(
+        log.Count("SQL: INSERT INTO Items (ParentId, KeyText, Formatting, Icon, TimeCreated, TimeModified, "
+                  "Author, Status, DataType, SortingOrder, SeqNumber) VALUES (0, 'Bob''s \xC3\xA4 "
+                  "\xF0\x9F\x98\x80', "
+                  "'b;#ff0000', 3, 1000, 2000, 'O''Neil', 1, 'TXT|x', 2, 1);  "),
+        1u)
         << log.Text();
     EXPECT_EQ(log.Count("SQL: INSERT INTO Blobs (ItemId, TheData) VALUES (1, ?001);"), 1u);
 
@@ -77,14 +81,16 @@ TEST_F(ItemsTableTest, AddWithoutTimesOrContentUsesNowAndNull)
     EXPECT_EQ(item.TimeModified_(), 0);
     EXPECT_GE(std::stoll(Column(item.ItemId_(), L"TimeCreated")), before);
     EXPECT_GE(std::stoll(Column(item.ItemId_(), L"TimeModified")), before);
-    EXPECT_EQ(mDb.Scalar(L"SELECT typeof(TheData) FROM Blobs WHERE ItemId=" + std::to_wstring(item.ItemId_())),
-              L"null");
+    EXPECT_EQ(
+        mDb.Scalar(L"SELECT typeof(TheData) FROM Blobs WHERE ItemId=" + std::to_wstring(item.ItemId_())),
+        L"null");
 
     Item zeros;
     zeros.Data_().SetZeroBlobSize(16);
     mItems.AddItem(zeros);
-    EXPECT_EQ(mDb.Scalar(L"SELECT length(TheData) FROM Blobs WHERE ItemId=" + std::to_wstring(zeros.ItemId_())),
-              L"16");
+    EXPECT_EQ(
+        mDb.Scalar(L"SELECT length(TheData) FROM Blobs WHERE ItemId=" + std::to_wstring(zeros.ItemId_())),
+        L"16");
 }
 
 TEST_F(ItemsTableTest, AddUnderMissingParentChangesNothing)
@@ -133,9 +139,10 @@ TEST_F(ItemsTableTest, UpdateQueryTextForContentAndTitle)
     item.SortingOrder_() = 1;
     item.Author_() = L"me";
     item.Formatting_() = L"f";
-    EXPECT_EQ(mItems.GenerateUpdateQuery(item, 0x2 | 0x4 | 0x8 | 0x80 | 0x100),
-              L"UPDATE Items SET  Formatting='f' ,  Icon=4,  Author='me' ,  IsTemplate='1' ,  SortingOrder='1'  "
-              L"WHERE ItemId=5");
+    EXPECT_EQ(
+        mItems.GenerateUpdateQuery(item, 0x2 | 0x4 | 0x8 | 0x80 | 0x100),
+        L"UPDATE Items SET  Formatting='f' ,  Icon=4,  Author='me' ,  IsTemplate='1' ,  SortingOrder='1'  "
+        L"WHERE ItemId=5");
 }
 
 struct MaskCase
@@ -230,8 +237,10 @@ TEST_F(ItemsTableTest, WriteWithRevisionKeepsTheStoredStateAsNewestChild)
     EXPECT_EQ(Column(revision.ItemId_(), L"TimeCreated"), L"10");
     EXPECT_EQ(Column(revision.ItemId_(), L"TimeModified"), L"20");
     EXPECT_GT(Seq(revision.ItemId_()), Seq(child));
-    EXPECT_EQ(mDb.Scalar(L"SELECT TheData FROM Blobs WHERE ItemId=" + std::to_wstring(revision.ItemId_())), L"old");
-    EXPECT_EQ(mDb.Scalar(L"SELECT TheData FROM Blobs WHERE ItemId=" + std::to_wstring(item.ItemId_())), L"new!");
+    EXPECT_EQ(mDb.Scalar(L"SELECT TheData FROM Blobs WHERE ItemId=" + std::to_wstring(revision.ItemId_())),
+              L"old");
+    EXPECT_EQ(mDb.Scalar(L"SELECT TheData FROM Blobs WHERE ItemId=" + std::to_wstring(item.ItemId_())),
+              L"new!");
     EXPECT_EQ(Column(item.ItemId_(), L"KeyText"), L"after");
 
     // Without the content bit no revision is made.
@@ -270,6 +279,19 @@ TEST_F(ItemsTableTest, RemoveIconClearsRowsOfEveryStatus)
     mItems.RemoveIcon(7);
     EXPECT_EQ(mDb.Scalar(L"SELECT count(*) FROM Items WHERE Icon=0"), L"3");
     EXPECT_EQ(Column(other.ItemId_(), L"Icon"), L"8");
+}
+
+TEST_F(ItemsTableTest, AttributesOfANewFileAreTheThirteenSearchableColumns)
+{
+    std::vector<CDbBackend::AttrInfo> info(1); // appended to, never cleared
+    mItems.GetAttrInfo(info);
+    std::wstring listed;
+    for (size_t i = 1; i < info.size(); ++i)
+        listed += info[i].mTable + L"." + info[i].mColumn + L"=" + std::to_wstring(info[i].mType) + L" ";
+    EXPECT_EQ(listed,
+              L"Items.ItemId=1 Items.ParentId=1 Items.KeyText=0 Items.Formatting=0 Items.Icon=1 "
+              L"Items.TimeCreated=4 Items.TimeModified=4 Items.Author=0 Items.Status=1 Items.IsTemplate=2 "
+              L"Items.SortingOrder=3 Items.DataType=0 Blobs.TheData=5 ");
 }
 
 // A file made before the optional columns existed.
@@ -359,5 +381,6 @@ TEST_F(OlderFileTest, RolledBackColumnAdditionsLeaveFlagsThatAgreeWithTheFile)
     EXPECT_EQ(RaisedBy([&] { mItems.WriteItem(again, 0x180, false, revision); }).mResult, RESULT_OK);
     mTx.Commit();
     EXPECT_TRUE(HasColumn(L"SortingOrder"));
-    EXPECT_EQ(mDb.Scalar(L"SELECT IsTemplate FROM Items WHERE ItemId=" + std::to_wstring(again.ItemId_())), L"1");
+    EXPECT_EQ(mDb.Scalar(L"SELECT IsTemplate FROM Items WHERE ItemId=" + std::to_wstring(again.ItemId_())),
+              L"1");
 }

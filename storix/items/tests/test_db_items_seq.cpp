@@ -49,8 +49,9 @@ TEST_F(SiblingOrderTest, InsertsAtTheFirstAMiddleAndTheLastPlace)
     EXPECT_FALSE(mItems.ShiftBranch(e, DOWN));
     EXPECT_EQ(Order(parent), L"A B C D E");
     // Every number under the parent is still distinct.
-    EXPECT_EQ(mDb.Scalar(L"SELECT count(DISTINCT SeqNumber) FROM Items WHERE ParentId=" + std::to_wstring(parent)),
-              L"5");
+    EXPECT_EQ(
+        mDb.Scalar(L"SELECT count(DISTINCT SeqNumber) FROM Items WHERE ParentId=" + std::to_wstring(parent)),
+        L"5");
 }
 
 TEST_F(SiblingOrderTest, ShiftPassesOverDeletedSiblingsAndRevisions)
@@ -91,8 +92,9 @@ TEST_F(SiblingOrderTest, FailuresOfModeMissingItemsAndNumbers)
 {
     const uint32_t a = Add(0, L"a");
     uint32_t adjacent = 0;
-    EXPECT_EQ(RaisedBy([&] { mItems.GetAdjacentSeqNum(static_cast<ShiftMode>(2), 0, 1, 1, adjacent); }).mResult,
-              ERR_SHIFT_MODE);
+    EXPECT_EQ(
+        RaisedBy([&] { mItems.GetAdjacentSeqNum(static_cast<ShiftMode>(2), 0, 1, 1, adjacent); }).mResult,
+        ERR_SHIFT_MODE);
     EXPECT_EQ(RaisedBy([&] { mItems.ShiftBranch(a, static_cast<ShiftMode>(2)); }).mResult, ERR_SHIFT_MODE);
     EXPECT_EQ(RaisedBy([&] { mItems.ShiftBranch(999, UP); }).mResult, ERR_NOT_FOUND);
     EXPECT_EQ(RaisedBy([&] { mItems.ShiftBranch(0, UP); }).mResult, ERR_NOT_FOUND);

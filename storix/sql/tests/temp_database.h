@@ -86,7 +86,8 @@ public:
     {
         const std::string text = Text();
         size_t count = 0;
-        for (size_t at = text.find(needle); at != std::string::npos; at = text.find(needle, at + needle.size()))
+        for (size_t at = text.find(needle); at != std::string::npos;
+             at = text.find(needle, at + needle.size()))
             ++count;
         return count;
     }

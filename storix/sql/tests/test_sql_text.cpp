@@ -32,16 +32,14 @@ TEST_P(GenerateStatusQueryTest, BuildsTheConditionOfBits1To4)
 
 INSTANTIATE_TEST_SUITE_P(
     Masks, GenerateStatusQueryTest,
-    ::testing::Values(StatusCase{-1, L""}, StatusCase{0, L" AND ()"},
-                      StatusCase{1, L" AND ( Items.Status=1)"}, StatusCase{2, L" AND ( Items.Status=2)"},
-                      StatusCase{3, L" AND ( Items.Status=1 OR  Items.Status=2)"},
-                      StatusCase{4, L" AND ( Items.Status=4)"},
-                      StatusCase{5, L" AND ( Items.Status=1 OR  Items.Status=4)"},
-                      StatusCase{6, L" AND ( Items.Status=2 OR  Items.Status=4)"},
-                      StatusCase{7, L" AND ( Items.Status=1 OR  Items.Status=2 OR  Items.Status=4)"},
-                      StatusCase{8, L" AND ()"}, StatusCase{9, L" AND ( Items.Status=1)"},
-                      StatusCase{-2, L" AND ( Items.Status=2 OR  Items.Status=4)"},
-                      StatusCase{-8, L" AND ()"}));
+    ::testing::Values(
+        StatusCase{-1, L""}, StatusCase{0, L" AND ()"}, StatusCase{1, L" AND ( Items.Status=1)"},
+        StatusCase{2, L" AND ( Items.Status=2)"}, StatusCase{3, L" AND ( Items.Status=1 OR  Items.Status=2)"},
+        StatusCase{4, L" AND ( Items.Status=4)"}, StatusCase{5, L" AND ( Items.Status=1 OR  Items.Status=4)"},
+        StatusCase{6, L" AND ( Items.Status=2 OR  Items.Status=4)"},
+        StatusCase{7, L" AND ( Items.Status=1 OR  Items.Status=2 OR  Items.Status=4)"},
+        StatusCase{8, L" AND ()"}, StatusCase{9, L" AND ( Items.Status=1)"},
+        StatusCase{-2, L" AND ( Items.Status=2 OR  Items.Status=4)"}, StatusCase{-8, L" AND ()"}));
 
 namespace
 {

@@ -36,7 +36,8 @@ protected:
 
 TEST_F(SqliteQueryTest, ExecuteReturnsRowsThenDoneAndLogsTheRowCount)
 {
-    mDb.Exec(L"CREATE TABLE t (a INTEGER); INSERT INTO t VALUES (1); INSERT INTO t VALUES (2); INSERT INTO t VALUES (3);");
+    mDb.Exec(L"CREATE TABLE t (a INTEGER); INSERT INTO t VALUES (1); INSERT INTO t VALUES (2); INSERT INTO t "
+             L"VALUES (3);");
     CapturedLog log(mDb.Dir());
     CSqliteQuery query(mDb.Db());
     query.Prepare(L"SELECT a FROM t");
@@ -199,7 +200,10 @@ TEST_F(SqliteQueryTest, ExecSqlOnMultipleItemsHandles5000IdsInOneStatement)
 
     CDbUtil::ExecSqlOnMultipleItems(L"DELETE FROM Items WHERE ", mDb.Db(), ids);
     EXPECT_EQ(mDb.Scalar(L"SELECT count(*) FROM Items"), L"1000");
-    EXPECT_EQ(RaisedBy([&] { CDbUtil::ExecSqlOnMultipleItems(L"DELETE FROM Nowhere WHERE ", mDb.Db(), {7, 5}); })
+    EXPECT_EQ(RaisedBy(
+                  [&] {
+                      CDbUtil::ExecSqlOnMultipleItems(L"DELETE FROM Nowhere WHERE ", mDb.Db(), {7, 5});
+                  })
                   .mResult,
               ERR_ENGINE);
 }
@@ -222,14 +226,18 @@ TEST_F(SqliteQueryTest, BindBlobStoresBytesZeroBlobsAndNulls)
     EXPECT_EQ(log.Count("Blob first 4 bytes: 67305985"), 1u);
 
     CBlob empty;
-    EXPECT_EQ(RaisedBy([&] { CDbUtil::BindBlobAndExecute(L"INSERT INTO Blobs VALUES (3, ?001);", mDb.Db(), empty, false); })
-                  .mResult,
-              ERR_POINTER);
+    EXPECT_EQ(
+        RaisedBy(
+            [&]
+            { CDbUtil::BindBlobAndExecute(L"INSERT INTO Blobs VALUES (3, ?001);", mDb.Db(), empty, false); })
+            .mResult,
+        ERR_POINTER);
     EXPECT_EQ(mDb.Scalar(L"SELECT count(*) FROM Blobs WHERE ItemId=3"), L"0");
     CDbUtil::BindBlobAndExecute(L"INSERT INTO Blobs VALUES (3, ?001);", mDb.Db(), empty, true);
     EXPECT_EQ(mDb.Scalar(L"SELECT typeof(TheData) FROM Blobs WHERE ItemId=3"), L"null");
 
-    const Result dup = RaisedBy([&] { CDbUtil::BindBlobAndExecute(L"INSERT INTO Blobs VALUES (3, ?001);", mDb.Db(), bytes, true); });
+    const Result dup = RaisedBy(
+        [&] { CDbUtil::BindBlobAndExecute(L"INSERT INTO Blobs VALUES (3, ?001);", mDb.Db(), bytes, true); });
     EXPECT_EQ(dup.mResult, ERR_ENGINE);
     EXPECT_EQ(dup.mEngineCode, 19); // SQLITE_CONSTRAINT
 }
@@ -247,7 +255,8 @@ TEST_F(SqliteQueryTest, ItemExistsKnowsTheRootAndRowsOnly)
 TEST_F(SqliteQueryTest, Upper2UpperCasesBeyondAsciiAndGivesNullForEmpty)
 {
     EXPECT_EQ(mDb.Scalar(L"SELECT upper2('abc')"), L"ABC");
-    EXPECT_EQ(mDb.Scalar(L"SELECT UPPER2('stra\u00dfe \u00e4\u00f6\u00fc \u0436')"), L"STRA\u00dfE \u00c4\u00d6\u00dc \u0416");
+    EXPECT_EQ(mDb.Scalar(L"SELECT UPPER2('stra\u00dfe \u00e4\u00f6\u00fc \u0436')"),
+              L"STRA\u00dfE \u00c4\u00d6\u00dc \u0416");
     EXPECT_EQ(mDb.Scalar(L"SELECT upper2('a\U0001F600b')"), L"A\U0001F600B");
     EXPECT_EQ(mDb.Scalar(L"SELECT typeof(upper2(''))"), L"null");
     EXPECT_EQ(mDb.Scalar(L"SELECT typeof(upper2(NULL))"), L"null");
@@ -278,7 +287,8 @@ TEST_F(SqliteQueryTest, StatementLogIsCutAt256AndMasksLiteralsWhenEncrypted)
         CBlob blob;
         const unsigned char bytes[] = {'T', 'o', 'p', ' '};
         blob.SetData(bytes, 4);
-        CDbUtil::BindBlobAndExecute(L"INSERT INTO t (s, b) VALUES ('" + secret + L"', ?1);", mDb.Db(), blob, false);
+        CDbUtil::BindBlobAndExecute(L"INSERT INTO t (s, b) VALUES ('" + secret + L"', ?1);", mDb.Db(), blob,
+                                    false);
         const std::string text = log.Text();
         EXPECT_EQ(text.find("secret"), std::string::npos) << text;
         EXPECT_NE(text.find("VALUES ('\xE2\x80\xA6'(16));"), std::string::npos) << text;
