@@ -1,6 +1,5 @@
 // Reading one item by id. INTERIM: a direct SELECT over Items and Blobs that stands in until reading
-// goes through the search compiler with an attribute condition on the item id; tags and full text are
-// not read here yet.
+// goes through the search compiler with an attribute condition on the item id.
 #include "db_backend.h"
 
 #include <set>
@@ -25,6 +24,13 @@ std::set<std::wstring> ItemsColumns(sqlite3* connection)
         names.insert(name);
     }
     return names;
+}
+
+bool TableExists(sqlite3* connection, const wchar_t* table)
+{
+    CSqliteQuery query(connection);
+    query.Prepare(std::wstring(L"SELECT name FROM sqlite_master WHERE name='") + table + L"'");
+    return query.Execute().mResult == RESULT_ROW;
 }
 } // namespace
 
@@ -74,6 +80,16 @@ Result CDbBackend::ReadItem(uint32_t itemId, IItem& item, int32_t readMask) cons
         {
             select += L", Blobs.TheData AS TheData";
             from += L" LEFT JOIN Blobs ON Blobs.ItemId=Items.ItemId";
+        }
+        if ((readMask & 0x10) && TableExists(mConnection, L"StringsTbl"))
+        {
+            select += L", ifnull(StringsTbl.Tags, '') AS Tags";
+            from += L" LEFT JOIN StringsTbl ON StringsTbl.ItemId=Items.ItemId";
+        }
+        if ((readMask & 0x80) && TableExists(mConnection, L"FullTextTbl"))
+        {
+            select += L", ifnull(FullTextTbl.FullText, '') AS FullText";
+            from += L" LEFT JOIN FullTextTbl ON FullTextTbl.ItemId=Items.ItemId";
         }
         CSqliteQuery query(mConnection);
         query.Prepare(L"SELECT " + select + from + L" WHERE Items.ItemId=" + std::to_wstring(itemId));

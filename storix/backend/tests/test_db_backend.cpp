@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "db_backend.h"
+#include "db_items.h"
 #include "sqlite_query.h"
 #include "temp_database.h"
 
@@ -268,4 +269,46 @@ TEST_F(TransactionTest, SubscribersHearOnlyCommittedChanges)
     EXPECT_EQ(Rows(), L"1");
     EXPECT_EQ(mTx.GetDepth(), 0);
     mDb.Backend().RemoveSubscriber(&probe);
+}
+
+TEST(ReadItemTest, ReadsTheColumnsOfTheMaskAndRefusesBadMasks)
+{
+    TempDatabase db;
+    CDbItems items(db.Db(), db.Backend());
+    items.CreateTables();
+    db.Exec(
+        L"CREATE VIRTUAL TABLE FullTextTbl USING FTS3 (ItemId INTEGER PRIMARY KEY, FullText TEXT); "
+        L"CREATE VIRTUAL TABLE StringsTbl USING FTS3 (ItemId INTEGER PRIMARY KEY, Tags TEXT, KeyText TEXT);");
+    Item item;
+    item.KeyText_() = L"title";
+    item.Author_() = L"me";
+    items.AddItem(item);
+    const std::wstring id = std::to_wstring(item.ItemId_());
+    db.Exec(L"INSERT INTO StringsTbl (ItemId, Tags, KeyText) VALUES (" + id +
+            L", 'my_project work', 'title');"
+            L"INSERT INTO FullTextTbl (ItemId, FullText) VALUES (" +
+            id + L", 'some words');");
+
+    Item all;
+    ASSERT_EQ(db.Backend().ReadItem(item.ItemId_(), all, -1).mResult, RESULT_OK);
+    EXPECT_EQ(all.ItemId_(), item.ItemId_());
+    EXPECT_EQ(all.Tags_(), L"my project, work");
+    EXPECT_EQ(all.FullText_(), L"some words");
+    EXPECT_EQ(all.Author_(), L"me");
+
+    Item parentOnly;
+    parentOnly.KeyText_() = L"kept";
+    ASSERT_EQ(db.Backend().ReadItem(item.ItemId_(), parentOnly, 0x1).mResult, RESULT_OK);
+    EXPECT_EQ(parentOnly.KeyText_(), L"kept");
+    EXPECT_EQ(parentOnly.LoadedId_(), 0u); // the id is read only with its own bit
+
+    Item none;
+    EXPECT_EQ(db.Backend().ReadItem(item.ItemId_(), none, 0).mResult, ERR_READ_MASK);
+    EXPECT_EQ(db.Backend().ReadItem(item.ItemId_(), none, 2048).mResult, ERR_READ_MASK);
+    EXPECT_EQ(db.Backend().ReadItem(item.ItemId_(), none, -2).mResult, RESULT_OK);
+    EXPECT_EQ(db.Backend().ReadItem(999, none, -1).mResult, ERR_NOT_FOUND);
+    EXPECT_EQ(db.Backend().ReadItem(0, none, -1).mResult, ERR_NOT_FOUND);
+
+    CDbBackend closed;
+    EXPECT_EQ(closed.ReadItem(1, none, -1).mResult, ERR_NOT_OPEN);
 }
