@@ -200,6 +200,13 @@ TEST_F(SqliteQueryTest, ExecSqlOnMultipleItemsHandles5000IdsInOneStatement)
 
     CDbUtil::ExecSqlOnMultipleItems(L"DELETE FROM Items WHERE ", mDb.Db(), ids);
     EXPECT_EQ(mDb.Scalar(L"SELECT count(*) FROM Items"), L"1000");
+
+    // The index tables are full-text tables whose ItemId is an ordinary column.
+    mDb.Exec(L"CREATE VIRTUAL TABLE StringsTbl USING FTS3 (ItemId INTEGER PRIMARY KEY, Tags TEXT);"
+             L"WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i+1 FROM n WHERE i<5500) "
+             L"INSERT INTO StringsTbl (ItemId, Tags) SELECT i, 'tag' FROM n;");
+    CDbUtil::ExecSqlOnMultipleItems(L"DELETE FROM StringsTbl WHERE ", mDb.Db(), ids);
+    EXPECT_EQ(mDb.Scalar(L"SELECT count(*) FROM StringsTbl"), L"500");
     EXPECT_EQ(RaisedBy(
                   [&] {
                       CDbUtil::ExecSqlOnMultipleItems(L"DELETE FROM Nowhere WHERE ", mDb.Db(), {7, 5});
