@@ -22,6 +22,6 @@ function(korvel_add_test)
     target_link_libraries(${T_NAME} PRIVATE ${T_LIBS} kv_test_main GTest::gtest GTest::gmock)
     target_compile_definitions(${T_NAME} PRIVATE KORVEL_TEST_SOURCE_DIR="${CMAKE_CURRENT_SOURCE_DIR}")
     gtest_discover_tests(${T_NAME}
-        PROPERTIES LABELS ${T_LABEL}
+        PROPERTIES LABELS ${T_LABEL} TIMEOUT 300
         DISCOVERY_TIMEOUT 60)
 endfunction()
