@@ -22,6 +22,7 @@
 namespace Korvel
 {
 
+class CDbItems;
 class CDbScalars;
 class CDbTokens;
 
@@ -182,6 +183,7 @@ public:
     static std::wstring GetBuildTime();
 
     // The table objects of the open database; null while closed.
+    CDbItems* GetItems() const { return mItems.get(); }
     CDbTokens* GetTokens() const { return mTokens.get(); }
     CDbScalars* GetScalars() const { return mScalars.get(); }
     // ---- end of the database file's life ----
@@ -227,6 +229,7 @@ private:
     std::wstring mDbPath;
     CDbLockFile mLockFile;
     std::wstring mLockFilePath;
+    std::unique_ptr<CDbItems> mItems;
     std::unique_ptr<CDbTokens> mTokens;
     std::unique_ptr<CDbScalars> mScalars;
     uint32_t mVersionMajor = 0;

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "converters.h"
+#include "db_items.h"
 #include "db_scalars.h"
 #include "db_tokens.h"
 #include "logger.h"
@@ -64,6 +65,24 @@ void ExecWithBoundTexts(sqlite3* connection, const char* sql, const std::vector<
     if (rc != SQLITE_OK)
         KV_RAISE(failure);
 }
+// Stands between the engine and the caller's progress callback. The export runs its copy through
+// statements of its own and reports their interruption as a plain error (code 1) of the outer
+// statement; remembering the cancel lets the copy report it as the interruption it was.
+struct ProgressRelay
+{
+    CDbBackend::ProgressCallback callback;
+    void* context;
+    bool cancelled;
+
+    static int OnProgress(void* relay)
+    {
+        auto* self = static_cast<ProgressRelay*>(relay);
+        const int answer = self->callback ? self->callback(self->context) : 0;
+        if (answer != 0)
+            self->cancelled = true;
+        return answer;
+    }
+};
 } // namespace
 
 int32_t CDbBackend::AttrInfo::TypeFromString(const std::wstring& type)
@@ -191,6 +210,7 @@ Result CDbBackend::OpenDatabase(const std::wstring& thepath, const std::wstring&
         }
 
         mTransaction.SetConnection(mConnection);
+        mItems = std::make_unique<CDbItems>(mConnection, *this);
         mTokens = std::make_unique<CDbTokens>(*this, mConnection);
         mScalars = std::make_unique<CDbScalars>(*this, mConnection);
 
@@ -203,8 +223,13 @@ Result CDbBackend::OpenDatabase(const std::wstring& thepath, const std::wstring&
             CheckDbVersion();
         else
             WriteDbVersion();
-        if (!exists)
+        if (exists)
         {
+            mItems->DetectFeatures();
+        }
+        else
+        {
+            mItems->CreateTables();
             mTokens->CreateTables();
             mScalars->CreateTables();
         }
@@ -265,6 +290,7 @@ void CDbBackend::WriteDbVersion()
 void CDbBackend::DestroyTableObjects()
 {
     KV_ENTRY("Korvel::CDbBackend::DestroyTableObjects");
+    mItems.reset();
     mTokens.reset();
     mScalars.reset();
 }
@@ -310,7 +336,8 @@ Result CDbBackend::EncryptDatabaseTo(const std::wstring& newPassword, const std:
     if (!mConnection)
         return Result(ERR_NOT_OPEN);
 
-    sqlite3_progress_handler(mConnection, 10, progress, context);
+    ProgressRelay relay{progress, context, false};
+    sqlite3_progress_handler(mConnection, 10, &ProgressRelay::OnProgress, &relay);
     bool attached = false;
     Result outcome(RESULT_OK);
     try
@@ -326,6 +353,8 @@ Result CDbBackend::EncryptDatabaseTo(const std::wstring& newPassword, const std:
     catch (const Result& failure)
     {
         outcome = failure;
+        if (relay.cancelled && outcome.mResult == ERR_ENGINE)
+            outcome.mEngineCode = SQLITE_INTERRUPT;
     }
     sqlite3_progress_handler(mConnection, 0, nullptr, nullptr);
     if (attached)

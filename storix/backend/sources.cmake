@@ -17,4 +17,8 @@ target_sources(storix PRIVATE
     ${CMAKE_CURRENT_LIST_DIR}/db_file.cpp)
 korvel_add_test(NAME test_db_file LABEL unit
     SOURCES ${CMAKE_CURRENT_LIST_DIR}/tests/test_db_lock.cpp
-    LIBS storix kv_text)
+            ${CMAKE_CURRENT_LIST_DIR}/tests/test_db_file.cpp
+    LIBS storix kv_text ${CMAKE_DL_LIBS})
+if(TARGET test_db_file)
+    target_include_directories(test_db_file PRIVATE ${CMAKE_CURRENT_LIST_DIR}/../sql/tests)
+endif()

@@ -37,7 +37,7 @@ std::wstring PreparedTitle(const IItem& item)
 
 bool TouchesIndex(int32_t writeMask)
 {
-    return (writeMask & (WRITE_KEYTEXT | WRITE_FULLTEXT | WRITE_TAGS)) != 0;
+    return (writeMask & (CDbTokens::WRITE_KEYTEXT | CDbTokens::WRITE_FULLTEXT | CDbTokens::WRITE_TAGS)) != 0;
 }
 } // namespace
 

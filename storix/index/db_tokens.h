@@ -21,17 +21,17 @@
 namespace Korvel
 {
 
-// The bits of an item write mask that touch the index.
-enum IndexWriteBits : int32_t
-{
-    WRITE_KEYTEXT = 0x1,
-    WRITE_FULLTEXT = 0x20,
-    WRITE_TAGS = 0x40,
-};
-
 class STORIX_API CDbTokens
 {
 public:
+    // The bits of an item write mask that touch the index.
+    enum IndexWriteBits : int32_t
+    {
+        WRITE_KEYTEXT = 0x1,
+        WRITE_FULLTEXT = 0x20,
+        WRITE_TAGS = 0x40,
+    };
+
     CDbTokens(CDbBackend& backend, sqlite3* connection);
     CDbTokens(const CDbTokens&) = delete;
     CDbTokens& operator=(const CDbTokens&) = delete;

@@ -1,0 +1,585 @@
+// The database file's life: a new file gets its schema and version, existing files are checked, the
+// lock file keeps a second opener out, passwords key the file, and the encrypted copy is really
+// encrypted on disk, whatever other engine the process has loaded.
+#include <gtest/gtest.h>
+
+#include <dlfcn.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <fstream>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "child_process.h"
+#include "db_backend.h"
+#include "opened_database.h"
+#include "sqlite_query.h"
+#include "temp_database.h"
+#include "temp_dir.h"
+#include "utf.h"
+
+using namespace Korvel;
+using namespace Korvel::Testing;
+
+namespace
+{
+const int kSqliteInterrupt = 9;
+const int kSqliteNotADatabase = 26;
+
+class RecordingSubscriber : public ISubscriber
+{
+public:
+    explicit RecordingSubscriber(CDbBackend& backend) : mBackend(backend) {}
+    void DbEvent_OnOpenDatabase(const std::wstring& path) override { mEvents.push_back(L"open " + path); }
+    void DbEvent_OnCloseDatabase() override
+    {
+        mEvents.push_back(L"close");
+        mOpenedDuringClose = mBackend.IsDatabaseOpened();
+        std::wstring value;
+        mReadDuringClose = mBackend.ReadScalarString(L"k", value).mResult;
+    }
+    void DbEvent_OnVacuum() override { mEvents.push_back(L"vacuum"); }
+
+    CDbBackend& mBackend;
+    std::vector<std::wstring> mEvents;
+    bool mOpenedDuringClose = false;
+    Results mReadDuringClose = RESULT_OK;
+};
+
+std::wstring SchemaObjects(sqlite3* db)
+{
+    CSqliteQuery query(db);
+    query.Prepare(L"SELECT name FROM sqlite_master WHERE name NOT LIKE '%_content' AND name NOT LIKE '%_segments' "
+                  L"AND name NOT LIKE '%_segdir' AND name NOT LIKE 'sqlite_%' ORDER BY name");
+    std::wstring names;
+    while (query.Execute().mResult == RESULT_ROW)
+    {
+        std::wstring name;
+        query.GetRowText(0, name);
+        names += name + L" ";
+    }
+    return names;
+}
+
+std::wstring AttachedNames(sqlite3* db)
+{
+    CSqliteQuery query(db);
+    query.Prepare(L"PRAGMA database_list");
+    std::wstring names;
+    while (query.Execute().mResult == RESULT_ROW)
+    {
+        std::wstring name;
+        StringFromSqliteResult(query, L"name", name);
+        names += name + L" ";
+    }
+    return names;
+}
+
+std::string LockPath(const std::string& dbPath)
+{
+    return dbPath + ".lock";
+}
+
+// Makes a database at the path whose version row (or its absence) is what the test needs.
+void MakeFileWithVersionRow(const std::wstring& path, const std::wstring& versionStatement)
+{
+    CDbBackend backend;
+    ASSERT_EQ(backend.OpenDatabase(path, L"").mResult, RESULT_OK);
+    CDbUtil::ExecSql(L"DELETE FROM DatabaseVersionInfo", backend.GetConnection());
+    if (!versionStatement.empty())
+        CDbUtil::ExecSql(versionStatement, backend.GetConnection());
+    ASSERT_EQ(backend.CloseDatabase().mResult, RESULT_OK);
+}
+
+int CancelAtOnce(void*)
+{
+    return 1;
+}
+
+int CountCalls(void* context)
+{
+    ++*static_cast<int*>(context);
+    return 0;
+}
+} // namespace
+
+TEST(DbFileTest, NewFileGetsEveryTableAndVersionZeroThree)
+{
+    OpenedDatabase db;
+    EXPECT_TRUE(db.Backend().IsDatabaseOpened());
+    EXPECT_FALSE(db.Backend().IsDatabaseReadOnly());
+    EXPECT_FALSE(db.Backend().IsDatabaseEncrypted());
+    EXPECT_EQ(db.Backend().GetDbPath(), db.WPath());
+    EXPECT_EQ(SchemaObjects(db.Db()),
+              L"Blobs DatabaseVersionInfo FullTextTbl Items ItemsParentIdIndex ScalarKeyIndex Scalars StringsTbl ");
+    EXPECT_EQ(db.Text(L"SELECT count(*) FROM DatabaseVersionInfo"), L"1");
+    EXPECT_EQ(db.Text(L"SELECT VersionMaj || '.' || VersionMin FROM DatabaseVersionInfo"), L"0.3");
+    EXPECT_TRUE(FileExists(LockPath(db.Path())));
+    EXPECT_EQ(db.Text(L"PRAGMA synchronous"), L"0");
+}
+
+TEST(DbFileTest, ReopeningLogsTheVersionAndCreatesNothing)
+{
+    TempDir dir;
+    const std::wstring path = dir.WFile("a.kvd");
+    CDbBackend backend;
+    ASSERT_EQ(backend.OpenDatabase(path, L"").mResult, RESULT_OK);
+    const std::wstring before = SchemaObjects(backend.GetConnection());
+    ASSERT_EQ(backend.CloseDatabase().mResult, RESULT_OK);
+    EXPECT_FALSE(FileExists(LockPath(dir.File("a.kvd"))));
+
+    CapturedLog log(dir);
+    ASSERT_EQ(backend.OpenDatabase(path, L"").mResult, RESULT_OK);
+    EXPECT_EQ(log.Count("DB file version: 0.3"), 1u);
+    EXPECT_EQ(log.Count("exists=1 readonly=0"), 1u);
+    EXPECT_EQ(log.Count("CREATE VIRTUAL TABLE"), 0u);
+    EXPECT_EQ(log.Count("INSERT INTO DatabaseVersionInfo"), 0u);
+    EXPECT_EQ(SchemaObjects(backend.GetConnection()), before);
+    EXPECT_EQ(QueryText(backend.GetConnection(), L"SELECT count(*) FROM DatabaseVersionInfo"), L"1");
+}
+
+struct VersionCase
+{
+    const char* name;
+    std::wstring statement;
+    Results expected;
+};
+
+class DbVersionTest : public ::testing::TestWithParam<VersionCase>
+{
+};
+
+TEST_P(DbVersionTest, OpensOnlyMajorVersionZero)
+{
+    TempDir dir;
+    const std::wstring path = dir.WFile("v.kvd");
+    MakeFileWithVersionRow(path, GetParam().statement);
+
+    CDbBackend backend;
+    RecordingSubscriber subscriber(backend);
+    backend.AddSubscriber(&subscriber);
+    const Result r = backend.OpenDatabase(path, L"");
+    EXPECT_EQ(r.mResult, GetParam().expected);
+    if (IsError(r))
+    {
+        EXPECT_FALSE(backend.IsDatabaseOpened());
+        EXPECT_EQ(backend.GetConnection(), nullptr);
+        EXPECT_TRUE(backend.GetDbPath().empty());
+        EXPECT_FALSE(FileExists(LockPath(dir.File("v.kvd"))));
+        EXPECT_EQ(subscriber.mEvents, std::vector<std::wstring>{L"close"});
+        // A refused file is left as it was: the version is never rewritten.
+        CDbBackend reader;
+        sqlite3* raw = CDbBackend::OpenConnectionForTesting(dir.File("v.kvd"));
+        EXPECT_EQ(QueryText(raw, L"SELECT count(*) FROM DatabaseVersionInfo"),
+                  GetParam().statement.empty() ? L"0" : L"1");
+        CDbBackend::CloseConnectionForTesting(raw);
+    }
+    else
+    {
+        EXPECT_TRUE(backend.IsDatabaseOpened());
+        EXPECT_EQ(subscriber.mEvents, std::vector<std::wstring>{L"open " + path});
+    }
+    backend.RemoveSubscriber(&subscriber);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Versions, DbVersionTest,
+    ::testing::Values(
+        VersionCase{"Minor1", L"INSERT INTO DatabaseVersionInfo (VersionMaj, VersionMin) VALUES (0, 1)", RESULT_OK},
+        VersionCase{"Minor7", L"INSERT INTO DatabaseVersionInfo (VersionMaj, VersionMin) VALUES (0, 7)", RESULT_OK},
+        VersionCase{"Major1", L"INSERT INTO DatabaseVersionInfo (VersionMaj, VersionMin) VALUES (1, 0)",
+                    ERR_VERSION_NOT_SUPPORTED},
+        VersionCase{"NoRow", L"", ERR_NO_VERSION_INFO}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(DbFileTest, SimulationPointsWriteAnotherVersion)
+{
+    TempDir dir;
+    CSimErrors::Instance().SetSimulateErrorOn(CSimErrors::VERSION_MAJOR_PLUS_ONE);
+    {
+        CDbBackend backend;
+        EXPECT_EQ(backend.OpenDatabase(dir.WFile("s.kvd"), L"").mResult, RESULT_OK);
+    }
+    CSimErrors::Instance().SetSimulateErrorOff(CSimErrors::VERSION_MAJOR_PLUS_ONE);
+    CDbBackend backend;
+    EXPECT_EQ(backend.OpenDatabase(dir.WFile("s.kvd"), L"").mResult, ERR_VERSION_NOT_SUPPORTED);
+}
+
+TEST(DbFileTest, OpenWhileOpenFailsAndChangesNothing)
+{
+    OpenedDatabase db;
+    TempDir other;
+    EXPECT_EQ(db.Backend().OpenDatabase(other.WFile("b.kvd"), L"").mResult, ERR_ALREADY_OPEN);
+    EXPECT_EQ(db.Backend().GetDbPath(), db.WPath());
+    EXPECT_FALSE(FileExists(other.File("b.kvd")));
+}
+
+TEST(DbFileTest, SecondBackendIsRefusedUntilTheFirstCloses)
+{
+    OpenedDatabase db;
+    CDbBackend second;
+    EXPECT_EQ(second.OpenDatabase(db.WPath(), L"").mResult, ERR_LOCKED_BY_OTHER);
+    EXPECT_FALSE(second.IsDatabaseOpened());
+    // The refused opener must leave the holder's lock in place.
+    CDbBackend third;
+    EXPECT_EQ(third.OpenDatabase(db.WPath(), L"").mResult, ERR_LOCKED_BY_OTHER);
+    ASSERT_EQ(db.Backend().CloseDatabase().mResult, RESULT_OK);
+    EXPECT_EQ(second.OpenDatabase(db.WPath(), L"").mResult, RESULT_OK);
+}
+
+TEST(DbFileTest, OpenerInAnotherProcessIsRefusedUntilTheHolderCloses)
+{
+    TempDir dir;
+    const std::wstring path = dir.WFile("shared.kvd");
+    CDbBackend* childBackend = nullptr;
+    HoldingChild child(
+        [&] {
+            childBackend = new CDbBackend;
+            return childBackend->OpenDatabase(path, L"").mResult == RESULT_OK ? 0 : 1;
+        },
+        [&] { return childBackend->CloseDatabase().mResult == RESULT_OK ? 0 : 1; });
+    ASSERT_EQ(child.SetUpCode(), 0);
+
+    CDbBackend backend;
+    EXPECT_EQ(backend.OpenDatabase(path, L"").mResult, ERR_LOCKED_BY_OTHER);
+    EXPECT_EQ(child.Finish(), 0);
+    EXPECT_EQ(backend.OpenDatabase(path, L"").mResult, RESULT_OK);
+}
+
+TEST(DbFileTest, LockFileOfACrashedProcessDoesNotBlock)
+{
+    TempDir dir;
+    const std::wstring path = dir.WFile("crashed.kvd");
+    HoldingChild child([&] { return (new CDbBackend)->OpenDatabase(path, L"").mResult == RESULT_OK ? 0 : 1; });
+    ASSERT_EQ(child.SetUpCode(), 0);
+    child.Kill();
+    ASSERT_TRUE(FileExists(LockPath(dir.File("crashed.kvd"))));
+
+    CDbBackend backend;
+    EXPECT_EQ(backend.OpenDatabase(path, L"").mResult, RESULT_OK);
+}
+
+TEST(DbFileTest, ReadOnlyFileOpensReadOnlyForAnOrdinaryUser)
+{
+    TempDir dir;
+    const std::string path = dir.File("ro.kvd");
+    {
+        CDbBackend backend;
+        ASSERT_EQ(backend.OpenDatabase(Utf8ToWide(path), L"").mResult, RESULT_OK);
+        ASSERT_EQ(backend.WriteScalarString(L"k", L"v").mResult, RESULT_OK);
+    }
+    ASSERT_EQ(chmod(dir.Path().c_str(), 0755), 0);
+    ASSERT_EQ(chmod(path.c_str(), 0444), 0);
+    // Root may append to a 0444 file, so the opener runs as another user.
+    const int code = RunInChild(
+        [&] {
+            CDbBackend backend;
+            if (!backend.IsDatabaseReadOnly() || backend.IsDatabaseEncrypted())
+                return 1;
+            if (backend.OpenDatabase(Utf8ToWide(path), L"").mResult != RESULT_OK)
+                return 2;
+            if (!backend.IsDatabaseReadOnly())
+                return 3;
+            std::wstring value;
+            if (backend.ReadScalarString(L"k", value).mResult != RESULT_OK || value != L"v")
+                return 4;
+            if (backend.WriteScalarString(L"k", L"w").mResult != ERR_ENGINE)
+                return 5;
+            if (backend.CloseDatabase().mResult != RESULT_OK || !backend.IsDatabaseReadOnly())
+                return 6;
+            return 0;
+        },
+        true);
+    EXPECT_EQ(code, 0);
+}
+
+TEST(DbFileTest, WritableFileOpenedByOrdinaryUserIsNotReadOnly)
+{
+    TempDir dir;
+    const std::string path = dir.File("rw.kvd");
+    {
+        CDbBackend backend;
+        ASSERT_EQ(backend.OpenDatabase(Utf8ToWide(path), L"").mResult, RESULT_OK);
+    }
+    ASSERT_EQ(chmod(dir.Path().c_str(), 0777), 0);
+    ASSERT_EQ(chmod(path.c_str(), 0666), 0);
+    const int code = RunInChild(
+        [&] {
+            CDbBackend backend;
+            if (backend.OpenDatabase(Utf8ToWide(path), L"").mResult != RESULT_OK)
+                return 1;
+            return backend.IsDatabaseReadOnly() ? 2 : 0;
+        },
+        true);
+    EXPECT_EQ(code, 0);
+}
+
+TEST(DbFileTest, MissingFolderFailsWithTheEngineCodeAndLeavesNothing)
+{
+    TempDir dir;
+    CDbBackend backend;
+    RecordingSubscriber subscriber(backend);
+    backend.AddSubscriber(&subscriber);
+    const Result r = backend.OpenDatabase(dir.WFile("missing/x.kvd"), L"");
+    EXPECT_EQ(r.mResult, ERR_ENGINE);
+    EXPECT_EQ(r.mEngineCode, SQLITE_CANTOPEN);
+    EXPECT_FALSE(backend.IsDatabaseOpened());
+    EXPECT_TRUE(subscriber.mEvents.empty());
+    backend.RemoveSubscriber(&subscriber);
+}
+
+TEST(DbFileTest, CloseTellsSubscribersWhileStillMarkedOpenButWithoutConnection)
+{
+    OpenedDatabase db;
+    RecordingSubscriber subscriber(db.Backend());
+    db.Backend().AddSubscriber(&subscriber);
+    ASSERT_EQ(db.Backend().CloseDatabase().mResult, RESULT_OK);
+    EXPECT_EQ(subscriber.mEvents, std::vector<std::wstring>{L"close"});
+    EXPECT_TRUE(subscriber.mOpenedDuringClose);
+    EXPECT_EQ(subscriber.mReadDuringClose, ERR_NOT_OPEN);
+    EXPECT_FALSE(db.Backend().IsDatabaseOpened());
+    EXPECT_TRUE(db.Backend().GetDbPath().empty());
+    EXPECT_FALSE(FileExists(LockPath(db.Path())));
+    db.Backend().RemoveSubscriber(&subscriber);
+}
+
+TEST(DbFileTest, OperationsOfAClosedBackendFailWithNotOpen)
+{
+    CDbBackend backend;
+    std::wstring value;
+    EXPECT_FALSE(backend.IsDatabaseOpened());
+    EXPECT_TRUE(backend.IsDatabaseReadOnly());
+    EXPECT_FALSE(backend.IsDatabaseEncrypted());
+    EXPECT_EQ(backend.CloseDatabase().mResult, ERR_NOT_OPEN);
+    EXPECT_EQ(backend.Vacuum().mResult, ERR_NOT_OPEN);
+    EXPECT_EQ(backend.ReadScalarString(L"k", value).mResult, ERR_NOT_OPEN);
+    EXPECT_EQ(backend.WriteScalarString(L"k", L"v").mResult, ERR_NOT_OPEN);
+    EXPECT_EQ(backend.EncryptDatabaseTo(L"pw", L"/nonexistent/x", nullptr, nullptr).mResult, ERR_NOT_OPEN);
+}
+
+TEST(DbFileTest, DestroyingAnOpenBackendClosesIt)
+{
+    TempDir dir;
+    {
+        CDbBackend* backend = new CDbBackend;
+        ASSERT_EQ(backend->OpenDatabase(dir.WFile("d.kvd"), L"").mResult, RESULT_OK);
+        ASSERT_TRUE(FileExists(LockPath(dir.File("d.kvd"))));
+        backend->Delete();
+    }
+    EXPECT_FALSE(FileExists(LockPath(dir.File("d.kvd"))));
+    CDbBackend again;
+    EXPECT_EQ(again.OpenDatabase(dir.WFile("d.kvd"), L"").mResult, RESULT_OK);
+}
+
+TEST(DbFileTest, VacuumKeepsTheDataAndTellsSubscribers)
+{
+    OpenedDatabase db;
+    ASSERT_EQ(db.Backend().WriteScalarString(L"Workspace", std::wstring(5000, L'x')).mResult, RESULT_OK);
+    RecordingSubscriber subscriber(db.Backend());
+    db.Backend().AddSubscriber(&subscriber);
+    EXPECT_EQ(db.Backend().Vacuum().mResult, RESULT_OK);
+    EXPECT_EQ(subscriber.mEvents, std::vector<std::wstring>{L"vacuum"});
+    EXPECT_EQ(db.Text(L"PRAGMA integrity_check"), L"ok");
+    std::wstring value;
+    EXPECT_EQ(db.Backend().ReadScalarString(L"Workspace", value).mResult, RESULT_OK);
+    EXPECT_EQ(value.size(), 5000u);
+    db.Backend().RemoveSubscriber(&subscriber);
+}
+
+struct SecretCase
+{
+    const char* name;
+    std::wstring password;
+    std::string target;
+};
+
+class EncryptDatabaseTest : public ::testing::TestWithParam<SecretCase>
+{
+};
+
+TEST_P(EncryptDatabaseTest, CopyOpensOnlyWithItsPassword)
+{
+    const auto& c = GetParam();
+    OpenedDatabase db;
+    ASSERT_EQ(db.Backend().WriteScalarString(L"k", L"secret value").mResult, RESULT_OK);
+    const std::string target = db.Dir().File(c.target);
+    ASSERT_EQ(db.Backend().EncryptDatabaseTo(c.password, Utf8ToWide(target), nullptr, nullptr).mResult, RESULT_OK);
+    // The open database is neither changed nor closed by the copy.
+    EXPECT_TRUE(db.Backend().IsDatabaseOpened());
+    EXPECT_FALSE(db.Backend().IsDatabaseEncrypted());
+    EXPECT_EQ(FileHead(db.Path(), 16), PlainHeader());
+
+    EXPECT_NE(FileHead(target, 16), PlainHeader());
+    EXPECT_EQ(FileHead(target, 16).size(), 16u);
+
+    CDbBackend copy;
+    for (const std::wstring& wrong : {std::wstring(), std::wstring(L"wrong"), c.password + L"x"})
+    {
+        const Result r = copy.OpenDatabase(Utf8ToWide(target), wrong);
+        EXPECT_EQ(r.mResult, ERR_ENGINE);
+        EXPECT_EQ(r.mEngineCode, kSqliteNotADatabase);
+        EXPECT_FALSE(copy.IsDatabaseOpened());
+        EXPECT_FALSE(FileExists(target + ".lock"));
+    }
+    ASSERT_EQ(copy.OpenDatabase(Utf8ToWide(target), c.password).mResult, RESULT_OK);
+    EXPECT_TRUE(copy.IsDatabaseEncrypted());
+    std::wstring value;
+    EXPECT_EQ(copy.ReadScalarString(L"k", value).mResult, RESULT_OK);
+    EXPECT_EQ(value, L"secret value");
+    EXPECT_EQ(QueryText(copy.GetConnection(), L"PRAGMA integrity_check"), L"ok");
+    ASSERT_EQ(copy.CloseDatabase().mResult, RESULT_OK);
+    EXPECT_FALSE(copy.IsDatabaseEncrypted());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Secrets, EncryptDatabaseTest,
+    ::testing::Values(SecretCase{"Plain", L"pass word", "copy.kvd"},
+                      SecretCase{"Apostrophes", L"it's 'quoted''", "Bob's copy.kvd"},
+                      SecretCase{"NonAscii", L"p\u00e4ss\U0001F511", "k\u00f6pie '.kvd"},
+                      SecretCase{"StatementLike", L"x'; DETACH DATABASE encrypted; --", "x'; --.kvd"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(EncryptDatabaseToTest, EmptyPasswordWritesAPlainCopy)
+{
+    OpenedDatabase db;
+    ASSERT_EQ(db.Backend().WriteScalarString(L"k", L"v").mResult, RESULT_OK);
+    const std::string target = db.Dir().File("plain copy.kvd");
+    ASSERT_EQ(db.Backend().EncryptDatabaseTo(L"", Utf8ToWide(target), nullptr, nullptr).mResult, RESULT_OK);
+    EXPECT_EQ(FileHead(target, 16), PlainHeader());
+    CDbBackend copy;
+    ASSERT_EQ(copy.OpenDatabase(Utf8ToWide(target), L"").mResult, RESULT_OK);
+    EXPECT_FALSE(copy.IsDatabaseEncrypted());
+    std::wstring value;
+    EXPECT_EQ(copy.ReadScalarString(L"k", value).mResult, RESULT_OK);
+    EXPECT_EQ(value, L"v");
+}
+
+TEST(EncryptDatabaseToTest, EncryptedDatabaseCopiesToANewPasswordAndToPlain)
+{
+    OpenedDatabase db("enc.kvd", L"first");
+    ASSERT_TRUE(db.Backend().IsDatabaseEncrypted());
+    ASSERT_EQ(db.Backend().WriteScalarString(L"k", L"v").mResult, RESULT_OK);
+    EXPECT_NE(FileHead(db.Path(), 16), PlainHeader());
+
+    const std::string rekeyed = db.Dir().File("second.kvd");
+    const std::string plain = db.Dir().File("plain.kvd");
+    ASSERT_EQ(db.Backend().EncryptDatabaseTo(L"second", Utf8ToWide(rekeyed), nullptr, nullptr).mResult, RESULT_OK);
+    ASSERT_EQ(db.Backend().EncryptDatabaseTo(L"", Utf8ToWide(plain), nullptr, nullptr).mResult, RESULT_OK);
+    EXPECT_NE(FileHead(rekeyed, 16), PlainHeader());
+    EXPECT_EQ(FileHead(plain, 16), PlainHeader());
+
+    CDbBackend copy;
+    EXPECT_EQ(copy.OpenDatabase(Utf8ToWide(rekeyed), L"first").mEngineCode, kSqliteNotADatabase);
+    ASSERT_EQ(copy.OpenDatabase(Utf8ToWide(rekeyed), L"second").mResult, RESULT_OK);
+    ASSERT_EQ(copy.CloseDatabase().mResult, RESULT_OK);
+    ASSERT_EQ(copy.OpenDatabase(Utf8ToWide(plain), L"").mResult, RESULT_OK);
+    std::wstring value;
+    EXPECT_EQ(copy.ReadScalarString(L"k", value).mResult, RESULT_OK);
+    EXPECT_EQ(value, L"v");
+}
+
+TEST(EncryptDatabaseToTest, CancelFailsWithInterruptAndASecondRunWorks)
+{
+    OpenedDatabase db;
+    ASSERT_EQ(db.Backend().WriteScalarString(L"k", std::wstring(20000, L'y')).mResult, RESULT_OK);
+    const std::string target = db.Dir().File("cancelled.kvd");
+    const Result cancelled = db.Backend().EncryptDatabaseTo(L"pw", Utf8ToWide(target), &CancelAtOnce, nullptr);
+    EXPECT_EQ(cancelled.mResult, ERR_ENGINE);
+    EXPECT_EQ(cancelled.mEngineCode, kSqliteInterrupt);
+    EXPECT_EQ(AttachedNames(db.Db()), L"main ");
+    // The target is the caller's to delete.
+    std::remove(target.c_str());
+    EXPECT_FALSE(FileExists(target));
+
+    int calls = 0;
+    ASSERT_EQ(db.Backend().EncryptDatabaseTo(L"pw", Utf8ToWide(target), &CountCalls, &calls).mResult, RESULT_OK);
+    EXPECT_GT(calls, 0);
+    // The handler is gone afterwards: ordinary statements no longer call it.
+    const int callsAfterCopy = calls;
+    std::wstring value;
+    EXPECT_EQ(db.Backend().ReadScalarString(L"k", value).mResult, RESULT_OK);
+    EXPECT_EQ(calls, callsAfterCopy);
+
+    CDbBackend copy;
+    ASSERT_EQ(copy.OpenDatabase(Utf8ToWide(target), L"pw").mResult, RESULT_OK);
+    EXPECT_EQ(copy.ReadScalarString(L"k", value).mResult, RESULT_OK);
+    EXPECT_EQ(value.size(), 20000u);
+}
+
+TEST(EncryptDatabaseToTest, FileIsEncryptedAfterThePlainEngineWasLoadedGlobally)
+{
+    // The web view brings the plain engine into the process; a key must still encrypt.
+    void* plain = dlopen("libsqlite3.so.0", RTLD_NOW | RTLD_GLOBAL);
+    if (!plain)
+        GTEST_SKIP() << "libsqlite3.so.0 not installed";
+    TempDir dir;
+    const std::string path = dir.File("after plain.kvd");
+    {
+        CDbBackend backend;
+        ASSERT_EQ(backend.OpenDatabase(Utf8ToWide(path), L"pw").mResult, RESULT_OK);
+        ASSERT_EQ(backend.WriteScalarString(L"k", L"v").mResult, RESULT_OK);
+        const std::string copy = dir.File("copy.kvd");
+        ASSERT_EQ(backend.EncryptDatabaseTo(L"pw2", Utf8ToWide(copy), nullptr, nullptr).mResult, RESULT_OK);
+        EXPECT_NE(FileHead(copy, 16), PlainHeader());
+    }
+    EXPECT_NE(FileHead(path, 16), PlainHeader());
+    CDbBackend backend;
+    EXPECT_EQ(backend.OpenDatabase(Utf8ToWide(path), L"").mEngineCode, kSqliteNotADatabase);
+    EXPECT_EQ(backend.OpenDatabase(Utf8ToWide(path), L"pw").mResult, RESULT_OK);
+}
+
+TEST(DbFileLogTest, NoPasswordOrContentOfAnEncryptedDatabaseReachesTheLog)
+{
+    TempDir dir;
+    CapturedLog log(dir);
+    {
+        CDbBackend backend;
+        ASSERT_EQ(backend.OpenDatabase(dir.WFile("s.kvd"), L"Op3n-Sesame").mResult, RESULT_OK);
+        ASSERT_EQ(backend.WriteScalarString(L"k", L"Confidential-Value").mResult, RESULT_OK);
+        ASSERT_EQ(backend.EncryptDatabaseTo(L"N3w-Secret", dir.WFile("t.kvd"), nullptr, nullptr).mResult,
+                  RESULT_OK);
+        CDbBackend wrong;
+        EXPECT_EQ(wrong.OpenDatabase(dir.WFile("t.kvd"), L"Wr0ng-Guess").mResult, ERR_ENGINE);
+    }
+    const std::string text = log.Text();
+    EXPECT_NE(text.find("DBKEntry: Korvel::CDbBackend::OpenDatabase; thepath.c_str()="), std::string::npos);
+    for (const char* secret : {"Op3n-Sesame", "N3w-Secret", "Wr0ng-Guess", "Confidential-Value", "PRAGMA key"})
+        EXPECT_EQ(text.find(secret), std::string::npos) << secret;
+}
+
+struct TypeCase
+{
+    std::wstring type;
+    int32_t code;
+};
+
+class TypeFromStringTest : public ::testing::TestWithParam<TypeCase>
+{
+};
+
+TEST_P(TypeFromStringTest, MapsDeclaredTypes)
+{
+    EXPECT_EQ(CDbBackend::AttrInfo::TypeFromString(GetParam().type), GetParam().code);
+}
+
+INSTANTIATE_TEST_SUITE_P(Types, TypeFromStringTest,
+                         ::testing::Values(TypeCase{L"TEXT", 0}, TypeCase{L"text", 0}, TypeCase{L"TeXt", 0},
+                                           TypeCase{L"INTEGER", 1}, TypeCase{L"", 1}, TypeCase{L"Blob", 5},
+                                           TypeCase{L"VARCHAR", 6}, TypeCase{L"INT", 6}));
+
+TEST(TypeFromStringLogTest, UnknownTypeIsLoggedAsAssertion)
+{
+    TempDir dir;
+    CapturedLog log(dir);
+    CDbBackend::AttrInfo::TypeFromString(L"VARCHAR");
+    EXPECT_EQ(log.Count("Assert failed: Unknown type string"), 1u);
+}
+
+TEST(BuildTimeTest, IsTheCompilersDateAndTime)
+{
+    const std::string text = WideToUtf8(CDbBackend::GetBuildTime());
+    EXPECT_TRUE(std::regex_match(text, std::regex("[A-Z][a-z]{2} [ 123][0-9] [0-9]{4} [0-9]{2}:[0-9]{2}:[0-9]{2}")))
+        << text;
+}
