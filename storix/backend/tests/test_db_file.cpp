@@ -583,3 +583,33 @@ TEST(BuildTimeTest, IsTheCompilersDateAndTime)
     EXPECT_TRUE(std::regex_match(text, std::regex("[A-Z][a-z]{2} [ 123][0-9] [0-9]{4} [0-9]{2}:[0-9]{2}:[0-9]{2}")))
         << text;
 }
+
+TEST(EncryptDatabaseToTest, FilesKeyedByTheKeyStatementOpenWithTheSamePassword)
+{
+    // Older versions keyed files with the statement PRAGMA key = '<password>'; those files must open.
+    TempDir dir;
+    const std::string path = dir.File("keyed by statement.kvd");
+    const std::wstring password = L"it's p\u00e4ss";
+    sqlite3* raw = CDbBackend::OpenConnectionForTesting(path);
+    ASSERT_NE(raw, nullptr);
+    CDbUtil::ExecSql(L"PRAGMA key = 'it''s p\u00e4ss';", raw, false, false);
+    CDbUtil::ExecSql(L"CREATE TABLE IF NOT EXISTS DatabaseVersionInfo (VersionMaj INTEGER NOT NULL UNIQUE, "
+                     L"VersionMin INTEGER NOT NULL UNIQUE); INSERT INTO DatabaseVersionInfo VALUES (0, 3);",
+                     raw);
+    CDbBackend::CloseConnectionForTesting(raw);
+    ASSERT_NE(FileHead(path, 16), PlainHeader());
+
+    CDbBackend backend;
+    EXPECT_EQ(backend.OpenDatabase(Utf8ToWide(path), L"its p\u00e4ss").mEngineCode, kSqliteNotADatabase);
+    ASSERT_EQ(backend.OpenDatabase(Utf8ToWide(path), password).mResult, RESULT_OK);
+    ASSERT_EQ(backend.CloseDatabase().mResult, RESULT_OK);
+
+    // And the other way: a file the back end keyed opens with the statement.
+    const std::string ours = dir.File("keyed by us.kvd");
+    ASSERT_EQ(backend.OpenDatabase(Utf8ToWide(ours), password).mResult, RESULT_OK);
+    ASSERT_EQ(backend.CloseDatabase().mResult, RESULT_OK);
+    raw = CDbBackend::OpenConnectionForTesting(ours);
+    CDbUtil::ExecSql(L"PRAGMA key = 'it''s p\u00e4ss';", raw, false, false);
+    EXPECT_EQ(QueryText(raw, L"SELECT VersionMaj || '.' || VersionMin FROM DatabaseVersionInfo"), L"0.3");
+    CDbBackend::CloseConnectionForTesting(raw);
+}
