@@ -65,6 +65,7 @@ void ExecWithBoundTexts(sqlite3* connection, const char* sql, const std::vector<
     if (rc != SQLITE_OK)
         KV_RAISE(failure);
 }
+
 // Stands between the engine and the caller's progress callback. The export runs its copy through
 // statements of its own and reports their interruption as a plain error (code 1) of the outer
 // statement; remembering the cancel lets the copy report it as the interruption it was.

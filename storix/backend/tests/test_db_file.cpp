@@ -613,3 +613,22 @@ TEST(EncryptDatabaseToTest, FilesKeyedByTheKeyStatementOpenWithTheSamePassword)
     EXPECT_EQ(QueryText(raw, L"SELECT VersionMaj || '.' || VersionMin FROM DatabaseVersionInfo"), L"0.3");
     CDbBackend::CloseConnectionForTesting(raw);
 }
+
+TEST(DbFileTest, CloseRefusedByTheEngineStillClosesAndFreesTheFileLater)
+{
+    OpenedDatabase db;
+    auto* running = new CSqliteQuery(db.Db());
+    running->Prepare(L"SELECT name FROM sqlite_master");
+    ASSERT_EQ(running->Execute().mResult, RESULT_ROW);
+
+    const Result r = db.Backend().CloseDatabase();
+    EXPECT_EQ(r.mResult, ERR_ENGINE);
+    EXPECT_EQ(r.mEngineCode, SQLITE_BUSY);
+    EXPECT_FALSE(db.Backend().IsDatabaseOpened());
+    EXPECT_EQ(db.Backend().GetConnection(), nullptr);
+    EXPECT_FALSE(FileExists(LockPath(db.Path())));
+    // The engine frees the connection once its last statement ends.
+    delete running;
+    EXPECT_EQ(db.Backend().OpenDatabase(db.WPath(), L"").mResult, RESULT_OK);
+    EXPECT_EQ(db.Backend().WriteScalarString(L"k", L"v").mResult, RESULT_OK);
+}
