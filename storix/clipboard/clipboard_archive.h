@@ -35,7 +35,7 @@ STORIX_API Result WriteClipboardArchive(const CClipboardObject& record, std::vec
 // the record unchanged, a text result (1060) that says why the items cannot be pasted: a bad header, a
 // block that ends early, a count larger than the bytes left, a bool other than 0 and 1, a preamble or
 // version other than the format's, a branch without items or with a shape no fill produces, a block
-// larger than CLIPBOARD_ARCHIVE_MAX_SIZE; 1026 when memory runs out.
+// larger than CLIPBOARD_ARCHIVE_MAX_SIZE; 1039 for a null buffer with a size; 1026 when memory runs out.
 STORIX_API Result ReadClipboardArchive(const uint8_t* data, size_t size, CClipboardObject& record);
 
 inline Result ReadClipboardArchive(const std::vector<uint8_t>& archive, CClipboardObject& record)

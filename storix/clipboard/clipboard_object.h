@@ -29,7 +29,10 @@ struct STORIX_API ClipboardProgress
     bool mCancelled = false;                      // the subscriber answered false
 
     ClipboardProgress() = default;
-    ClipboardProgress(IDbProgressSubscriber* subscriber, uint32_t total) : mSubscriber(subscriber), mTotal(total) {}
+    ClipboardProgress(IDbProgressSubscriber* subscriber, uint32_t total)
+        : mSubscriber(subscriber), mTotal(total)
+    {
+    }
 
     // Counts one step and reports done * 100 / total (truncated) with an empty hint; every step
     // reports. With no steps expected the report is 100, so an empty operation cannot divide by zero.
@@ -112,7 +115,8 @@ public:
 
     // Replaces the archived state (branches, icons, source path), as reading an archive does, and
     // indexes every branch. The copy mode, progress and ids map stay as they are.
-    void SetArchivedState(std::vector<CClipboardBranch> branches, std::vector<Icon> icons, std::wstring sourceDb);
+    void SetArchivedState(std::vector<CClipboardBranch> branches, std::vector<Icon> icons,
+                          std::wstring sourceDb);
 
     // Records that the item with sourceId was pasted as newId. The paste receives the record as
     // constant, so the map is kept apart from the archived state. An id recorded before keeps its

@@ -29,7 +29,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         __builtin_trap();
     CClipboardObject again;
     std::vector<uint8_t> twice;
-    if (IsError(ReadClipboardArchive(once, again)) || IsError(WriteClipboardArchive(again, twice)) || once != twice)
+    if (IsError(ReadClipboardArchive(once, again)) || IsError(WriteClipboardArchive(again, twice)) ||
+        once != twice)
         __builtin_trap();
     return 0;
 }

@@ -76,7 +76,8 @@ Icon MakeIcon(uint32_t id, const Bytes& image)
     return icon;
 }
 
-CClipboardObject MakeRecord(std::vector<CClipboardBranch> branches, std::vector<Icon> icons, std::wstring path)
+CClipboardObject MakeRecord(std::vector<CClipboardBranch> branches, std::vector<Icon> icons,
+                            std::wstring path)
 {
     CClipboardObject record;
     record.SetArchivedState(std::move(branches), std::move(icons), std::move(path));
@@ -97,35 +98,34 @@ CClipboardObject OneItemRecord()
     return MakeRecord({MakeBranch({item})}, {}, L"/d.kvd");
 }
 
-const std::string ONE_ITEM = HEADER +
-                             "01 00000000 00000000" // record: tracking 1, version 0, object id 0
-                             "00 00000000"          // vector of branches
-                             "01000000 00000000"    // 1 branch, item version 0
-                             "00 00000000"          // branch
-                             "00 00000000"          // vector of items
-                             "01000000 00000000"    // 1 item, item version 0
-                             "00 00000000"          // item
-                             "05000000"             // ItemId 5
-                             "00000000"             // ParentId 0
-                             "01000000 4100"        // KeyText "A"
-                             "00000000"             // Formatting ""
-                             "00000000"             // IconId 0
-                             "00105e5f 00000000"    // TimeCreated 1600000000
-                             "01000000 02000000"    // TimeModified 0x200000001
-                             "02000000 6d006500"    // Author "me"
-                             "01000000"             // Status 1
-                             "03000000 54007c007800" // DataType "T|x"
-                             "00 00000000"          // blob (first of the block)
-                             "02000000 00ff"        // Data: 2 bytes
-                             "00000000"             // Tags ""
-                             "00000000"             // FullText ""
-                             "00"                   // HasChildren false
-                             "01000000"             // SeqNumber 1
-                             "01"                   // IsTemplate true
-                             "02000000"             // SortingOrder 2
-                             "00 00000000"          // vector of icons
-                             "00000000 00000000"    // 0 icons, item version 0
-                             "06000000 2f0064002e006b0076006400"; // source path "/d.kvd"
+const std::string ONE_ITEM = HEADER + "01 00000000 00000000"  // record: tracking 1, version 0, object id 0
+                                      "00 00000000"           // vector of branches
+                                      "01000000 00000000"     // 1 branch, item version 0
+                                      "00 00000000"           // branch
+                                      "00 00000000"           // vector of items
+                                      "01000000 00000000"     // 1 item, item version 0
+                                      "00 00000000"           // item
+                                      "05000000"              // ItemId 5
+                                      "00000000"              // ParentId 0
+                                      "01000000 4100"         // KeyText "A"
+                                      "00000000"              // Formatting ""
+                                      "00000000"              // IconId 0
+                                      "00105e5f 00000000"     // TimeCreated 1600000000
+                                      "01000000 02000000"     // TimeModified 0x200000001
+                                      "02000000 6d006500"     // Author "me"
+                                      "01000000"              // Status 1
+                                      "03000000 54007c007800" // DataType "T|x"
+                                      "00 00000000"           // blob (first of the block)
+                                      "02000000 00ff"         // Data: 2 bytes
+                                      "00000000"              // Tags ""
+                                      "00000000"              // FullText ""
+                                      "00"                    // HasChildren false
+                                      "01000000"              // SeqNumber 1
+                                      "01"                    // IsTemplate true
+                                      "02000000"              // SortingOrder 2
+                                      "00 00000000"           // vector of icons
+                                      "00000000 00000000"     // 0 icons, item version 0
+                                      "06000000 2f0064002e006b0076006400"; // source path "/d.kvd"
 
 // Offsets of fields in ONE_ITEM.
 constexpr size_t RECORD_TRACKING_AT = 36;
@@ -156,41 +156,51 @@ CClipboardObject TwoBranchRecord()
     SetData(deleted, {0x01});
     deleted.IsTemplate_() = true;
     deleted.SortingOrder_() = 3;
-    return MakeRecord({MakeBranch({root, child}), MakeBranch({deleted})}, {MakeIcon(3, {0x89, 'P', 'N', 'G'})},
-                      L"");
+    return MakeRecord({MakeBranch({root, child}), MakeBranch({deleted})},
+                      {MakeIcon(3, {0x89, 'P', 'N', 'G'})}, L"");
 }
 
-const std::string ZERO_TIMES = "0000000000000000 0000000000000000";
-
-const std::string TWO_BRANCHES = HEADER + "01 00000000 00000000" // record
-                                 "00 00000000"                   // vector of branches
-                                 "02000000 00000000"             // 2 branches
-                                 "00 00000000"                   // first branch
-                                 "00 00000000"                   // first vector of items
-                                 "02000000 00000000"             // 2 items
-                                 "00 00000000"                   // first item
-                                 "0a000000 00000000 01000000 5200 00000000 03000000" + ZERO_TIMES +
-                                 "00000000 01000000 00000000" // Author, Status 1, DataType
-                                 "00 00000000"                // first blob
-                                 "03000000 414243"            // Data "ABC"
-                                 "00000000 00000000 01 01000000 00 00000000" // Tags .. SortingOrder
-                                 // second item: no preamble; its empty blob neither
-                                 "0b000000 0a000000 01000000 6300 00000000 03000000" +
-                                 ZERO_TIMES + "00000000 01000000 00000000"
-                                              "00000000" // Data: empty
-                                              "00000000 00000000 00 01000000 00 00000000"
-                                              // second branch and its vector of items: no preamble
-                                              "01000000 00000000"
-                                              "0c000000 00000000 00000000 00000000 00000000" +
-                                 ZERO_TIMES + "00000000 02000000 00000000"
-                                              "01000000 01" // Data: 1 byte
-                                              "00000000 00000000 00 02000000 01 03000000"
-                                              "00 00000000"       // vector of icons
-                                              "01000000 00000000" // 1 icon
-                                              "00 00000000"       // first icon
-                                              "03000000"          // icon id 3
-                                              "04000000 89504e47" // image; an item blob came first
-                                              "00000000";         // source path ""
+const std::string TWO_BRANCHES = HEADER + "01 00000000 00000000"              // record
+                                          "00 00000000"                       // vector of branches
+                                          "02000000 00000000"                 // 2 branches
+                                          "00 00000000"                       // first branch
+                                          "00 00000000"                       // first vector of items
+                                          "02000000 00000000"                 // 2 items
+                                          "00 00000000"                       // first item
+                                          "0a000000 00000000"                 // ItemId 10, ParentId 0
+                                          "01000000 5200"                     // KeyText "R"
+                                          "00000000 03000000"                 // Formatting "", IconId 3
+                                          "0000000000000000 0000000000000000" // times
+                                          "00000000 01000000 00000000" // Author "", Status 1, DataType ""
+                                          "00 00000000"                // first blob
+                                          "03000000 414243"            // Data "ABC"
+                                          "00000000 00000000"          // Tags, FullText
+                                          "01 01000000 00 00000000"    // HasChildren .. SortingOrder
+                                          // second item: no preamble, and its empty blob neither
+                                          "0b000000 0a000000" // ItemId 11, ParentId 10
+                                          "01000000 6300"     // KeyText "c"
+                                          "00000000 03000000" // Formatting "", IconId 3
+                                          "0000000000000000 0000000000000000"
+                                          "00000000 01000000 00000000"
+                                          "00000000" // Data: empty
+                                          "00000000 00000000"
+                                          "00 01000000 00 00000000"
+                                          // second branch and its vector of items: no preamble
+                                          "01000000 00000000" // 1 item
+                                          "0c000000 00000000" // ItemId 12, ParentId 0
+                                          "00000000"          // KeyText ""
+                                          "00000000 00000000" // Formatting "", IconId 0
+                                          "0000000000000000 0000000000000000"
+                                          "00000000 02000000 00000000" // Author "", Status 2, DataType ""
+                                          "01000000 01"                // Data: 1 byte
+                                          "00000000 00000000"
+                                          "00 02000000 01 03000000" // SeqNumber 2, IsTemplate, SortingOrder 3
+                                          "00 00000000"             // vector of icons
+                                          "01000000 00000000"       // 1 icon
+                                          "00 00000000"             // first icon
+                                          "03000000"                // icon id 3
+                                          "04000000 89504e47"       // image; an item blob came first
+                                          "00000000";               // source path ""
 
 constexpr size_t CHILD_ID_AT = 161;
 
@@ -363,8 +373,8 @@ TEST_P(ClipboardArchiveRoundTripTest, EveryTextFieldAndTheContentsComeBackUnchan
     item.TimeModified_() = -1;
     item.Status_() = IItem::REVISION;
     SetData(item, sample.data);
-    const CClipboardObject record =
-        MakeRecord({MakeBranch({item})}, {MakeIcon(9, sample.data)}, L"/home/\u00FC/" + sample.text + L".kvd");
+    const CClipboardObject record = MakeRecord({MakeBranch({item})}, {MakeIcon(9, sample.data)},
+                                               L"/home/\u00FC/" + sample.text + L".kvd");
 
     CClipboardObject read;
     ASSERT_FALSE(IsError(ReadClipboardArchive(Write(record), read)));
@@ -373,11 +383,11 @@ TEST_P(ClipboardArchiveRoundTripTest, EveryTextFieldAndTheContentsComeBackUnchan
 
 INSTANTIATE_TEST_SUITE_P(
     Samples, ClipboardArchiveRoundTripTest,
-    ::testing::Values(RoundTripCase{"Empty", L"", {}},
-                      RoundTripCase{"Latin", L"Gr\u00FC\u00DFe \u00C4", {0x00}},
-                      RoundTripCase{"CyrillicAndCjk", L"\u041F\u0440\u0438\u0432\u0435\u0442 \u65E5\u672C", {0, 0, 0}},
-                      RoundTripCase{"OutsideTheBmp", L"a\U0001F600\U00010000\U0010FFFF", {0xFF, 0x00, 0xFF}},
-                      RoundTripCase{"HighBmpBesideSurrogates", L"\uFFFF\uE000\U0001F601", AllByteValues(70000)}),
+    ::testing::Values(
+        RoundTripCase{"Empty", L"", {}}, RoundTripCase{"Latin", L"Gr\u00FC\u00DFe \u00C4", {0x00}},
+        RoundTripCase{"CyrillicAndCjk", L"\u041F\u0440\u0438\u0432\u0435\u0442 \u65E5\u672C", {0, 0, 0}},
+        RoundTripCase{"OutsideTheBmp", L"a\U0001F600\U00010000\U0010FFFF", {0xFF, 0x00, 0xFF}},
+        RoundTripCase{"HighBmpBesideSurrogates", L"\uFFFF\uE000\U0001F601", AllByteValues(70000)}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(ClipboardArchiveTest, BytesAfterTheSourcePathAreIgnoredAndOlderVersionsAccepted)
@@ -439,7 +449,8 @@ void ExpectRefusedAndUnchanged(const Bytes& bytes, const std::string& reason)
     if (!reason.empty())
     {
         const std::wstring wide(reason.begin(), reason.end());
-        EXPECT_NE(result.mText.find(wide), std::wstring::npos) << std::string(result.mText.begin(), result.mText.end());
+        EXPECT_NE(result.mText.find(wide), std::wstring::npos)
+            << std::string(result.mText.begin(), result.mText.end());
     }
     EXPECT_EQ(Write(record), Write(FilledRecord()));
     EXPECT_EQ(record.GetIdsMap(), FilledRecord().GetIdsMap());
@@ -458,12 +469,13 @@ class ClipboardArchiveMalformedTest : public ::testing::TestWithParam<MalformedC
 };
 
 // A block whose only branch holds no item; padded so that the branch count still fits the bytes left.
-const std::string EMPTY_BRANCH = HEADER + "01 00000000 00000000"
-                                          "00 00000000 01000000 00000000" // 1 branch
-                                          "00 00000000 00 00000000"       // branch, vector of items
-                                          "00000000 00000000"             // 0 items
-                                          "00 00000000 00000000 00000000" // no icons
-                                          "00000000" +                    // source path ""
+const std::string EMPTY_BRANCH = HEADER +
+                                 "01 00000000 00000000"
+                                 "00 00000000 01000000 00000000" // 1 branch
+                                 "00 00000000 00 00000000"       // branch, vector of items
+                                 "00000000 00000000"             // 0 items
+                                 "00 00000000 00000000 00000000" // no icons
+                                 "00000000" +                    // source path ""
                                  std::string(200, '0');
 
 } // namespace
@@ -489,8 +501,10 @@ INSTANTIATE_TEST_SUITE_P(
         MalformedCase{"BigEndian", &ONE_ITEM, [](Bytes& b) { PutU32(b, 32, 0x01000000); }, "byte order"},
         MalformedCase{"RecordNotTracked", &ONE_ITEM, [](Bytes& b) { b[RECORD_TRACKING_AT] = 0; }, "tracking"},
         MalformedCase{"ObjectId", &ONE_ITEM, [](Bytes& b) { b[OBJECT_ID_AT] = 1; }, "object id"},
-        MalformedCase{"ClassVersion", &ONE_ITEM, [](Bytes& b) { b[BRANCH_CLASS_VERSION_AT] = 1; }, "class version"},
-        MalformedCase{"ItemVersion", &ONE_ITEM, [](Bytes& b) { b[BRANCH_ITEM_VERSION_AT] = 1; }, "item version"},
+        MalformedCase{"ClassVersion", &ONE_ITEM, [](Bytes& b) { b[BRANCH_CLASS_VERSION_AT] = 1; },
+                      "class version"},
+        MalformedCase{"ItemVersion", &ONE_ITEM, [](Bytes& b) { b[BRANCH_ITEM_VERSION_AT] = 1; },
+                      "item version"},
         MalformedCase{"BranchCountAboveBytesLeft", &ONE_ITEM, [](Bytes& b) { PutU32(b, BRANCH_COUNT_AT, 2); },
                       "count larger"},
         MalformedCase{"HugeBranchCount", &ONE_ITEM, [](Bytes& b) { PutU32(b, BRANCH_COUNT_AT, 0xFFFFFFFF); },
@@ -500,19 +514,22 @@ INSTANTIATE_TEST_SUITE_P(
         MalformedCase{"TextCountTwiceOverflowing", &ONE_ITEM,
                       [](Bytes& b) { PutU32(b, KEY_TEXT_COUNT_AT, 0x80000000); }, "text longer"},
         MalformedCase{"BlobCountOneAboveBytesLeft", &ONE_ITEM,
-                      [](Bytes& b) { PutU32(b, BLOB_COUNT_AT, static_cast<uint32_t>(b.size() - BLOB_COUNT_AT - 4 + 1)); },
+                      [](Bytes& b)
+                      { PutU32(b, BLOB_COUNT_AT, static_cast<uint32_t>(b.size() - BLOB_COUNT_AT - 4 + 1)); },
                       "contents longer"},
         MalformedCase{"HugeBlobCount", &ONE_ITEM, [](Bytes& b) { PutU32(b, BLOB_COUNT_AT, 0xFFFFFFFF); },
                       "contents longer"},
         MalformedCase{"IconCountAboveBytesLeft", &ONE_ITEM, [](Bytes& b) { PutU32(b, ICON_COUNT_AT, 3); },
                       "count larger"},
-        MalformedCase{"PathOneUnitLonger", &ONE_ITEM, [](Bytes& b) { PutU32(b, PATH_COUNT_AT, 7); }, "text longer"},
+        MalformedCase{"PathOneUnitLonger", &ONE_ITEM, [](Bytes& b) { PutU32(b, PATH_COUNT_AT, 7); },
+                      "text longer"},
         MalformedCase{"HasChildrenTwo", &ONE_ITEM, [](Bytes& b) { b[HAS_CHILDREN_AT] = 2; }, "yes/no"},
         MalformedCase{"IsTemplateFF", &ONE_ITEM, [](Bytes& b) { b[IS_TEMPLATE_AT] = 0xFF; }, "yes/no"},
         MalformedCase{"BranchWithoutItems", &EMPTY_BRANCH, [](Bytes&) {}, "without items"},
         MalformedCase{"RootIsItsOwnParent", &ONE_ITEM, [](Bytes& b) { PutU32(b, PARENT_ID_AT, 5); }, "tree"},
         MalformedCase{"ItemIdTwiceInABranch", &TWO_BRANCHES,
-                      [](Bytes& b) {
+                      [](Bytes& b)
+                      {
                           ASSERT_EQ(GetU32(b, CHILD_ID_AT), 11u);
                           PutU32(b, CHILD_ID_AT, 10);
                       },
@@ -548,7 +565,8 @@ TEST(ClipboardArchiveTest, RandomDamageIsRefusedOrReadConsistently)
 {
     const Bytes golden = Hex(TWO_BRANCHES);
     const Bytes filledBytes = Write(FilledRecord());
-    const uint32_t interesting[] = {0, 1, 2, 0x7F, 0x80, 0xFF, 0x7FFF, 0xFFFF, 0x7FFFFFFF, 0x80000000, 0xFFFFFFFF};
+    const uint32_t interesting[] = {0,      1,      2,          0x7F,       0x80,      0xFF,
+                                    0x7FFF, 0xFFFF, 0x7FFFFFFF, 0x80000000, 0xFFFFFFFF};
     std::mt19937 random(20261218);
     size_t accepted = 0;
     for (int round = 0; round < 4000; ++round)
@@ -568,7 +586,8 @@ TEST(ClipboardArchiveTest, RandomDamageIsRefusedOrReadConsistently)
                     PutU32(bytes, at, interesting[random() % (sizeof(interesting) / sizeof(interesting[0]))]);
                 break;
             case 2: // bytes removed
-                bytes.erase(bytes.begin() + at, bytes.begin() + std::min(bytes.size(), at + 1 + random() % 8));
+                bytes.erase(bytes.begin() + at,
+                            bytes.begin() + std::min(bytes.size(), at + 1 + random() % 8));
                 break;
             case 3: // bytes inserted
                 bytes.insert(bytes.begin() + at, 1 + random() % 8, static_cast<uint8_t>(random()));

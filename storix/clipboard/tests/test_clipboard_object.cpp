@@ -198,7 +198,8 @@ INSTANTIATE_TEST_SUITE_P(
     Shapes, ClipboardBranchShapeTest,
     ::testing::Values(ShapeCase{"Empty", {}, false},
                       ShapeCase{"SingleTopLevelItem", {MakeItem(5, 0, 1)}, true},
-                      ShapeCase{"TreeInAnyOrder", {MakeItem(5, 2, 1), MakeItem(7, 6, 1), MakeItem(6, 5, 1)}, true},
+                      ShapeCase{
+                          "TreeInAnyOrder", {MakeItem(5, 2, 1), MakeItem(7, 6, 1), MakeItem(6, 5, 1)}, true},
                       // Normal items whose parent was left out stay unreachable; a paste skips them.
                       ShapeCase{"UnreachableItem", {MakeItem(5, 2, 1), MakeItem(7, 99, 1)}, true},
                       ShapeCase{"RootIsItsOwnParent", {MakeItem(5, 5, 1)}, false},
