@@ -231,7 +231,8 @@ bool CSettings::WriteLong(const std::wstring& key, long value)
     {
         KV_LOG(LOG_WARNING) << "Failed";
     }
-    if (value != old)
+    // Only a value that is now stored is news; a failed write changed nothing.
+    if (ok && value != old)
         NotifyListeners_Long(key, value);
     return ok;
 }
@@ -253,7 +254,7 @@ bool CSettings::WriteString(const std::wstring& key, const std::wstring& value)
     {
         KV_LOG(LOG_WARNING) << "Failed";
     }
-    if (changed)
+    if (ok && changed)
         NotifyListeners_String(key, value);
     return ok;
 }

@@ -32,9 +32,9 @@ public:
     // returned as the default and left as it is.
     long ReadLong(const std::wstring& key, long defaultValue) override;
     std::wstring ReadString(const std::wstring& key, const std::wstring& defaultValue) override;
-    // Listeners are told when the value differs from the one read before the write (a missing integer
-    // counts as -1, a missing text as different from any text), even when the write failed.
-    // Integers outside 32 bits are not stored (false).
+    // Listeners are told when the write stored a value that differs from the one read before it (a
+    // missing integer counts as -1, a missing text as different from any text); a failed write tells
+    // nobody. Integers outside 32 bits are not stored (false).
     bool WriteLong(const std::wstring& key, long value) override;
     bool WriteString(const std::wstring& key, const std::wstring& value) override;
     bool DeleteKey(const std::wstring& key) override;

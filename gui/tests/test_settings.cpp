@@ -184,11 +184,29 @@ TEST_F(SettingsTest, DeleteKeyRemovesTheValueAndItsEmptiedGroupSilently)
     EXPECT_TRUE(a.calls.empty());
 }
 
+TEST_F(SettingsTest, AFailedWriteReturnsFalseAndTellsNobody)
+{
+    // The user's folder cannot be made where a file stands.
+    std::ofstream(mDir.File("blocker")) << "x";
+    setenv("XDG_CONFIG_HOME", mDir.File("blocker").c_str(), 1);
+    CSettings settings;
+    Recorder a;
+    settings.RegisterListener(&a);
+    EXPECT_FALSE(settings.WriteLong(L"K", 1));
+    EXPECT_FALSE(settings.WriteString(L"T", L"x"));
+    EXPECT_EQ(settings.ReadLong(L"K", 8), 8);
+    EXPECT_TRUE(a.calls.empty());
+    EXPECT_NE(Log().find("Assert failed: exists\n"), std::string::npos) << Log();
+}
+
 TEST_F(SettingsTest, IntegersBeyond32BitsAreRefused)
 {
     CSettings settings;
+    Recorder a;
+    settings.RegisterListener(&a);
     EXPECT_FALSE(settings.WriteLong(L"Big", 1L << 40));
     EXPECT_FALSE(Store().HasValue(L"Big"));
+    EXPECT_TRUE(a.calls.empty());
     EXPECT_TRUE(settings.WriteLong(L"Small", -2147483647L - 1));
     EXPECT_EQ(settings.ReadLong(L"Small", 0), -2147483647L - 1);
 }
