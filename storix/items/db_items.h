@@ -9,6 +9,7 @@
 #pragma once
 
 #include <cstdint>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -83,6 +84,68 @@ public:
     // Appends the searchable columns of Items and then Blobs in their declared order; the sequence
     // number and the blob table's ItemId are left out.
     void GetAttrInfo(std::vector<CDbBackend::AttrInfo>& info);
+
+    // ---- Tree queries (db_items_tree.cpp); none of them writes ----
+    //
+    // Status masks are the OR of the IItem::Status bits, or -1 for any status; a mask without any of
+    // the bits 1, 2 and 4 gives a statement that the engine refuses (1027). Containers are appended
+    // to, never cleared, and keep what was appended before a failure. 1027 whenever the engine
+    // refuses a statement.
+
+    // The parent's direct children with a status in the mask. 1032 when the parent is not 0 and has
+    // no row; 1024 for a child row with id 0.
+    void GetChildren(uint32_t parentId, std::set<uint32_t>& ids, int32_t statusMask);
+    // Every descendant reached through rows with a status in the mask, the root itself left out.
+    // 1032 as GetChildren; 1034 when the branch reaches 201 levels below the root, which is also how
+    // a cycle of parent ids in a damaged file ends.
+    void GetBranch(uint32_t rootId, std::set<uint32_t>& ids, int32_t statusMask);
+    // The worker of the two above: depth 0 lists the first level below the parent. 1034 for a depth
+    // above 200, 1024 for a child row with id 0.
+    void GetAllChildren(uint32_t parentId, std::set<uint32_t>& ids, const std::wstring& statusCondition,
+                        bool recursive, uint32_t depth);
+    // The direct children with the columns of a tree row and the has-children flag for the same mask,
+    // then the whole vector sorted by sequence number. A parent without a row has no children.
+    void PreviewChildren(uint32_t parentId, std::vector<Item>& children, int32_t statusMask);
+    // Whether the parent has at least one child with a status in the mask.
+    bool HasChildren(uint32_t parentId, int32_t statusMask);
+    // Every item with a status in the mask, in the engine's order.
+    void GetAllItems(int32_t statusMask, std::vector<uint32_t>& ids);
+    // The ancestors from the parent up to and including the root 0; a top-level item gives {0}. The
+    // read's failures (1032 for a missing item) pass through; 1034 when the item lies more than 200
+    // levels below the root, which is also how a cycle of parent ids ends.
+    void GetParentChain(uint32_t itemId, std::vector<uint32_t>& ids);
+    // The sibling immediately above the item among those with a status in the mask. Raises the
+    // success code 3 when the item is the topmost one; the read's failures pass through.
+    void GetUpperNeighbour(uint32_t itemId, uint32_t& neighbourId, int32_t statusMask);
+    // The normal items marked as templates. 1027 on a file without the IsTemplate column.
+    void GetAllTemplates(std::vector<uint32_t>& ids);
+
+    // ---- Recycle bin, purge, copy and move (db_items_branch.cpp) ----
+    //
+    // The recycle bin is a status: a deleted item keeps its parent and sequence number. Revisions
+    // (status 4) never change status. The checks come in the order listed; nothing has been written
+    // when one of them fails.
+
+    // Sets the status of every non-revision row of the branch (any status below the root is
+    // walked) and adds the root and all its descendants to ids. 1034, 1024 from the walk.
+    void MarkBranchStatus(uint32_t rootId, std::set<uint32_t>& ids, int32_t status);
+    // 1035 for the root 0, 1032 without a row; then status 2 over the branch, whose ids (revisions
+    // included) go into ids.
+    void DeleteBranch(uint32_t rootId, std::set<uint32_t>& ids);
+    // 1035, 1032 as DeleteBranch; then status 1 over the branch, in place under the same parent.
+    void UndeleteBranch(uint32_t rootId);
+    // 1035, 1032 for the root as above; then removes the Items and Blobs rows of exactly the ids.
+    void PurgeBranch(uint32_t rootId, const std::set<uint32_t>& itemIds);
+    // Reads the source into item and adds it as the target's last child (item receives the new id
+    // and number; the template flag is not copied, children are not copied). 1035 for the source 0;
+    // the read's failures (1032) for a missing source or target; 1040 when the source or a target
+    // other than 0 is not normal.
+    void CopyItem(IItem& item, uint32_t sourceId, uint32_t targetParentId);
+    // Makes the item the last child of the new parent; only its own row changes. 1035 for the item
+    // 0; 1032 without a row (1034 from the walk); 1037 when the new parent is the item or in its
+    // branch; 1040 when the item or a new parent other than 0 is not normal; 1036 when the new parent
+    // is the present one; the read's failures for a missing new parent.
+    void MoveBranch(uint32_t itemId, uint32_t newParentId);
 
     bool HasTemplatesColumn() const { return mDbHasTemplates; }
     bool HasSortingOrderColumn() const { return mDbHasSortingOrder; }

@@ -46,6 +46,15 @@ protected:
         return mDb.Scalar(L"SELECT " + column + L" FROM Items WHERE ItemId=" + std::to_wstring(id));
     }
     uint32_t Seq(uint32_t id) { return static_cast<uint32_t>(std::stoul(Column(id, L"SeqNumber"))); }
+    // A chain of the given number of levels below the parent; returns the deepest item.
+    uint32_t Chain(uint32_t parent, int levels)
+    {
+        mDb.Exec(L"BEGIN");
+        for (int level = 1; level <= levels; ++level)
+            parent = Add(parent, L"level " + std::to_wstring(level));
+        mDb.Exec(L"COMMIT");
+        return parent;
+    }
     // Titles of a parent's normal children in sibling order, separated by blanks.
     std::wstring Order(uint32_t parent)
     {

@@ -1,0 +1,187 @@
+// Read-only walks of the outline: children, branches, the preview of a tree row's children, ancestors,
+// the sibling above an item, and the templates. The branch operations collect their rows through
+// GetBranch before they change anything.
+#include "db_items.h"
+
+#include <algorithm>
+
+#include "logger.h"
+#include "raise.h"
+#include "sql_text.h"
+#include "sqlite_query.h"
+
+namespace Korvel
+{
+namespace
+{
+// The deepest level a walk may list below its start. It bounds the recursion (one open statement
+// and one stack frame per level) and ends any walk over a cycle of parent ids in a damaged file.
+const uint32_t kMaxBranchDepth = 200;
+
+// Steps the query to its end; the engine's failure is raised.
+template <typename OnRow> void ForEachRow(CSqliteQuery& query, OnRow onRow)
+{
+    Result step;
+    while ((step = query.Execute()).mResult == RESULT_ROW)
+        onRow();
+    if (step.mResult != RESULT_DONE)
+        KV_RAISE(step);
+}
+} // namespace
+
+void CDbItems::GetChildren(uint32_t parentId, std::set<uint32_t>& ids, int32_t statusMask)
+{
+    KV_ENTRY_ARGS("Korvel::CDbItems::GetChildren",
+                  L"parentId=" + std::to_wstring(parentId) + L", statusMask=" + std::to_wstring(statusMask));
+    if (parentId != 0 && !CDbUtil::ItemExists(parentId, mConnection))
+        KV_RAISE(Result(ERR_NOT_FOUND));
+    GetAllChildren(parentId, ids, GenerateStatusQuery(statusMask), false, 0);
+}
+
+void CDbItems::GetBranch(uint32_t rootId, std::set<uint32_t>& ids, int32_t statusMask)
+{
+    KV_ENTRY_ARGS("Korvel::CDbItems::GetBranch",
+                  L"rootId=" + std::to_wstring(rootId) + L", statusMask=" + std::to_wstring(statusMask));
+    if (rootId != 0 && !CDbUtil::ItemExists(rootId, mConnection))
+        KV_RAISE(Result(ERR_NOT_FOUND));
+    GetAllChildren(rootId, ids, GenerateStatusQuery(statusMask), true, 0);
+}
+
+void CDbItems::GetAllChildren(uint32_t parentId, std::set<uint32_t>& ids, const std::wstring& statusCondition,
+                              bool recursive, uint32_t depth)
+{
+    KV_ENTRY_ARGS("Korvel::CDbItems::GetAllChildren",
+                  L"parentId=" + std::to_wstring(parentId) + L", depth=" + std::to_wstring(depth));
+    if (depth > kMaxBranchDepth)
+        KV_RAISE(Result(ERR_RECURSION));
+    CSqliteQuery query(mConnection);
+    query.Prepare(L"SELECT ItemId FROM items WHERE ParentId=" + std::to_wstring(parentId) + statusCondition);
+    ForEachRow(query,
+               [&]
+               {
+                   uint32_t id = 0;
+                   query.GetRowUInt(0, id);
+                   if (id == 0)
+                       KV_RAISE(Result(ERR_INTERNAL));
+                   ids.insert(id);
+                   // The outer statement stays open while the child's level is read.
+                   if (recursive)
+                       GetAllChildren(id, ids, statusCondition, recursive, depth + 1);
+               });
+}
+
+void CDbItems::PreviewChildren(uint32_t parentId, std::vector<Item>& children, int32_t statusMask)
+{
+    KV_ENTRY_ARGS("Korvel::CDbItems::PreviewChildren",
+                  L"parentId=" + std::to_wstring(parentId) + L", statusMask=" + std::to_wstring(statusMask));
+    CSqliteQuery query(mConnection);
+    query.Prepare(
+        L"SELECT items.ItemId, items.KeyText, items.Formatting, items.Icon, items.TimeCreated, "
+        L"items.TimeModified, items.Author, items.Status, items.DataType, items.SeqNumber FROM items "
+        L"WHERE items.ParentId=" +
+        std::to_wstring(parentId) + GenerateStatusQuery(statusMask));
+    ForEachRow(query,
+               [&]
+               {
+                   Item child;
+                   uint32_t status = 0;
+                   query.GetRowUInt(0, child.ItemId_());
+                   query.GetRowText(1, child.KeyText_());
+                   query.GetRowText(2, child.Formatting_());
+                   query.GetRowUInt(3, child.IconId_());
+                   query.GetRowTimestamp(4, child.TimeCreated_());
+                   query.GetRowTimestamp(5, child.TimeModified_());
+                   query.GetRowText(6, child.Author_());
+                   query.GetRowUInt(7, status);
+                   child.Status_() = static_cast<IItem::Status>(status);
+                   query.GetRowText(8, child.DataType_());
+                   query.GetRowUInt(9, child.SeqNumber_());
+                   child.ParentId_() = parentId;
+                   children.push_back(child);
+               });
+    for (Item& child : children)
+        child.HasChildren_() = HasChildren(child.ItemId_(), statusMask);
+    std::stable_sort(children.begin(), children.end(),
+                     [](const Item& a, const Item& b) { return a.SeqNumber_() < b.SeqNumber_(); });
+}
+
+bool CDbItems::HasChildren(uint32_t parentId, int32_t statusMask)
+{
+    KV_ENTRY_ARGS("Korvel::CDbItems::HasChildren",
+                  L"parentId=" + std::to_wstring(parentId) + L", statusMask=" + std::to_wstring(statusMask));
+    CSqliteQuery query(mConnection);
+    query.Prepare(L"SELECT ItemId FROM items WHERE ParentId=" + std::to_wstring(parentId) +
+                  GenerateStatusQuery(statusMask) + L" LIMIT 1");
+    const Result step = query.Execute();
+    if (step.mResult == RESULT_ROW)
+        return true;
+    if (step.mResult == RESULT_DONE)
+        return false;
+    KV_RAISE(step);
+}
+
+void CDbItems::GetAllItems(int32_t statusMask, std::vector<uint32_t>& ids)
+{
+    KV_ENTRY_ARGS("Korvel::CDbItems::GetAllItems", L"statusMask=" + std::to_wstring(statusMask));
+    CSqliteQuery query(mConnection);
+    query.Prepare(L"SELECT ItemId FROM items WHERE 1=1 " + GenerateStatusQuery(statusMask));
+    ForEachRow(query,
+               [&]
+               {
+                   uint32_t id = 0;
+                   query.GetRowUInt(0, id);
+                   ids.push_back(id);
+               });
+}
+
+void CDbItems::GetParentChain(uint32_t itemId, std::vector<uint32_t>& ids)
+{
+    KV_ENTRY_ARGS("Korvel::CDbItems::GetParentChain", L"itemId=" + std::to_wstring(itemId));
+    uint32_t current = itemId;
+    // An item at level n below the root has n entries; the bound is the one of GetBranch, so that a
+    // cycle of parent ids fails instead of looping.
+    for (uint32_t entries = 0;; ++entries)
+    {
+        if (entries == kMaxBranchDepth)
+            KV_RAISE(Result(ERR_RECURSION));
+        Item item;
+        ReadItem(current, item, 0x1);
+        KV_LOG(LOG_DETAIL) << "Adding to result: " << item.ParentId_();
+        ids.push_back(item.ParentId_());
+        if (item.ParentId_() == 0)
+            return;
+        current = item.ParentId_();
+    }
+}
+
+void CDbItems::GetUpperNeighbour(uint32_t itemId, uint32_t& neighbourId, int32_t statusMask)
+{
+    KV_ENTRY_ARGS("Korvel::CDbItems::GetUpperNeighbour",
+                  L"itemId=" + std::to_wstring(itemId) + L", itemStatus=" + std::to_wstring(statusMask));
+    Item item;
+    ReadItem(itemId, item, 0x21);
+    uint32_t adjacent = 0;
+    if (!GetAdjacentSeqNum(UP, item.ParentId_(), item.SeqNumber_(), statusMask, adjacent))
+    {
+        KV_LOG(LOG_DETAIL) << "This is an edge item";
+        KV_RAISE(Result(RESULT_NO_NEIGHBOUR));
+    }
+    neighbourId = FindItemBySeqNo(item.ParentId_(), adjacent);
+    KV_LOG(LOG_DETAIL) << "OK; return " << neighbourId;
+}
+
+void CDbItems::GetAllTemplates(std::vector<uint32_t>& ids)
+{
+    KV_ENTRY("Korvel::CDbItems::GetAllTemplates");
+    CSqliteQuery query(mConnection);
+    query.Prepare(L"SELECT ItemId FROM Items WHERE IsTemplate=1 AND Status=1");
+    ForEachRow(query,
+               [&]
+               {
+                   uint32_t id = 0;
+                   query.GetRowUInt(0, id);
+                   ids.push_back(id);
+               });
+}
+
+} // namespace Korvel
