@@ -347,8 +347,8 @@ bool CSettingsRaw::Exists(const std::wstring& key)
 
 int CSettingsRaw::ReadLong(const std::wstring& key, long& value, bool writeDefault)
 {
-    KV_ENTRY_ARGS("Korvel::CSettingsRaw::ReadLong",
-                  L"key=" + key + L", value=" + std::to_wstring(value) + L", writeDefault=" + BoolText(writeDefault));
+    KV_ENTRY_ARGS("Korvel::CSettingsRaw::ReadLong", L"key=" + key + L", value=" + std::to_wstring(value) +
+                                                        L", writeDefault=" + BoolText(writeDefault));
     if (!mConfig)
     {
         KV_LOG(LOG_WARNING) << "Failed";

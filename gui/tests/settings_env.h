@@ -30,7 +30,8 @@ class SettingsEnvTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        for (const char* name : {"XDG_CONFIG_HOME", "KORVEL_SYSTEM_CONFIG_DIR", "KorvelRegKey", "XDG_RUNTIME_DIR", "HOME"})
+        for (const char* name :
+             {"XDG_CONFIG_HOME", "KORVEL_SYSTEM_CONFIG_DIR", "KorvelRegKey", "XDG_RUNTIME_DIR", "HOME"})
         {
             const char* v = std::getenv(name);
             mSavedEnv[name] = {v != nullptr, v ? v : ""};
@@ -59,7 +60,10 @@ protected:
 
     CRegistryStore& Store() { return *CRegistryStore::Application(); }
     std::string Log() const { return ReadFileBytes(mDir.File("test.log")); }
-    bool UserFileExists() const { return std::ifstream(mDir.File("config/KorvelCalvanet/registry.conf")).good(); }
+    bool UserFileExists() const
+    {
+        return std::ifstream(mDir.File("config/KorvelCalvanet/registry.conf")).good();
+    }
     void WriteSystemFile(const std::string& bytes)
     {
         mkdir(mDir.File("system").c_str(), 0700);

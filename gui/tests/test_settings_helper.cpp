@@ -191,7 +191,8 @@ TEST_F(SettingsHelperTest, EntriesOfEndedCopiesGoAtTheNextStart)
                           {0ul, L"/zero.kvd"},
                           {0ul, L"/name.kvd"}}));
     const std::string log = Log();
-    EXPECT_NE(log.find("Deleting reg key: /OpenDatabases/" + std::to_string(crashedId) + "\n"), std::string::npos)
+    EXPECT_NE(log.find("Deleting reg key: /OpenDatabases/" + std::to_string(crashedId) + "\n"),
+              std::string::npos)
         << log;
     EXPECT_NE(log.find("Deleting reg key: /OpenDatabases/" + std::to_string(stranger.Id()) + "\n"),
               std::string::npos);

@@ -519,7 +519,8 @@ CRegistryStore* CRegistryStore::Open(const std::wstring& applicationName)
         KV_LOG(LOG_FAILURE) << "Settings: no user configuration folder (neither XDG_CONFIG_HOME nor HOME)";
         return nullptr;
     }
-    const std::string name = KeyFolderName(applicationName.empty() ? Utf8ToWide(kDefaultKey) : applicationName);
+    const std::string name =
+        KeyFolderName(applicationName.empty() ? Utf8ToWide(kDefaultKey) : applicationName);
     const std::string userFolder = user + "/" + name;
     const std::string systemFolder = SystemConfigFolder() + "/" + name;
     std::lock_guard<std::mutex> lock(StoresMutex());
@@ -581,7 +582,8 @@ void CRegistryStore::Refresh(FileState& file)
     if (damaged)
     {
         KV_LOG(LOG_WARNING) << "Settings file " << file.path << " is damaged (" << parsed.unreadableLines
-                            << " unreadable lines" << (file.requireEnd && !parsed.complete ? ", truncated" : "")
+                            << " unreadable lines"
+                            << (file.requireEnd && !parsed.complete ? ", truncated" : "")
                             << "); the values that could be read are kept";
     }
     if (file.heldFd >= 0)
@@ -718,7 +720,8 @@ template <class Edit> bool CRegistryStore::Modify(Edit edit)
     std::lock_guard<std::mutex> lock(mMutex);
     if (!MakeFolders(mFolder))
     {
-        KV_LOG(LOG_FAILURE) << "Settings: cannot create the folder " << mFolder << ": " << std::strerror(errno);
+        KV_LOG(LOG_FAILURE) << "Settings: cannot create the folder " << mFolder << ": "
+                            << std::strerror(errno);
         return false;
     }
     CWriterLock writers(mLockPath);
@@ -757,7 +760,8 @@ bool CRegistryStore::WriteUserFile(const Group& root)
     const int fd = mkostemp(name.data(), O_CLOEXEC);
     if (fd < 0)
     {
-        KV_LOG(LOG_FAILURE) << "Settings: cannot create a file in " << mFolder << ": " << std::strerror(errno);
+        KV_LOG(LOG_FAILURE) << "Settings: cannot create a file in " << mFolder << ": "
+                            << std::strerror(errno);
         return false;
     }
     const std::string bytes = FormatRegistryFile(root, Utf8ToWide(mFolder.substr(mFolder.rfind('/') + 1)));
@@ -820,7 +824,8 @@ bool CRegistryStore::DeleteValue(const std::wstring& valuePath)
             Group* g = FindGroup(root, parts);
             if (!g)
                 return false;
-            auto it = std::find_if(g->values.begin(), g->values.end(), [&](const Value& v) { return v.name == name; });
+            auto it = std::find_if(g->values.begin(), g->values.end(),
+                                   [&](const Value& v) { return v.name == name; });
             if (it == g->values.end())
                 return false;
             g->values.erase(it);

@@ -140,6 +140,7 @@ struct KV_REGISTRY_API RegistryParseResult
     bool complete = false;
 };
 KV_REGISTRY_API RegistryParseResult ParseRegistryFile(const std::string& bytes);
-KV_REGISTRY_API std::string FormatRegistryFile(const CRegistryStore::Group& root, const std::wstring& keyName);
+KV_REGISTRY_API std::string FormatRegistryFile(const CRegistryStore::Group& root,
+                                               const std::wstring& keyName);
 
 } // namespace Korvel

@@ -126,8 +126,8 @@ INSTANTIATE_TEST_SUITE_P(
     Names, RegistryRoundTrip,
     ::testing::Values(
         RoundTripCase{"Plain", L"AuthorName", L"Jane Doe"},
-        RoundTripCase{"PluginKeyWithBarAndBlanks", L"Plugins/Import files|D42919FE-5066-14B6-7771-18F4D32D626F/Ext in",
-                      L"a|b c"},
+        RoundTripCase{"PluginKeyWithBarAndBlanks",
+                      L"Plugins/Import files|D42919FE-5066-14B6-7771-18F4D32D626F/Ext in", L"a|b c"},
         RoundTripCase{"EqualsAndNewlines", L"/Recent/a=b\nc", L"x=y\nline two\r\n\tend"},
         RoundTripCase{"EscapeLookalikes", L"g[1]/#name%41", L"%41%zz%"},
         RoundTripCase{"NonBmpAndAccents", L"\u00C4rger/\U0001F600", L"\U0001F4A9 \u00E9t\u00E9 \u4E2D"},
@@ -288,7 +288,8 @@ TEST_F(RegistryTest, TwoProcessesWritingAtOnceLoseNothing)
         for (int i = 0; i < kWrites; ++i)
         {
             int32_t n = -1;
-            EXPECT_EQ(store->ReadInteger(L"P" + std::to_wstring(p) + L"/k" + std::to_wstring(i), n), REG_FOUND);
+            EXPECT_EQ(store->ReadInteger(L"P" + std::to_wstring(p) + L"/k" + std::to_wstring(i), n),
+                      REG_FOUND);
             EXPECT_EQ(n, i);
         }
     }
