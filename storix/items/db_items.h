@@ -1,7 +1,7 @@
 // The tables that hold the outline: Items (one row per item, revisions and deleted items included) and
 // Blobs (the content of each item). CDbItems_Seq keeps the manual order of siblings (SeqNumber);
-// CDbItems adds the schema, the detection of optional columns, inserts, column-by-column writes and
-// revisions. Neither opens a transaction nor publishes: the facade's operations do, around these calls.
+// CDbItems adds the schema, the detection of optional columns, inserts, column-by-column writes,
+// revisions, the walks of the tree and the branch changes (recycle bin, purge, copy, move). Neither opens a transaction nor publishes: the facade's operations do, around these calls.
 // Every failure is raised as a Result.
 //
 // Sequence numbers: a new row under a parent gets the largest number among all its rows (any status)
