@@ -13,7 +13,18 @@ target_link_libraries(storix PUBLIC Boost::serialization Boost::wserialization)
 korvel_add_test(NAME test_search_conditions LABEL unit
     SOURCES ${CMAKE_CURRENT_LIST_DIR}/tests/test_search_conditions.cpp
             ${CMAKE_CURRENT_LIST_DIR}/tests/test_condition_archive.cpp
-    LIBS storix kv_text)
+            ${CMAKE_CURRENT_LIST_DIR}/tests/test_condition_registration.cpp
+    LIBS storix kv_text ${CMAKE_DL_LIBS})
+# A module that archives conditions and that the registration test loads and unloads.
+if(TARGET test_search_conditions)
+    add_library(test_condition_module MODULE ${CMAKE_CURRENT_LIST_DIR}/tests/condition_module.cpp)
+    target_link_libraries(test_condition_module PRIVATE storix)
+    set_target_properties(test_condition_module PROPERTIES
+        LIBRARY_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests CXX_VISIBILITY_PRESET hidden)
+    add_dependencies(test_search_conditions test_condition_module)
+    target_compile_definitions(test_search_conditions PRIVATE
+        KV_CONDITION_MODULE="$<TARGET_FILE:test_condition_module>")
+endif()
 
 # The reader over malformed archives runs under the address and undefined-behaviour sanitizers, with
 # the condition code compiled in (not taken from storix) so that the sanitizers see it.

@@ -103,14 +103,14 @@ INSTANTIATE_TEST_SUITE_P(
         MalformedCase{"NestedFarTooDeep", NestedCompounds(5000)}),
     [](const ::testing::TestParamInfo<MalformedCase>& info) { return std::string(info.param.name); });
 
-TEST(MalformedTextArchive, NestingUpToTheLimitIsRead)
+TEST(DamagedTextArchive, NestingUpToTheLimitIsRead)
 {
     std::unique_ptr<ISearchCondition> root;
     EXPECT_FALSE(IsError(LoadConditionText(NestedCompounds(kMaxConditionDepth), root)));
     EXPECT_NE(root, nullptr);
 }
 
-TEST(MalformedTextArchive, EveryTruncationOfAValidArchiveFails)
+TEST(DamagedTextArchive, EveryTruncationOfAValidArchiveFails)
 {
     // Only the final line break may go.
     for (size_t length = 0; length + 1 < kGoldenText.size(); ++length)
@@ -124,7 +124,7 @@ TEST(MalformedTextArchive, EveryTruncationOfAValidArchiveFails)
     EXPECT_FALSE(IsError(Load(kGoldenText.substr(0, kGoldenText.size() - 1), root)));
 }
 
-TEST(MalformedTextArchive, AnyChangedCharacterFailsCleanlyOrGivesATree)
+TEST(DamagedTextArchive, AnyChangedCharacterFailsCleanlyOrGivesATree)
 {
     const wchar_t replacements[] = {L'0', L'9', L' ', L'-', L'\n', L'x', L'\U0001F600'};
     for (size_t i = 0; i < kGoldenText.size(); ++i)
@@ -149,7 +149,7 @@ std::string GoldenBinary()
     return bytes;
 }
 
-TEST(MalformedBinaryArchive, EveryTruncationFails)
+TEST(DamagedBinaryArchive, EveryTruncationFails)
 {
     const std::string bytes = GoldenBinary();
     for (size_t length = 0; length < bytes.size(); ++length)
@@ -163,7 +163,7 @@ TEST(MalformedBinaryArchive, EveryTruncationFails)
     EXPECT_FALSE(IsError(LoadConditionBinary(bytes, root)));
 }
 
-TEST(MalformedBinaryArchive, AnyChangedByteFailsCleanlyOrGivesATree)
+TEST(DamagedBinaryArchive, AnyChangedByteFailsCleanlyOrGivesATree)
 {
     // 0xFF and 0x7F in a count's top byte ask for billions of entries or characters.
     const std::string bytes = GoldenBinary();
