@@ -1,17 +1,23 @@
-// The checked input archives: boost's wide-text and binary input archives, built here from boost's own
-// implementation, with the strings and counts that boost would allocate for unchecked bounded first.
+// The archives of our own: boost's wide-text and binary input archives with the strings, counts and
+// class ids that boost would trust unchecked bounded first, and the binary output archive in the 32-bit
+// layout. All are built here from boost's own implementation.
 #include "condition_archive.h"
 
 #include <algorithm>
+#include <cstdint>
 
 #include <boost/archive/archive_exception.hpp>
 #include <boost/archive/detail/archive_serializer_map.hpp>
 #include <boost/archive/impl/archive_serializer_map.ipp>
 #include <boost/archive/impl/basic_binary_iarchive.ipp>
 #include <boost/archive/impl/basic_binary_iprimitive.ipp>
+#include <boost/archive/impl/basic_binary_oarchive.ipp>
+#include <boost/archive/impl/basic_binary_oprimitive.ipp>
 #include <boost/archive/impl/basic_text_iarchive.ipp>
 #include <boost/archive/impl/text_wiarchive_impl.ipp>
 #include <boost/serialization/throw_exception.hpp>
+
+#include "utf.h"
 
 namespace boost
 {
@@ -25,6 +31,11 @@ template class detail::archive_serializer_map<Korvel::CCheckedBinaryIArchive>;
 template class basic_binary_iprimitive<Korvel::CCheckedBinaryIArchive, char, std::char_traits<char>>;
 template class basic_binary_iarchive<Korvel::CCheckedBinaryIArchive>;
 template class binary_iarchive_impl<Korvel::CCheckedBinaryIArchive, char, std::char_traits<char>>;
+
+template class detail::archive_serializer_map<Korvel::CBinaryOArchive>;
+template class basic_binary_oprimitive<Korvel::CBinaryOArchive, char, std::char_traits<char>>;
+template class basic_binary_oarchive<Korvel::CBinaryOArchive>;
+template class binary_oarchive_impl<Korvel::CBinaryOArchive, char, std::char_traits<char>>;
 } // namespace archive
 } // namespace boost
 
@@ -52,6 +63,23 @@ constexpr std::size_t kMaxNarrowString = BOOST_SERIALIZATION_MAX_KEY_SIZE - 1;
 {
     boost::serialization::throw_exception(
         boost::archive::archive_exception(boost::archive::archive_exception::array_size_too_short));
+}
+
+// The header of the 32-bit program's binary archives: library version 9 and the sizes of int, long,
+// float and double.
+constexpr unsigned int kWindowsLibraryVersion = 9;
+constexpr unsigned char kWindowsSizes[] = {4, 4, 4, 8};
+
+[[noreturn]] void ThrowIncompatible()
+{
+    boost::serialization::throw_exception(
+        boost::archive::archive_exception(boost::archive::archive_exception::incompatible_native_format));
+}
+
+[[noreturn]] void ThrowOutOfRange()
+{
+    boost::serialization::throw_exception(
+        boost::archive::archive_exception(boost::archive::archive_exception::output_stream_error));
 }
 
 [[noreturn]] void ThrowUnregistered()
@@ -162,18 +190,102 @@ void CCheckedTextWIArchive::load_override(boost::archive::tracking_type& t)
     ClassHeaderRead();
 }
 
+CBinaryOArchive::CBinaryOArchive(std::ostream& os, unsigned int flags) : Impl(os, flags)
+{
+    if ((flags & boost::archive::no_header) != 0)
+        return;
+    const std::string signature(boost::archive::BOOST_ARCHIVE_SIGNATURE());
+    *this << signature;
+    const boost::archive::library_version_type version(kWindowsLibraryVersion);
+    *this << version;
+    for (unsigned char size : kWindowsSizes)
+        Primitive::save(size);
+    const int32_t byteOrder = 1;
+    Primitive::save(byteOrder);
+}
+
+CBinaryOArchive::~CBinaryOArchive() = default;
+
+void CBinaryOArchive::save(const long& t)
+{
+    if (t < INT32_MIN || t > INT32_MAX)
+        ThrowOutOfRange();
+    Primitive::save(static_cast<int32_t>(t));
+}
+
+void CBinaryOArchive::save(const unsigned long& t)
+{
+    if (t > UINT32_MAX)
+        ThrowOutOfRange();
+    Primitive::save(static_cast<uint32_t>(t));
+}
+
+void CBinaryOArchive::save(const boost::serialization::collection_size_type& t)
+{
+    save(static_cast<unsigned long>(static_cast<std::size_t>(t)));
+}
+
+void CBinaryOArchive::save(const std::wstring& ws)
+{
+    const std::u16string units = WideToUtf16(ws);
+    save(static_cast<unsigned long>(units.size()));
+    std::string bytes;
+    bytes.reserve(units.size() * 2);
+    for (char16_t unit : units)
+    {
+        bytes.push_back(static_cast<char>(unit & 0xFF));
+        bytes.push_back(static_cast<char>(unit >> 8));
+    }
+    if (!bytes.empty())
+        save_binary(bytes.data(), bytes.size());
+}
+
 CCheckedBinaryIArchive::CCheckedBinaryIArchive(std::istream& is, unsigned int flags)
     : Impl(is, flags)
 {
-    init(flags);
+    if ((flags & boost::archive::no_header) != 0)
+        return;
+    boost::archive::basic_binary_iarchive<CCheckedBinaryIArchive>::init();
+    for (unsigned char expected : kWindowsSizes)
+    {
+        unsigned char size = 0;
+        Primitive::load(size);
+        if (size != expected)
+            ThrowIncompatible();
+    }
+    int32_t byteOrder = 0;
+    Primitive::load(byteOrder);
+    if (byteOrder != 1)
+        ThrowIncompatible();
+}
+
+void CCheckedBinaryIArchive::load(long& t)
+{
+    int32_t x = 0;
+    Primitive::load(x);
+    t = x;
+}
+
+void CCheckedBinaryIArchive::load(unsigned long& t)
+{
+    uint32_t x = 0;
+    Primitive::load(x);
+    t = x;
+}
+
+void CCheckedBinaryIArchive::load(boost::serialization::collection_size_type& t)
+{
+    unsigned long x = 0;
+    load(x);
+    t = boost::serialization::collection_size_type(x);
 }
 
 CCheckedBinaryIArchive::~CCheckedBinaryIArchive() = default;
 
 void CCheckedBinaryIArchive::load(std::string& s)
 {
-    std::size_t size = 0;
-    Primitive::load(size);
+    unsigned long size = 0;
+    load(size);
     if (size > kMaxNarrowString)
         ThrowTooLong();
     std::string text(size, '\0');
@@ -184,14 +296,18 @@ void CCheckedBinaryIArchive::load(std::string& s)
 
 void CCheckedBinaryIArchive::load(std::wstring& ws)
 {
-    std::size_t size = 0;
-    Primitive::load(size);
+    unsigned long size = 0;
+    load(size);
     if (size > kMaxArchiveTextUnits)
         ThrowTooLong();
-    std::wstring text(size, L'\0');
+    std::u16string units(size, u'\0');
+    std::string bytes(size * 2, '\0');
     if (size > 0)
-        load_binary(&text[0], size * sizeof(wchar_t));
-    ws = std::move(text);
+        load_binary(&bytes[0], bytes.size());
+    for (std::size_t i = 0; i < size; ++i)
+        units[i] = static_cast<char16_t>(static_cast<unsigned char>(bytes[2 * i]) |
+                                         (static_cast<unsigned char>(bytes[2 * i + 1]) << 8));
+    ws = Utf16ToWide(units);
 }
 
 void CCheckedBinaryIArchive::load_override(boost::serialization::collection_size_type& t)

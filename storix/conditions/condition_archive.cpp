@@ -547,7 +547,8 @@ void CCompoundCondition::serialize(Archive& ar, const unsigned int)
     template STORIX_API void Class::serialize(boost::archive::binary_oarchive&, const unsigned int);     \
     template STORIX_API void Class::serialize(boost::archive::binary_iarchive&, const unsigned int);     \
     template STORIX_API void Class::serialize(CCheckedTextWIArchive&, const unsigned int);               \
-    template STORIX_API void Class::serialize(CCheckedBinaryIArchive&, const unsigned int);
+    template STORIX_API void Class::serialize(CCheckedBinaryIArchive&, const unsigned int);              \
+    template STORIX_API void Class::serialize(CBinaryOArchive&, const unsigned int);
 
 KV_CONDITION_ARCHIVE_INSTANCES(CUtf16String)
 KV_CONDITION_ARCHIVE_INSTANCES(CConditionPointer)
@@ -663,7 +664,7 @@ Result SaveConditionBinary(const ISearchCondition& root, std::string& bytes)
     {
         std::ostringstream os;
         {
-            boost::archive::binary_oarchive ar(os);
+            CBinaryOArchive ar(os);
             ISearchCondition* condition = const_cast<ISearchCondition*>(&root);
             CConditionPointer pointer(condition);
             ar << pointer;

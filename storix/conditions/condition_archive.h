@@ -24,8 +24,8 @@
 // code that refuses shared or cyclic pointers, nesting deeper than kMaxConditionDepth and null
 // operands, and that deletes whatever it built when reading fails.
 //
-// The export keys are registered once, in storix, for the wide-text and binary archives (boost's and
-// the checked ones). Other deliverables include this header and serialize a condition pointer through
+// The export keys are registered once, in storix, for the wide-text and binary archives (boost's, the
+// checked ones and the 32-bit binary writer). Other deliverables include this header and serialize a condition pointer through
 // CConditionPointer; they never instantiate the condition serializers themselves, so that unloading a
 // module cannot take a registration away from the rest of the process.
 #pragma once
@@ -37,6 +37,7 @@
 #include <vector>
 
 #include <boost/archive/binary_iarchive_impl.hpp>
+#include <boost/archive/binary_oarchive_impl.hpp>
 #include <boost/archive/text_wiarchive.hpp>
 #include <boost/serialization/export.hpp>
 #include <boost/serialization/level.hpp>
@@ -129,7 +130,32 @@ protected:
     void load_override(boost::archive::tracking_type& t);
 };
 
-// boost's binary input archive, bounded the same way.
+// boost's binary output archive in the layout of the 32-bit Windows program: a 4-byte signature length,
+// library version 9, the sizes 4, 4, 4, 8 of int, long, float and double; long, size_t and collection
+// counts in 4 bytes; wide strings as a 4-byte UTF-16 unit count and UTF-16LE units.
+class STORIX_API CBinaryOArchive
+    : public boost::archive::binary_oarchive_impl<CBinaryOArchive, char, std::char_traits<char>>
+{
+public:
+    explicit CBinaryOArchive(std::ostream& os, unsigned int flags = 0);
+    ~CBinaryOArchive() override;
+
+protected:
+    using Primitive = boost::archive::basic_binary_oprimitive<CBinaryOArchive, char, std::char_traits<char>>;
+    using Impl = boost::archive::binary_oarchive_impl<CBinaryOArchive, char, std::char_traits<char>>;
+    friend class boost::archive::detail::interface_oarchive<CBinaryOArchive>;
+    friend class boost::archive::basic_binary_oarchive<CBinaryOArchive>;
+    friend class boost::archive::save_access;
+    friend Primitive;
+
+    using Primitive::save;
+    void save(const long& t);
+    void save(const unsigned long& t);
+    void save(const boost::serialization::collection_size_type& t);
+    void save(const std::wstring& ws);
+};
+
+// boost's binary input archive for the same layout, bounded like the text one.
 class STORIX_API CCheckedBinaryIArchive
     : public boost::archive::binary_iarchive_impl<CCheckedBinaryIArchive, char, std::char_traits<char>>,
       public CArchiveClassGuard
@@ -147,6 +173,9 @@ protected:
     friend Primitive;
 
     using Primitive::load;
+    void load(long& t);
+    void load(unsigned long& t);
+    void load(boost::serialization::collection_size_type& t);
     void load(std::string& s);
     void load(std::wstring& ws);
     using Impl::load_override;
@@ -164,7 +193,7 @@ STORIX_API void WriteTextArchiveHeader(std::wostream& os);
 // ERR_TEXT and a description when the text is not a condition archive; root is then empty.
 STORIX_API Result SaveConditionText(const ISearchCondition& root, std::wstring& text);
 STORIX_API Result LoadConditionText(const std::wstring& text, std::unique_ptr<ISearchCondition>& root);
-// The same as a binary archive, in boost's binary header for this platform.
+// The same as a binary archive in the 32-bit layout (CBinaryOArchive, CCheckedBinaryIArchive).
 STORIX_API Result SaveConditionBinary(const ISearchCondition& root, std::string& bytes);
 STORIX_API Result LoadConditionBinary(const std::string& bytes, std::unique_ptr<ISearchCondition>& root);
 
@@ -172,6 +201,7 @@ STORIX_API Result LoadConditionBinary(const std::string& bytes, std::unique_ptr<
 
 BOOST_SERIALIZATION_REGISTER_ARCHIVE(Korvel::CCheckedTextWIArchive)
 BOOST_SERIALIZATION_REGISTER_ARCHIVE(Korvel::CCheckedBinaryIArchive)
+BOOST_SERIALIZATION_REGISTER_ARCHIVE(Korvel::CBinaryOArchive)
 
 // The wrappers leave no trace of their own in the archive.
 BOOST_CLASS_IMPLEMENTATION(Korvel::CUtf16String, boost::serialization::object_serializable)

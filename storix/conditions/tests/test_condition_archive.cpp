@@ -195,21 +195,45 @@ TEST(ConditionArchiveBinary, BranchOnTheLargestIdReadsBackUnchanged)
     EXPECT_TRUE(dynamic_cast<CBranchCondition&>(*read).IsDeep());
 }
 
-TEST(ConditionArchiveBinary, FieldsTakeTheirWindowsWidths)
+TEST(ConditionArchiveBinary, WritesAndReadsTheWindowsBytes)
 {
-    // The tail of an archive of one partial condition: two empty lists (4-byte count and item version
-    // each), the text as a 4-byte unit count and UTF-16LE units, the mode in 4 bytes.
-    const CTextSearchPartialCondition condition(L"a\U0001F600", TITLE);
+    // A branch condition that needs the column "A\U0001F600", as the 32-bit program writes it.
+    CBranchCondition branch(7, true);
+    branch.NeedAttr(L"A\U0001F600");
+    const std::string expected(
+        "\x16\0\0\0" "serialization::archive" "\x09\0" "\x04\x04\x04\x08" "\x01\0\0\0" // header
+        "\0\0"                                      // class id 0
+        "\x18\0\0\0" "Korvel::CBranchCondition"   // its key
+        "\x01" "\0\0\0\0"                          // tracking 1, version 0
+        "\0\0\0\0"                                  // object id 0
+        "\0" "\0\0\0\0"                            // class header of the base
+        "\0" "\0\0\0\0"                            // class header of the string list
+        "\x01\0\0\0" "\0\0\0\0" "\x03\0\0\0" "A\0\x3D\xD8\x00\xDE" // one column, 3 UTF-16 units
+        "\0\0\0\0" "\0\0\0\0"                     // no tables
+        "\x07\0\0\0" "\x01",                       // item 7, deep
+        36 + 2 + 28 + 5 + 4 + 5 + 5 + 18 + 8 + 5);
     std::string bytes;
-    ASSERT_FALSE(IsError(SaveConditionBinary(condition, bytes)));
-    const std::string tail("\0\0\0\0\0\0\0\0"
-                           "\0\0\0\0\0\0\0\0"
-                           "\3\0\0\0"
-                           "a\0\x3D\xD8\x00\xDE"
-                           "\3\0\0\0",
-                           30);
-    ASSERT_GE(bytes.size(), tail.size());
-    EXPECT_EQ(bytes.substr(bytes.size() - tail.size()), tail);
+    ASSERT_FALSE(IsError(SaveConditionBinary(branch, bytes)));
+    EXPECT_EQ(bytes, expected);
+
+    std::unique_ptr<ISearchCondition> read;
+    ASSERT_FALSE(IsError(LoadConditionBinary(expected, read)));
+    EXPECT_EQ(DumpLines(*read), DumpLines(branch));
+    EXPECT_EQ(read->GetNeededAttr(), branch.GetNeededAttr());
+}
+
+TEST(ConditionArchiveBinary, ArchivesOfThe64BitLayoutAreRefused)
+{
+    // boost's own binary archive on this platform has 8-byte lengths and longs.
+    std::ostringstream os;
+    {
+        boost::archive::binary_oarchive ar(os);
+        const ISearchCondition* condition = new CItemStatusCondition(1);
+        ar << condition;
+        delete condition;
+    }
+    std::unique_ptr<ISearchCondition> read;
+    EXPECT_EQ(LoadConditionBinary(os.str(), read).mResult, ERR_TEXT);
 }
 
 // ---------------------------------------------------------------------------------------------------
@@ -300,7 +324,7 @@ TEST(ConditionPointerInRecord, BinaryRecordRoundTrips)
     page.mTitle = L"x";
     std::ostringstream os;
     {
-        boost::archive::binary_oarchive ar(os);
+        CBinaryOArchive ar(os);
         ar << page;
     }
     SearchPage read;
