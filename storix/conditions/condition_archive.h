@@ -14,20 +14,25 @@
 // (count 0, item version 0); the operator 2; the header of the operand list, 1 operand, item version
 // 0; the operand's class id 4 with its key; its object id 1, its two empty lists, 7 and 1.
 //
-// Three fields are written by hand because boost on 64-bit Linux spells them differently from the
+// Some fields are written by hand because boost on 64-bit Linux spells them differently from the
 // Windows program: wide strings carry their length in UTF-16 code units (a character beyond U+FFFF
-// counts 2); collection counts and item versions take 4 bytes in binary archives; integers are
-// fixed 32-bit. Everything else (headers, class ids, tracking, object ids) is boost's own.
+// counts 2); collection counts and item versions take 4 bytes in binary archives; integers are fixed
+// 32-bit. In wide-text archives everything else (class ids, tracking, object ids) is boost's own, and
+// the header names version 9 (WriteTextArchiveHeader). Binary archives need the 32-bit layout of
+// boost's own fields too (signature and class name lengths, the header): CBinaryOArchive writes it and
+// CCheckedBinaryIArchive reads it.
 //
-// Archives come from database files that may come from anyone. Reading them goes through the checked
-// input archives below, which refuse oversized names and counts before allocating, and through loading
-// code that refuses shared or cyclic pointers, nesting deeper than kMaxConditionDepth and null
-// operands, and that deletes whatever it built when reading fails.
+// Archives come from database files that may come from anyone. Read them with the checked input
+// archives below, never with boost's own: boost reserves whatever a hostile name length asks for and
+// indexes its class table with class ids it does not check. The checked archives refuse oversized
+// names and counts before allocating and unknown class ids and names before boost uses them; the
+// loading code refuses shared or cyclic pointers, null operands and nesting deeper than
+// kMaxConditionDepth, and deletes whatever it built when reading fails.
 //
 // The export keys are registered once, in storix, for the wide-text and binary archives (boost's, the
-// checked ones and the 32-bit binary writer). Other deliverables include this header and serialize a condition pointer through
-// CConditionPointer; they never instantiate the condition serializers themselves, so that unloading a
-// module cannot take a registration away from the rest of the process.
+// checked ones and the 32-bit binary writer). Other deliverables include this header and archive a
+// condition pointer through CConditionPointer; they never instantiate the condition serializers
+// themselves, so that unloading a module cannot take a registration away from the rest of the process.
 #pragma once
 
 #include <cstdint>
@@ -57,7 +62,7 @@ constexpr uint32_t kMaxConditionObjects = 1u << 20;  // conditions read by one l
 
 // A wide string as the Windows program archives it: its length in UTF-16 units, a blank, then the
 // characters (text archives), or a 4-byte unit count and UTF-16LE units (binary archives). Use it for
-// every wide string of a record that is archived with conditions.
+// every wide string of a record that is archived with conditions; the const form is for saving only.
 class STORIX_API CUtf16String
 {
 public:
@@ -72,8 +77,10 @@ private:
 };
 
 // A condition tree inside another record, written exactly as boost writes an ISearchCondition pointer
-// (a null pointer is allowed). Loading gives the target a new tree that the caller owns, or throws and
-// leaves the target unchanged with nothing half built.
+// (a null pointer is allowed). Loading gives the target a new tree that the caller owns (a tree the
+// target held before is not deleted), or throws and leaves the target unchanged with nothing half
+// built. Archive condition pointers only as ISearchCondition pointers: the checked archives count
+// class ids as classes are introduced, which a pointer of a concrete type would upset.
 class STORIX_API CConditionPointer
 {
 public:

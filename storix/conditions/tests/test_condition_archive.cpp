@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <sstream>
@@ -79,6 +80,15 @@ TEST(ConditionArchiveGolden, TextConditionRebuildsItsInnerCompoundFromTheModes)
     EXPECT_EQ(dynamic_cast<CTextSearchPartialCondition&>(*partials[0]).GetSearchMode(), FULL_TEXT);
     EXPECT_EQ(dynamic_cast<CTextSearchPartialCondition&>(*partials[1]).GetSearchMode(), DATA_TYPE);
     EXPECT_EQ(dynamic_cast<CTextSearchPartialCondition&>(*partials[1]).GetQueryText(), L"cat dog");
+}
+
+TEST(ConditionArchiveGolden, LoadingATextConditionLogsTheReplacementOfItsCompound)
+{
+    Korvel::Testing::CLogCapture capture;
+    const std::unique_ptr<ISearchCondition> read = LoadText(kGoldenText);
+    ASSERT_NE(read, nullptr);
+    const std::vector<std::string> lines = capture.Lines();
+    EXPECT_EQ(std::count(lines.begin(), lines.end(), "delete old"), 1);
 }
 
 TEST(ConditionArchiveUtf16, NonBmpCharactersCountTwoUnits)
