@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <set>
 #include <string>
@@ -25,6 +26,14 @@ namespace Korvel
 class CDbItems;
 class CDbScalars;
 class CDbTokens;
+// Branch operations, icons, incremental blobs and the clipboard paste (db_branches.cpp,
+// db_icons_facade.cpp, incremental_blob.cpp, db_clipboard.cpp).
+class CDbIcons;
+class CClipboardBranch;
+class CClipboardObject;
+class IClipboardObject;
+class IDbProgressSubscriber;
+struct ClipboardProgress;
 
 // Direction of a sibling shift.
 enum ShiftMode : int32_t
@@ -198,6 +207,46 @@ public:
     // no row, 1041 when the item is not an Item.
     Result ReadItem(uint32_t itemId, IItem& item, int32_t readMask) const;
 
+    // ---- Branch operations (db_branches.cpp) ----
+    // Each returns 1030 when closed and publishes its event only on success, after the change.
+    // 1035 for the root, 1032 for a missing item; the recycle bin is the status 2.
+    Result DeleteBranch(uint32_t itemId);
+    Result UndeleteBranch(uint32_t itemId);
+    // Removes the branch's rows of every status and their full-text rows, in one transaction.
+    Result PurgeBranch(uint32_t itemId);
+    // One copy without children as the last child of newParent; newItem receives it. 1040 for a
+    // source or parent that is not normal. Publishes only when no caller's transaction is open.
+    Result CopyItem(uint32_t itemId, uint32_t newParent, IItem& newItem);
+    // Copies the normal items of the branch, depth first in sibling order; 1037 into itself.
+    Result CopyBranch(uint32_t itemId, uint32_t newParent);
+    // 1037 into the branch itself, 1036 to the present parent, 1040 for an item that is not normal.
+    Result MoveBranch(uint32_t itemId, uint32_t newParent);
+    // 0 when the item moved; the success code 3, with no event, when it is already first or last.
+    Result ShiftBranch(uint32_t itemId, ShiftMode mode);
+
+    // ---- Icons (db_icons_facade.cpp) ----
+    // 1043 for an icon whose id is set, 1053 for an image over 10,240 bytes, 1039 for none; an image
+    // already stored (same hash) gives its id. Publishes OnAddIcon in both cases.
+    Result AddIcon(IIcon& icon);
+    // Takes the icon off every item that uses it, then removes it; 1032 when it is not stored.
+    Result RemoveIcon(uint32_t iconId);
+    Result GetIcon(uint32_t iconId, IIcon& icon) const;
+    Result GetAllIcons(std::vector<Icon>& icons) const;
+    // The icons table of the open database; null while closed.
+    CDbIcons* GetIconsTable() const;
+
+    // ---- Incremental blobs (incremental_blob.cpp) ----
+    // Opens the item's content in place. 1030 when closed, 1027 when the engine refuses (no content
+    // row among others), 1041 for a blob object not made by storix. An open blob is closed first.
+    Result OpenIncrementalBlob(uint32_t itemId, bool write, IIncrementalBlob& blob);
+
+    // ---- Clipboard paste (db_clipboard.cpp) ----
+    // Recreates every branch of the record under targetItem (0: the root) with new ids, recorded in
+    // the record's ids map. 1041 for a record not made by storix, 1030, 1040 for a target that is not
+    // normal, 1024 for a branch whose items do not form a tree from its first item, 1034 for one
+    // deeper than 200 levels, 1055 when the subscriber cancelled; rolled back on every failure.
+    Result Paste(const IClipboardObject& object, uint32_t targetItem, IDbProgressSubscriber* subscriber);
+
     sqlite3* GetConnection() const { return mConnection; }
     CReentrableTransaction& GetTransaction() { return mTransaction; }
     CPublisher& GetPublisher() { return mPublisher; }
@@ -218,6 +267,21 @@ private:
     bool mEncrypted = false;
     CPublisher mPublisher;
     CReentrableTransaction mTransaction;
+
+    // ---- Branch operations and paste ----
+    struct ProgressTracker
+    {
+        uint32_t total = 0; // descendants of any status, plus the root
+        uint32_t done = 0;
+    };
+    void DoCopyBranch(uint32_t itemId, uint32_t newParent, Item& newItem, ProgressTracker& tracker);
+    void PasteIcons(const CClipboardObject& object, std::map<uint32_t, uint32_t>& iconMap);
+    void PasteBranch(const CClipboardBranch& branch, const Item& source, uint32_t newParent, Item& newItem,
+                     ClipboardProgress& progress, const std::map<uint32_t, uint32_t>& iconMap,
+                     const CClipboardObject& object);
+    // Made for the connection on first use; shared so that the file's close needs no icon header.
+    mutable std::shared_ptr<CDbIcons> mIcons;
+    mutable sqlite3* mIconsConnection = nullptr;
 
     // ---- The database file's life (db_file.cpp) ----
     void CheckDbVersion();

@@ -22,3 +22,17 @@ korvel_add_test(NAME test_db_file LABEL unit
 if(TARGET test_db_file)
     target_include_directories(test_db_file PRIVATE ${CMAKE_CURRENT_LIST_DIR}/../sql/tests)
 endif()
+
+# Branch operations, icons, incremental blobs and filling the clipboard record.
+target_sources(storix PRIVATE
+    ${CMAKE_CURRENT_LIST_DIR}/db_branches.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/db_icons.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/db_icons_facade.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/incremental_blob.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/db_clipboard.cpp)
+korvel_add_test(NAME test_db_branches LABEL unit
+    SOURCES ${CMAKE_CURRENT_LIST_DIR}/tests/test_db_branches.cpp
+    LIBS storix kv_text)
+if(TARGET test_db_branches)
+    target_include_directories(test_db_branches PRIVATE ${CMAKE_CURRENT_LIST_DIR}/../sql/tests)
+endif()

@@ -10,6 +10,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -19,6 +20,8 @@
 
 namespace Korvel
 {
+
+class CDbBackend;
 
 // Progress of one copy, cut or paste: one step per item.
 struct STORIX_API ClipboardProgress
@@ -37,6 +40,22 @@ struct STORIX_API ClipboardProgress
     // Counts one step and reports done * 100 / total (truncated) with an empty hint; every step
     // reports. With no steps expected the report is 100, so an empty operation cannot divide by zero.
     void Step();
+};
+
+class IClipboardObject
+{
+public:
+    enum CopyMode : int32_t
+    {
+        ITEM_ONLY = 0,     // each chosen item alone
+        ENTIRE_BRANCH = 1, // each chosen item with all its descendants
+    };
+
+    virtual ~IClipboardObject() = default;
+    // Copy and Cut, which fill the record from an open database, are members of CClipboardObject:
+    // they need the back end, and the record's codec is built and tested without it.
+    virtual std::map<uint32_t, uint32_t> GetIdsMap() const = 0;
+    virtual void Delete() = 0;
 };
 
 // One copied branch. The first item is the branch root as it was in the source database; the others are
@@ -69,6 +88,13 @@ public:
     // paste of it would never end.
     bool HasValidShape() const;
 
+    // Fills the branch from the database (db_clipboard.cpp): the root with every attribute, whatever
+    // its status, then in branch mode every normal descendant in ascending id order; adds their icon
+    // ids to iconIds and takes one progress step per item. 1055 when the subscriber cancelled; the
+    // failure of a read otherwise. Index is not called here.
+    Result Init(const CDbBackend& db, uint32_t rootId, IClipboardObject::CopyMode mode,
+                std::set<uint32_t>& iconIds);
+
     ClipboardProgress* GetProgress() const { return mProgress; }
 
     std::vector<Item> mAllItems;
@@ -76,22 +102,6 @@ public:
 private:
     std::multimap<uint32_t, size_t> mIndex; // parent id -> position in mAllItems
     ClipboardProgress* mProgress = nullptr; // followed only while the branch is being filled
-};
-
-class IClipboardObject
-{
-public:
-    enum CopyMode : int32_t
-    {
-        ITEM_ONLY = 0,     // each chosen item alone
-        ENTIRE_BRANCH = 1, // each chosen item with all its descendants
-    };
-
-    virtual ~IClipboardObject() = default;
-    // Cut and Copy, which fill the record from an open database, take their places here, before
-    // GetIdsMap, together with the back end's paste.
-    virtual std::map<uint32_t, uint32_t> GetIdsMap() const = 0;
-    virtual void Delete() = 0;
 };
 
 class STORIX_API CClipboardObject : public IClipboardObject
@@ -102,6 +112,15 @@ public:
     CClipboardObject& operator=(const CClipboardObject& other) = default;
     CClipboardObject(CClipboardObject&& other) = default;
     CClipboardObject& operator=(CClipboardObject&& other) = default;
+
+    // Fills the record from the open database (db_clipboard.cpp): one branch per id, in the given
+    // order, the icons their items use and the database's path. 0, or the failure that stopped it
+    // (1055 when the subscriber cancelled); a record that failed to fill is to be discarded.
+    Result Copy(const CDbBackend& db, const std::vector<uint32_t>& ids, CopyMode mode,
+                IDbProgressSubscriber* subscriber);
+    // Copy in branch mode, then the purge of every branch from the database. A failed fill leaves the
+    // database untouched; a failed purge is returned (the record is filled all the same).
+    Result Cut(CDbBackend& db, const std::vector<uint32_t>& ids, IDbProgressSubscriber* subscriber);
 
     // A copy of the map from each pasted item's id in the source database to its new id.
     std::map<uint32_t, uint32_t> GetIdsMap() const override;
@@ -124,6 +143,9 @@ public:
     bool RecordPastedId(uint32_t sourceId, uint32_t newId) const;
 
 private:
+    Result Init(const CDbBackend& db, const std::vector<uint32_t>& ids, CopyMode mode,
+                IDbProgressSubscriber* subscriber);
+
     std::vector<CClipboardBranch> mBranches;
     std::vector<Icon> mIcons;
     CopyMode mCopyMode = ENTIRE_BRANCH;

@@ -1,0 +1,190 @@
+// Filling the clipboard record from the open database (copy and cut) and the selection's reduction
+// to branch roots.
+#include <string>
+
+#include "clipboard_object.h"
+#include "db_backend.h"
+#include "db_items.h"
+#include "item_set_normalizer.h"
+#include "logger.h"
+#include "raise.h"
+#include "sqlite_query.h"
+
+namespace Korvel
+{
+namespace
+{
+// The descendants of any status, or those of the mask, through the items table.
+Result GetBranch(const CDbBackend& db, uint32_t rootId, std::set<uint32_t>& ids, int32_t statusMask)
+{
+    if (!db.GetItems())
+        return Result(ERR_NOT_OPEN);
+    try
+    {
+        db.GetItems()->GetBranch(rootId, ids, statusMask);
+    }
+    catch (const Result& failure)
+    {
+        return failure;
+    }
+    return Result(RESULT_OK);
+}
+
+Result Cancelled()
+{
+    KV_LOG(LOG_DETAIL) << "Cancelled\n";
+    return Result(ERR_CANCELLED);
+}
+} // namespace
+
+Result CItemSetNormalizer::AddItem(uint32_t itemId)
+{
+    KV_ENTRY_ARGS("Korvel::CItemSetNormalizer::AddItem", L"itemId=" + std::to_wstring(itemId));
+    KV_LOG(LOG_DETAIL) << "CItemSetNormalizer::AddItem(" << itemId << ")\n";
+    mAdded.push_back(itemId);
+    return GetBranch(*mDb, itemId, mAllChildren, -1);
+}
+
+void CItemSetNormalizer::GetResult(std::vector<uint32_t>& roots) const
+{
+    KV_ENTRY("Korvel::CItemSetNormalizer::GetResult");
+    for (uint32_t id : mAdded)
+    {
+        if (mAllChildren.count(id) == 0)
+            roots.push_back(id);
+        else
+            KV_LOG(LOG_DETAIL) << "CItemSetNormalizer::GetResult; item " << id << " was filtered out\n";
+    }
+}
+
+Result CClipboardBranch::Init(const CDbBackend& db, uint32_t rootId, IClipboardObject::CopyMode mode,
+                              std::set<uint32_t>& iconIds)
+{
+    KV_ENTRY_ARGS("Korvel::CClipboardBranch::Init", L"rootId=" + std::to_wstring(rootId));
+    mAllItems.emplace_back();
+    Result result = db.ReadItem(rootId, mAllItems.back(), -1);
+    if (IsError(result))
+        return result;
+    iconIds.insert(mAllItems.back().IconId_());
+
+    // Asked in item mode too: a missing or damaged branch fails the same way in both modes.
+    std::set<uint32_t> descendants;
+    result = GetBranch(db, rootId, descendants, IItem::NORMAL);
+    if (IsError(result))
+        return result;
+    if (mProgress)
+    {
+        mProgress->Step();
+        if (mProgress->mCancelled)
+            return Cancelled();
+    }
+    if (mode != IClipboardObject::ENTIRE_BRANCH)
+        return Result(RESULT_OK);
+
+    for (uint32_t id : descendants)
+    {
+        mAllItems.emplace_back();
+        result = db.ReadItem(id, mAllItems.back(), -1);
+        if (IsError(result))
+            return result;
+        iconIds.insert(mAllItems.back().IconId_());
+        if (mProgress)
+        {
+            mProgress->Step();
+            if (mProgress->mCancelled)
+                return Cancelled();
+        }
+    }
+    return Result(RESULT_OK);
+}
+
+Result CClipboardObject::Init(const CDbBackend& db, const std::vector<uint32_t>& ids, CopyMode mode,
+                              IDbProgressSubscriber* subscriber)
+{
+    KV_ENTRY("Korvel::CClipboardObject::Init");
+    mCopyMode = mode;
+    mProgress = ClipboardProgress(subscriber, 0);
+
+    if (subscriber)
+    {
+        for (uint32_t id : ids)
+        {
+            ++mProgress.mTotal;
+            if (mode == ENTIRE_BRANCH)
+            {
+                std::set<uint32_t> descendants;
+                const Result counted = GetBranch(db, id, descendants, -1);
+                if (IsError(counted))
+                    return counted;
+                mProgress.mTotal += static_cast<uint32_t>(descendants.size());
+            }
+        }
+    }
+
+    std::set<uint32_t> iconIds;
+    for (uint32_t id : ids)
+    {
+        mBranches.emplace_back(&mProgress);
+        const Result filled = mBranches.back().Init(db, id, mode, iconIds);
+        if (IsError(filled))
+            return filled;
+    }
+    for (CClipboardBranch& branch : mBranches)
+        branch.Index();
+
+    for (uint32_t iconId : iconIds)
+    {
+        if (iconId == 0)
+            continue;
+        mIcons.emplace_back();
+        const Result read = db.GetIcon(iconId, mIcons.back());
+        if (IsError(read))
+            return read;
+    }
+    return Result(RESULT_OK);
+}
+
+Result CClipboardObject::Copy(const CDbBackend& db, const std::vector<uint32_t>& ids, CopyMode mode,
+                              IDbProgressSubscriber* subscriber)
+{
+    KV_ENTRY("Korvel::CClipboardObject::Copy");
+    mSourceDb = db.GetDbPath();
+    const Result filled = Init(db, ids, mode, subscriber);
+    return IsError(filled) ? filled : Result(RESULT_OK);
+}
+
+Result CClipboardObject::Cut(CDbBackend& db, const std::vector<uint32_t>& ids, IDbProgressSubscriber* subscriber)
+{
+    KV_ENTRY("Korvel::CClipboardObject::Cut");
+    mSourceDb = db.GetDbPath();
+    const Result filled = Init(db, ids, ENTIRE_BRANCH, subscriber);
+    if (IsError(filled))
+        return filled;
+    // Every branch is purged even after a failure, and the first failure is reported: a cut that
+    // left items behind must not look complete.
+    Result outcome(RESULT_OK);
+    for (uint32_t id : ids)
+    {
+        // Filled means it existed; gone now means an earlier branch of this cut held it.
+        Result purged(RESULT_OK);
+        try
+        {
+            if (db.GetConnection() && !CDbUtil::ItemExists(id, db.GetConnection()))
+                continue;
+            purged = db.PurgeBranch(id);
+        }
+        catch (const Result& failure)
+        {
+            purged = failure;
+        }
+        if (IsError(purged))
+        {
+            KV_LOG(LOG_FAILURE) << "Purge of " << id << " failed: " << static_cast<int32_t>(purged.mResult);
+            if (!IsError(outcome))
+                outcome = purged;
+        }
+    }
+    return outcome;
+}
+
+} // namespace Korvel

@@ -1,0 +1,110 @@
+// The Icons table.
+#include "db_icons.h"
+
+#include <string>
+
+#include "logger.h"
+#include "raise.h"
+#include "sqlite_query.h"
+
+namespace Korvel
+{
+
+CDbIcons::CDbIcons(sqlite3* connection, const CDbBackend& backend) : mConnection(connection), mBackend(backend)
+{
+    KV_ENTRY("Korvel::CDbIcons::CDbIcons");
+}
+
+void CDbIcons::CreateTables()
+{
+    KV_ENTRY("Korvel::CDbIcons::CreateTables");
+    CDbUtil::ExecSql(L"CREATE TABLE Icons (IconId INTEGER PRIMARY KEY, IconHash INTEGER UNIQUE, Icon BLOB)",
+                     mConnection);
+}
+
+bool CDbIcons::HasTable()
+{
+    KV_ENTRY("Korvel::CDbIcons::HasTable");
+    CSqliteQuery query(mConnection);
+    query.Prepare(L"SELECT name FROM sqlite_master WHERE type='table' AND name='Icons'");
+    const Result step = query.Execute();
+    if (step.mResult != RESULT_ROW && step.mResult != RESULT_DONE)
+        KV_RAISE(step);
+    return step.mResult == RESULT_ROW;
+}
+
+void CDbIcons::AddIcon(IIcon& icon)
+{
+    KV_ENTRY("Korvel::CDbIcons::AddIcon");
+    if (icon.GetIconId() != 0)
+        KV_RAISE(Result(ERR_OBJECT_ID));
+    if (icon.GetImage().GetLength() > MAX_ICON_SIZE)
+        KV_RAISE(Result(ERR_ICON_TOO_LARGE));
+    const uint32_t hash = icon.GetImage().Hash();
+    KV_LOG(LOG_DETAIL) << "Icon hash = " << hash;
+
+    CSqliteQuery query(mConnection);
+    query.Prepare(L"SELECT IconId FROM Icons WHERE IconHash=" + std::to_wstring(hash));
+    const Result step = query.Execute();
+    if (step.mResult == RESULT_ROW)
+    {
+        KV_LOG(LOG_DETAIL) << "This icon exists.\n";
+        query.GetRowUInt(0, icon.GetIconId());
+        return;
+    }
+    if (step.mResult != RESULT_DONE)
+        KV_RAISE(step);
+    query.Finalize();
+    CDbUtil::BindBlobAndExecute(L"INSERT INTO Icons (Icon, IconHash) VALUES (?001, " + std::to_wstring(hash) + L");",
+                                mConnection, icon.GetImage(), false);
+    icon.GetIconId() = CDbUtil::LastInsertRowId(mConnection);
+}
+
+void CDbIcons::GetIcon(uint32_t iconId, IIcon& icon)
+{
+    KV_ENTRY_ARGS("Korvel::CDbIcons::GetIcon", L"iconId=" + std::to_wstring(iconId));
+    CSqliteQuery query(mConnection);
+    query.Prepare(L"SELECT Icon FROM Icons WHERE IconId=" + std::to_wstring(iconId));
+    const Result step = query.Execute();
+    if (step.mResult == RESULT_ROW)
+    {
+        query.GetRowBlob(0, icon.GetImage());
+        icon.GetIconId() = iconId;
+        return;
+    }
+    if (step.mResult == RESULT_DONE)
+    {
+        KV_LOG(LOG_FAILURE) << "Icon " << iconId << " not found";
+        KV_RAISE(Result(ERR_NOT_FOUND));
+    }
+    KV_RAISE(step);
+}
+
+void CDbIcons::RemoveIcon(uint32_t iconId)
+{
+    KV_ENTRY_ARGS("Korvel::CDbIcons::RemoveIcon", L"iconId=" + std::to_wstring(iconId));
+    Icon scratch;
+    GetIcon(iconId, scratch);
+    CDbUtil::ExecSql(L"DELETE FROM Icons WHERE IconId=" + std::to_wstring(iconId), mConnection);
+}
+
+void CDbIcons::GetAllIcons(std::vector<Icon>& icons)
+{
+    KV_ENTRY("Korvel::CDbIcons::GetAllIcons");
+    CSqliteQuery query(mConnection);
+    query.Prepare(L"SELECT IconId, Icon FROM Icons;");
+    for (;;)
+    {
+        const Result step = query.Execute();
+        if (step.mResult == RESULT_DONE)
+            return;
+        if (step.mResult != RESULT_ROW)
+            KV_RAISE(step);
+        Icon icon;
+        query.GetRowUInt(0, icon.GetIconId());
+        query.GetRowBlob(1, icon.GetImage());
+        icons.push_back(icon);
+    }
+}
+
+} // namespace Korvel

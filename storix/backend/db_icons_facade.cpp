@@ -1,0 +1,109 @@
+// The facade's icon operations over the Icons table.
+#include <string>
+
+#include "db_backend.h"
+#include "db_icons.h"
+#include "db_items.h"
+#include "logger.h"
+#include "raise.h"
+
+namespace Korvel
+{
+
+CDbIcons* CDbBackend::GetIconsTable() const
+{
+    KV_ENTRY("Korvel::CDbBackend::GetIconsTable");
+    if (!mConnection)
+    {
+        mIcons.reset();
+        mIconsConnection = nullptr;
+        return nullptr;
+    }
+    if (!mIcons || mIconsConnection != mConnection)
+    {
+        auto icons = std::make_shared<CDbIcons>(mConnection, *this);
+        // A file written before icons were kept has no table; it gets one at the first use, so that
+        // its icons work like those of a new file. A read-only file is left as it is.
+        if (!IsDatabaseReadOnly() && !icons->HasTable())
+            icons->CreateTables();
+        mIcons = std::move(icons);
+        mIconsConnection = mConnection;
+    }
+    return mIcons.get();
+}
+
+Result CDbBackend::AddIcon(IIcon& icon)
+{
+    KV_DBENTRY("Korvel::CDbBackend::AddIcon");
+    if (!mConnection)
+        return Result(ERR_NOT_OPEN);
+    try
+    {
+        GetIconsTable()->AddIcon(icon);
+    }
+    catch (const Result& failure)
+    {
+        return failure;
+    }
+    mPublisher.OnAddIcon(icon.GetIconId());
+    return Result(RESULT_OK);
+}
+
+Result CDbBackend::RemoveIcon(uint32_t iconId)
+{
+    KV_DBENTRY_ARGS("Korvel::CDbBackend::RemoveIcon", L"iconId=" + std::to_wstring(iconId));
+    if (!mConnection)
+        return Result(ERR_NOT_OPEN);
+    bool begun = false;
+    try
+    {
+        CDbIcons* icons = GetIconsTable();
+        mTransaction.BeginTransaction();
+        begun = true;
+        mItems->RemoveIcon(iconId);
+        icons->RemoveIcon(iconId);
+        mTransaction.Commit();
+    }
+    catch (const Result& failure)
+    {
+        if (begun)
+            mTransaction.Rollback();
+        return failure;
+    }
+    mPublisher.OnRemoveIcon(iconId);
+    return Result(RESULT_OK);
+}
+
+Result CDbBackend::GetIcon(uint32_t iconId, IIcon& icon) const
+{
+    KV_DBENTRY_ARGS("Korvel::CDbBackend::GetIcon", L"iconId=" + std::to_wstring(iconId));
+    if (!mConnection)
+        return Result(ERR_NOT_OPEN);
+    try
+    {
+        GetIconsTable()->GetIcon(iconId, icon);
+    }
+    catch (const Result& failure)
+    {
+        return failure;
+    }
+    return Result(RESULT_OK);
+}
+
+Result CDbBackend::GetAllIcons(std::vector<Icon>& icons) const
+{
+    KV_DBENTRY("Korvel::CDbBackend::GetAllIcons");
+    if (!mConnection)
+        return Result(ERR_NOT_OPEN);
+    try
+    {
+        GetIconsTable()->GetAllIcons(icons);
+    }
+    catch (const Result& failure)
+    {
+        return failure;
+    }
+    return Result(RESULT_OK);
+}
+
+} // namespace Korvel
