@@ -21,14 +21,14 @@ CDbIcons* CDbBackend::GetIconsTable() const
     }
     if (!mIcons || mIconsConnection != mConnection)
     {
-        auto icons = std::make_shared<CDbIcons>(mConnection, *this);
-        // A file written before icons were kept has no table; it gets one at the first use, so that
-        // its icons work like those of a new file. A read-only file is left as it is.
-        if (!IsDatabaseReadOnly() && !icons->HasTable())
-            icons->CreateTables();
-        mIcons = std::move(icons);
+        mIcons = std::make_shared<CDbIcons>(mConnection, *this);
         mIconsConnection = mConnection;
     }
+    // A file written before icons were kept has no table; it gets one at the first use, so that its
+    // icons work like those of a new file. Looked at every time: a connection reopened at the same
+    // address may be another file. A read-only file is left as it is.
+    if (!IsDatabaseReadOnly() && !mIcons->HasTable())
+        mIcons->CreateTables();
     return mIcons.get();
 }
 
