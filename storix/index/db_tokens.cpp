@@ -62,23 +62,43 @@ void CDbTokens::AddItem(const IItem& item)
     const std::wstring tags = PreparedTags(item);
     const std::wstring title = PreparedTitle(item);
     const std::wstring id = std::to_wstring(item.ItemId_());
-    CDbUtil::ExecSql(L"INSERT INTO FullTextTbl (ItemId, FullText) VALUES (" + id + L", '" + fullText + L"'); ",
-                     mConnection);
-    CDbUtil::ExecSql(L"INSERT INTO StringsTbl (ItemId, Tags, KeyText) VALUES (" + id + L", '" + tags + L"', '" +
-                         title + L"'); ",
-                     mConnection);
+    // In a docid-keyed table a row left behind by an item that no longer exists gives way to the new
+    // item of the same id, rather than failing the add.
+    if (IsKeyedByDocid(L"FullTextTbl"))
+        CDbUtil::ExecSql(L"INSERT OR REPLACE INTO FullTextTbl (docid, ItemId, FullText) VALUES (" + id + L", " + id +
+                             L", '" + fullText + L"'); ",
+                         mConnection);
+    else
+        CDbUtil::ExecSql(L"INSERT INTO FullTextTbl (ItemId, FullText) VALUES (" + id + L", '" + fullText + L"'); ",
+                         mConnection);
+    if (IsKeyedByDocid(L"StringsTbl"))
+        CDbUtil::ExecSql(L"INSERT OR REPLACE INTO StringsTbl (docid, ItemId, Tags, KeyText) VALUES (" + id + L", " +
+                             id + L", '" + tags + L"', '" + title + L"'); ",
+                         mConnection);
+    else
+        CDbUtil::ExecSql(L"INSERT INTO StringsTbl (ItemId, Tags, KeyText) VALUES (" + id + L", '" + tags + L"', '" +
+                             title + L"'); ",
+                         mConnection);
 }
 
 std::wstring CDbTokens::GenerateUpdateQuery(const std::wstring& fullText, const std::wstring& tags,
                                             const std::wstring& title, uint32_t itemId, int32_t writeMask)
 {
     KV_ENTRY("Korvel::CDbTokens::GenerateUpdateQuery");
+    return UpdateQuery(fullText, tags, title, itemId, writeMask, L"ItemId", L"ItemId");
+}
+
+std::wstring CDbTokens::UpdateQuery(const std::wstring& fullText, const std::wstring& tags,
+                                    const std::wstring& title, uint32_t itemId, int32_t writeMask,
+                                    const std::wstring& fullTextKey, const std::wstring& stringsKey)
+{
+    KV_ENTRY("Korvel::CDbTokens::UpdateQuery");
     if (!TouchesIndex(writeMask))
         KV_RAISE(Result(ERR_WRITE_MASK));
     const std::wstring id = std::to_wstring(itemId);
     std::wstring sql;
     if (writeMask & WRITE_FULLTEXT)
-        sql += L"UPDATE FullTextTbl SET FullText='" + fullText + L"' WHERE ItemId=" + id + L"; ";
+        sql += L"UPDATE FullTextTbl SET FullText='" + fullText + L"' WHERE " + fullTextKey + L"=" + id + L"; ";
     if (writeMask & (WRITE_TAGS | WRITE_KEYTEXT))
     {
         sql += L"UPDATE StringsTbl SET ";
@@ -90,7 +110,7 @@ std::wstring CDbTokens::GenerateUpdateQuery(const std::wstring& fullText, const 
                 sql += L", ";
             sql += L" Keytext='" + title + L"'";
         }
-        sql += L" WHERE ItemId=" + id;
+        sql += L" WHERE " + stringsKey + L"=" + id;
     }
     return sql;
 }
@@ -116,7 +136,11 @@ void CDbTokens::WriteItem(IItem& revision, const IItem& item, int32_t writeMask)
         tags = PreparedTags(item);
     if (writeMask & WRITE_KEYTEXT)
         title = PreparedTitle(item);
-    CDbUtil::ExecSql(GenerateUpdateQuery(fullText, tags, title, item.ItemId_(), writeMask), mConnection);
+    const std::wstring fullTextKey = (writeMask & WRITE_FULLTEXT) ? ItemKeyColumn(L"FullTextTbl") : L"ItemId";
+    const std::wstring stringsKey =
+        (writeMask & (WRITE_TAGS | WRITE_KEYTEXT)) ? ItemKeyColumn(L"StringsTbl") : L"ItemId";
+    CDbUtil::ExecSql(UpdateQuery(fullText, tags, title, item.ItemId_(), writeMask, fullTextKey, stringsKey),
+                     mConnection);
 }
 
 void CDbTokens::CreateRevision(IItem& revision, uint32_t sourceId)
@@ -148,16 +172,44 @@ void CDbTokens::PurgeBranch(uint32_t rootId, const std::set<uint32_t>& itemIds)
         KV_RAISE(Result(ERR_ROOT));
     if (!CDbUtil::ItemExists(rootId, mConnection))
         KV_RAISE(Result(ERR_NOT_FOUND));
-    CDbUtil::ExecSqlOnMultipleItems(L"DELETE FROM FullTextTbl WHERE ", mConnection, itemIds);
-    CDbUtil::ExecSqlOnMultipleItems(L"DELETE FROM StringsTbl WHERE ", mConnection, itemIds);
+    DeleteRows(L"FullTextTbl", itemIds);
+    DeleteRows(L"StringsTbl", itemIds);
+}
+
+void CDbTokens::DeleteRows(const std::wstring& table, const std::set<uint32_t>& itemIds)
+{
+    KV_ENTRY("Korvel::CDbTokens::DeleteRows");
+    if (!IsKeyedByDocid(table))
+    {
+        CDbUtil::ExecSqlOnMultipleItems(L"DELETE FROM " + table + L" WHERE ", mConnection, itemIds);
+        return;
+    }
+    // One IN list, as ExecSqlOnMultipleItems builds it, over the docid: the engine then deletes row by
+    // row through the index instead of scanning the table once per statement.
+    std::wstring sql = L"DELETE FROM " + table + L" WHERE docid IN (";
+    bool first = true;
+    for (uint32_t id : itemIds)
+    {
+        if (!first)
+            sql += L",";
+        sql += std::to_wstring(id);
+        first = false;
+    }
+    sql += L")";
+    CDbUtil::ExecSql(sql, mConnection);
 }
 
 void CDbTokens::RetrieveFullTextField(const std::wstring& column, uint32_t itemId, std::wstring& text,
                                       const std::wstring& table)
 {
     KV_ENTRY_ARGS("Korvel::CDbTokens::RetrieveFullTextField", L"itemId=" + std::to_wstring(itemId));
+    static const std::wstring contentSuffix = L"_content";
+    std::wstring key = L"c0ItemId";
+    if (table.size() > contentSuffix.size() &&
+        table.compare(table.size() - contentSuffix.size(), contentSuffix.size(), contentSuffix) == 0)
+        key = ItemKeyColumn(table.substr(0, table.size() - contentSuffix.size()), true);
     CSqliteQuery query(mConnection);
-    query.Prepare(L"SELECT " + column + L" FROM " + table + L" WHERE c0ItemId=" + std::to_wstring(itemId));
+    query.Prepare(L"SELECT " + column + L" FROM " + table + L" WHERE " + key + L"=" + std::to_wstring(itemId));
     const Result step = query.Execute();
     if (step.mResult == RESULT_ROW)
         query.GetRowText(0, text);
@@ -180,8 +232,8 @@ void CDbTokens::GetAllTags(WordSet& tags)
 {
     KV_ENTRY("Korvel::CDbTokens::GetAllTags");
     CSqliteQuery query(mConnection);
-    query.Prepare(L"SELECT DISTINCT StringsTbl.Tags FROM StringsTbl, Items WHERE StringsTbl.ItemId=Items.ItemId "
-                  L"AND Items.Status=" +
+    query.Prepare(L"SELECT DISTINCT StringsTbl.Tags FROM StringsTbl, Items WHERE StringsTbl." +
+                  ItemKeyColumn(L"StringsTbl") + L"=Items.ItemId AND Items.Status=" +
                   std::to_wstring(static_cast<int32_t>(IItem::NORMAL)));
     Result step;
     while ((step = query.Execute()).mResult == RESULT_ROW)
@@ -234,6 +286,37 @@ void CDbTokens::Optimize()
 {
     KV_ENTRY("Korvel::CDbTokens::Optimize");
     CDbUtil::ExecSql(L"SELECT optimize(FullTextTbl) FROM FullTextTbl LIMIT 1;", mConnection);
+}
+
+bool CDbTokens::IsKeyedByDocid(const std::wstring& table)
+{
+    KV_ENTRY("Korvel::CDbTokens::IsKeyedByDocid");
+    KeyState& state = table == L"FullTextTbl" ? mFullTextKey : mStringsKey;
+    if (table != L"FullTextTbl" && table != L"StringsTbl")
+        KV_RAISE(Result(ERR_INTERNAL));
+    if (!state.checked)
+    {
+        // IS NOT compares types too: an item id stored as text never matched an integer id before
+        // either, so such a row keeps the table on the old lookups. Within one open nothing can make a
+        // keyed table unkeyed: only this back end writes the file, and only keyed rows.
+        CSqliteQuery query(mConnection);
+        query.Prepare(L"SELECT 1 FROM " + table + L"_content WHERE docid IS NOT c0ItemId LIMIT 1");
+        const Result step = query.Execute();
+        if (step.mResult != RESULT_ROW && step.mResult != RESULT_DONE)
+            KV_RAISE(step);
+        state.docid = step.mResult == RESULT_DONE;
+        state.checked = true;
+        KV_LOG(LOG_DETAIL) << table << (state.docid ? L" rows are keyed by docid" : L" rows are found by ItemId");
+    }
+    return state.docid;
+}
+
+std::wstring CDbTokens::ItemKeyColumn(const std::wstring& table, bool contentTable)
+{
+    KV_ENTRY("Korvel::CDbTokens::ItemKeyColumn");
+    if (IsKeyedByDocid(table))
+        return L"docid";
+    return contentTable ? L"c0ItemId" : L"ItemId";
 }
 
 } // namespace Korvel

@@ -5,6 +5,13 @@
 //
 // In an FTS3 table every column is plain text, so ItemId is an ordinary column (not the row id); the
 // texts are read back from the tables' content tables "FullTextTbl_content" and "StringsTbl_content".
+//
+// Finding an item's row by the ItemId column scans the whole table, which would make every write and
+// read of one item cost in proportion to the database. So the rows this back end inserts carry the
+// item id as their docid too, and an item's row is looked up by docid in a table where every row
+// follows that rule. A table with a row that does not (a file written by another program) keeps the
+// ItemId lookups and gets rows with engine-chosen docids, as before; the file format is the same
+// either way. Which kind a table is gets checked once per open, at its first lookup.
 #pragma once
 
 #include <cstdint>
@@ -70,10 +77,30 @@ public:
     // Merges the full-text table's segments. Raises 1027.
     void Optimize();
 
+    // The column of "FullTextTbl" or "StringsTbl" (or of its content table) that finds an item's row:
+    // "docid" when every row of the table has its item id as docid, else "ItemId" ("c0ItemId" for the
+    // content table). Raises 1027 when the table cannot be read.
+    std::wstring ItemKeyColumn(const std::wstring& table, bool contentTable = false);
+    bool IsKeyedByDocid(const std::wstring& table);
+
 private:
+    // The update of GenerateUpdateQuery with the row lookup in keyColumn.
+    std::wstring UpdateQuery(const std::wstring& fullText, const std::wstring& tags, const std::wstring& title,
+                             uint32_t itemId, int32_t writeMask, const std::wstring& fullTextKey,
+                             const std::wstring& stringsKey);
+    void DeleteRows(const std::wstring& table, const std::set<uint32_t>& itemIds);
+
     CDbBackend& mBackend;
     sqlite3* mConnection;
     WordSet mStopWords;
+    // Per table: checked yet, and whether every row's docid is its item id.
+    struct KeyState
+    {
+        bool checked = false;
+        bool docid = false;
+    };
+    KeyState mFullTextKey;
+    KeyState mStringsKey;
 };
 
 } // namespace Korvel

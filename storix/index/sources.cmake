@@ -8,6 +8,7 @@ target_include_directories(storix PUBLIC ${CMAKE_CURRENT_LIST_DIR})
 korvel_add_test(NAME test_index LABEL unit
     SOURCES ${CMAKE_CURRENT_LIST_DIR}/tests/test_index_text.cpp
             ${CMAKE_CURRENT_LIST_DIR}/tests/test_db_tokens.cpp
+            ${CMAKE_CURRENT_LIST_DIR}/tests/test_db_tokens_keys.cpp
             ${CMAKE_CURRENT_LIST_DIR}/tests/test_db_scalars.cpp
     LIBS storix kv_text)
 if(TARGET test_index)

@@ -1,0 +1,188 @@
+// How an item's index rows are found: by docid in a file whose rows all carry the item id as docid
+// (every file this back end made), by the ItemId column in a file with rows that do not (written by
+// another program). Both kinds must read, write, revise and purge the same rows; only the plan differs.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "db_items.h"
+#include "db_tokens.h"
+#include "opened_database.h"
+#include "sqlite_query.h"
+#include "temp_database.h"
+
+using namespace Korvel;
+using namespace Korvel::Testing;
+
+namespace
+{
+enum class FileKind
+{
+    MadeHere,
+    MadeElsewhere,
+};
+
+// The engine's plan of a statement, its detail column joined with "; ".
+std::wstring PlanOf(sqlite3* connection, const std::wstring& sql)
+{
+    CSqliteQuery query(connection);
+    query.Prepare(L"EXPLAIN QUERY PLAN " + sql);
+    std::wstring plan;
+    while (query.Execute().mResult == RESULT_ROW)
+    {
+        std::wstring detail;
+        query.GetRowText(3, detail);
+        plan += detail + L"; ";
+    }
+    return plan;
+}
+
+class TokenKeysTest : public ::testing::TestWithParam<FileKind>
+{
+protected:
+    void SetUp() override
+    {
+        // Three items whose rows were inserted in reverse order with docids the engine chose, as a
+        // program that writes only the ItemId column leaves them: docid 1 holds item 3 and so on.
+        for (const wchar_t* title : {L"first", L"second", L"third"})
+            mOld.push_back(AddItemRow(title));
+        if (GetParam() == FileKind::MadeElsewhere)
+        {
+            for (auto it = mOld.rbegin(); it != mOld.rend(); ++it)
+            {
+                const std::wstring id = std::to_wstring(it->ItemId_());
+                mDb.Exec(L"INSERT INTO FullTextTbl (ItemId, FullText) VALUES (" + id + L", 'word" + id + L"')");
+                mDb.Exec(L"INSERT INTO StringsTbl (ItemId, Tags, KeyText) VALUES (" + id + L", 'old_tag', '" +
+                         it->KeyText_() + L"')");
+            }
+        }
+        else
+        {
+            for (Item& item : mOld)
+            {
+                item.FullText_() = L"word" + std::to_wstring(item.ItemId_());
+                item.Tags_() = L"Old Tag";
+                Tokens().AddItem(item);
+            }
+        }
+    }
+
+    CDbTokens& Tokens() { return *mDb.Backend().GetTokens(); }
+
+    Item AddItemRow(const std::wstring& title, uint32_t parent = 0)
+    {
+        Item item;
+        item.KeyText_() = title;
+        item.ParentId_() = parent;
+        mDb.Backend().GetItems()->AddItem(item);
+        return item;
+    }
+
+    std::wstring Stored(const wchar_t* column, const wchar_t* table, uint32_t id)
+    {
+        return mDb.Text(std::wstring(L"SELECT ") + column + L" FROM " + table + L" WHERE c0ItemId=" +
+                        std::to_wstring(id));
+    }
+    std::wstring Rows(const wchar_t* table, uint32_t id)
+    {
+        return mDb.Text(std::wstring(L"SELECT count(*) FROM ") + table + L" WHERE ItemId=" + std::to_wstring(id));
+    }
+
+    OpenedDatabase mDb;
+    std::vector<Item> mOld;
+};
+
+TEST_P(TokenKeysTest, WritesRevisionsReadsAndPurgesMeetTheItemsOwnRows)
+{
+    Item added = AddItemRow(L"added");
+    added.FullText_() = L"new words";
+    added.Tags_() = L"Fresh";
+    Tokens().AddItem(added);
+
+    // Item 1's row has docid 3 in a file made elsewhere: a docid lookup would hit item 3.
+    Item& first = mOld.front();
+    first.KeyText_() = L"Renamed";
+    first.FullText_() = L"rewritten text";
+    first.Tags_() = L"Work";
+    Item revision = AddItemRow(L"revision", first.ItemId_());
+    Tokens().WriteItem(revision, first, CDbTokens::WRITE_KEYTEXT | CDbTokens::WRITE_FULLTEXT | CDbTokens::WRITE_TAGS);
+
+    const uint32_t firstId = first.ItemId_();
+    const uint32_t thirdId = mOld.back().ItemId_();
+    EXPECT_EQ(Stored(L"c2KeyText", L"StringsTbl_content", firstId), L"renamed");
+    EXPECT_EQ(Stored(L"c1FullText", L"FullTextTbl_content", firstId), L"rewritten text");
+    EXPECT_EQ(Stored(L"c1FullText", L"FullTextTbl_content", thirdId), L"word" + std::to_wstring(thirdId));
+    EXPECT_EQ(Stored(L"c2KeyText", L"StringsTbl_content", thirdId), L"third");
+    EXPECT_EQ(Stored(L"c1FullText", L"FullTextTbl_content", revision.ItemId_()),
+              L"word" + std::to_wstring(firstId));
+
+    std::wstring fullText;
+    std::wstring tags;
+    Tokens().RetrieveFullText(thirdId, &fullText, &tags);
+    EXPECT_EQ(fullText, L"word" + std::to_wstring(thirdId));
+    EXPECT_EQ(tags, L"old_tag");
+    Tokens().RetrieveFullText(added.ItemId_(), &fullText, &tags);
+    EXPECT_EQ(fullText, L"new words");
+    EXPECT_EQ(tags, L"fresh");
+
+    WordSet allTags;
+    Tokens().GetAllTags(allTags);
+    EXPECT_EQ(allTags, (WordSet{L"fresh", L"old tag", L"work"}));
+
+    Tokens().PurgeBranch(firstId, {firstId, revision.ItemId_()});
+    EXPECT_EQ(Rows(L"FullTextTbl", firstId), L"0");
+    EXPECT_EQ(Rows(L"StringsTbl", revision.ItemId_()), L"0");
+    EXPECT_EQ(Rows(L"FullTextTbl", thirdId), L"1");
+    EXPECT_EQ(Rows(L"StringsTbl", thirdId), L"1");
+    EXPECT_EQ(Rows(L"FullTextTbl", added.ItemId_()), L"1");
+}
+
+TEST_P(TokenKeysTest, OnlyAKeyedFileIsSearchedByDocid)
+{
+    const bool keyed = GetParam() == FileKind::MadeHere;
+    EXPECT_EQ(Tokens().ItemKeyColumn(L"FullTextTbl"), keyed ? L"docid" : L"ItemId");
+    EXPECT_EQ(Tokens().ItemKeyColumn(L"StringsTbl", true), keyed ? L"docid" : L"c0ItemId");
+    // FTS3 plans index 1 for a docid lookup and index 0 for a scan of every row.
+    const std::wstring plan = PlanOf(mDb.Db(), L"UPDATE FullTextTbl SET FullText='' WHERE " +
+                                                   Tokens().ItemKeyColumn(L"FullTextTbl") + L"=1");
+    EXPECT_NE(plan.find(keyed ? L"VIRTUAL TABLE INDEX 1:" : L"VIRTUAL TABLE INDEX 0:"), std::wstring::npos) << plan;
+
+    Item item = mOld.front();
+    item.FullText_() = L"changed";
+    Item noRevision;
+    CapturedLog log(mDb.Dir());
+    Tokens().WriteItem(noRevision, item, CDbTokens::WRITE_FULLTEXT);
+    const std::string where = keyed ? "WHERE docid=" : "WHERE ItemId=";
+    EXPECT_EQ(log.Count(where + std::to_string(item.ItemId_())), 1u) << log.Text();
+
+    // The kind of a file lasts: new rows of a file made elsewhere never make it look keyed.
+    Item added = AddItemRow(L"added");
+    Tokens().AddItem(added);
+    ASSERT_EQ(mDb.Backend().CloseDatabase().mResult, RESULT_OK);
+    ASSERT_EQ(mDb.Backend().OpenDatabase(mDb.WPath(), L"").mResult, RESULT_OK);
+    EXPECT_EQ(Tokens().IsKeyedByDocid(L"FullTextTbl"), keyed);
+    EXPECT_EQ(Tokens().IsKeyedByDocid(L"StringsTbl"), keyed);
+    EXPECT_EQ(mDb.Text(L"PRAGMA integrity_check"), L"ok");
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, TokenKeysTest, ::testing::Values(FileKind::MadeHere, FileKind::MadeElsewhere),
+                         [](const auto& info)
+                         { return std::string(info.param == FileKind::MadeHere ? "MadeHere" : "MadeElsewhere"); });
+
+// A row that another program left for an item it deleted gives way to the new item with that id.
+TEST(TokenKeys, ARowLeftByADeletedItemGivesWayToTheNewItem)
+{
+    OpenedDatabase db;
+    Item item;
+    item.KeyText_() = L"new";
+    db.Backend().GetItems()->AddItem(item);
+    const std::wstring id = std::to_wstring(item.ItemId_());
+    db.Exec(L"INSERT INTO FullTextTbl (docid, ItemId, FullText) VALUES (" + id + L", " + id + L", 'stale')");
+    db.Exec(L"INSERT INTO StringsTbl (docid, ItemId, Tags, KeyText) VALUES (" + id + L", " + id + L", '', 'stale')");
+    item.FullText_() = L"fresh";
+    db.Backend().GetTokens()->AddItem(item);
+    EXPECT_EQ(db.Text(L"SELECT count(*) FROM FullTextTbl_content"), L"1");
+    EXPECT_EQ(db.Text(L"SELECT c1FullText FROM FullTextTbl_content WHERE docid=" + id), L"fresh");
+    EXPECT_EQ(db.Text(L"SELECT c2KeyText FROM StringsTbl_content WHERE docid=" + id), L"new");
+}
+} // namespace
