@@ -34,6 +34,7 @@ korvel_add_test(NAME test_db_branches LABEL unit
     SOURCES ${CMAKE_CURRENT_LIST_DIR}/tests/test_db_branches.cpp
             ${CMAKE_CURRENT_LIST_DIR}/tests/test_db_icons.cpp
             ${CMAKE_CURRENT_LIST_DIR}/tests/test_incremental_blob.cpp
+            ${CMAKE_CURRENT_LIST_DIR}/tests/test_db_clipboard.cpp
     LIBS storix kv_text)
 if(TARGET test_db_branches)
     target_include_directories(test_db_branches PRIVATE ${CMAKE_CURRENT_LIST_DIR}/../sql/tests)

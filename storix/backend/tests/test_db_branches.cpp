@@ -107,7 +107,7 @@ TEST_F(BranchOpsTest, CopyBranchTakesOnlyNormalItemsInSourceOrder)
     EXPECT_EQ(mO.Text(L"SELECT CAST(TheData AS TEXT) FROM Blobs WHERE ItemId=" + copyId), L"content of P");
     EXPECT_EQ(mO.Text(L"SELECT FullText FROM FullTextTbl WHERE ItemId=" + copyId),
               mO.Text(L"SELECT FullText FROM FullTextTbl WHERE ItemId=" + std::to_wstring(mO.Id(L"P"))));
-    // Three items copied of eight expected: no step reached 8, so only the final report.
+    // Three items copied of seven expected: no step reached 8, so only the final report.
     EXPECT_EQ(Ev(), (Events{"progress 100", "copy " + WideToUtf8(copyId)}));
 }
 
