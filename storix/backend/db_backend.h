@@ -66,9 +66,25 @@ protected:
     ~ISubscriber() = default;
 };
 
-class STORIX_API CDbBackend
+// The back end as the host and the modules hold it: released by its own Delete, inside storix.
+class IDbBackend
 {
 public:
+    virtual ~IDbBackend() = default;
+    virtual void Delete() = 0;
+};
+
+class STORIX_API CDbBackend : public IDbBackend, public IObjectFactory
+{
+public:
+    // ---- The object factory (db_factory.cpp): each new object is released by its own Delete ----
+    IDbBackend* CreateDbObject() const override;
+    IItem* CreateItemObject() const override;
+    IClipboardObject* CreateClipboardObject() const override;
+    IIcon* CreateIconObject() const override;
+    IIncrementalBlob* CreateIncrementalBlob() const override;
+    IResultInfo* CreateResultInfo() const override;
+
     // Shares one engine transaction between operations that call one another. Every operation throws
     // its failure as a Result: 1030 without a connection, 1054 for a commit at depth 0, 1027 when the
     // engine refuses BEGIN or COMMIT (depth unchanged). The engine's refusal of ROLLBACK is ignored.
@@ -162,7 +178,7 @@ public:
     // Closes an open database first (its result is dropped).
     ~CDbBackend();
     // Destroys the object; objects handed out by the factory are released this way.
-    void Delete();
+    void Delete() override;
 
     // 0: open. 1028: already open. 1029: the lock file is held by another opener. 1027 (with the
     // engine's code): the engine cannot open the file or register upper2, or a statement failed (code 26
@@ -278,7 +294,7 @@ private:
     void PasteIcons(const CClipboardObject& object, std::map<uint32_t, uint32_t>& iconMap);
     void PasteBranch(const CClipboardBranch& branch, const Item& source, uint32_t newParent, Item& newItem,
                      ClipboardProgress& progress, const std::map<uint32_t, uint32_t>& iconMap,
-                     const CClipboardObject& object);
+                     const CClipboardObject& object, size_t depth);
     // Made for the connection on first use; shared so that the file's close needs no icon header.
     mutable std::shared_ptr<CDbIcons> mIcons;
     mutable sqlite3* mIconsConnection = nullptr;

@@ -29,7 +29,8 @@ target_sources(storix PRIVATE
     ${CMAKE_CURRENT_LIST_DIR}/db_icons.cpp
     ${CMAKE_CURRENT_LIST_DIR}/db_icons_facade.cpp
     ${CMAKE_CURRENT_LIST_DIR}/incremental_blob.cpp
-    ${CMAKE_CURRENT_LIST_DIR}/db_clipboard.cpp)
+    ${CMAKE_CURRENT_LIST_DIR}/db_clipboard.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/db_factory.cpp)
 korvel_add_test(NAME test_db_branches LABEL unit
     SOURCES ${CMAKE_CURRENT_LIST_DIR}/tests/test_db_branches.cpp
             ${CMAKE_CURRENT_LIST_DIR}/tests/test_db_icons.cpp

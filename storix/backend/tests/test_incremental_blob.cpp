@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "branch_fixture.h"
+#include "clipboard_object.h"
 #include "incremental_blob.h"
 
 using namespace Korvel;
@@ -143,4 +144,30 @@ TEST_F(IncrementalBlobTest, AWriteBetweenOpenAndReadExpiresTheBlob)
     unsigned char byte = 0;
     EXPECT_EQ(blob.Read(&byte, 1, 0).mResult, ERR_ENGINE);
     EXPECT_EQ(blob.Close().mResult, RESULT_OK);
+}
+
+TEST(ObjectFactoryTest, MakesEveryObjectKindReleasedByItsOwnDelete)
+{
+    CDbBackend backend;
+    const IObjectFactory& factory = backend;
+    IDbBackend* db = factory.CreateDbObject();
+    ASSERT_NE(dynamic_cast<CDbBackend*>(db), nullptr);
+    EXPECT_FALSE(dynamic_cast<CDbBackend*>(db)->IsDatabaseOpened());
+    db->Delete();
+    IItem* item = factory.CreateItemObject();
+    ASSERT_NE(dynamic_cast<Item*>(item), nullptr);
+    item->Delete();
+    IClipboardObject* record = factory.CreateClipboardObject();
+    ASSERT_NE(dynamic_cast<CClipboardObject*>(record), nullptr);
+    EXPECT_TRUE(record->GetIdsMap().empty());
+    record->Delete();
+    IIcon* icon = factory.CreateIconObject();
+    EXPECT_EQ(icon->GetIconId(), 0u);
+    icon->Delete();
+    IIncrementalBlob* blob = factory.CreateIncrementalBlob();
+    EXPECT_EQ(blob->GetBlobSize(), -1);
+    blob->Delete();
+    IResultInfo* info = factory.CreateResultInfo();
+    EXPECT_FALSE(info->GetDescription(Result(ERR_NOT_FOUND)).empty());
+    info->Delete();
 }
