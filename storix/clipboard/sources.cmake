@@ -32,23 +32,8 @@ if(TARGET test_clipboard_archive_asan)
     target_link_options(test_clipboard_archive_asan PRIVATE -fsanitize=address,undefined)
 endif()
 
-# libFuzzer target (clang only): a reader fault must never crash, and what it accepts must write and
-# read back to the same block. Seed corpus: the golden blocks of the tests.
+# The libFuzzer targets (clang only) of every reader of outside bytes, this codec's among them
+# (fuzz_clipboard_archive, seeded with the golden blocks in fuzz/corpus here), are defined in fuzz/.
 if(KORVEL_FUZZ)
-    add_executable(fuzz_clipboard_archive
-        ${CMAKE_CURRENT_LIST_DIR}/fuzz/fuzz_clipboard_archive.cpp ${KORVEL_CLIPBOARD_CODEC_SOURCES})
-    set_target_properties(fuzz_clipboard_archive PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/fuzz)
-    target_include_directories(fuzz_clipboard_archive PRIVATE
-        ${CMAKE_CURRENT_SOURCE_DIR} ${CMAKE_CURRENT_LIST_DIR})
-    target_compile_options(fuzz_clipboard_archive PRIVATE
-        -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer)
-    target_link_options(fuzz_clipboard_archive PRIVATE -fsanitize=fuzzer,address,undefined)
-    target_link_libraries(fuzz_clipboard_archive PRIVATE kv_text kvlogger)
-    if(KORVEL_BUILD_TESTS)
-        # Runs each seed once, so a configured fuzz build checks its corpus in CTest.
-        add_test(NAME fuzz_clipboard_archive_corpus
-            COMMAND fuzz_clipboard_archive -runs=0 ${CMAKE_CURRENT_LIST_DIR}/fuzz/corpus
-            WORKING_DIRECTORY ${CMAKE_BINARY_DIR}/fuzz)
-        set_tests_properties(fuzz_clipboard_archive_corpus PROPERTIES LABELS unit)
-    endif()
+    add_subdirectory(${CMAKE_SOURCE_DIR}/fuzz ${CMAKE_BINARY_DIR}/fuzz)
 endif()
