@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "db_lock.h"
+#include "index_text.h"
 #include "records.h"
 #include "results.h"
 #include "sqlite_engine.h"
@@ -33,6 +34,9 @@ class CClipboardBranch;
 class CClipboardObject;
 class IClipboardObject;
 class IDbProgressSubscriber;
+// Searching (db_queries.cpp) and the condition classes it compiles.
+class ISearchCondition;
+enum SearchMode : int32_t;
 struct ClipboardProgress;
 
 // Direction of a sibling shift.
@@ -219,9 +223,61 @@ public:
     Result AddSubscriber(ISubscriber* subscriber);
     Result RemoveSubscriber(ISubscriber* subscriber);
 
-    // 1030 without a connection, 1048 for a read mask of 0 or 2048 and above, 1032 when the item has
-    // no row, 1041 when the item is not an Item.
+    // ---- Adding, reading and writing items (db_items_facade.cpp) ----
+    // Every operation returns 1030 without a connection. Adding and writing check that the item is
+    // normal (1040) and that title, author, data type and tags fit 256 UTF-16 code units (1050), then
+    // run in the transaction, which a failure rolls back.
+
+    // Adds the item under its own parent (1033 when missing); the item receives its id, its sequence
+    // number and "-" for an empty title. Publishes OnAddItem only when no caller's transaction is open.
+    Result AddItem(IItem& item);
+    // Adds a copy of the item under parentId; newItem receives the copy as added.
+    Result AddItem(const IItem& item, uint32_t parentId, IItem& newItem);
+    // Fills the attributes the read mask chooses (1 to 2047, or negative: the low 11 bits). 1048 for
+    // another mask, 1032 when the item has no row, 1041 when the item is not an Item.
     Result ReadItem(uint32_t itemId, IItem& item, int32_t readMask) const;
+    // Stores the attributes the write mask chooses (1 to 511, or negative: the low 9 bits; 1047
+    // otherwise). With createRevision and the content bit 0x10 the stored state becomes a revision
+    // first, whose id goes into revisionId (0 when none was made). 1035 for the root, 1033 for a
+    // missing parent. Publishes OnWriteItem at every depth.
+    Result WriteItem(const IItem& item, int32_t writeMask, bool createRevision, uint32_t& revisionId);
+    // Stores the item's stored state as a revision (status 4, child of the item) into revision.
+    Result CreateRevision(const IItem& item, IItem& revision);
+
+    // ---- Tree, search and attribute queries (db_queries.cpp) ----
+    // Read only: no transaction, no event. Each returns 1030 without a connection; a status mask of 0
+    // or of 8 and above gives 1040 (negative masks pass). Containers are appended to.
+    Result GetAllItems(int32_t itemStatus, std::vector<uint32_t>& ids) const;
+    // The root always exists; false without a connection or when the engine fails.
+    bool ItemExists(uint32_t itemId) const;
+    Result GetChildren(uint32_t itemId, std::set<uint32_t>& ids, int32_t itemStatus) const;
+    // Every descendant of the item, the item itself left out; 1034 beyond 200 levels.
+    Result GetBranch(uint32_t itemId, std::set<uint32_t>& ids, int32_t itemStatus) const;
+    Result GetParentChain(uint32_t itemId, std::vector<uint32_t>& ids) const;
+    // The success code 3 when the item is the topmost of its siblings.
+    Result GetUpperNeighbour(uint32_t itemId, uint32_t& neighbourId, int32_t itemStatus) const;
+    Result PreviewChildren(uint32_t itemId, std::vector<Item>& children, int32_t itemStatus) const;
+    Result HasChildren(uint32_t itemId, IItem::Status itemStatus, bool& hasChildren) const;
+    // 1032 when the item has no content row.
+    Result GetBlobSize(uint32_t itemId, uint32_t& size) const;
+    // The ids of the items whose part (mode) matches the text, with a status in the mask, below one of
+    // the branch roots (all items when there are none).
+    Result Search(const std::wstring& query, std::vector<uint32_t>& ids, SearchMode mode, int32_t itemStatus,
+                  const std::set<uint32_t>& branchRoots) const;
+    // The items the condition selects, in the compiled statement's order. The condition's failures
+    // (1040, 1042, 1046, 1056, 1058, 1059) and the engine's (1027) are returned.
+    Result Search2(const ISearchCondition& condition, std::vector<Item>& items) const;
+    // The tags of normal items.
+    Result GetAllTags(WordSet& tags) const;
+    Result GetAllTemplates(std::vector<uint32_t>& ids) const;
+    // Words left out of stored full texts and of full-text searches.
+    Result SetStopWords(const WordSet& stopWords);
+    // Points stopWords at the back end's own set, valid until the database is closed.
+    Result GetStopWords(const WordSet*& stopWords) const;
+    // The searchable columns: those of Items and Blobs, then those of the full-text tables.
+    Result GetAttrInfo(std::vector<AttrInfo>& info) const;
+    // The names of an enumerated attribute's values ("SortingOrder"); none for another attribute.
+    Result GetAttrEnum(const std::wstring& attr, std::vector<std::wstring>& names) const;
 
     // ---- Branch operations (db_branches.cpp) ----
     // Each returns 1030 when closed and publishes its event only on success, after the change.

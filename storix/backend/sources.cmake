@@ -1,7 +1,8 @@
 # The back end's facade: the transaction, the publisher and the subscriber operations.
 target_sources(storix PRIVATE
     ${CMAKE_CURRENT_LIST_DIR}/db_backend.cpp
-    ${CMAKE_CURRENT_LIST_DIR}/db_read_item.cpp)
+    ${CMAKE_CURRENT_LIST_DIR}/db_items_facade.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/db_queries.cpp)
 target_include_directories(storix PUBLIC ${CMAKE_CURRENT_LIST_DIR})
 
 korvel_add_test(NAME test_db_backend LABEL unit

@@ -1,54 +1,268 @@
-// Compiling the search conditions into SQL.
+// Compiling the search conditions into SQL: each condition gives a boolean expression over rows of
+// Items and adds the views, columns and tables it needs to the compile context.
 #include "search_conditions.h"
 
+#include <algorithm>
+#include <set>
+#include <vector>
+
+#include "condition_compiler.h"
+#include "db_backend.h"
+#include "index_text.h"
 #include "logger.h"
 #include "raise.h"
+#include "sql_text.h"
+#include "text_case.h"
 
 namespace Korvel
 {
+namespace
+{
+// Attribute conditions are read from archives that may come from another database, so their names
+// must be searchable columns of this one before they reach SQL.
+void CheckNames(const CDbBackend& db, const std::wstring& table, const std::wstring& column,
+                const std::vector<std::wstring>& joinTables)
+{
+    if (!ValidateLocation(column))
+    {
+        KV_LOG(LOG_UNEXPECTED) << "Non-alphanum col";
+        KV_RAISE(Result(ERR_ARGUMENT));
+    }
+    if (!ValidateLocation(table))
+    {
+        KV_LOG(LOG_UNEXPECTED) << "Non-alphanum table";
+        KV_RAISE(Result(ERR_ARGUMENT));
+    }
+    // A connection attached for the items table's own tests has no table objects to list columns;
+    // an opened database always has them.
+    if (!db.GetItems())
+        return;
+    std::vector<CDbBackend::AttrInfo> searchable;
+    const Result listed = db.GetAttrInfo(searchable);
+    if (IsError(listed))
+        KV_RAISE(listed);
+    const bool known = std::any_of(searchable.begin(), searchable.end(), [&](const CDbBackend::AttrInfo& a)
+                                   { return a.mTable == table && a.mColumn == column; });
+    if (!known)
+    {
+        KV_LOG(LOG_UNEXPECTED) << L"Not a searchable column: " << table << L"." << column;
+        KV_RAISE(Result(ERR_ARGUMENT));
+    }
+    for (const std::wstring& join : joinTables)
+    {
+        const bool knownTable = std::any_of(searchable.begin(), searchable.end(),
+                                            [&](const CDbBackend::AttrInfo& a) { return a.mTable == join; });
+        if (ValidateLocation(join) && !knownTable)
+        {
+            KV_LOG(LOG_UNEXPECTED) << L"Not a searchable table: " << join;
+            KV_RAISE(Result(ERR_ARGUMENT));
+        }
+    }
+}
 
-// The condition compiler fills these bodies.
+// " AND T.ItemId=Items.ItemId " for every table to join.
+std::wstring Joins(const std::vector<std::wstring>& joinTables)
+{
+    std::wstring text;
+    for (const std::wstring& join : joinTables)
+    {
+        if (!ValidateLocation(join))
+        {
+            KV_LOG(LOG_UNEXPECTED) << "Non-alphanumeric table";
+            KV_RAISE(Result(ERR_ARGUMENT));
+        }
+        text += L" AND " + join + L".ItemId=Items.ItemId ";
+    }
+    return text;
+}
 
-std::wstring CTextSearchPartialCondition::Compile(CSearchConditionInfo&, const CDbBackend&) const
+void AddItemsTable(CSearchConditionInfo& info)
+{
+    info.mColumns.insert(L"Items.ItemId");
+    info.mTables.insert(L"Items");
+}
+} // namespace
+
+std::wstring CTextSearchPartialCondition::Compile(CSearchConditionInfo& info, const CDbBackend& db) const
 {
     KV_ENTRY("Korvel::CTextSearchPartialCondition::Compile");
-    KV_RAISE(Result(ERR_NOT_IMPLEMENTED));
+    const WordSet* stopWords = nullptr;
+    const Result got = db.GetStopWords(stopWords);
+    if (IsError(got))
+        KV_RAISE(got);
+    const std::wstring view = info.NewViewName();
+    if (mMode < FULL_TEXT || mMode > DATA_TYPE)
+        KV_RAISE(Result(ERR_SEARCH_MODE));
+
+    std::wstring q = mFtsQuery;
+    std::wstring globQ;
+    if (mMode == TAGS || mMode == EXACT_TAG)
+    {
+        q = ToLowerText(q);
+        if (mMode == TAGS)
+            DelimitersToSpaces(q);
+        PrepareTags(q);
+        globQ = EscapeQuotes(EscapeGlob(q));
+    }
+    else if (mMode == FULL_TEXT || mMode == TITLE)
+    {
+        PrepareSearchQuery(q, mMode, stopWords);
+        q = ToEngineQuery(q);
+    }
+    q = EscapeQuotes(q);
+
+    std::wstring statement = L"CREATE TEMP VIEW " + view + L" AS SELECT Items.ItemId FROM Items";
+    switch (mMode)
+    {
+    case FULL_TEXT:
+        statement += L", FullTextTbl WHERE Items.ItemId=FullTextTbl.ItemId AND FullTextTbl.FullText MATCH '" + q +
+                     L"' ";
+        break;
+    case TAGS:
+        statement += L", StringsTbl WHERE Items.ItemId=StringsTbl.ItemId AND StringsTbl.Tags MATCH '" + q + L"' ";
+        break;
+    case EXACT_TAG:
+        statement += L", StringsTbl WHERE Items.ItemId=StringsTbl.ItemId AND StringsTbl.Tags MATCH '" + q +
+                     L"' AND ((' ' || StringsTbl.Tags || ' ') GLOB '* " + globQ + L" *')";
+        break;
+    case TITLE:
+        statement += L", StringsTbl WHERE Items.ItemId=StringsTbl.ItemId AND StringsTbl.KeyText MATCH '" + q +
+                     L"' ";
+        break;
+    case DATA_TYPE:
+        statement += L" WHERE Items.DataType='" + EscapeQuotes(mFtsQuery) + L"'";
+        break;
+    }
+    info.mStatements.push_back(statement);
+    AddItemsTable(info);
+    return L"Items.ItemId IN " + view;
 }
 
-std::wstring CTextSearchCondition::Compile(CSearchConditionInfo&, const CDbBackend&) const
+std::wstring CTextSearchCondition::Compile(CSearchConditionInfo& info, const CDbBackend& db) const
 {
     KV_ENTRY("Korvel::CTextSearchCondition::Compile");
-    KV_RAISE(Result(ERR_NOT_IMPLEMENTED));
+    return mCompCond->Compile(info, db);
 }
 
-std::wstring CItemStatusCondition::Compile(CSearchConditionInfo&, const CDbBackend&) const
+std::wstring CItemStatusCondition::Compile(CSearchConditionInfo& info, const CDbBackend&) const
 {
     KV_ENTRY("Korvel::CItemStatusCondition::Compile");
-    KV_RAISE(Result(ERR_NOT_IMPLEMENTED));
+    if (mItemStatus == 0 || mItemStatus >= 8)
+        KV_RAISE(Result(ERR_STATUS));
+    std::wstring text;
+    for (const int32_t bit : {1, 2, 4})
+    {
+        if ((mItemStatus & bit) == 0)
+            continue;
+        if (!text.empty())
+            text += L" OR ";
+        text += L" Items.Status=" + std::to_wstring(bit);
+    }
+    AddItemsTable(info);
+    return text;
 }
 
-std::wstring CBranchCondition::Compile(CSearchConditionInfo&, const CDbBackend&) const
+std::wstring CBranchCondition::Compile(CSearchConditionInfo& info, const CDbBackend& db) const
 {
     KV_ENTRY("Korvel::CBranchCondition::Compile");
-    KV_RAISE(Result(ERR_NOT_IMPLEMENTED));
+    if (mSearchIn == 0)
+        return L"";
+    if (!mDeep)
+    {
+        info.mColumns.insert(L"Items.ItemId");
+        info.mColumns.insert(L"Items.ParentId");
+        info.mTables.insert(L"Items");
+        return L"Items.ParentId=" + std::to_wstring(mSearchIn);
+    }
+    const std::wstring view = info.NewViewName();
+    std::set<uint32_t> ids{mSearchIn};
+    const Result walked = db.GetBranch(mSearchIn, ids, -1);
+    if (IsError(walked))
+        KV_LOG(LOG_WARNING) << "The branch of " << mSearchIn << " was walked only in part: " << walked.mResult;
+    std::wstring list;
+    for (const uint32_t id : ids)
+    {
+        if (!list.empty())
+            list += L",";
+        list += std::to_wstring(id);
+    }
+    info.mStatements.push_back(L"CREATE TEMP VIEW " + view +
+                               L" AS SELECT Items.ItemId FROM Items WHERE Items.ItemId IN (" + list + L")");
+    AddItemsTable(info);
+    return L"Items.ItemId IN " + view;
 }
 
-std::wstring CAttrConditionLong::Compile(CSearchConditionInfo&, const CDbBackend&) const
+std::wstring CAttrConditionLong::Compile(CSearchConditionInfo& info, const CDbBackend& db) const
 {
     KV_ENTRY("Korvel::CAttrConditionLong::Compile");
-    KV_RAISE(Result(ERR_NOT_IMPLEMENTED));
+    CheckNames(db, mTable, mAttr, mNeededTables);
+    if (mOp < EQUAL || mOp > BETWEEN)
+        KV_RAISE(Result(ERR_INVALID_OPERATOR));
+    static const wchar_t* const kOperators[] = {L"=", L"!=", L"<", L"<=", L">", L">=", L" BETWEEN "};
+    std::wstring text = mTable + L"." + mAttr + kOperators[mOp - EQUAL] + std::to_wstring(mVal);
+    if (mOp == BETWEEN)
+        text += L" AND " + std::to_wstring(mVal2);
+    text += Joins(mNeededTables);
+    info.mColumns.insert(mTable + L"." + mAttr);
+    info.mTables.insert(mTable);
+    return text;
 }
 
-std::wstring CAttrConditionString::Compile(CSearchConditionInfo&, const CDbBackend&) const
+std::wstring CAttrConditionString::Compile(CSearchConditionInfo& info, const CDbBackend& db) const
 {
     KV_ENTRY("Korvel::CAttrConditionString::Compile");
-    KV_RAISE(Result(ERR_NOT_IMPLEMENTED));
+    CheckNames(db, mTable, mAttr, mNeededTables);
+    if (mOp < EQUAL || mOp > CONTAINS)
+        KV_RAISE(Result(ERR_INVALID_OPERATOR));
+    const std::wstring value = EscapeQuotes(ToUpperCase(mVal));
+    const std::wstring column = mTable + L"." + mAttr;
+    std::wstring text;
+    switch (mOp)
+    {
+    case EQUAL:
+        text = L"UPPER2(" + column + L") = '" + value + L"'";
+        break;
+    case NOT_EQUAL:
+        text = L"UPPER2(" + column + L") != '" + value + L"'";
+        break;
+    case CONTAINS:
+        text = L"UPPER2(" + column + L") LIKE '%" + value + L"%'";
+        break;
+    }
+    text += Joins(mNeededTables);
+    info.mColumns.insert(column);
+    info.mTables.insert(mTable);
+    return text;
 }
 
-std::wstring CCompoundCondition::Compile(CSearchConditionInfo&, const CDbBackend&) const
+std::wstring CCompoundCondition::Compile(CSearchConditionInfo& info, const CDbBackend& db) const
 {
     KV_ENTRY("Korvel::CCompoundCondition::Compile");
-    KV_RAISE(Result(ERR_NOT_IMPLEMENTED));
+    if (mOperands.empty())
+        KV_RAISE(Result(ERR_MISSING_OPERAND));
+    if (mOp == 0)
+        KV_RAISE(Result(ERR_MISSING_OPERATOR));
+    if (mOp != AND && mOp != OR)
+        KV_RAISE(Result(ERR_INVALID_OPERATOR));
+    std::wstring text = L"(";
+    bool any = false;
+    for (const ISearchCondition* operand : mOperands)
+    {
+        const std::wstring part = operand->Compile(info, db);
+        if (part.empty())
+            continue;
+        if (any)
+            text += mOp == AND ? L" AND " : L" OR ";
+        text += L"(" + part + L")";
+        any = true;
+    }
+    text += L")";
+    if (!any)
+    {
+        KV_LOG(LOG_UNEXPECTED) << "No valid subConditions encountered";
+        KV_RAISE(Result(ERR_MISSING_OPERAND));
+    }
+    return text;
 }
 
 } // namespace Korvel

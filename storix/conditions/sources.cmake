@@ -3,10 +3,14 @@ find_package(Boost 1.74 REQUIRED COMPONENTS serialization wserialization)
 
 set(KV_CONDITION_SOURCES
     ${CMAKE_CURRENT_LIST_DIR}/search_conditions.cpp
-    ${CMAKE_CURRENT_LIST_DIR}/conditions_compile.cpp
     ${CMAKE_CURRENT_LIST_DIR}/condition_archive.cpp
     ${CMAKE_CURRENT_LIST_DIR}/checked_archives.cpp)
 target_sources(storix PRIVATE ${KV_CONDITION_SOURCES})
+# The compiler reaches into the back end, so only storix carries it; programs that build the classes
+# without storix take tests/compile_placeholders.cpp instead.
+target_sources(storix PRIVATE
+    ${CMAKE_CURRENT_LIST_DIR}/conditions_compile.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/condition_compiler.cpp)
 target_include_directories(storix PUBLIC ${CMAKE_CURRENT_LIST_DIR})
 target_link_libraries(storix PUBLIC Boost::serialization Boost::wserialization)
 
@@ -31,6 +35,7 @@ endif()
 korvel_add_test(NAME test_condition_archive_malformed LABEL unit
     SOURCES ${CMAKE_CURRENT_LIST_DIR}/tests/test_condition_archive_malformed.cpp
             ${KV_CONDITION_SOURCES}
+            ${CMAKE_CURRENT_LIST_DIR}/tests/compile_placeholders.cpp
             ${CMAKE_CURRENT_LIST_DIR}/../results.cpp
             ${CMAKE_CURRENT_LIST_DIR}/../raise.cpp
             ${CMAKE_CURRENT_LIST_DIR}/../converters.cpp

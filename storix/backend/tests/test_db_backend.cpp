@@ -300,7 +300,8 @@ TEST(ReadItemTest, ReadsTheColumnsOfTheMaskAndRefusesBadMasks)
     parentOnly.KeyText_() = L"kept";
     ASSERT_EQ(db.Backend().ReadItem(item.ItemId_(), parentOnly, 0x1).mResult, RESULT_OK);
     EXPECT_EQ(parentOnly.KeyText_(), L"kept");
-    EXPECT_EQ(parentOnly.LoadedId_(), 0u); // the id is read only with its own bit
+    // The read selects by the id, so the id comes back with every mask.
+    EXPECT_EQ(parentOnly.LoadedId_(), item.ItemId_());
 
     Item none;
     EXPECT_EQ(db.Backend().ReadItem(item.ItemId_(), none, 0).mResult, ERR_READ_MASK);

@@ -1,0 +1,244 @@
+// The facade's item operations: adding an item, reading chosen attributes through the search
+// compiler, writing chosen attributes (optionally keeping the stored content as a revision) and
+// making a revision on request. The changing ones run in the shared transaction and publish after
+// the commit.
+#include <string>
+
+#include "condition_compiler.h"
+#include "db_backend.h"
+#include "db_items.h"
+#include "db_tokens.h"
+#include "logger.h"
+#include "raise.h"
+#include "search_conditions.h"
+#include "sql_text.h"
+#include "sqlite_query.h"
+
+namespace Korvel
+{
+namespace
+{
+// Read mask bits.
+enum ReadBits : int32_t
+{
+    READ_PARENTID = 0x1,
+    READ_PROPERTIES = 0x2,
+    READ_STATUS = 0x4,
+    READ_DATATYPE = 0x8,
+    READ_TAGS = 0x10,
+    READ_SEQNUMBER = 0x20,
+    READ_BLOB = 0x40,
+    READ_FULLTEXT = 0x80,
+    READ_ITEMID = 0x100,
+    READ_ISTEMPLATE = 0x200,
+    READ_SORTINGORDER = 0x400,
+};
+
+// The columns and tables of each read bit, in the order the bits are listed.
+struct ReadColumns
+{
+    int32_t bit;
+    std::vector<const wchar_t*> columns;
+    const wchar_t* table; // to join to Items, or null
+};
+
+const std::vector<ReadColumns>& ReadTable()
+{
+    static const std::vector<ReadColumns> table = {
+        {READ_PARENTID, {L"Items.ParentId"}, nullptr},
+        {READ_PROPERTIES,
+         {L"Items.KeyText", L"Items.Formatting", L"Items.Icon", L"Items.TimeCreated", L"Items.TimeModified",
+          L"Items.Author"},
+         nullptr},
+        {READ_STATUS, {L"Items.Status"}, nullptr},
+        {READ_DATATYPE, {L"Items.DataType"}, nullptr},
+        {READ_TAGS, {L"StringsTbl.Tags"}, L"StringsTbl"},
+        {READ_SEQNUMBER, {L"Items.SeqNumber"}, nullptr},
+        {READ_BLOB, {L"Blobs.TheData"}, L"Blobs"},
+        {READ_FULLTEXT, {L"FullTextTbl.FullText"}, L"FullTextTbl"},
+        {READ_ITEMID, {L"Items.ItemId"}, nullptr},
+        {READ_ISTEMPLATE, {L"Items.IsTemplate"}, nullptr},
+        {READ_SORTINGORDER, {L"Items.SortingOrder"}, nullptr},
+    };
+    return table;
+}
+
+void SimulatedFailure(unsigned point)
+{
+    if (CSimErrors::Instance().GetSimulateErrorOn(point))
+        KV_RAISE(Result(ERR_SIMULATED));
+}
+
+// Files made for the items table alone (and files of other programs) may lack the index tables; a
+// read leaves their columns out instead of failing.
+bool TableExists(sqlite3* connection, const wchar_t* table)
+{
+    CSqliteQuery query(connection);
+    query.Prepare(std::wstring(L"SELECT name FROM sqlite_master WHERE type='table' AND name='") + table + L"'");
+    return query.Execute().mResult == RESULT_ROW;
+}
+
+// The checks that come before the transaction of an add or a write.
+Result CheckLiveItem(const IItem& item)
+{
+    if (item.Status_() != IItem::NORMAL)
+        return Result(ERR_STATUS);
+    if (!CheckMetaStringLength(item))
+        return Result(ERR_STRING_TOO_LONG);
+    return Result(RESULT_OK);
+}
+} // namespace
+
+Result CDbBackend::AddItem(IItem& item)
+{
+    KV_DBENTRY_ARGS("Korvel::CDbBackend::AddItem", L"item.ItemId_()=" + std::to_wstring(item.ItemId_()) +
+                                                       L", item.ParentId_()=" +
+                                                       std::to_wstring(item.ParentId_()));
+    if (!mConnection || !mItems || !mTokens)
+        return Result(ERR_NOT_OPEN);
+    const Result checked = CheckLiveItem(item);
+    if (IsError(checked))
+        return checked;
+    bool begun = false;
+    int32_t depth = 0;
+    try
+    {
+        mTransaction.BeginTransaction();
+        begun = true;
+        if (item.KeyText_().empty())
+            item.KeyText_() = L"-";
+        mItems->AddItem(item);
+        SimulatedFailure(CSimErrors::ADD_ITEM);
+        mTokens->AddItem(item);
+        depth = mTransaction.GetDepth();
+        mTransaction.Commit();
+    }
+    catch (const Result& failure)
+    {
+        if (begun)
+            mTransaction.Rollback();
+        return failure;
+    }
+    // Inside another operation (a paste, a copy) that operation publishes its own event.
+    if (depth == 1)
+        mPublisher.OnAddItem(item);
+    return Result(RESULT_OK);
+}
+
+Result CDbBackend::AddItem(const IItem& item, uint32_t parentId, IItem& newItem)
+{
+    KV_DBENTRY_ARGS("Korvel::CDbBackend::AddItem", L"item.ItemId_()=" + std::to_wstring(item.ItemId_()) +
+                                                       L", parentId=" + std::to_wstring(parentId));
+    KV_LOG(LOG_DETAIL) << "This is the const overloaded ADDItem";
+    newItem.Assign(item);
+    newItem.ParentId_() = parentId;
+    return AddItem(newItem);
+}
+
+Result CDbBackend::ReadItem(uint32_t itemId, IItem& item, int32_t readMask) const
+{
+    KV_DBENTRY_ARGS("Korvel::CDbBackend::ReadItem", L"itemId=" + std::to_wstring(itemId));
+    KV_LOG(LOG_DETAIL) << "readWhat=" << readMask;
+    if (!mConnection)
+        return Result(ERR_NOT_OPEN);
+    if (readMask == 0 || readMask >= 2048)
+        return Result(ERR_READ_MASK);
+    try
+    {
+        CAttrConditionLong byId(L"ItemId", L"Items", static_cast<long>(itemId), CAttrConditionLong::EQUAL);
+        for (const ReadColumns& read : ReadTable())
+        {
+            if ((readMask & read.bit) == 0 || (read.table && !TableExists(mConnection, read.table)))
+                continue;
+            for (const wchar_t* column : read.columns)
+                byId.NeedAttr(column);
+            if (read.table)
+                byId.NeedTable(read.table);
+        }
+        CSqliteQuery query(mConnection);
+        ConditionToQuery(query, *this, byId);
+        Item* target = dynamic_cast<Item*>(&item);
+        if (!target)
+            KV_RAISE(Result(ERR_TYPECAST));
+        const Result step = query.Execute();
+        if (step.mResult == RESULT_ROW)
+        {
+            target->FromSqliteResult(query);
+            return Result(RESULT_OK);
+        }
+        if (step.mResult == RESULT_DONE)
+            KV_RAISE(Result(ERR_NOT_FOUND));
+        return step;
+    }
+    catch (const Result& failure)
+    {
+        return failure;
+    }
+}
+
+Result CDbBackend::WriteItem(const IItem& item, int32_t writeMask, bool createRevision, uint32_t& revisionId)
+{
+    KV_DBENTRY_ARGS("Korvel::CDbBackend::WriteItem", L"item.ItemId_()=" + std::to_wstring(item.ItemId_()) +
+                                                         L", writeWhat=" + std::to_wstring(writeMask) +
+                                                         L", createRevision=" + (createRevision ? L"1" : L"0"));
+    if (!mConnection || !mItems || !mTokens)
+        return Result(ERR_NOT_OPEN);
+    const Result checked = CheckLiveItem(item);
+    if (IsError(checked))
+        return checked;
+    bool begun = false;
+    try
+    {
+        mTransaction.BeginTransaction();
+        begun = true;
+        Item revision;
+        mItems->WriteItem(item, writeMask, createRevision, revision);
+        SimulatedFailure(CSimErrors::WRITE_ITEM);
+        revisionId = revision.ItemId_();
+        mTokens->WriteItem(revision, item, writeMask);
+        mTransaction.Commit();
+    }
+    catch (const Result& failure)
+    {
+        if (begun)
+            mTransaction.Rollback();
+        return failure;
+    }
+    const Item* written = dynamic_cast<const Item*>(&item);
+    if (written)
+        mPublisher.OnWriteItem(*written, writeMask);
+    else
+    {
+        Item copy;
+        copy.Assign(item);
+        mPublisher.OnWriteItem(copy, writeMask);
+    }
+    return Result(RESULT_OK);
+}
+
+Result CDbBackend::CreateRevision(const IItem& item, IItem& revision)
+{
+    KV_DBENTRY_ARGS("Korvel::CDbBackend::CreateRevision", L"item.ItemId_()=" + std::to_wstring(item.ItemId_()));
+    if (!mConnection || !mItems || !mTokens)
+        return Result(ERR_NOT_OPEN);
+    if (item.Status_() != IItem::NORMAL)
+        return Result(ERR_STATUS);
+    bool begun = false;
+    try
+    {
+        mTransaction.BeginTransaction();
+        begun = true;
+        mItems->CreateRevision(item, revision);
+        mTokens->CreateRevision(revision, item.ItemId_());
+        mTransaction.Commit();
+    }
+    catch (const Result& failure)
+    {
+        if (begun)
+            mTransaction.Rollback();
+        return failure;
+    }
+    return Result(RESULT_OK);
+}
+
+} // namespace Korvel

@@ -1,0 +1,272 @@
+// The facade's read-only queries: tree walks, the size of an item's content, the two searches, tags,
+// templates, stop words and the description of the searchable attributes. None of them begins a
+// transaction or publishes.
+#include <memory>
+#include <string>
+
+#include "condition_compiler.h"
+#include "db_backend.h"
+#include "db_items.h"
+#include "db_tokens.h"
+#include "logger.h"
+#include "raise.h"
+#include "search_conditions.h"
+#include "sqlite_query.h"
+
+namespace Korvel
+{
+namespace
+{
+bool ValidStatusMask(int32_t mask)
+{
+    return mask != 0 && mask < 8;
+}
+
+std::wstring IdArg(uint32_t itemId)
+{
+    return L"itemId=" + std::to_wstring(itemId);
+}
+
+// Runs a table call and turns what it raises into the result.
+template <typename Call> Result Forward(Call call)
+{
+    try
+    {
+        call();
+    }
+    catch (const Result& failure)
+    {
+        return failure;
+    }
+    return Result(RESULT_OK);
+}
+} // namespace
+
+Result CDbBackend::GetAllItems(int32_t itemStatus, std::vector<uint32_t>& ids) const
+{
+    KV_DBENTRY_ARGS("Korvel::CDbBackend::GetAllItems", L"itemStatus=" + std::to_wstring(itemStatus));
+    if (!mConnection || !mItems || !mTokens)
+        return Result(ERR_NOT_OPEN);
+    if (!ValidStatusMask(itemStatus))
+        return Result(ERR_STATUS);
+    return Forward([&] { mItems->GetAllItems(itemStatus, ids); });
+}
+
+bool CDbBackend::ItemExists(uint32_t itemId) const
+{
+    KV_ENTRY_ARGS("Korvel::CDbBackend::ItemExists", IdArg(itemId));
+    if (itemId == 0)
+        return true;
+    if (!mConnection)
+        return false;
+    try
+    {
+        return CDbUtil::ItemExists(itemId, mConnection);
+    }
+    catch (const Result&)
+    {
+        return false;
+    }
+}
+
+Result CDbBackend::GetChildren(uint32_t itemId, std::set<uint32_t>& ids, int32_t itemStatus) const
+{
+    KV_DBENTRY_ARGS("Korvel::CDbBackend::GetChildren", IdArg(itemId));
+    if (!mConnection || !mItems || !mTokens)
+        return Result(ERR_NOT_OPEN);
+    if (!ValidStatusMask(itemStatus))
+        return Result(ERR_STATUS);
+    return Forward([&] { mItems->GetChildren(itemId, ids, itemStatus); });
+}
+
+Result CDbBackend::GetBranch(uint32_t itemId, std::set<uint32_t>& ids, int32_t itemStatus) const
+{
+    KV_DBENTRY_ARGS("Korvel::CDbBackend::GetBranch", IdArg(itemId));
+    if (!mConnection || !mItems || !mTokens)
+        return Result(ERR_NOT_OPEN);
+    if (!ValidStatusMask(itemStatus))
+        return Result(ERR_STATUS);
+    return Forward([&] { mItems->GetBranch(itemId, ids, itemStatus); });
+}
+
+Result CDbBackend::GetParentChain(uint32_t itemId, std::vector<uint32_t>& ids) const
+{
+    KV_DBENTRY_ARGS("Korvel::CDbBackend::GetParentChain", IdArg(itemId));
+    if (!mConnection || !mItems || !mTokens)
+        return Result(ERR_NOT_OPEN);
+    return Forward([&] { mItems->GetParentChain(itemId, ids); });
+}
+
+Result CDbBackend::GetUpperNeighbour(uint32_t itemId, uint32_t& neighbourId, int32_t itemStatus) const
+{
+    KV_DBENTRY_ARGS("Korvel::CDbBackend::GetUpperNeighbour", IdArg(itemId));
+    if (!mConnection || !mItems || !mTokens)
+        return Result(ERR_NOT_OPEN);
+    if (!ValidStatusMask(itemStatus))
+        return Result(ERR_STATUS);
+    return Forward([&] { mItems->GetUpperNeighbour(itemId, neighbourId, itemStatus); });
+}
+
+Result CDbBackend::PreviewChildren(uint32_t itemId, std::vector<Item>& children, int32_t itemStatus) const
+{
+    KV_DBENTRY_ARGS("Korvel::CDbBackend::PreviewChildren", IdArg(itemId));
+    if (!mConnection || !mItems || !mTokens)
+        return Result(ERR_NOT_OPEN);
+    if (!ValidStatusMask(itemStatus))
+        return Result(ERR_STATUS);
+    return Forward([&] { mItems->PreviewChildren(itemId, children, itemStatus); });
+}
+
+Result CDbBackend::HasChildren(uint32_t itemId, IItem::Status itemStatus, bool& hasChildren) const
+{
+    KV_DBENTRY_ARGS("Korvel::CDbBackend::HasChildren", IdArg(itemId));
+    if (!mConnection || !mItems || !mTokens)
+        return Result(ERR_NOT_OPEN);
+    if (!ValidStatusMask(itemStatus))
+        return Result(ERR_STATUS);
+    return Forward([&] { hasChildren = mItems->HasChildren(itemId, itemStatus); });
+}
+
+Result CDbBackend::GetBlobSize(uint32_t itemId, uint32_t& size) const
+{
+    KV_DBENTRY_ARGS("Korvel::CDbBackend::GetBlobSize", IdArg(itemId));
+    if (!mConnection || !mItems || !mTokens)
+        return Result(ERR_NOT_OPEN);
+    try
+    {
+        CSqliteQuery query(mConnection);
+        query.Prepare(L"SELECT length(TheData) FROM Blobs WHERE ItemId=" + std::to_wstring(itemId));
+        const Result step = query.Execute();
+        if (step.mResult == RESULT_ROW)
+        {
+            query.GetRowUInt(0, size);
+            return Result(RESULT_OK);
+        }
+        if (step.mResult == RESULT_DONE)
+            KV_RAISE(Result(ERR_NOT_FOUND));
+        KV_RAISE(step);
+    }
+    catch (const Result& failure)
+    {
+        return failure;
+    }
+}
+
+Result CDbBackend::Search(const std::wstring& query, std::vector<uint32_t>& ids, SearchMode mode,
+                          int32_t itemStatus, const std::set<uint32_t>& branchRoots) const
+{
+    KV_DBENTRY_ARGS("Korvel::CDbBackend::Search", L"mode=" + std::to_wstring(static_cast<int>(mode)) +
+                                                      L", itemStatus=" + std::to_wstring(itemStatus));
+    if (!mConnection || !mItems || !mTokens)
+        return Result(ERR_NOT_OPEN);
+    if (!ValidStatusMask(itemStatus))
+        return Result(ERR_STATUS);
+    CCompoundCondition condition(CCompoundCondition::AND);
+    const uint32_t modes = (mode >= 0 && mode < 32) ? (1u << static_cast<uint32_t>(mode)) : 0u;
+    condition.Append(new CTextSearchCondition(query, modes));
+    condition.Append(new CItemStatusCondition(itemStatus));
+    if (!branchRoots.empty())
+    {
+        auto branches = std::make_unique<CCompoundCondition>(CCompoundCondition::OR);
+        for (const uint32_t root : branchRoots)
+            branches->Append(new CBranchCondition(root, true));
+        condition.Append(branches.release());
+    }
+    std::vector<Item> items;
+    const Result searched = Search2(condition, items);
+    for (const Item& item : items)
+        ids.push_back(item.ItemId_());
+    // A failed search (a mode the compiler refuses, a query the engine refuses) is passed on, so
+    // that the caller can tell it from an empty result.
+    return searched;
+}
+
+Result CDbBackend::Search2(const ISearchCondition& condition, std::vector<Item>& items) const
+{
+    KV_DBENTRY("Korvel::CDbBackend::Search2");
+    if (!mConnection || !mItems || !mTokens)
+        return Result(ERR_NOT_OPEN);
+    try
+    {
+        CSqliteQuery query(mConnection);
+        ConditionToQuery(query, *this, condition);
+        for (;;)
+        {
+            const Result step = query.Execute();
+            if (step.mResult == RESULT_DONE)
+                return Result(RESULT_OK);
+            if (step.mResult != RESULT_ROW)
+                return step;
+            if (!condition.FilterResult(query))
+                continue;
+            items.emplace_back();
+            items.back().FromSqliteResult(query);
+        }
+    }
+    catch (const Result& failure)
+    {
+        return failure;
+    }
+}
+
+Result CDbBackend::GetAllTags(WordSet& tags) const
+{
+    KV_DBENTRY("Korvel::CDbBackend::GetAllTags");
+    if (!mConnection || !mItems || !mTokens)
+        return Result(ERR_NOT_OPEN);
+    return Forward([&] { mTokens->GetAllTags(tags); });
+}
+
+Result CDbBackend::GetAllTemplates(std::vector<uint32_t>& ids) const
+{
+    KV_DBENTRY("Korvel::CDbBackend::GetAllTemplates");
+    if (!mConnection || !mItems || !mTokens)
+        return Result(ERR_NOT_OPEN);
+    return Forward([&] { mItems->GetAllTemplates(ids); });
+}
+
+Result CDbBackend::SetStopWords(const WordSet& stopWords)
+{
+    KV_DBENTRY("Korvel::CDbBackend::SetStopWords");
+    if (!mConnection || !mItems || !mTokens)
+        return Result(ERR_NOT_OPEN);
+    return Forward([&] { mTokens->SetStopWords(stopWords); });
+}
+
+Result CDbBackend::GetStopWords(const WordSet*& stopWords) const
+{
+    KV_DBENTRY("Korvel::CDbBackend::GetStopWords");
+    if (!mConnection || !mItems || !mTokens)
+        return Result(ERR_NOT_OPEN);
+    stopWords = &mTokens->GetStopWords();
+    return Result(RESULT_OK);
+}
+
+Result CDbBackend::GetAttrInfo(std::vector<AttrInfo>& info) const
+{
+    KV_DBENTRY("Korvel::CDbBackend::GetAttrInfo");
+    if (!mConnection || !mItems || !mTokens)
+        return Result(ERR_NOT_OPEN);
+    return Forward(
+        [&]
+        {
+            mItems->GetAttrInfo(info);
+            mTokens->GetAttrInfo(info);
+        });
+}
+
+Result CDbBackend::GetAttrEnum(const std::wstring& attr, std::vector<std::wstring>& names) const
+{
+    KV_DBENTRY_ARGS("Korvel::CDbBackend::GetAttrEnum", L"attr=" + attr);
+    if (!mConnection || !mItems || !mTokens)
+        return Result(ERR_NOT_OPEN);
+    if (attr == L"SortingOrder")
+    {
+        names.push_back(L"Sort manually");
+        names.push_back(L"Sort alphabetically");
+        names.push_back(L"Sort by modification time");
+    }
+    return Result(RESULT_OK);
+}
+
+} // namespace Korvel

@@ -1,0 +1,301 @@
+// The compile context, the final statement of a search, the name checks, and the preparation of
+// search texts for the full-text engine.
+#include "condition_compiler.h"
+
+#include <cwctype>
+
+#include "db_backend.h"
+#include "logger.h"
+#include "raise.h"
+#include "sqlite_query.h"
+#include "text_case.h"
+
+namespace Korvel
+{
+
+std::wstring CSearchConditionInfo::NewViewName()
+{
+    const std::wstring name = L"p" + std::to_wstring(mViews.size());
+    mViews.insert(name);
+    return name;
+}
+
+bool ValidateLocation(const std::wstring& name, bool* qualified)
+{
+    KV_ENTRY("Korvel::ValidateLocation");
+    if (qualified)
+        *qualified = false;
+    for (const wchar_t c : name)
+    {
+        if (c == L'.')
+        {
+            if (qualified)
+                *qualified = true;
+            continue;
+        }
+        if (!IsLetterOrDigit(c) && c != L'_')
+        {
+            KV_LOG(LOG_DETAIL) << "return false";
+            return false;
+        }
+    }
+    return true;
+}
+
+std::wstring CommaSeparatedValues(const CSearchConditionInfo::NameSet& values)
+{
+    std::wstring text;
+    for (const std::wstring& value : values)
+    {
+        if (!text.empty())
+            text += L", ";
+        text += value;
+    }
+    return text + L" ";
+}
+
+std::wstring ToUpperCase(const std::wstring& text)
+{
+    return ToUpperText(text);
+}
+
+namespace
+{
+bool IsOperatorWord(const std::wstring& word)
+{
+    return word == L"OR" || word == L"AND" || word == L"NOT";
+}
+
+// Stop words count as equal to a word when both agree in their first 20 characters.
+bool MatchesStopWord(const std::wstring& lowerWord, const WordSet& stopWords)
+{
+    for (const std::wstring& stop : stopWords)
+    {
+        if (lowerWord.compare(0, 20, stop, 0, 20) == 0)
+            return true;
+    }
+    return false;
+}
+
+bool HasTerm(const std::wstring& chunk)
+{
+    for (const wchar_t c : chunk)
+    {
+        if (IsLetterOrDigit(c))
+            return true;
+    }
+    return false;
+}
+
+// Splits at blanks outside double quotes, so a phrase stays one chunk.
+std::vector<std::wstring> SplitChunks(const std::wstring& text)
+{
+    std::vector<std::wstring> chunks;
+    std::wstring current;
+    bool inQuote = false;
+    for (const wchar_t c : text)
+    {
+        if (c == L'"')
+            inQuote = !inQuote;
+        if (!inQuote && std::iswspace(static_cast<wint_t>(c)))
+        {
+            if (!current.empty())
+                chunks.push_back(current);
+            current.clear();
+            continue;
+        }
+        current += c;
+    }
+    if (!current.empty())
+        chunks.push_back(current);
+    return chunks;
+}
+} // namespace
+
+void PrepareSearchQuery(std::wstring& text, SearchMode mode, const WordSet* stopWords)
+{
+    KV_ENTRY("Korvel::CTextSearchPartialCondition::PrepareSearchQuery");
+    size_t pos = 0;
+    while (pos < text.size())
+    {
+        if ((WordBoundary(text, pos) & 1) == 0)
+        {
+            ++pos;
+            continue;
+        }
+        size_t end = pos;
+        while (end < text.size() && (WordBoundary(text, end) & 2) == 0)
+            ++end;
+        const size_t length = end - pos + 1;
+        const std::wstring word = text.substr(pos, length);
+        const std::wstring lower = ToLowerText(word);
+        if (mode != TITLE && stopWords && MatchesStopWord(lower, *stopWords))
+            text.replace(pos, length, length, L' ');
+        else if (!IsOperatorWord(word) && lower.size() == length)
+            text.replace(pos, length, lower);
+        pos = end + 1;
+    }
+    KV_LOG(LOG_DETAIL) << L"Resulting query: " << text;
+}
+
+std::wstring ToEngineQuery(const std::wstring& prepared)
+{
+    KV_ENTRY("Korvel::ToEngineQuery");
+    // Units: terms (included or excluded) and the binary operators between them.
+    enum Kind
+    {
+        TERM,
+        EXCLUDED,
+        OP_AND,
+        OP_OR,
+    };
+    struct Unit
+    {
+        Kind kind;
+        std::wstring text;
+    };
+    std::vector<Unit> units;
+    const std::vector<std::wstring> chunks = SplitChunks(prepared);
+    for (size_t i = 0; i < chunks.size(); ++i)
+    {
+        const std::wstring& chunk = chunks[i];
+        if (chunk == L"AND")
+            units.push_back({OP_AND, chunk});
+        else if (chunk == L"OR")
+            units.push_back({OP_OR, chunk});
+        else if (chunk == L"NOT")
+        {
+            // Excludes the next term; without one there is nothing to exclude.
+            if (i + 1 < chunks.size() && !IsOperatorWord(chunks[i + 1]) && HasTerm(chunks[i + 1]))
+            {
+                const std::wstring& next = chunks[++i];
+                units.push_back({EXCLUDED, next[0] == L'-' ? next : L"-" + next});
+            }
+        }
+        else if (!HasTerm(chunk))
+            continue; // a lone minus, asterisk or empty phrase searches for nothing
+        else if (chunk[0] == L'-')
+            units.push_back({EXCLUDED, chunk});
+        else
+            units.push_back({TERM, chunk});
+    }
+
+    bool anyIncluded = false;
+    for (const Unit& unit : units)
+        anyIncluded = anyIncluded || unit.kind == TERM;
+
+    std::wstring result;
+    auto isTerm = [](const Unit& unit) { return unit.kind == TERM || unit.kind == EXCLUDED; };
+    for (size_t i = 0; i < units.size(); ++i)
+    {
+        const Unit& unit = units[i];
+        if (unit.kind == EXCLUDED && !anyIncluded)
+            continue;
+        if (unit.kind == OP_AND)
+            continue; // terms side by side are all required
+        if (unit.kind == OP_OR)
+        {
+            const bool leftTerm = i > 0 && units[i - 1].kind == TERM;
+            const bool rightTerm = i + 1 < units.size() && units[i + 1].kind == TERM;
+            if (!leftTerm || !rightTerm)
+                continue;
+        }
+        else if (!isTerm(unit))
+            continue;
+        if (!result.empty())
+            result += L' ';
+        result += unit.text;
+    }
+    KV_LOG(LOG_DETAIL) << L"Engine query: " << result;
+    return result;
+}
+
+std::wstring EscapeGlob(const std::wstring& text)
+{
+    std::wstring escaped;
+    escaped.reserve(text.size());
+    for (const wchar_t c : text)
+    {
+        if (c == L'*' || c == L'?' || c == L'[')
+        {
+            escaped += L'[';
+            escaped += c;
+            escaped += L']';
+        }
+        else
+            escaped += c;
+    }
+    return escaped;
+}
+
+void ConditionToQuery(CSqliteQuery& query, const CDbBackend& db, const ISearchCondition& root)
+{
+    KV_ENTRY("Korvel::ConditionToQuery");
+    CSearchConditionInfo info;
+    root.Dump();
+    const std::wstring where = root.Compile(info, db);
+
+    for (const std::wstring& statement : info.mStatements)
+        CDbUtil::ExecSql(statement, db.GetConnection());
+
+    std::wstring drop;
+    for (const std::wstring& view : info.mViews)
+        drop += L"DROP VIEW " + view + L"; ";
+    query.OnDestrExecSql(drop);
+
+    for (const std::wstring& attr : root.GetNeededAttr())
+    {
+        bool qualified = false;
+        if (!ValidateLocation(attr, &qualified))
+        {
+            KV_LOG(LOG_UNEXPECTED) << "Non-alphanumeric column";
+            KV_RAISE(Result(ERR_ARGUMENT));
+        }
+        if (!qualified)
+        {
+            KV_LOG(LOG_UNEXPECTED) << "Column name must be fully qualified";
+            KV_RAISE(Result(ERR_ARGUMENT));
+        }
+        info.mColumns.insert(attr);
+    }
+    for (const std::wstring& table : root.GetNeededTables())
+    {
+        if (!ValidateLocation(table))
+        {
+            KV_LOG(LOG_UNEXPECTED) << "Non-alphanumeric table";
+            KV_RAISE(Result(ERR_ARGUMENT));
+        }
+        info.mTables.insert(table);
+    }
+
+    CSearchConditionInfo::NameSet existing;
+    for (const std::wstring& table : info.mTables)
+    {
+        CSqliteQuery columns(db.GetConnection());
+        columns.Prepare(L"PRAGMA table_info(" + table + L")");
+        Result step;
+        while ((step = columns.Execute()).mResult == RESULT_ROW)
+        {
+            std::wstring name;
+            StringFromSqliteResult(columns, L"name", name);
+            existing.insert(table + L"." + name);
+        }
+        if (step.mResult != RESULT_DONE)
+            KV_RAISE(step);
+    }
+    for (auto it = info.mColumns.begin(); it != info.mColumns.end();)
+    {
+        if (existing.count(*it))
+        {
+            ++it;
+            continue;
+        }
+        KV_LOG(LOG_DETAIL) << L"Ignoring non-existant col: " << *it;
+        it = info.mColumns.erase(it);
+    }
+
+    query.Prepare(L"SELECT " + CommaSeparatedValues(info.mColumns) + L" FROM " +
+                  CommaSeparatedValues(info.mTables) + L" WHERE " + where);
+}
+
+} // namespace Korvel

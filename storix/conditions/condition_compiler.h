@@ -1,0 +1,72 @@
+// Turning a condition tree into one prepared SELECT: the compile context that every condition's
+// Compile fills, the name checks, and the preparation of search texts for the full-text engine.
+//
+// A compilation runs the statements that create its temporary views (p0, p1, ...) before the final
+// statement is prepared; the query object drops those views when it is destroyed, so one search's
+// query object must be gone before the next search on the same connection names its views.
+//
+// Names of tables and columns inside attribute conditions come from archives that may have been
+// written elsewhere (a database's saved workspace), so the compiler accepts only the searchable
+// columns that the back end lists (GetAttrInfo) and refuses everything else with 1042.
+#pragma once
+
+#include <set>
+#include <string>
+#include <vector>
+
+#include "index_text.h"
+#include "search_conditions.h"
+#include "storix_api.h"
+#include "utf.h"
+
+namespace Korvel
+{
+
+class CDbBackend;
+class CSqliteQuery;
+
+// The compile context of one compilation.
+class STORIX_API CSearchConditionInfo
+{
+public:
+    using NameSet = std::set<std::wstring, Utf16Less>;
+
+    NameSet mColumns;                     // "Table.Column" of the final SELECT list
+    NameSet mTables;                      // the final FROM list
+    std::vector<std::wstring> mStatements; // run in order before the final statement is prepared
+    NameSet mViews;                       // the temporary views those statements create
+
+    // "p" and the number of views named so far; the name is recorded at once.
+    std::wstring NewViewName();
+};
+
+// Compiles the tree, creates its views and prepares the final statement on the query, which must not
+// be prepared yet. Failures are thrown as Result (1040, 1042, 1046, 1056, 1058, 1059, 1027, 1031).
+void ConditionToQuery(CSqliteQuery& query, const CDbBackend& db, const ISearchCondition& root);
+
+// True when every character is a letter or digit, a full stop or an underscore; qualified (when
+// given) tells whether a full stop occurred. The empty name is valid.
+STORIX_API bool ValidateLocation(const std::wstring& name, bool* qualified = nullptr);
+
+// The entries separated by ", ", with one blank after the last; a single blank for none.
+STORIX_API std::wstring CommaSeparatedValues(const CSearchConditionInfo::NameSet& values);
+
+// The program's one upper-case mapping, as upper2 applies it inside the engine.
+STORIX_API std::wstring ToUpperCase(const std::wstring& text);
+
+// Prepares a full-text or title search text in place, keeping its length: every word is lower-cased
+// except the operators "OR", "AND" and "NOT" typed in capitals; outside TITLE, a word equal to a stop
+// word (on its first 20 characters) becomes blanks.
+STORIX_API void PrepareSearchQuery(std::wstring& text, SearchMode mode, const WordSet* stopWords);
+
+// The prepared text in the engine's standard query syntax, where only "OR" and a leading "-" are
+// operators: "a AND b" becomes "a b", "a NOT b" and "a AND NOT b" become "a -b". Operators without an
+// operand on each side (left by a dropped stop word or typed so) are left out, OR next to an excluded
+// term is left out too, and excluded terms without any included term are left out, because the engine
+// accepts no query that only excludes. Quoted phrases pass through whole.
+STORIX_API std::wstring ToEngineQuery(const std::wstring& prepared);
+
+// The text as a GLOB pattern that matches itself only: "*", "?" and "[" each in brackets.
+STORIX_API std::wstring EscapeGlob(const std::wstring& text);
+
+} // namespace Korvel
