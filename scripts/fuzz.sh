@@ -28,7 +28,7 @@ export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 
 status=0
 failed=()
-while read -r name seeds; do
+while read -r name seeds dict; do
     [ -n "$name" ] || continue
     if [ -n "${FUZZ_TARGETS:-}" ] && ! [[ " $FUZZ_TARGETS " == *" $name "* ]]; then
         continue
@@ -39,8 +39,12 @@ while read -r name seeds; do
     log=$FUZZ_DIR/logs/$name.log
     mkdir -p "$work" "$artifacts" "$(dirname "$log")"
     echo "== $name: ${SECONDS_EACH}s"
+    options=()
+    if [ -n "${dict:-}" ] && [ "$dict" != "-" ]; then
+        options+=(-dict="$dict")
+    fi
     rc=0
-    "$FUZZ_DIR/$name" -max_total_time="$SECONDS_EACH" -rss_limit_mb=2048 -timeout=10 \
+    "$FUZZ_DIR/$name" "${options[@]}" -max_total_time="$SECONDS_EACH" -rss_limit_mb=2048 -timeout=10 \
         -print_final_stats=1 -artifact_prefix="$artifacts/" "$work" "$seeds" </dev/null >"$log" 2>&1 || rc=$?
     # A sanitizer that reports without stopping the run still fails it.
     if [ $rc -ne 0 ] || grep -qE '^(==[0-9]+==)?ERROR: |runtime error: |^SUMMARY: ' "$log"; then
