@@ -1,0 +1,557 @@
+// storix_bench: the back end's operations beside the same work done directly on the engine, at 1,000,
+// 10,000 and 100,000 items. Each figure is the median of several runs; the ratio is back end / engine.
+//
+//   storix_bench [--sizes 1000,10000,100000] [--runs 5] [--blob-mb 100] [--dir <folder>]
+//
+// The log goes to "NUL", as in the tests: the figures are the back end's own work, not the disk's.
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <functional>
+#include <memory>
+#include <sstream>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "bench_content.h"
+#include "clipboard_object.h"
+#include "db_backend.h"
+#include "incremental_blob.h"
+#include "logger.h"
+#include "raw_engine.h"
+#include "storix_ops.h"
+#include "utf.h"
+
+using namespace Korvel;
+using namespace Korvel::Bench;
+
+namespace
+{
+using Clock = std::chrono::steady_clock;
+
+double Seconds(const std::function<void()>& work)
+{
+    const auto start = Clock::now();
+    work();
+    return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+// The median of runs of the work, each divided by the operations it did.
+double Median(int runs, double perRun, const std::function<void()>& work)
+{
+    std::vector<double> times;
+    for (int i = 0; i < runs; ++i)
+        times.push_back(Seconds(work) / perRun);
+    std::sort(times.begin(), times.end());
+    return times[times.size() / 2];
+}
+
+void Ok(const Result& r, const char* what)
+{
+    if (IsError(r))
+        throw std::runtime_error(std::string(what) + " failed with " + std::to_string(r.mResult) + " (engine " +
+                                 std::to_string(r.mEngineCode) + ")");
+}
+
+struct Line
+{
+    std::string workload;
+    size_t items;
+    double storix;
+    double raw;
+    std::string unit;
+    std::string note;
+};
+std::vector<Line> gLines;
+
+void Report(const std::string& workload, size_t items, double storix, double raw, const std::string& unit,
+            const std::string& note = "")
+{
+    gLines.push_back({workload, items, storix, raw, unit, note});
+    std::fprintf(stderr, "  %-34s %7zu  %10.3f %10.3f %s\n", workload.c_str(), items, storix, raw, unit.c_str());
+}
+
+std::string FormatTable()
+{
+    std::ostringstream out;
+    char buffer[512];
+    std::snprintf(buffer, sizeof buffer, "| %-34s | %7s | %12s | %12s | %6s | %-5s | %s\n", "workload", "items",
+                  "storix", "raw engine", "ratio", "unit", "note");
+    out << buffer;
+    out << "|" << std::string(36, '-') << "|" << std::string(9, '-') << "|" << std::string(14, '-') << "|"
+        << std::string(14, '-') << "|" << std::string(8, '-') << "|" << std::string(7, '-') << "|------\n";
+    for (const Line& l : gLines)
+    {
+        char ratio[32];
+        if (l.raw > 0)
+            std::snprintf(ratio, sizeof ratio, "%.2f", l.storix / l.raw);
+        else
+            std::snprintf(ratio, sizeof ratio, "-");
+        std::snprintf(buffer, sizeof buffer, "| %-34s | %7zu | %12.3f | %12.3f | %6s | %-5s | %s\n",
+                      l.workload.c_str(), l.items, l.storix, l.raw, ratio, l.unit.c_str(), l.note.c_str());
+        out << buffer;
+    }
+    return out.str();
+}
+
+// One database of each kind, filled with the same items: a parent with up to 10,000 children (the
+// branch of the branch workloads) and the rest in folders of 100 items.
+struct Databases
+{
+    std::unique_ptr<CDbBackend> storix;
+    std::unique_ptr<RawDb> raw;
+    uint32_t flatStorix = 0;
+    uint32_t flatRaw = 0;
+    std::vector<uint32_t> idsStorix; // the same positions hold the same item in both
+    std::vector<uint32_t> idsRaw;
+};
+
+Item MakeItem(const ItemText& text, uint32_t parent)
+{
+    Item item;
+    item.KeyText_() = text.title;
+    item.Tags_() = text.tags;
+    item.FullText_() = text.fullText;
+    item.ParentId_() = parent;
+    item.Data_().SetData(reinterpret_cast<const unsigned char*>(text.data.data()),
+                         static_cast<int32_t>(text.data.size()));
+    return item;
+}
+
+// Adds count items through the back end in one outer transaction and the same to the engine in one
+// transaction; returns the seconds of each.
+std::pair<double, double> Fill(Databases& db, ContentGenerator& content, size_t count)
+{
+    std::vector<ItemText> texts;
+    texts.reserve(count);
+    for (size_t i = 0; i < count; ++i)
+        texts.push_back(content.Next());
+    // Positions of the parents: -1 is the root; the flat parent is the first item.
+    std::vector<int64_t> parentOf(count, -1);
+    const size_t start = db.idsStorix.size();
+    for (size_t i = 0; i < count; ++i)
+    {
+        const size_t position = start + i;
+        if (position == 0)
+            parentOf[i] = -1;
+        else if (position <= 10000)
+            parentOf[i] = 0;
+        else if ((position - 10001) % 101 == 0)
+            parentOf[i] = -1; // a folder
+        else
+            parentOf[i] = static_cast<int64_t>(position - 1 - (position - 10001) % 101);
+    }
+    const double storix = Seconds(
+        [&]
+        {
+            db.storix->GetTransaction().BeginTransaction();
+            for (size_t i = 0; i < count; ++i)
+            {
+                Item item = MakeItem(texts[i], parentOf[i] < 0 ? 0 : db.idsStorix[parentOf[i]]);
+                Ok(AddItem(*db.storix, item), "AddItem");
+                db.idsStorix.push_back(item.ItemId_());
+            }
+            db.storix->GetTransaction().Commit();
+        });
+    const double raw = Seconds(
+        [&]
+        {
+            db.raw->Begin();
+            for (size_t i = 0; i < count; ++i)
+                db.idsRaw.push_back(db.raw->Add(parentOf[i] < 0 ? 0 : db.idsRaw[parentOf[i]], texts[i]));
+            db.raw->Commit();
+        });
+    db.flatStorix = db.idsStorix.front();
+    db.flatRaw = db.idsRaw.front();
+    return {storix, raw};
+}
+
+class Benchmark
+{
+public:
+    Benchmark(std::string dir, int runs) : mDir(std::move(dir)), mRuns(runs) {}
+
+    void RunSize(size_t n)
+    {
+        std::fprintf(stderr, "%zu items:\n", n);
+        Databases db;
+        const std::string base = mDir + "/n" + std::to_string(n);
+        std::remove((base + ".kvd").c_str());
+        std::remove((base + ".raw").c_str());
+        db.storix = std::make_unique<CDbBackend>();
+        Ok(db.storix->OpenDatabase(Utf8ToWide(base + ".kvd"), L""), "OpenDatabase");
+        db.raw = std::make_unique<RawDb>(base + ".raw");
+        ContentGenerator content(7);
+        const auto [addStorix, addRaw] = Fill(db, content, n);
+        const std::string addNote = kFacadeAdd ? "" : "table objects: facade AddItem missing";
+        Report("AddItem, bulk (one transaction)", n, addStorix * 1e3, addRaw * 1e3, "ms", addNote);
+        Report("AddItem, each its own transaction", n,
+               Median(mRuns, 100, [&] { AddEach(db, content, 100, true); }) * 1e6,
+               Median(mRuns, 100, [&] { AddEach(db, content, 100, false); }) * 1e6, "us/op", addNote);
+
+        Reads(db, n);
+        Writes(db, n, content);
+        Searches(db, n, content);
+        Children(db, n);
+        if (n >= 10000)
+            Branches(db, n);
+        Ok(db.storix->CloseDatabase(), "CloseDatabase");
+        db.raw.reset();
+        std::remove((base + ".kvd").c_str());
+        std::remove((base + ".raw").c_str());
+        std::remove((base + ".paste.kvd").c_str());
+        std::remove((base + ".paste.raw").c_str());
+    }
+
+    void Blob(int megabytes)
+    {
+        const std::string base = mDir + "/blob";
+        std::remove((base + ".kvd").c_str());
+        std::remove((base + ".raw").c_str());
+        CDbBackend storix;
+        Ok(storix.OpenDatabase(Utf8ToWide(base + ".kvd"), L""), "OpenDatabase");
+        RawDb raw(base + ".raw");
+        const int64_t total = static_cast<int64_t>(megabytes) << 20;
+        ContentGenerator content(3);
+        ItemText text = content.Next();
+        Item item = MakeItem(text, 0);
+        item.Data_() = CBlob();
+        item.Data_().SetZeroBlobSize(static_cast<int32_t>(total));
+        Ok(AddItem(storix, item), "AddItem");
+        raw.Begin();
+        const uint32_t rawId = raw.Add(0, text, static_cast<int32_t>(total));
+        raw.Commit();
+        std::string chunk(64 * 1024, 'x');
+        const double mb = static_cast<double>(megabytes);
+        Report("incremental blob write, 64 KiB pieces", 1, Median(mRuns, mb, [&] { BlobPass(storix, item.ItemId_(), chunk, total, true); }) * 1e3,
+               Median(mRuns, mb, [&] { raw.BlobWrite(rawId, chunk, total); }) * 1e3, "ms/MB",
+               std::to_string(megabytes) + " MB");
+        Report("incremental blob read, 64 KiB pieces", 1, Median(mRuns, mb, [&] { BlobPass(storix, item.ItemId_(), chunk, total, false); }) * 1e3,
+               Median(mRuns, mb, [&] { raw.BlobRead(rawId, chunk, total); }) * 1e3, "ms/MB",
+               std::to_string(megabytes) + " MB");
+        Ok(storix.CloseDatabase(), "CloseDatabase");
+        std::remove((base + ".kvd").c_str());
+        std::remove((base + ".raw").c_str());
+    }
+
+private:
+    void AddEach(Databases& db, ContentGenerator& content, size_t count, bool storix)
+    {
+        // The generator advances for both sides alike: each side adds its own next items.
+        ContentGenerator& source = storix ? mStorixExtra : mRawExtra;
+        (void)content;
+        for (size_t i = 0; i < count; ++i)
+        {
+            const ItemText text = source.Next();
+            if (storix)
+            {
+                Item item = MakeItem(text, db.flatStorix);
+                Ok(AddItem(*db.storix, item), "AddItem");
+            }
+            else
+            {
+                db.raw->Begin();
+                db.raw->Add(db.flatRaw, text);
+                db.raw->Commit();
+            }
+        }
+    }
+
+    void Reads(Databases& db, size_t n)
+    {
+        const size_t count = 1000;
+        std::vector<size_t> picks;
+        ContentGenerator random(11);
+        for (size_t i = 0; i < count; ++i)
+            picks.push_back(random.Random(static_cast<uint32_t>(n)));
+        const double storix = Median(mRuns, count,
+                                     [&]
+                                     {
+                                         for (size_t p : picks)
+                                         {
+                                             Item item;
+                                             Ok(db.storix->ReadItem(db.idsStorix[p], item, -1), "ReadItem");
+                                         }
+                                     });
+        const double raw = Median(mRuns, count,
+                                  [&]
+                                  {
+                                      for (size_t p : picks)
+                                      {
+                                          RawRow row;
+                                          db.raw->Read(db.idsRaw[p], row);
+                                      }
+                                  });
+        Report("ReadItem -1 (all), random items", n, storix * 1e6, raw * 1e6, "us/op");
+    }
+
+    void Writes(Databases& db, size_t n, ContentGenerator& content)
+    {
+        const size_t count = 200;
+        ContentGenerator random(13);
+        std::vector<size_t> picks;
+        for (size_t i = 0; i < count; ++i)
+            picks.push_back(random.Random(static_cast<uint32_t>(n)));
+        std::vector<Item> items(count);
+        for (size_t i = 0; i < count; ++i)
+            Ok(db.storix->ReadItem(db.idsStorix[picks[i]], items[i], -1), "ReadItem");
+        const std::string note = kFacadeWrite ? "" : "table objects: facade WriteItem missing";
+        for (int32_t mask : {0x1, 0x20})
+        {
+            int round = 0;
+            const double storix = Median(mRuns, count,
+                                         [&]
+                                         {
+                                             ++round;
+                                             for (Item& item : items)
+                                             {
+                                                 if (mask == 0x1)
+                                                     item.KeyText_() = content.Word(round) + L" " + item.KeyText_().substr(0, 40);
+                                                 else
+                                                     item.FullText_() = content.Word(round) + L" " + item.FullText_();
+                                                 Ok(WriteItem(*db.storix, item, mask), "WriteItem");
+                                             }
+                                         });
+            round = 0;
+            const double raw = Median(mRuns, count,
+                                      [&]
+                                      {
+                                          ++round;
+                                          for (size_t i = 0; i < count; ++i)
+                                          {
+                                              db.raw->Begin();
+                                              if (mask == 0x1)
+                                                  db.raw->WriteTitle(db.idsRaw[picks[i]], items[i].KeyText_());
+                                              else
+                                                  db.raw->WriteFullText(db.idsRaw[picks[i]], items[i].FullText_());
+                                              db.raw->Commit();
+                                          }
+                                      });
+            Report(mask == 0x1 ? "WriteItem title (own transaction)" : "WriteItem full text (own transaction)", n,
+                   storix * 1e6, raw * 1e6, "us/op", note);
+        }
+    }
+
+    void Searches(Databases& db, size_t n, ContentGenerator& content)
+    {
+        struct Case
+        {
+            const char* name;
+            SearchMode mode;
+            std::wstring text;
+            std::string column;
+            std::string match;
+        };
+        const std::wstring titleWord = content.Word(17);
+        const std::wstring word = content.Word(23);
+        const std::wstring prefix = content.Word(29).substr(0, 4);
+        const std::vector<Case> cases = {
+            {"Search title word", TITLE, titleWord, "StringsTbl.KeyText", WideToUtf8(titleWord)},
+            {"Search full-text word", FULL_TEXT, word, "FullTextTbl.FullText", WideToUtf8(word)},
+            {"Search full-text prefix", FULL_TEXT, prefix + L"*", "FullTextTbl.FullText", WideToUtf8(prefix) + "*"},
+            {"Search tag", TAGS, L"tag7", "StringsTbl.Tags", "tag7"},
+        };
+        for (const Case& c : cases)
+        {
+            std::vector<uint32_t> rawIds;
+            db.raw->Search(c.column, c.match, rawIds);
+            const double raw = Median(mRuns, 1,
+                                      [&]
+                                      {
+                                          std::vector<uint32_t> ids;
+                                          db.raw->Search(c.column, c.match, ids);
+                                      });
+            if (!kFacadeSearch)
+            {
+                Report(c.name, n, 0, raw * 1e3, "ms", "facade Search missing; " + std::to_string(rawIds.size()) + " hits");
+                continue;
+            }
+            std::vector<uint32_t> storixIds;
+            Ok(Search(*db.storix, c.text, c.mode, storixIds), "Search");
+            const double storix = Median(mRuns, 1,
+                                         [&]
+                                         {
+                                             std::vector<uint32_t> ids;
+                                             Ok(Search(*db.storix, c.text, c.mode, ids), "Search");
+                                         });
+            std::string note = std::to_string(rawIds.size()) + " hits";
+            if (storixIds.size() != rawIds.size())
+                note += ", storix " + std::to_string(storixIds.size());
+            Report(c.name, n, storix * 1e3, raw * 1e3, "ms", note);
+        }
+    }
+
+    void Children(Databases& db, size_t n)
+    {
+        size_t count = 0;
+        const double storix = Median(mRuns, 1,
+                                     [&]
+                                     {
+                                         std::set<uint32_t> ids;
+                                         Ok(GetChildren(*db.storix, db.flatStorix, ids), "GetChildren");
+                                         count = ids.size();
+                                     });
+        const double raw = Median(mRuns, 1,
+                                  [&]
+                                  {
+                                      std::set<uint32_t> ids;
+                                      db.raw->Children(db.flatRaw, ids);
+                                  });
+        std::string note = std::to_string(count) + " children";
+        if (!kFacadeChildren)
+            note += "; items table: facade GetChildren missing";
+        Report("GetChildren of the flat parent", n, storix * 1e3, raw * 1e3, "ms", note);
+    }
+
+    // Copy, delete, undelete and purge of the copy of the flat parent's branch, then the copy and the
+    // paste of the branch into a second database.
+    void Branches(Databases& db, size_t n)
+    {
+        std::vector<double> copyS, delS, undelS, purgeS, copyR, delR, undelR, purgeR;
+        for (int run = 0; run < mRuns; ++run)
+        {
+            std::set<uint32_t> before;
+            Ok(GetChildren(*db.storix, 0, before), "GetChildren");
+            copyS.push_back(Seconds([&] { Ok(db.storix->CopyBranch(db.flatStorix, 0), "CopyBranch"); }));
+            std::set<uint32_t> after;
+            Ok(GetChildren(*db.storix, 0, after), "GetChildren");
+            uint32_t copy = 0;
+            for (uint32_t id : after)
+                if (!before.count(id))
+                    copy = id;
+            delS.push_back(Seconds([&] { Ok(db.storix->DeleteBranch(copy), "DeleteBranch"); }));
+            undelS.push_back(Seconds([&] { Ok(db.storix->UndeleteBranch(copy), "UndeleteBranch"); }));
+            purgeS.push_back(Seconds([&] { Ok(db.storix->PurgeBranch(copy), "PurgeBranch"); }));
+
+            uint32_t rawCopy = 0;
+            copyR.push_back(Seconds([&] { rawCopy = db.raw->CopyBranch(db.flatRaw, 0); }));
+            delR.push_back(Seconds([&] { db.raw->SetBranchStatus(rawCopy, 2); }));
+            undelR.push_back(Seconds([&] { db.raw->SetBranchStatus(rawCopy, 1); }));
+            purgeR.push_back(Seconds([&] { db.raw->PurgeBranch(rawCopy); }));
+        }
+        auto median = [](std::vector<double> v)
+        {
+            std::sort(v.begin(), v.end());
+            return v[v.size() / 2] * 1e3;
+        };
+        const std::string items = std::to_string(std::min<size_t>(n, 10000)) + "-item branch";
+        Report("CopyBranch", n, median(copyS), median(copyR), "ms", items);
+        Report("DeleteBranch", n, median(delS), median(delR), "ms", items);
+        Report("UndeleteBranch", n, median(undelS), median(undelR), "ms", items);
+        Report("PurgeBranch", n, median(purgeS), median(purgeR), "ms", items);
+
+#ifdef STORIX_BENCH_PASTE
+        const std::string base = mDir + "/n" + std::to_string(n);
+        std::remove((base + ".paste.kvd").c_str());
+        std::remove((base + ".paste.raw").c_str());
+        CDbBackend target;
+        Ok(target.OpenDatabase(Utf8ToWide(base + ".paste.kvd"), L""), "OpenDatabase");
+        RawDb rawTarget(base + ".paste.raw");
+        std::vector<double> copyClipS, pasteS, copyClipR, pasteR;
+        for (int run = 0; run < mRuns; ++run)
+        {
+            CClipboardObject clip;
+            copyClipS.push_back(Seconds([&] { Ok(clip.Copy(*db.storix, {db.flatStorix}, IClipboardObject::ENTIRE_BRANCH, nullptr), "Copy"); }));
+            pasteS.push_back(Seconds([&] { Ok(target.Paste(clip, 0, nullptr), "Paste"); }));
+            std::vector<RawRow> rows;
+            copyClipR.push_back(Seconds([&] { db.raw->ReadBranch(db.flatRaw, rows); }));
+            pasteR.push_back(Seconds([&] { rawTarget.WriteBranch(rows, 0); }));
+        }
+        Report("Copy of the branch (clipboard record)", n, median(copyClipS), median(copyClipR), "ms", items);
+        Report("Paste into a second database", n, median(pasteS), median(pasteR), "ms",
+               items + ", target grows by one copy a run");
+        Ok(target.CloseDatabase(), "CloseDatabase");
+#else
+        Report("Copy and paste", n, 0, 0, "ms", "not built: the back end has no Paste");
+#endif
+    }
+
+    void BlobPass(CDbBackend& db, uint32_t itemId, std::string& chunk, int64_t total, bool write)
+    {
+        CIncrementalBlob blob;
+        Ok(db.OpenIncrementalBlob(itemId, write, blob), "OpenIncrementalBlob");
+        for (int64_t at = 0; at < total; at += static_cast<int64_t>(chunk.size()))
+        {
+            if (write)
+                Ok(blob.Write(chunk.data(), static_cast<int>(chunk.size()), static_cast<int>(at)), "Write");
+            else
+                Ok(blob.Read(&chunk[0], static_cast<int>(chunk.size()), static_cast<int>(at)), "Read");
+        }
+        Ok(blob.Close(), "Close");
+    }
+
+    std::string mDir;
+    int mRuns;
+    ContentGenerator mStorixExtra{99};
+    ContentGenerator mRawExtra{99};
+};
+
+std::vector<size_t> ParseSizes(const std::string& text)
+{
+    std::vector<size_t> sizes;
+    std::stringstream in(text);
+    std::string part;
+    while (std::getline(in, part, ','))
+        sizes.push_back(std::stoul(part));
+    return sizes;
+}
+} // namespace
+
+int main(int argc, char** argv)
+{
+    std::vector<size_t> sizes = {1000, 10000, 100000};
+    int runs = 5;
+    int blobMb = 100;
+    std::string dir;
+    for (int i = 1; i < argc; ++i)
+    {
+        const std::string arg = argv[i];
+        const bool hasValue = i + 1 < argc;
+        if (arg == "--sizes" && hasValue)
+            sizes = ParseSizes(argv[++i]);
+        else if (arg == "--runs" && hasValue)
+            runs = std::max(1, std::atoi(argv[++i]));
+        else if (arg == "--blob-mb" && hasValue)
+            blobMb = std::atoi(argv[++i]);
+        else if (arg == "--dir" && hasValue)
+            dir = argv[++i];
+        else
+        {
+            std::fprintf(stderr, "usage: storix_bench [--sizes 1000,10000,100000] [--runs 5] [--blob-mb 100] "
+                                 "[--dir <folder>]\n");
+            return 2;
+        }
+    }
+    bool ownDir = false;
+    if (dir.empty())
+    {
+        char pattern[] = "/tmp/storix_bench.XXXXXX";
+        if (!mkdtemp(pattern))
+            return 1;
+        dir = pattern;
+        ownDir = true;
+    }
+    gLogFile.Open(L"NUL");
+    try
+    {
+        Benchmark bench(dir, runs);
+        for (size_t n : sizes)
+            bench.RunSize(n);
+        if (blobMb > 0)
+            bench.Blob(blobMb);
+    }
+    catch (const std::exception& failure)
+    {
+        std::fprintf(stderr, "storix_bench: %s\n", failure.what());
+        return 1;
+    }
+    if (ownDir)
+        rmdir(dir.c_str());
+    std::printf("%s", FormatTable().c_str());
+    return 0;
+}
