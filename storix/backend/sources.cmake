@@ -31,12 +31,14 @@ target_sources(storix PRIVATE
     ${CMAKE_CURRENT_LIST_DIR}/db_icons_facade.cpp
     ${CMAKE_CURRENT_LIST_DIR}/incremental_blob.cpp
     ${CMAKE_CURRENT_LIST_DIR}/db_clipboard.cpp
-    ${CMAKE_CURRENT_LIST_DIR}/db_factory.cpp)
+    ${CMAKE_CURRENT_LIST_DIR}/db_factory.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/db_paste.cpp)
 korvel_add_test(NAME test_db_branches LABEL unit
     SOURCES ${CMAKE_CURRENT_LIST_DIR}/tests/test_db_branches.cpp
             ${CMAKE_CURRENT_LIST_DIR}/tests/test_db_icons.cpp
             ${CMAKE_CURRENT_LIST_DIR}/tests/test_incremental_blob.cpp
             ${CMAKE_CURRENT_LIST_DIR}/tests/test_db_clipboard.cpp
+            ${CMAKE_CURRENT_LIST_DIR}/tests/test_db_paste.cpp
     LIBS storix kv_text)
 if(TARGET test_db_branches)
     target_include_directories(test_db_branches PRIVATE ${CMAKE_CURRENT_LIST_DIR}/../sql/tests)

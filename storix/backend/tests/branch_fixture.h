@@ -168,7 +168,7 @@ public:
     // Every row of Items, Blobs and the index tables, to show that a refused operation changed nothing.
     std::wstring Snapshot()
     {
-        return Text(L"SELECT group_concat(r, ';') FROM (SELECT ItemId||','||ParentId||','||Status||','||"
+        return Text(L"SELECT ifnull(group_concat(r, ';'), '') FROM (SELECT ItemId||','||ParentId||','||Status||','||"
                     L"SeqNumber||','||Icon AS r FROM Items ORDER BY ItemId)") +
                L"|" + Text(L"SELECT count(*) FROM Blobs") + L"|" + Text(L"SELECT count(*) FROM FullTextTbl") +
                L"|" + Text(L"SELECT count(*) FROM StringsTbl");
