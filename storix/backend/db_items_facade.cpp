@@ -195,6 +195,11 @@ Result CDbBackend::WriteItem(const IItem& item, int32_t writeMask, bool createRe
         mItems->WriteItem(item, writeMask, createRevision, revision);
         SimulatedFailure(CSimErrors::WRITE_ITEM);
         revisionId = revision.ItemId_();
+        // Every item has its index rows, revisions included: a revision made by a content-only write
+        // gets a copy of them too, so that it can be read and found like any other item.
+        if (revision.ItemId_() != 0 && (writeMask & (CDbTokens::WRITE_KEYTEXT | CDbTokens::WRITE_FULLTEXT |
+                                                     CDbTokens::WRITE_TAGS)) == 0)
+            mTokens->CreateRevision(revision, item.ItemId_());
         mTokens->WriteItem(revision, item, writeMask);
         mTransaction.Commit();
     }

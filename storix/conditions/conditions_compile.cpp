@@ -96,20 +96,30 @@ std::wstring CTextSearchPartialCondition::Compile(CSearchConditionInfo& info, co
 
     std::wstring q = mFtsQuery;
     std::wstring globQ;
-    if (mMode == TAGS || mMode == EXACT_TAG)
+    if (mMode == TAGS)
     {
         q = ToLowerText(q);
-        if (mMode == TAGS)
-            DelimitersToSpaces(q);
+        DelimitersToSpaces(q);
         PrepareTags(q);
-        globQ = EscapeQuotes(EscapeGlob(q));
+        q = EscapeQuotes(q);
+    }
+    else if (mMode == EXACT_TAG)
+    {
+        // The stored tag line holds each tag once, in code-unit order: the searched tags take the same
+        // form, so that the order in which they were typed does not matter. That form comes with its
+        // apostrophes doubled already.
+        q = ToLowerText(q);
+        PrepareTags(q);
+        std::wstring stored;
+        PrepareFulltext(q, stored, nullptr, false);
+        q = stored;
+        globQ = EscapeGlob(q);
     }
     else if (mMode == FULL_TEXT || mMode == TITLE)
     {
         PrepareSearchQuery(q, mMode, stopWords);
-        q = ToEngineQuery(q);
+        q = EscapeQuotes(ToEngineQuery(q));
     }
-    q = EscapeQuotes(q);
 
     std::wstring statement = L"CREATE TEMP VIEW " + view + L" AS SELECT Items.ItemId FROM Items";
     switch (mMode)

@@ -47,3 +47,13 @@ if(TARGET test_condition_archive_malformed)
         -fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
     target_link_options(test_condition_archive_malformed PRIVATE -fsanitize=address,undefined)
 endif()
+
+# Condition trees compiled and run on a database file.
+korvel_add_test(NAME test_condition_search LABEL unit
+    SOURCES ${CMAKE_CURRENT_LIST_DIR}/tests/test_condition_search.cpp
+            ${CMAKE_CURRENT_LIST_DIR}/tests/test_condition_compiler.cpp
+    LIBS storix kv_text)
+if(TARGET test_condition_search)
+    target_include_directories(test_condition_search PRIVATE
+        ${CMAKE_CURRENT_LIST_DIR}/../backend/tests ${CMAKE_CURRENT_LIST_DIR}/../sql/tests)
+endif()

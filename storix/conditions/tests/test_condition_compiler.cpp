@@ -1,0 +1,111 @@
+// The text helpers of the compiler: preparing search texts, the engine's query syntax, name checks.
+#include <gtest/gtest.h>
+
+#include "condition_compiler.h"
+
+namespace Korvel::Testing
+{
+namespace
+{
+
+TEST(PrepareSearchQueryTest, StopWordBecomesBlanksAndLengthStays)
+{
+    const WordSet stop{L"dogs"};
+    std::wstring text = L"Cats AND Dogs";
+    PrepareSearchQuery(text, FULL_TEXT, &stop);
+    EXPECT_EQ(text, L"cats AND     ");
+
+    std::wstring title = L"Cats AND Dogs";
+    PrepareSearchQuery(title, TITLE, &stop);
+    EXPECT_EQ(title, L"cats AND dogs");
+}
+
+TEST(PrepareSearchQueryTest, StopWordsCompareOnTwentyCharacters)
+{
+    const WordSet stop{L"abcdefghijklmnopqrst"};
+    std::wstring text = L"abcdefghijklmnopqrstuvwxy keep";
+    PrepareSearchQuery(text, FULL_TEXT, &stop);
+    EXPECT_EQ(text, std::wstring(25, L' ') + L" keep");
+
+    std::wstring shorter = L"abcdefghijklmnopqrs";
+    PrepareSearchQuery(shorter, FULL_TEXT, &stop);
+    EXPECT_EQ(shorter, L"abcdefghijklmnopqrs");
+}
+
+TEST(PrepareSearchQueryTest, OperatorsOnlyInCapitalsAndOtherSyntaxUntouched)
+{
+    const WordSet stop{L"or"};
+    std::wstring lower = L"cats or dogs";
+    PrepareSearchQuery(lower, FULL_TEXT, &stop);
+    EXPECT_EQ(lower, L"cats    dogs");
+
+    std::wstring upper = L"Cats OR \"Big Dogs\" -FISH bir*";
+    PrepareSearchQuery(upper, FULL_TEXT, nullptr);
+    EXPECT_EQ(upper, L"cats OR \"big dogs\" -fish bir*");
+
+    // A stop word equal to the operator's lower case drops the operator too.
+    std::wstring dropped = L"cats OR dogs";
+    PrepareSearchQuery(dropped, FULL_TEXT, &stop);
+    EXPECT_EQ(dropped, L"cats    dogs");
+
+    std::wstring nonAscii = L"\u00c4RGER \u0416\u0423\u041a";
+    PrepareSearchQuery(nonAscii, FULL_TEXT, nullptr);
+    EXPECT_EQ(nonAscii, L"\u00e4rger \u0436\u0443\u043a");
+}
+
+struct EngineCase
+{
+    const wchar_t* prepared;
+    const wchar_t* engine;
+};
+
+class EngineQueryTest : public ::testing::TestWithParam<EngineCase>
+{
+};
+
+TEST_P(EngineQueryTest, TranslatesToTheStandardSyntax)
+{
+    EXPECT_EQ(ToEngineQuery(GetParam().prepared), GetParam().engine);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, EngineQueryTest,
+    ::testing::Values(EngineCase{L"cats AND dogs", L"cats dogs"}, EngineCase{L"cats NOT dogs", L"cats -dogs"},
+                      EngineCase{L"cats AND NOT dogs", L"cats -dogs"}, EngineCase{L"cats OR dogs", L"cats OR dogs"},
+                      EngineCase{L"cats OR     ", L"cats"}, EngineCase{L"     OR dogs", L"dogs"},
+                      EngineCase{L"cats AND     ", L"cats"}, EngineCase{L"cats NOT     ", L"cats"},
+                      EngineCase{L"cats OR AND dogs", L"cats dogs"}, EngineCase{L"NOT dogs", L""},
+                      EngineCase{L"-dogs", L""}, EngineCase{L"cats OR NOT dogs", L"cats -dogs"},
+                      EngineCase{L"\"big AND small\" OR cats", L"\"big AND small\" OR cats"},
+                      EngineCase{L"cats -dogs bir*", L"cats -dogs bir*"}, EngineCase{L"cats - * dogs", L"cats dogs"},
+                      EngineCase{L"  ", L""}, EngineCase{L"or and not", L"or and not"}));
+
+TEST(EscapeGlobTest, MetaCharactersInBrackets)
+{
+    EXPECT_EQ(EscapeGlob(L"a*b?c[d]e"), L"a[*]b[?]c[[]d]e");
+    EXPECT_EQ(EscapeGlob(L"plain"), L"plain");
+}
+
+TEST(ValidateLocationTest, LettersDigitsFullStopsAndUnderscores)
+{
+    bool qualified = true;
+    EXPECT_TRUE(ValidateLocation(L"", &qualified));
+    EXPECT_FALSE(qualified);
+    EXPECT_TRUE(ValidateLocation(L"Items.Key_Text2", &qualified));
+    EXPECT_TRUE(qualified);
+    EXPECT_TRUE(ValidateLocation(L"\u00c4nderung"));
+    EXPECT_FALSE(ValidateLocation(L"Items.Key Text"));
+    EXPECT_FALSE(ValidateLocation(L"Items;DROP"));
+    EXPECT_FALSE(ValidateLocation(L"a'b"));
+}
+
+TEST(CompileContextTest, ViewNamesCountTheViewsNamed)
+{
+    CSearchConditionInfo info;
+    EXPECT_EQ(info.NewViewName(), L"p0");
+    EXPECT_EQ(info.NewViewName(), L"p1");
+    EXPECT_EQ(info.mViews.size(), 2u);
+}
+
+} // namespace
+} // namespace Korvel::Testing

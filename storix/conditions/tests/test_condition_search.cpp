@@ -1,0 +1,395 @@
+// Condition trees compiled and run against one database: each tree with the items it must find.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+
+#include "condition_compiler.h"
+#include "search_fixture.h"
+#include "sqlite_query.h"
+
+namespace Korvel::Testing
+{
+namespace
+{
+using Names = std::set<std::string>;
+using Make = std::function<ISearchCondition*(const SearchDatabase&)>;
+
+struct SearchCase
+{
+    const char* name;
+    Make make;
+    Names expected;
+};
+
+void PrintTo(const SearchCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+// The condition ANDed with a status condition (normal items unless told).
+Make WithStatus(Make inner, int32_t status = 1)
+{
+    return [inner, status](const SearchDatabase& db)
+    {
+        auto* all = new CCompoundCondition(CCompoundCondition::AND);
+        all->Append(inner(db));
+        all->Append(new CItemStatusCondition(status));
+        return all;
+    };
+}
+
+Make Text(const std::wstring& text, SearchMode mode)
+{
+    return [=](const SearchDatabase&) { return new CTextSearchPartialCondition(text, mode); };
+}
+
+Make Branch(const std::string& item, bool deep)
+{
+    return [=](const SearchDatabase& db) { return new CBranchCondition(db.Id(item), deep); };
+}
+
+Make Long(const wchar_t* attr, long value, CAttrConditionLong::Operator op, long value2 = 0)
+{
+    return [=](const SearchDatabase&) { return new CAttrConditionLong(attr, L"Items", value, op, value2); };
+}
+
+Make String(const wchar_t* attr, const std::wstring& value, CAttrConditionString::Operator op,
+            const wchar_t* table = L"Items")
+{
+    return [=](const SearchDatabase&)
+    {
+        auto* condition = new CAttrConditionString(attr, table, value, op);
+        if (std::wstring(table) != L"Items")
+            condition->NeedTable(table);
+        return condition;
+    };
+}
+
+Make Compound(CCompoundCondition::Operator op, std::vector<Make> operands)
+{
+    return [=](const SearchDatabase& db)
+    {
+        auto* compound = new CCompoundCondition(op);
+        for (const Make& operand : operands)
+            compound->Append(operand(db));
+        return compound;
+    };
+}
+
+SearchDatabase& Shared()
+{
+    static SearchDatabase* db = new SearchDatabase; // kept for the whole program: the suite only reads
+    return *db;
+}
+
+class ConditionSearchTest : public ::testing::TestWithParam<SearchCase>
+{
+};
+
+TEST_P(ConditionSearchTest, FindsExactlyTheExpectedItems)
+{
+    SearchDatabase& db = Shared();
+    std::unique_ptr<ISearchCondition> condition(GetParam().make(db));
+    std::vector<Item> found;
+    const Result r = db.Backend().Search2(*condition, found);
+    ASSERT_EQ(r.mResult, RESULT_OK) << r.mEngineMessage;
+    EXPECT_EQ(db.Names(found), GetParam().expected);
+    // The views of the search are gone with its query.
+    EXPECT_EQ(db.Db().Text(L"SELECT count(*) FROM sqlite_temp_master WHERE type='view'"), L"0");
+}
+
+using SM = SearchMode;
+using L = CAttrConditionLong;
+using S = CAttrConditionString;
+using C = CCompoundCondition;
+
+INSTANTIATE_TEST_SUITE_P(
+    Trees, ConditionSearchTest,
+    ::testing::Values(
+        SearchCase{"TitleWord", WithStatus(Text(L"cats", TITLE)), {"A"}},
+        SearchCase{"TitleWordAnyStatus", WithStatus(Text(L"cats", TITLE), -1), {"A", "R", "D"}},
+        SearchCase{"TitleNormalOrRevision", WithStatus(Text(L"Dogs", TITLE), 5), {"A", "R"}},
+        SearchCase{"TitlePrefix", WithStatus(Text(L"ele*", TITLE)), {"E"}},
+        SearchCase{"TitleNonAsciiInCapitals", WithStatus(Text(L"\u00c4RGER", TITLE)), {"C"}},
+        SearchCase{"TitleNoMatch", WithStatus(Text(L"zebra", TITLE)), {}},
+        SearchCase{"FullTextWord", WithStatus(Text(L"cats", FULL_TEXT)), {"B", "E"}},
+        SearchCase{"FullTextTwoWords", WithStatus(Text(L"quick BROWN", FULL_TEXT)), {"A"}},
+        SearchCase{"FullTextPhrase", WithStatus(Text(L"\"brown fox\"", FULL_TEXT)), {"A"}},
+        SearchCase{"FullTextPhraseInOtherOrder", WithStatus(Text(L"\"fox brown\"", FULL_TEXT)), {}},
+        SearchCase{"FullTextAnd", WithStatus(Text(L"cats AND dogs", FULL_TEXT)), {"E"}},
+        SearchCase{"FullTextNot", WithStatus(Text(L"cats NOT dogs", FULL_TEXT)), {"B"}},
+        SearchCase{"FullTextAndNot", WithStatus(Text(L"cats AND NOT dogs", FULL_TEXT)), {"B"}},
+        SearchCase{"FullTextMinus", WithStatus(Text(L"cats -dogs", FULL_TEXT)), {"B"}},
+        SearchCase{"FullTextOr", WithStatus(Text(L"cats OR fish", FULL_TEXT)), {"B", "E", "F"}},
+        SearchCase{"FullTextLowerOrIsAWord", WithStatus(Text(L"cats or fish", FULL_TEXT)), {}},
+        SearchCase{"FullTextOnlyExcluding", WithStatus(Text(L"NOT dogs", FULL_TEXT)), {}},
+        SearchCase{"FullTextDanglingOr", WithStatus(Text(L"fish OR", FULL_TEXT)), {"F"}},
+        SearchCase{"FullTextAnyStatus", WithStatus(Text(L"cats", FULL_TEXT), -1), {"B", "E", "D"}},
+        SearchCase{"FullTextDeletedOnly", WithStatus(Text(L"cats", FULL_TEXT), 2), {"D"}},
+        SearchCase{"RevisionKeepsTheFullText", WithStatus(Text(L"fox", FULL_TEXT), 4), {"R"}},
+        SearchCase{"TagWord", WithStatus(Text(L"work", TAGS)), {"A", "B"}},
+        SearchCase{"TagWithBlankMatchesLongerTag", WithStatus(Text(L"My Project", TAGS)), {"A", "C"}},
+        SearchCase{"ExactTagIsWhole", WithStatus(Text(L"my project", EXACT_TAG)), {"A"}},
+        SearchCase{"ExactTagsInStoredOrder", WithStatus(Text(L"my project, work", EXACT_TAG)), {"A"}},
+        SearchCase{"ExactTagsInTypedOrder", WithStatus(Text(L"Work,My Project", EXACT_TAG)), {"A"}},
+        SearchCase{"ExactTagsNotAllPresent", WithStatus(Text(L"work, x", EXACT_TAG)), {}},
+        SearchCase{"ExactTagAsteriskIsLiteral", WithStatus(Text(L"c*t", EXACT_TAG)), {"F"}},
+        SearchCase{"ExactTagBracketIsLiteral", WithStatus(Text(L"[x]", EXACT_TAG)), {"G"}},
+        SearchCase{"ExactTagPlain", WithStatus(Text(L"x", EXACT_TAG)), {"H"}},
+        SearchCase{"DataType", WithStatus(Text(L"Text", DATA_TYPE)), {"B", "C", "F"}},
+        SearchCase{"DataTypeIsExact", WithStatus(Text(L"text", DATA_TYPE)), {}},
+        SearchCase{"DataTypeWithQuotes", WithStatus(Text(L"It's \"odd\"", DATA_TYPE)), {"E"}},
+        SearchCase{"StatusNormal", Make([](const SearchDatabase&) { return new CItemStatusCondition(1); }),
+                   {"A", "B", "C", "E", "F", "G", "H"}},
+        SearchCase{"StatusDeleted", Make([](const SearchDatabase&) { return new CItemStatusCondition(2); }),
+                   {"D"}},
+        SearchCase{"StatusRevision", Make([](const SearchDatabase&) { return new CItemStatusCondition(4); }),
+                   {"R"}},
+        SearchCase{"StatusDeletedOrRevision",
+                   Make([](const SearchDatabase&) { return new CItemStatusCondition(6); }), {"D", "R"}},
+        SearchCase{"BranchChildren", WithStatus(Branch("A", false)), {"B", "E"}},
+        SearchCase{"BranchChildrenWithRevision", WithStatus(Branch("A", false), -1), {"B", "E", "R"}},
+        SearchCase{"BranchDeep", WithStatus(Branch("A", true)), {"A", "B", "C", "E"}},
+        SearchCase{"BranchDeepLeaf", WithStatus(Branch("C", true)), {"C"}},
+        SearchCase{"TwoDeepBranches", WithStatus(Compound(C::OR, {Branch("B", true), Branch("F", true)})),
+                   {"B", "C", "F"}},
+        SearchCase{"AndOfTwoBranches", WithStatus(Compound(C::AND, {Branch("A", false), Branch("B", true)})),
+                   {"B"}},
+        SearchCase{"IconEqual", WithStatus(Long(L"Icon", 5, L::EQUAL)), {"B"}},
+        SearchCase{"IconNotEqual", WithStatus(Long(L"Icon", 3, L::NOT_EQUAL)), {"B", "C", "E", "F", "G", "H"}},
+        SearchCase{"IconLess", WithStatus(Long(L"Icon", 5, L::LESS)), {"A", "F"}},
+        SearchCase{"IconLessOrEqual", WithStatus(Long(L"Icon", 5, L::LESS_OR_EQUAL)), {"A", "B", "F"}},
+        SearchCase{"IconGreater", WithStatus(Long(L"Icon", 9, L::GREATER)), {"G", "H"}},
+        SearchCase{"IconGreaterOrEqual", WithStatus(Long(L"Icon", 9, L::GREATER_OR_EQUAL)), {"E", "G", "H"}},
+        SearchCase{"IconBetween", WithStatus(Long(L"Icon", 5, L::BETWEEN, 7)), {"B", "C"}},
+        SearchCase{"CreatedBefore", WithStatus(Long(L"TimeCreated", 2500, L::LESS)), {"A", "B"}},
+        SearchCase{"Template", WithStatus(Long(L"IsTemplate", 1, L::EQUAL)), {"H"}},
+        SearchCase{"SortingOrder", WithStatus(Long(L"SortingOrder", 2, L::EQUAL)), {"F"}},
+        SearchCase{"ParentId", WithStatus(Long(L"ParentId", 0, L::EQUAL)), {"A", "F", "G", "H"}},
+        SearchCase{"AuthorEqualIgnoresCase", WithStatus(String(L"Author", L"o'brien", S::EQUAL)), {"B"}},
+        SearchCase{"AuthorNotEqualSkipsEmpty", WithStatus(String(L"Author", L"Anna", S::NOT_EQUAL)), {"B", "C", "E"}},
+        SearchCase{"AuthorContainsPercent", WithStatus(String(L"Author", L"100%", S::CONTAINS)), {"C"}},
+        SearchCase{"AuthorIsAStatement", WithStatus(String(L"Author", L"'); DROP TABLE Items; --", S::EQUAL)),
+                   {"E"}},
+        SearchCase{"AuthorContainsStatementPart", WithStatus(String(L"Author", L"'); drop", S::CONTAINS)),
+                   {"E"}},
+        SearchCase{"TitleContainsNonAscii", WithStatus(String(L"KeyText", L"\u00e4rg", S::CONTAINS)), {"C"}},
+        SearchCase{"DataTypeEqual", WithStatus(String(L"DataType", L"TEXT", S::EQUAL)), {"B", "C", "F"}},
+        SearchCase{"TagsColumnContains", WithStatus(String(L"Tags", L"PROJECT", S::CONTAINS, L"StringsTbl")),
+                   {"A", "C"}},
+        SearchCase{"FullTextColumnContains",
+                   WithStatus(String(L"FullText", L"bark", S::CONTAINS, L"FullTextTbl")), {"C"}},
+        SearchCase{"AndOfTextAndBranch",
+                   WithStatus(Compound(C::AND, {Branch("A", true), Text(L"Text", DATA_TYPE)})), {"B", "C"}},
+        SearchCase{"OrOfTitleAndFullText",
+                   WithStatus(Compound(C::OR, {Text(L"kitten", TITLE), Text(L"fish", FULL_TEXT)})), {"C", "F"}},
+        SearchCase{"NestedAndOr",
+                   WithStatus(Compound(C::AND, {Compound(C::OR, {Long(L"Icon", 1, L::EQUAL), Long(L"Icon", 5, L::EQUAL)}),
+                                                Text(L"Text", DATA_TYPE)})),
+                   {"B", "F"}},
+        SearchCase{"AndWithoutCommonItem",
+                   WithStatus(Compound(C::AND, {Text(L"fish", FULL_TEXT), Text(L"work", TAGS)})), {}},
+        SearchCase{"TextConditionInTwoParts",
+                   WithStatus([](const SearchDatabase&)
+                              { return new CTextSearchCondition(L"dogs", (1u << FULL_TEXT) | (1u << TITLE)); }),
+                   {"A", "C", "E"}}),
+    [](const ::testing::TestParamInfo<SearchCase>& info) { return std::string(info.param.name); });
+
+// Compiling fails with its code and leaves nothing behind.
+struct FailureCase
+{
+    const char* name;
+    Make make;
+    Results expected;
+};
+
+void PrintTo(const FailureCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class ConditionFailureTest : public ::testing::TestWithParam<FailureCase>
+{
+};
+
+TEST_P(ConditionFailureTest, FailsWithItsCode)
+{
+    SearchDatabase& db = Shared();
+    std::unique_ptr<ISearchCondition> condition(GetParam().make(db));
+    std::vector<Item> found;
+    EXPECT_EQ(db.Backend().Search2(*condition, found).mResult, GetParam().expected);
+    EXPECT_TRUE(found.empty());
+    EXPECT_EQ(db.Db().Text(L"SELECT count(*) FROM sqlite_temp_master WHERE type='view'"), L"0");
+    EXPECT_EQ(db.Db().Text(L"SELECT count(*) FROM Items"), L"9");
+}
+
+Make Raw(std::function<ISearchCondition*()> make)
+{
+    return [make](const SearchDatabase&) { return make(); };
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Refusals, ConditionFailureTest,
+    ::testing::Values(
+        FailureCase{"StatusZero", Raw([] { return new CItemStatusCondition(0); }), ERR_STATUS},
+        FailureCase{"StatusEight", Raw([] { return new CItemStatusCondition(8); }), ERR_STATUS},
+        FailureCase{"BranchOfRootAlone", Raw([] { return new CBranchCondition(0, true); }), ERR_ENGINE},
+        FailureCase{"CompoundWithoutOperands", Raw([] { return new CCompoundCondition(C::AND); }),
+                    ERR_MISSING_OPERAND},
+        FailureCase{"CompoundWithoutOperator", Compound(static_cast<C::Operator>(0), {Long(L"Icon", 1, L::EQUAL)}),
+                    ERR_MISSING_OPERATOR},
+        FailureCase{"CompoundOperatorThree", Compound(static_cast<C::Operator>(3), {Long(L"Icon", 1, L::EQUAL)}),
+                    ERR_INVALID_OPERATOR},
+        FailureCase{"LongOperatorZero", Long(L"Icon", 1, static_cast<L::Operator>(0)), ERR_INVALID_OPERATOR},
+        FailureCase{"LongOperatorEight", Long(L"Icon", 1, static_cast<L::Operator>(8)), ERR_INVALID_OPERATOR},
+        FailureCase{"StringOperatorFour", String(L"Author", L"x", static_cast<S::Operator>(4)),
+                    ERR_INVALID_OPERATOR},
+        FailureCase{"PartialModeFive", Text(L"x", static_cast<SearchMode>(5)), ERR_SEARCH_MODE},
+        FailureCase{"PartialModeMinusOne", Text(L"x", static_cast<SearchMode>(-1)), ERR_SEARCH_MODE},
+        FailureCase{"TextWithoutModes",
+                    Raw([] { return new CTextSearchCondition(L"x", 1u << 9); }), ERR_MISSING_OPERAND},
+        // Names of attribute conditions come from stored archives: only listed columns pass.
+        FailureCase{"LongTableWithBlank", Raw([] { return new CAttrConditionLong(L"Icon", L"It ems", 1, L::EQUAL); }),
+                    ERR_ARGUMENT},
+        FailureCase{"LongColumnInjection",
+                    Raw([] { return new CAttrConditionLong(L"Icon=1 OR 1", L"Items", 1, L::EQUAL); }), ERR_ARGUMENT},
+        FailureCase{"LongUnlistedTable",
+                    Raw([] { return new CAttrConditionLong(L"rootpage", L"sqlite_master", 1, L::EQUAL); }),
+                    ERR_ARGUMENT},
+        FailureCase{"LongUnlistedColumn",
+                    Raw([] { return new CAttrConditionLong(L"SeqNumber", L"Items", 1, L::EQUAL); }), ERR_ARGUMENT},
+        FailureCase{"LongColumnOfOtherTable",
+                    Raw([] { return new CAttrConditionLong(L"Icon", L"Blobs", 1, L::EQUAL); }), ERR_ARGUMENT},
+        FailureCase{"StringUnlistedTable",
+                    Raw([] { return new CAttrConditionString(L"sql", L"sqlite_master", L"x", S::CONTAINS); }),
+                    ERR_ARGUMENT},
+        FailureCase{"StringUnlistedColumn",
+                    Raw([] { return new CAttrConditionString(L"KeyText", L"StringsTbl", L"x", S::EQUAL); }),
+                    ERR_ARGUMENT},
+        FailureCase{"StringColumnCaseDiffers",
+                    Raw([] { return new CAttrConditionString(L"author", L"Items", L"x", S::EQUAL); }), ERR_ARGUMENT},
+        FailureCase{"StringUnlistedJoinTable",
+                    Raw(
+                        []
+                        {
+                            auto* c = new CAttrConditionString(L"Author", L"Items", L"x", S::EQUAL);
+                            c->NeedTable(L"sqlite_master");
+                            return c;
+                        }),
+                    ERR_ARGUMENT},
+        FailureCase{"RootNeedsUnqualifiedColumn",
+                    Raw(
+                        []
+                        {
+                            auto* c = new CItemStatusCondition(1);
+                            c->NeedAttr(L"KeyText");
+                            return c;
+                        }),
+                    ERR_ARGUMENT},
+        FailureCase{"RootNeedsColumnWithBlank",
+                    Raw(
+                        []
+                        {
+                            auto* c = new CItemStatusCondition(1);
+                            c->NeedAttr(L"Items.Key Text");
+                            return c;
+                        }),
+                    ERR_ARGUMENT}),
+    [](const ::testing::TestParamInfo<FailureCase>& info) { return std::string(info.param.name); });
+
+TEST(ConditionCompileTest, CompoundOfOnlyEmptyOperandsFails)
+{
+    SearchDatabase& db = Shared();
+    CCompoundCondition compound(C::OR);
+    compound.Append(new CBranchCondition(0, false));
+    compound.Append(new CBranchCondition(0, true));
+    std::vector<Item> found;
+    EXPECT_EQ(db.Backend().Search2(compound, found).mResult, ERR_MISSING_OPERAND);
+}
+
+TEST(ConditionCompileTest, TextsOfTheSimpleConditions)
+{
+    SearchDatabase& db = Shared();
+    CSearchConditionInfo info;
+    EXPECT_EQ(CItemStatusCondition(7).Compile(info, db.Backend()),
+              L" Items.Status=1 OR  Items.Status=2 OR  Items.Status=4");
+    EXPECT_EQ(CItemStatusCondition(-8).Compile(info, db.Backend()), L"");
+    EXPECT_EQ(CAttrConditionLong(L"Icon", L"Items", 3, L::BETWEEN, 9).Compile(info, db.Backend()),
+              L"Items.Icon BETWEEN 3 AND 9");
+    EXPECT_EQ(CAttrConditionString(L"KeyText", L"Items", L"it's 5%", S::CONTAINS).Compile(info, db.Backend()),
+              L"UPPER2(Items.KeyText) LIKE '%IT''S 5%%'");
+    EXPECT_EQ(CBranchCondition(7, false).Compile(info, db.Backend()), L"Items.ParentId=7");
+    EXPECT_TRUE(info.mViews.empty());
+
+    CCompoundCondition single(C::AND);
+    single.Append(new CBranchCondition(7, false));
+    EXPECT_EQ(single.Compile(info, db.Backend()), L"((Items.ParentId=7))");
+
+    // Columns and tables in code-unit order, whatever order they were added in.
+    EXPECT_EQ(CommaSeparatedValues(info.mColumns), L"Items.Icon, Items.ItemId, Items.KeyText, Items.ParentId ");
+    EXPECT_EQ(CommaSeparatedValues(info.mTables), L"Items ");
+    EXPECT_EQ(CommaSeparatedValues({}), L" ");
+}
+
+TEST(ConditionCompileTest, DeepBranchesNameTheirViewsInOrder)
+{
+    SearchDatabase& db = Shared();
+    CSearchConditionInfo info;
+    EXPECT_EQ(CBranchCondition(db.Id("B"), true).Compile(info, db.Backend()), L"Items.ItemId IN p0");
+    EXPECT_EQ(CBranchCondition(db.Id("C"), true).Compile(info, db.Backend()), L"Items.ItemId IN p1");
+    ASSERT_EQ(info.mStatements.size(), 2u);
+    EXPECT_EQ(info.mStatements[0], L"CREATE TEMP VIEW p0 AS SELECT Items.ItemId FROM Items WHERE Items.ItemId IN (" +
+                                       std::to_wstring(db.Id("B")) + L"," + std::to_wstring(db.Id("C")) + L")");
+    EXPECT_EQ(info.mStatements[1], L"CREATE TEMP VIEW p1 AS SELECT Items.ItemId FROM Items WHERE Items.ItemId IN (" +
+                                       std::to_wstring(db.Id("C")) + L")");
+}
+
+TEST(ConditionCompileTest, ExactTagViewEscapesThePattern)
+{
+    SearchDatabase& db = Shared();
+    CSearchConditionInfo info;
+    CTextSearchPartialCondition(L"C*T, it's [a]?", EXACT_TAG).Compile(info, db.Backend());
+    ASSERT_EQ(info.mStatements.size(), 1u);
+    EXPECT_NE(info.mStatements[0].find(L"GLOB '* c[*]t it''s_[[]a][?] *'"), std::wstring::npos)
+        << info.mStatements[0];
+}
+
+TEST(ConditionCompileTest, RootNeededColumnsAreSelectedWhenTheyExist)
+{
+    SearchDatabase& db = Shared();
+    CBranchCondition branch(db.Id("A"), false);
+    branch.NeedAttr(L"Items.KeyText").NeedAttr(L"Items.NoSuchColumn").NeedAttr(L"Blobs.TheData");
+    std::vector<Item> found;
+    ASSERT_EQ(db.Backend().Search2(branch, found).mResult, RESULT_OK);
+    ASSERT_EQ(db.Names(found), (Names{"B", "E", "R"}));
+    for (const Item& item : found)
+    {
+        EXPECT_FALSE(item.KeyText_().empty());
+        EXPECT_EQ(item.Data_().GetLength(), 0); // Blobs is not in the FROM list, so its column is left out
+    }
+}
+
+// A search whose text loses a word to the stop words still runs on what is left.
+TEST(ConditionStopWordTest, DroppedWordLeavesNoDanglingOperator)
+{
+    SearchDatabase db;
+    ASSERT_EQ(db.Backend().SetStopWords(WordSet{L"dogs"}).mResult, RESULT_OK);
+    for (const std::wstring text : {L"cats OR dogs", L"dogs OR cats", L"cats AND dogs", L"cats NOT dogs"})
+    {
+        CCompoundCondition all(C::AND);
+        all.Append(new CTextSearchPartialCondition(text, FULL_TEXT));
+        all.Append(new CItemStatusCondition(1));
+        std::vector<Item> found;
+        const Result r = db.Backend().Search2(all, found);
+        ASSERT_EQ(r.mResult, RESULT_OK) << r.mEngineMessage;
+        EXPECT_EQ(db.Names(found), (Names{"B", "E"}));
+    }
+    // Titles keep their stop words.
+    std::vector<uint32_t> ids;
+    ASSERT_EQ(db.Backend().Search(L"dogs", ids, TITLE, 1, {}).mResult, RESULT_OK);
+    EXPECT_EQ(ids, std::vector<uint32_t>{db.Id("A")});
+}
+
+} // namespace
+} // namespace Korvel::Testing
