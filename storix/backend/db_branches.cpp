@@ -141,7 +141,11 @@ Result CDbBackend::CopyBranch(uint32_t itemId, uint32_t newParent)
         // the whole branch the copy into itself cannot be ruled out.
         std::set<uint32_t> branch;
         if (itemId != 0)
-            mItems->GetBranch(itemId, branch, -1);
+        {
+            const Result walked = GetBranch(itemId, branch, -1);
+            if (IsError(walked))
+                KV_RAISE(walked);
+        }
         if (newParent == itemId || branch.count(newParent))
             KV_RAISE(Result(ERR_MOVE_INTO_OWN_BRANCH));
         ProgressTracker tracker;
@@ -175,7 +179,9 @@ void CDbBackend::DoCopyBranch(uint32_t itemId, uint32_t newParent, Item& newItem
 
     // A failure to list the children fails the copy: a copy without them would look complete.
     std::vector<Item> children;
-    mItems->PreviewChildren(itemId, children, IItem::NORMAL);
+    const Result listed = PreviewChildren(itemId, children, IItem::NORMAL);
+    if (IsError(listed))
+        KV_RAISE(listed);
     for (const Item& child : children)
     {
         Item scratch;

@@ -4,7 +4,6 @@
 
 #include "clipboard_object.h"
 #include "db_backend.h"
-#include "db_items.h"
 #include "item_set_normalizer.h"
 #include "logger.h"
 #include "raise.h"
@@ -14,22 +13,6 @@ namespace Korvel
 {
 namespace
 {
-// The descendants of any status, or those of the mask, through the items table.
-Result GetBranch(const CDbBackend& db, uint32_t rootId, std::set<uint32_t>& ids, int32_t statusMask)
-{
-    if (!db.GetItems())
-        return Result(ERR_NOT_OPEN);
-    try
-    {
-        db.GetItems()->GetBranch(rootId, ids, statusMask);
-    }
-    catch (const Result& failure)
-    {
-        return failure;
-    }
-    return Result(RESULT_OK);
-}
-
 Result Cancelled()
 {
     KV_LOG(LOG_DETAIL) << "Cancelled\n";
@@ -42,7 +25,7 @@ Result CItemSetNormalizer::AddItem(uint32_t itemId)
     KV_ENTRY_ARGS("Korvel::CItemSetNormalizer::AddItem", L"itemId=" + std::to_wstring(itemId));
     KV_LOG(LOG_DETAIL) << "CItemSetNormalizer::AddItem(" << itemId << ")\n";
     mAdded.push_back(itemId);
-    return GetBranch(*mDb, itemId, mAllChildren, -1);
+    return mDb->GetBranch(itemId, mAllChildren, -1);
 }
 
 void CItemSetNormalizer::GetResult(std::vector<uint32_t>& roots) const
@@ -69,7 +52,7 @@ Result CClipboardBranch::Init(const CDbBackend& db, uint32_t rootId, IClipboardO
 
     // Asked in item mode too: a missing or damaged branch fails the same way in both modes.
     std::set<uint32_t> descendants;
-    result = GetBranch(db, rootId, descendants, IItem::NORMAL);
+    result = db.GetBranch(rootId, descendants, IItem::NORMAL);
     if (IsError(result))
         return result;
     if (mProgress)
@@ -113,7 +96,7 @@ Result CClipboardObject::Init(const CDbBackend& db, const std::vector<uint32_t>&
             if (mode == ENTIRE_BRANCH)
             {
                 std::set<uint32_t> descendants;
-                const Result counted = GetBranch(db, id, descendants, -1);
+                const Result counted = db.GetBranch(id, descendants, -1);
                 if (IsError(counted))
                     return counted;
                 mProgress.mTotal += static_cast<uint32_t>(descendants.size());
