@@ -174,7 +174,8 @@ void CDbBackend::DoCopyBranch(uint32_t itemId, uint32_t newParent, Item& newItem
 
     ++tracker.done;
     if (tracker.done % 8 == 0)
-        mPublisher.OnProgress(static_cast<uint32_t>(static_cast<uint64_t>(tracker.done) * 100 / tracker.total));
+        mPublisher.OnProgress(
+            static_cast<uint32_t>(static_cast<uint64_t>(tracker.done) * 100 / tracker.total));
     SimulatedFailure(CSimErrors::COPY_BRANCH_AFTER_ITEM);
 
     // A failure to list the children fails the copy: a copy without them would look complete.
@@ -208,8 +209,8 @@ Result CDbBackend::MoveBranch(uint32_t itemId, uint32_t newParent)
 
 Result CDbBackend::ShiftBranch(uint32_t itemId, ShiftMode mode)
 {
-    KV_DBENTRY_ARGS("Korvel::CDbBackend::ShiftBranch",
-                    L"itemId=" + std::to_wstring(itemId) + L", mode=" + std::to_wstring(static_cast<int>(mode)));
+    KV_DBENTRY_ARGS("Korvel::CDbBackend::ShiftBranch", L"itemId=" + std::to_wstring(itemId) + L", mode=" +
+                                                           std::to_wstring(static_cast<int>(mode)));
     if (!mConnection)
         return Result(ERR_NOT_OPEN);
     bool moved = false;

@@ -136,7 +136,8 @@ Result CClipboardObject::Copy(const CDbBackend& db, const std::vector<uint32_t>&
     return IsError(filled) ? filled : Result(RESULT_OK);
 }
 
-Result CClipboardObject::Cut(CDbBackend& db, const std::vector<uint32_t>& ids, IDbProgressSubscriber* subscriber)
+Result CClipboardObject::Cut(CDbBackend& db, const std::vector<uint32_t>& ids,
+                             IDbProgressSubscriber* subscriber)
 {
     KV_ENTRY("Korvel::CClipboardObject::Cut");
     mSourceDb = db.GetDbPath();

@@ -10,7 +10,8 @@
 namespace Korvel
 {
 
-CDbIcons::CDbIcons(sqlite3* connection, const CDbBackend& backend) : mConnection(connection), mBackend(backend)
+CDbIcons::CDbIcons(sqlite3* connection, const CDbBackend& backend)
+    : mConnection(connection), mBackend(backend)
 {
     KV_ENTRY("Korvel::CDbIcons::CDbIcons");
 }
@@ -55,7 +56,8 @@ void CDbIcons::AddIcon(IIcon& icon)
     if (step.mResult != RESULT_DONE)
         KV_RAISE(step);
     query.Finalize();
-    CDbUtil::BindBlobAndExecute(L"INSERT INTO Icons (Icon, IconHash) VALUES (?001, " + std::to_wstring(hash) + L");",
+    CDbUtil::BindBlobAndExecute(L"INSERT INTO Icons (Icon, IconHash) VALUES (?001, " + std::to_wstring(hash) +
+                                    L");",
                                 mConnection, icon.GetImage(), false);
     icon.GetIconId() = CDbUtil::LastInsertRowId(mConnection);
 }

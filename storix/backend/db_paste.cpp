@@ -84,7 +84,8 @@ void CheckBranchIcons(const CClipboardBranch& branch, const std::set<uint32_t>& 
 }
 } // namespace
 
-Result CDbBackend::Paste(const IClipboardObject& object, uint32_t targetItem, IDbProgressSubscriber* subscriber)
+Result CDbBackend::Paste(const IClipboardObject& object, uint32_t targetItem,
+                         IDbProgressSubscriber* subscriber)
 {
     KV_DBENTRY_ARGS("Korvel::CDbBackend::Paste", L"targetItem=" + std::to_wstring(targetItem));
     const CClipboardObject* record = dynamic_cast<const CClipboardObject*>(&object);
@@ -124,8 +125,8 @@ Result CDbBackend::Paste(const IClipboardObject& object, uint32_t targetItem, ID
         for (const CClipboardBranch& branch : record->GetBranches())
         {
             newRoots.emplace_back();
-            PasteBranch(branch, branch.GetOriginalBranchRoot(), targetItem, newRoots.back(), progress, iconMap,
-                        *record, 0);
+            PasteBranch(branch, branch.GetOriginalBranchRoot(), targetItem, newRoots.back(), progress,
+                        iconMap, *record, 0);
         }
         mTransaction.Commit();
     }
@@ -155,12 +156,13 @@ void CDbBackend::PasteIcons(const CClipboardObject& object, std::map<uint32_t, u
     }
 }
 
-void CDbBackend::PasteBranch(const CClipboardBranch& branch, const Item& source, uint32_t newParent, Item& newItem,
-                             ClipboardProgress& progress, const std::map<uint32_t, uint32_t>& iconMap,
-                             const CClipboardObject& object, size_t depth)
+void CDbBackend::PasteBranch(const CClipboardBranch& branch, const Item& source, uint32_t newParent,
+                             Item& newItem, ClipboardProgress& progress,
+                             const std::map<uint32_t, uint32_t>& iconMap, const CClipboardObject& object,
+                             size_t depth)
 {
-    KV_ENTRY_ARGS("Korvel::CDbBackend::PasteBranch",
-                  L"source=" + std::to_wstring(source.ItemId_()) + L", newParent=" + std::to_wstring(newParent));
+    KV_ENTRY_ARGS("Korvel::CDbBackend::PasteBranch", L"source=" + std::to_wstring(source.ItemId_()) +
+                                                         L", newParent=" + std::to_wstring(newParent));
     // The shape was checked before; this bound holds even for a branch that was not.
     if (depth > kMaxPasteDepth)
         KV_RAISE(Result(ERR_RECURSION));

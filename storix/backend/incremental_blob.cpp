@@ -104,8 +104,8 @@ Result CDbBackend::OpenIncrementalBlob(uint32_t itemId, bool write, IIncremental
     if (target)
         target->Close();
     sqlite3_blob* handle = nullptr;
-    const int rc = sqlite3_blob_open(mConnection, "main", "Blobs", "TheData", static_cast<sqlite3_int64>(itemId),
-                                     write ? 1 : 0, &handle);
+    const int rc = sqlite3_blob_open(mConnection, "main", "Blobs", "TheData",
+                                     static_cast<sqlite3_int64>(itemId), write ? 1 : 0, &handle);
     if (rc != SQLITE_OK)
     {
         const Result failure(ERR_ENGINE, rc, sqlite3_errmsg(mConnection));

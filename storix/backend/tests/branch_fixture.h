@@ -48,7 +48,10 @@ public:
     {
         Add("move " + std::to_string(itemId) + " " + std::to_string(newParentId));
     }
-    void DbEvent_OnCopyBranch(const Item& newRoot) override { Add("copy " + std::to_string(newRoot.ItemId_())); }
+    void DbEvent_OnCopyBranch(const Item& newRoot) override
+    {
+        Add("copy " + std::to_string(newRoot.ItemId_()));
+    }
     void DbEvent_OnShiftBranch(uint32_t itemId, ShiftMode mode) override
     {
         Add("shift " + std::to_string(itemId) + " " + std::to_string(static_cast<int>(mode)));
@@ -96,7 +99,8 @@ public:
         item.FullText_() = L"text of " + name;
         item.Tags_() = L"tag" + name;
         const std::string bytes = "content of " + WideToUtf8(name);
-        item.Data_().SetData(reinterpret_cast<const unsigned char*>(bytes.data()), static_cast<int32_t>(bytes.size()));
+        item.Data_().SetData(reinterpret_cast<const unsigned char*>(bytes.data()),
+                             static_cast<int32_t>(bytes.size()));
         Backend().GetItems()->AddItem(item);
         Backend().GetTokens()->AddItem(item);
         mIds[name] = item.ItemId_();
@@ -168,7 +172,8 @@ public:
     // Every row of Items, Blobs and the index tables, to show that a refused operation changed nothing.
     std::wstring Snapshot()
     {
-        return Text(L"SELECT ifnull(group_concat(r, ';'), '') FROM (SELECT ItemId||','||ParentId||','||Status||','||"
+        return Text(L"SELECT ifnull(group_concat(r, ';'), '') FROM (SELECT "
+                    L"ItemId||','||ParentId||','||Status||','||"
                     L"SeqNumber||','||Icon AS r FROM Items ORDER BY ItemId)") +
                L"|" + Text(L"SELECT count(*) FROM Blobs") + L"|" + Text(L"SELECT count(*) FROM FullTextTbl") +
                L"|" + Text(L"SELECT count(*) FROM StringsTbl");
@@ -186,7 +191,10 @@ private:
 class SimulatedError
 {
 public:
-    explicit SimulatedError(unsigned point) : mPoint(point) { CSimErrors::Instance().SetSimulateErrorOn(point); }
+    explicit SimulatedError(unsigned point) : mPoint(point)
+    {
+        CSimErrors::Instance().SetSimulateErrorOn(point);
+    }
     ~SimulatedError() { CSimErrors::Instance().SetSimulateErrorOff(mPoint); }
 
 private:

@@ -70,7 +70,8 @@ TEST_F(BranchOpsTest, RefusalsChangeNothingAndPublishNothing)
         {"move missing", Db().MoveBranch(missing, mO.Id(L"T")), ERR_NOT_FOUND},
         {"move into itself", Db().MoveBranch(mO.Id(L"P"), mO.Id(L"P")), ERR_MOVE_INTO_OWN_BRANCH},
         {"move into own branch", Db().MoveBranch(mO.Id(L"P"), mO.Id(L"c3")), ERR_MOVE_INTO_OWN_BRANCH},
-        {"move into deleted descendant", Db().MoveBranch(mO.Id(L"P"), mO.Id(L"c2a")), ERR_MOVE_INTO_OWN_BRANCH},
+        {"move into deleted descendant", Db().MoveBranch(mO.Id(L"P"), mO.Id(L"c2a")),
+         ERR_MOVE_INTO_OWN_BRANCH},
         {"move to present parent", Db().MoveBranch(mO.Id(L"c1"), mO.Id(L"P")), ERR_SOURCE_IS_DESTINATION},
         {"shift missing", Db().ShiftBranch(missing, UP), ERR_NOT_FOUND},
         {"shift bad mode", Db().ShiftBranch(mO.Id(L"T"), static_cast<ShiftMode>(7)), ERR_SHIFT_MODE},
@@ -183,4 +184,26 @@ TEST_F(BranchOpsTest, ShiftAtBothEndsIsCodeThreeWithoutEvent)
     EXPECT_EQ(Ev(), (Events{"shift " + mO.S(L"Q") + " 0"}));
     EXPECT_EQ(Db().ShiftBranch(mO.Id(L"Q"), DOWN).mResult, RESULT_OK);
     EXPECT_EQ(Db().ShiftBranch(mO.Id(L"Q"), DOWN).mResult, RESULT_NO_NEIGHBOUR);
+}
+
+TEST_F(BranchOpsTest, ABranchOf1200ItemsIsDeletedRestoredCopiedAndPurged)
+{
+    // One statement per change over all the ids: no expression depth limit may stop a large branch.
+    const uint32_t big = mO.Add(L"big", 0);
+    mO.Db().Exec(L"BEGIN");
+    for (int i = 1; i < 1200; ++i)
+        mO.Add(L"n" + std::to_wstring(i), i % 2 ? big : mO.Id(L"n" + std::to_wstring(i - 1)));
+    mO.Db().Exec(L"COMMIT");
+    const std::wstring all = L"SELECT count(*) FROM Items WHERE KeyText='big' OR KeyText LIKE 'n%'";
+    ASSERT_EQ(mO.Text(all), L"1200");
+    ASSERT_EQ(Db().DeleteBranch(big).mResult, RESULT_OK);
+    EXPECT_EQ(mO.Text(all + L" AND Status=2"), L"1200");
+    ASSERT_EQ(Db().UndeleteBranch(big).mResult, RESULT_OK);
+    EXPECT_EQ(mO.Text(all + L" AND Status=1"), L"1200");
+    ASSERT_EQ(Db().CopyBranch(big, mO.Id(L"T")).mResult, RESULT_OK);
+    EXPECT_EQ(mO.Text(all), L"2400");
+    ASSERT_EQ(Db().PurgeBranch(big).mResult, RESULT_OK);
+    EXPECT_EQ(mO.Text(all), L"1200");
+    EXPECT_EQ(mO.Text(L"SELECT count(*) FROM Blobs WHERE ItemId NOT IN (SELECT ItemId FROM Items)"), L"0");
+    EXPECT_EQ(mO.Text(L"PRAGMA integrity_check"), L"ok");
 }

@@ -68,7 +68,8 @@ TEST_F(ClipboardFillTest, BranchModeTakesTheRootAndItsNormalDescendantsWithEvery
     EXPECT_EQ(Titles(record.GetBranches()[1]), (std::set<std::wstring>{L"T"}));
     const Item& root = first.GetOriginalBranchRoot();
     EXPECT_EQ(root.Author_(), L"O'Brien");
-    EXPECT_EQ(root.FullText_(), mO.Text(L"SELECT FullText FROM FullTextTbl WHERE ItemId=" + std::to_wstring(root.ItemId_())));
+    EXPECT_EQ(root.FullText_(),
+              mO.Text(L"SELECT FullText FROM FullTextTbl WHERE ItemId=" + std::to_wstring(root.ItemId_())));
     EXPECT_EQ(std::string(reinterpret_cast<const char*>(root.Data_().GetData()), root.Data_().GetLength()),
               "content of P");
     EXPECT_EQ(record.GetSourceDb(), mO.Db().WPath());
@@ -82,7 +83,8 @@ TEST_F(ClipboardFillTest, BranchModeTakesTheRootAndItsNormalDescendantsWithEvery
 TEST_F(ClipboardFillTest, ItemModeTakesEachItemAloneWhateverItsStatus)
 {
     CClipboardObject record;
-    ASSERT_EQ(record.Copy(Db(), {mO.Id(L"P"), mO.Id(L"D")}, IClipboardObject::ITEM_ONLY, nullptr).mResult, RESULT_OK);
+    ASSERT_EQ(record.Copy(Db(), {mO.Id(L"P"), mO.Id(L"D")}, IClipboardObject::ITEM_ONLY, nullptr).mResult,
+              RESULT_OK);
     ASSERT_EQ(record.GetBranches().size(), 2u);
     EXPECT_EQ(Titles(record.GetBranches()[0]), (std::set<std::wstring>{L"P"}));
     EXPECT_EQ(record.GetBranches()[1].GetOriginalBranchRoot().Status_(), IItem::DELETED);
@@ -117,17 +119,20 @@ TEST_F(ClipboardFillTest, ProgressCountsEveryStatusAndFalseCancels)
     // P has six descendants of any status, so seven steps are expected; three items are read.
     Progress progress;
     CClipboardObject record;
-    ASSERT_EQ(record.Copy(Db(), {mO.Id(L"P")}, IClipboardObject::ENTIRE_BRANCH, &progress).mResult, RESULT_OK);
+    ASSERT_EQ(record.Copy(Db(), {mO.Id(L"P")}, IClipboardObject::ENTIRE_BRANCH, &progress).mResult,
+              RESULT_OK);
     EXPECT_EQ(progress.mReports, (std::vector<int>{14, 28, 42}));
 
     Progress items;
     CClipboardObject itemRecord;
-    ASSERT_EQ(itemRecord.Copy(Db(), {mO.Id(L"P"), mO.Id(L"T")}, IClipboardObject::ITEM_ONLY, &items).mResult, RESULT_OK);
+    ASSERT_EQ(itemRecord.Copy(Db(), {mO.Id(L"P"), mO.Id(L"T")}, IClipboardObject::ITEM_ONLY, &items).mResult,
+              RESULT_OK);
     EXPECT_EQ(items.mReports, (std::vector<int>{50, 100}));
 
     Progress cancel(2);
     CClipboardObject cancelled;
-    EXPECT_EQ(cancelled.Copy(Db(), {mO.Id(L"P")}, IClipboardObject::ENTIRE_BRANCH, &cancel).mResult, ERR_CANCELLED);
+    EXPECT_EQ(cancelled.Copy(Db(), {mO.Id(L"P")}, IClipboardObject::ENTIRE_BRANCH, &cancel).mResult,
+              ERR_CANCELLED);
     EXPECT_EQ(cancel.mReports.size(), 2u);
 
     CClipboardObject missing;

@@ -60,7 +60,8 @@ TEST_F(IconsTest, TheSameImageIsStoredOnceAndPublishedEachTime)
     EXPECT_EQ(again.GetIconId(), first.GetIconId());
     EXPECT_NE(other.GetIconId(), first.GetIconId());
     EXPECT_EQ(Rows(), L"2");
-    EXPECT_EQ(Ev(), (Events{"addicon " + std::to_string(first.GetIconId()), "addicon " + std::to_string(first.GetIconId()),
+    EXPECT_EQ(Ev(), (Events{"addicon " + std::to_string(first.GetIconId()),
+                            "addicon " + std::to_string(first.GetIconId()),
                             "addicon " + std::to_string(other.GetIconId())}));
     EXPECT_EQ(mO.Text(L"SELECT IconHash FROM Icons WHERE IconId=" + std::to_wstring(first.GetIconId())),
               std::to_wstring(first.GetImage().Hash()));

@@ -92,7 +92,8 @@ protected:
     std::wstring Row(const std::wstring& title)
     {
         return TargetText(L"SELECT KeyText||'|'||Author||'|'||CAST(TheData AS TEXT)||'|'||Status FROM Items "
-                          L"JOIN Blobs USING (ItemId) WHERE KeyText='" + title + L"'");
+                          L"JOIN Blobs USING (ItemId) WHERE KeyText='" +
+                          title + L"'");
     }
 
     OutlineDatabase mSource{"source.kvd"};
@@ -113,14 +114,16 @@ TEST_F(PasteTest, IntoAnotherDatabaseUnderNewIdsWithTheIdsMap)
     for (const wchar_t* name : {L"P", L"c1", L"c3", L"T"})
     {
         ASSERT_EQ(ids.count(mSource.Id(name)), 1u) << WideToUtf8(name);
-        EXPECT_EQ(TargetText(L"SELECT KeyText FROM Items WHERE ItemId=" + std::to_wstring(ids.at(mSource.Id(name)))),
+        EXPECT_EQ(TargetText(L"SELECT KeyText FROM Items WHERE ItemId=" +
+                             std::to_wstring(ids.at(mSource.Id(name)))),
                   name);
     }
     // Texts with an apostrophe, content and the index rows arrive as the back end writes them.
     EXPECT_EQ(Row(L"c3"), L"c3|O'Brien|content of c3|1");
     const std::wstring newC3 = std::to_wstring(ids.at(mSource.Id(L"c3")));
-    EXPECT_EQ(TargetText(L"SELECT FullText FROM FullTextTbl WHERE ItemId=" + newC3),
-              mSource.Text(L"SELECT FullText FROM FullTextTbl WHERE ItemId=" + std::to_wstring(mSource.Id(L"c3"))));
+    EXPECT_EQ(
+        TargetText(L"SELECT FullText FROM FullTextTbl WHERE ItemId=" + newC3),
+        mSource.Text(L"SELECT FullText FROM FullTextTbl WHERE ItemId=" + std::to_wstring(mSource.Id(L"c3"))));
     EXPECT_EQ(TargetText(L"SELECT count(*) FROM StringsTbl WHERE ItemId=" + newC3), L"1");
     EXPECT_EQ(TargetEvents(), (Events{"copy " + std::to_string(ids.at(mSource.Id(L"P"))),
                                       "copy " + std::to_string(ids.at(mSource.Id(L"T"))), "progress 100"}));
@@ -135,9 +138,10 @@ TEST_F(PasteTest, ThroughTheClipboardBlockWithTheSourceGone)
     std::vector<uint8_t> block;
     {
         CClipboardObject record;
-        ASSERT_EQ(record.Copy(mSource.Backend(), {mSource.Id(L"P"), top}, IClipboardObject::ENTIRE_BRANCH, nullptr)
-                      .mResult,
-                  RESULT_OK);
+        ASSERT_EQ(
+            record.Copy(mSource.Backend(), {mSource.Id(L"P"), top}, IClipboardObject::ENTIRE_BRANCH, nullptr)
+                .mResult,
+            RESULT_OK);
         ASSERT_EQ(WriteClipboardArchive(record, block).mResult, RESULT_OK);
     }
     ASSERT_EQ(mSource.Backend().CloseDatabase().mResult, RESULT_OK);
@@ -177,9 +181,9 @@ TEST_F(PasteTest, IntoTheSourceDatabaseMakesIndependentCopiesAndReusesIcons)
 
 TEST_F(PasteTest, ChildrenFollowTheirSourceOrderWhateverTheRecordOrder)
 {
-    CClipboardObject record = RecordOf({{RecordItem(10, 3), RecordItem(13, 10, 9, L"third"),
-                                         RecordItem(11, 10, 2, L"first"), RecordItem(14, 13, 1, L"deep"),
-                                         RecordItem(12, 10, 5, L"second")}});
+    CClipboardObject record =
+        RecordOf({{RecordItem(10, 3), RecordItem(13, 10, 9, L"third"), RecordItem(11, 10, 2, L"first"),
+                   RecordItem(14, 13, 1, L"deep"), RecordItem(12, 10, 5, L"second")}});
     ASSERT_EQ(Target().Paste(record, 0, nullptr).mResult, RESULT_OK);
     EXPECT_EQ(mTarget.Tree(0), L"i10[first second third[deep]]");
 }
@@ -210,7 +214,8 @@ TEST_F(PasteTest, TargetChecksAndRefusedItemsRollBack)
         {"title too long", Target().Paste(longTitle, normal, nullptr), ERR_STRING_TOO_LONG},
         {"not a storix record", Target().Paste(foreign, normal, nullptr), ERR_TYPECAST},
         {"closed database", closed.Paste(record, 0, nullptr), ERR_NOT_OPEN},
-        {"cancelled at once", Target().Paste(record, normal, std::make_unique<Progress>(1).get()), ERR_CANCELLED},
+        {"cancelled at once", Target().Paste(record, normal, std::make_unique<Progress>(1).get()),
+         ERR_CANCELLED},
     };
     for (const Case& c : cases)
         EXPECT_EQ(c.result.mResult, c.expected) << c.what;
@@ -263,18 +268,22 @@ INSTANTIATE_TEST_SUITE_P(
     Branches, MalformedPasteTest,
     ::testing::Values(
         MalformedCase{"empty", {{}}, ERR_INTERNAL},
-        MalformedCase{"item id twice", {{RecordItem(1, 0), RecordItem(2, 1), RecordItem(2, 1)}}, ERR_INTERNAL},
+        MalformedCase{
+            "item id twice", {{RecordItem(1, 0), RecordItem(2, 1), RecordItem(2, 1)}}, ERR_INTERNAL},
         MalformedCase{"root its own parent", {{RecordItem(1, 1)}}, ERR_INTERNAL},
         MalformedCase{"root below its child", {{RecordItem(1, 2), RecordItem(2, 1)}}, ERR_INTERNAL},
-        MalformedCase{"cycle apart from the root", {{RecordItem(1, 0), RecordItem(2, 3), RecordItem(3, 2)}},
+        MalformedCase{"cycle apart from the root",
+                      {{RecordItem(1, 0), RecordItem(2, 3), RecordItem(3, 2)}},
                       ERR_INTERNAL},
         MalformedCase{"item the root does not reach", {{RecordItem(1, 0), RecordItem(2, 77)}}, ERR_INTERNAL},
         MalformedCase{"201 levels", {Chain(201)}, ERR_RECURSION},
-        MalformedCase{"icon missing from the record", {{[] {
-                                                           Item item = RecordItem(1, 0);
-                                                           item.IconId_() = 5;
-                                                           return item;
-                                                       }()}},
+        MalformedCase{"icon missing from the record",
+                      {{[]
+                        {
+                            Item item = RecordItem(1, 0);
+                            item.IconId_() = 5;
+                            return item;
+                        }()}},
                       ERR_INTERNAL}),
     [](const ::testing::TestParamInfo<MalformedCase>& info)
     {
