@@ -287,7 +287,8 @@ public:
     // Removes the branch's rows of every status and their full-text rows, in one transaction.
     Result PurgeBranch(uint32_t itemId);
     // One copy without children as the last child of newParent; newItem receives it. 1040 for a
-    // source or parent that is not normal. Publishes only when no caller's transaction is open.
+    // source or parent that is not normal, 1041 when newItem is not an Item. Publishes only when no
+    // caller's transaction is open.
     Result CopyItem(uint32_t itemId, uint32_t newParent, IItem& newItem);
     // Copies the normal items of the branch, depth first in sibling order; 1037 into itself.
     Result CopyBranch(uint32_t itemId, uint32_t newParent);

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <random>
 
 #include "branch_fixture.h"
 #include "clipboard_archive.h"
@@ -299,4 +300,29 @@ TEST_F(PasteTest, ABranchOfExactly200LevelsIsPasted)
     CClipboardObject record = RecordOf({Chain(200)});
     ASSERT_EQ(Target().Paste(record, 0, nullptr).mResult, RESULT_OK);
     EXPECT_EQ(record.GetIdsMap().size(), 201u);
+}
+
+TEST_F(PasteTest, RandomParentLinksArePastedWholeOrNotAtAll)
+{
+    // Records as a damaged block could carry them: any parent for any item, repeated ids, self links.
+    std::mt19937 random(20261218);
+    for (int round = 0; round < 300; ++round)
+    {
+        const uint32_t count = 1 + random() % 6;
+        std::vector<Item> items;
+        for (uint32_t i = 0; i < count; ++i)
+            items.push_back(RecordItem(1 + random() % 7, random() % 8, random() % 4));
+        CClipboardObject record = RecordOf({items});
+        const std::wstring before = mTarget.Snapshot();
+        const std::wstring rows = TargetText(L"SELECT count(*) FROM Items");
+        const Result pasted = Target().Paste(record, 0, nullptr);
+        if (IsError(pasted))
+        {
+            EXPECT_EQ(mTarget.Snapshot(), before) << round;
+            continue;
+        }
+        EXPECT_EQ(std::stoul(TargetText(L"SELECT count(*) FROM Items")), std::stoul(rows) + count) << round;
+        EXPECT_EQ(record.GetIdsMap().size(), count) << round;
+    }
+    EXPECT_EQ(TargetText(L"PRAGMA integrity_check"), L"ok");
 }
