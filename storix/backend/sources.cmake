@@ -43,3 +43,12 @@ korvel_add_test(NAME test_db_branches LABEL unit
 if(TARGET test_db_branches)
     target_include_directories(test_db_branches PRIVATE ${CMAKE_CURRENT_LIST_DIR}/../sql/tests)
 endif()
+
+# Adding, reading and writing items, and the read-only queries with the searches.
+korvel_add_test(NAME test_db_items_facade LABEL unit
+    SOURCES ${CMAKE_CURRENT_LIST_DIR}/tests/test_db_items_facade.cpp
+            ${CMAKE_CURRENT_LIST_DIR}/tests/test_db_queries.cpp
+    LIBS storix kv_text)
+if(TARGET test_db_items_facade)
+    target_include_directories(test_db_items_facade PRIVATE ${CMAKE_CURRENT_LIST_DIR}/../sql/tests)
+endif()

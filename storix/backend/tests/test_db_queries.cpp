@@ -1,0 +1,247 @@
+// The facade's read-only queries: argument checks, forwarding, searches, stop words and attributes.
+#include <gtest/gtest.h>
+
+#include <set>
+#include <string>
+#include <vector>
+
+#include "db_backend.h"
+#include "opened_database.h"
+#include "records.h"
+#include "search_conditions.h"
+#include "sqlite_query.h"
+
+namespace Korvel::Testing
+{
+namespace
+{
+
+// A status condition that refuses every row once the statement has found it.
+class RefuseEveryRow : public CItemStatusCondition
+{
+public:
+    RefuseEveryRow() : CItemStatusCondition(-1) {}
+    bool FilterResult(const CSqliteQuery&) const override { return false; }
+};
+
+class QueriesTest : public ::testing::Test
+{
+protected:
+    // P (normal) with children c1 (normal), c2 (deleted) and a revision of P; Q (normal) with c3.
+    void SetUp() override
+    {
+        P = Add(L"Parent", 0, L"cats and dogs", L"home, work");
+        c1 = Add(L"Child one", P, L"cats", L"home");
+        c2 = Add(L"Child two", P, L"dogs", L"work");
+        Q = Add(L"Other", 0, L"cats", L"x");
+        c3 = Add(L"Child three", Q, L"fish", L"home");
+        Item p;
+        EXPECT_EQ(Db().ReadItem(P, p, -1).mResult, RESULT_OK);
+        const unsigned char bytes[] = {1, 2, 3, 4};
+        p.Data_().SetData(bytes, 4);
+        EXPECT_EQ(Db().WriteItem(p, 0x10, true, rP).mResult, RESULT_OK);
+        EXPECT_EQ(Db().DeleteBranch(c2).mResult, RESULT_OK);
+    }
+
+    uint32_t Add(const std::wstring& title, uint32_t parent, const std::wstring& fullText, const std::wstring& tags)
+    {
+        Item item;
+        item.KeyText_() = title;
+        item.ParentId_() = parent;
+        item.FullText_() = fullText;
+        item.Tags_() = tags;
+        EXPECT_EQ(Db().AddItem(item).mResult, RESULT_OK);
+        return item.ItemId_();
+    }
+
+    CDbBackend& Db() { return mDb.Backend(); }
+
+    OpenedDatabase mDb;
+    uint32_t P = 0, c1 = 0, c2 = 0, Q = 0, c3 = 0, rP = 0;
+};
+
+TEST_F(QueriesTest, StatusMasksAreCheckedAsSignedNumbers)
+{
+    std::set<uint32_t> ids;
+    EXPECT_EQ(Db().GetChildren(P, ids, 0).mResult, ERR_STATUS);
+    EXPECT_EQ(Db().GetChildren(P, ids, 8).mResult, ERR_STATUS);
+    EXPECT_TRUE(ids.empty());
+    ASSERT_EQ(Db().GetChildren(P, ids, -1).mResult, RESULT_OK);
+    EXPECT_EQ(ids, (std::set<uint32_t>{c1, c2, rP}));
+    ids.clear();
+    ASSERT_EQ(Db().GetChildren(P, ids, 1).mResult, RESULT_OK);
+    EXPECT_EQ(ids, (std::set<uint32_t>{c1}));
+
+    std::vector<uint32_t> all;
+    ASSERT_EQ(Db().GetAllItems(1, all).mResult, RESULT_OK);
+    EXPECT_EQ(std::set<uint32_t>(all.begin(), all.end()), (std::set<uint32_t>{P, c1, Q, c3}));
+    EXPECT_EQ(Db().GetAllItems(9, all).mResult, ERR_STATUS);
+
+    std::vector<uint32_t> found;
+    EXPECT_EQ(Db().Search(L"cats", found, FULL_TEXT, 0, {}).mResult, ERR_STATUS);
+    EXPECT_TRUE(found.empty());
+}
+
+TEST_F(QueriesTest, TreeQueriesForwardToTheItemsTable)
+{
+    std::set<uint32_t> branch;
+    ASSERT_EQ(Db().GetBranch(0, branch, 1).mResult, RESULT_OK);
+    EXPECT_EQ(branch, (std::set<uint32_t>{P, c1, Q, c3}));
+    std::vector<uint32_t> chain;
+    ASSERT_EQ(Db().GetParentChain(c3, chain).mResult, RESULT_OK);
+    EXPECT_EQ(chain, (std::vector<uint32_t>{Q, 0}));
+    uint32_t upper = 0;
+    ASSERT_EQ(Db().GetUpperNeighbour(Q, upper, 1).mResult, RESULT_OK);
+    EXPECT_EQ(upper, P);
+    EXPECT_EQ(Db().GetUpperNeighbour(P, upper, 1).mResult, RESULT_NO_NEIGHBOUR);
+    std::vector<Item> preview;
+    ASSERT_EQ(Db().PreviewChildren(0, preview, 1).mResult, RESULT_OK);
+    ASSERT_EQ(preview.size(), 2u);
+    EXPECT_EQ(preview[0].ItemId_(), P);
+    EXPECT_TRUE(preview[0].HasChildren_());
+    bool has = false;
+    ASSERT_EQ(Db().HasChildren(c1, IItem::NORMAL, has).mResult, RESULT_OK);
+    EXPECT_FALSE(has);
+    std::set<uint32_t> none;
+    EXPECT_EQ(Db().GetChildren(999, none, 1).mResult, ERR_NOT_FOUND);
+}
+
+TEST_F(QueriesTest, ItemExistsForTheRootDeletedItemsAndNotPurgedOnes)
+{
+    EXPECT_TRUE(Db().ItemExists(0));
+    EXPECT_TRUE(Db().ItemExists(c2));
+    EXPECT_TRUE(Db().ItemExists(rP));
+    ASSERT_EQ(Db().PurgeBranch(c2).mResult, RESULT_OK);
+    EXPECT_FALSE(Db().ItemExists(c2));
+    CDbBackend closed;
+    EXPECT_TRUE(closed.ItemExists(0));
+    EXPECT_FALSE(closed.ItemExists(1));
+}
+
+TEST_F(QueriesTest, BlobSize)
+{
+    uint32_t size = 99;
+    ASSERT_EQ(Db().GetBlobSize(c1, size).mResult, RESULT_OK);
+    EXPECT_EQ(size, 0u);
+    ASSERT_EQ(Db().GetBlobSize(P, size).mResult, RESULT_OK);
+    EXPECT_EQ(size, 4u);
+    EXPECT_EQ(Db().GetBlobSize(999, size).mResult, ERR_NOT_FOUND);
+}
+
+TEST_F(QueriesTest, SearchInBranchesAndModes)
+{
+    std::vector<uint32_t> ids;
+    ASSERT_EQ(Db().Search(L"cats", ids, FULL_TEXT, 1, {}).mResult, RESULT_OK);
+    EXPECT_EQ(std::set<uint32_t>(ids.begin(), ids.end()), (std::set<uint32_t>{P, c1, Q}));
+    ids.clear();
+    ASSERT_EQ(Db().Search(L"cats", ids, FULL_TEXT, 1, {P}).mResult, RESULT_OK);
+    EXPECT_EQ(std::set<uint32_t>(ids.begin(), ids.end()), (std::set<uint32_t>{P, c1}));
+    ids.clear();
+    ASSERT_EQ(Db().Search(L"home", ids, TAGS, 1, {c1, Q}).mResult, RESULT_OK);
+    EXPECT_EQ(std::set<uint32_t>(ids.begin(), ids.end()), (std::set<uint32_t>{c1, c3}));
+    ids.clear();
+    ASSERT_EQ(Db().Search(L"child", ids, TITLE, -1, {}).mResult, RESULT_OK);
+    EXPECT_EQ(std::set<uint32_t>(ids.begin(), ids.end()), (std::set<uint32_t>{c1, c2, c3}));
+    ids.clear();
+    // A mode the compiler does not know is a failure, not an empty result.
+    EXPECT_EQ(Db().Search(L"cats", ids, static_cast<SearchMode>(5), 1, {}).mResult, ERR_MISSING_OPERAND);
+}
+
+TEST_F(QueriesTest, Search2KeepsOnlyTheRowsTheTreeAccepts)
+{
+    RefuseEveryRow refuse;
+    std::vector<Item> items;
+    EXPECT_EQ(Db().Search2(refuse, items).mResult, RESULT_OK);
+    EXPECT_TRUE(items.empty());
+    CDbBackend closed;
+    EXPECT_EQ(closed.Search2(refuse, items).mResult, ERR_NOT_OPEN);
+}
+
+TEST_F(QueriesTest, StopWordsLeaveStoredTextsAndSearches)
+{
+    const WordSet* words = nullptr;
+    ASSERT_EQ(Db().GetStopWords(words).mResult, RESULT_OK);
+    ASSERT_NE(words, nullptr);
+    EXPECT_TRUE(words->empty());
+    ASSERT_EQ(Db().SetStopWords(WordSet{L"the", L"cats"}).mResult, RESULT_OK);
+    EXPECT_EQ(*words, (WordSet{L"cats", L"the"})); // the same set, changed in place
+
+    const uint32_t added = Add(L"The cats", 0, L"The cats sleep", L"");
+    Item read;
+    ASSERT_EQ(Db().ReadItem(added, read, 0x80).mResult, RESULT_OK);
+    EXPECT_EQ(read.FullText_(), L"sleep");
+    std::vector<uint32_t> ids;
+    ASSERT_EQ(Db().Search(L"cats", ids, FULL_TEXT, 1, {}).mResult, RESULT_OK);
+    EXPECT_TRUE(ids.empty());
+    ASSERT_EQ(Db().Search(L"The cats", ids, TITLE, 1, {}).mResult, RESULT_OK);
+    EXPECT_EQ(ids, std::vector<uint32_t>{added});
+
+    CDbBackend closed;
+    const WordSet* untouched = words;
+    EXPECT_EQ(closed.GetStopWords(untouched).mResult, ERR_NOT_OPEN);
+    EXPECT_EQ(untouched, words);
+    EXPECT_EQ(closed.SetStopWords(WordSet{}).mResult, ERR_NOT_OPEN);
+}
+
+TEST_F(QueriesTest, TagsTemplatesAndAttributes)
+{
+    WordSet tags;
+    ASSERT_EQ(Db().GetAllTags(tags).mResult, RESULT_OK);
+    EXPECT_EQ(tags, (WordSet{L"home", L"work", L"x"}));
+
+    Item item;
+    ASSERT_EQ(Db().ReadItem(Q, item, -1).mResult, RESULT_OK);
+    item.IsTemplate_() = true;
+    uint32_t none = 0;
+    ASSERT_EQ(Db().WriteItem(item, 0x80, false, none).mResult, RESULT_OK);
+    std::vector<uint32_t> templates;
+    ASSERT_EQ(Db().GetAllTemplates(templates).mResult, RESULT_OK);
+    EXPECT_EQ(templates, std::vector<uint32_t>{Q});
+
+    std::vector<CDbBackend::AttrInfo> info;
+    ASSERT_EQ(Db().GetAttrInfo(info).mResult, RESULT_OK);
+    ASSERT_GE(info.size(), 3u);
+    EXPECT_EQ(info.front().mTable, L"Items");
+    EXPECT_EQ(info.front().mColumn, L"ItemId");
+    EXPECT_EQ(info[info.size() - 2].mTable + L"." + info[info.size() - 2].mColumn, L"FullTextTbl.FullText");
+    EXPECT_EQ(info.back().mTable + L"." + info.back().mColumn, L"StringsTbl.Tags");
+
+    std::vector<std::wstring> names;
+    ASSERT_EQ(Db().GetAttrEnum(L"SortingOrder", names).mResult, RESULT_OK);
+    EXPECT_EQ(names, (std::vector<std::wstring>{L"Sort manually", L"Sort alphabetically",
+                                                L"Sort by modification time"}));
+    names.clear();
+    EXPECT_EQ(Db().GetAttrEnum(L"sortingorder", names).mResult, RESULT_OK);
+    EXPECT_EQ(Db().GetAttrEnum(L"Icon", names).mResult, RESULT_OK);
+    EXPECT_TRUE(names.empty());
+}
+
+TEST(QueriesClosedTest, EveryQueryNeedsAnOpenDatabase)
+{
+    CDbBackend db;
+    std::set<uint32_t> ids;
+    std::vector<uint32_t> list;
+    std::vector<Item> items;
+    uint32_t value = 0;
+    bool flag = false;
+    WordSet words;
+    std::vector<CDbBackend::AttrInfo> info;
+    std::vector<std::wstring> names;
+    EXPECT_EQ(db.GetAllItems(1, list).mResult, ERR_NOT_OPEN);
+    EXPECT_EQ(db.GetChildren(0, ids, 0).mResult, ERR_NOT_OPEN); // before the mask check
+    EXPECT_EQ(db.GetBranch(0, ids, 1).mResult, ERR_NOT_OPEN);
+    EXPECT_EQ(db.GetParentChain(1, list).mResult, ERR_NOT_OPEN);
+    EXPECT_EQ(db.GetUpperNeighbour(1, value, 1).mResult, ERR_NOT_OPEN);
+    EXPECT_EQ(db.PreviewChildren(0, items, 1).mResult, ERR_NOT_OPEN);
+    EXPECT_EQ(db.HasChildren(0, IItem::NORMAL, flag).mResult, ERR_NOT_OPEN);
+    EXPECT_EQ(db.GetBlobSize(1, value).mResult, ERR_NOT_OPEN);
+    EXPECT_EQ(db.Search(L"x", list, FULL_TEXT, 1, {}).mResult, ERR_NOT_OPEN);
+    EXPECT_EQ(db.GetAllTags(words).mResult, ERR_NOT_OPEN);
+    EXPECT_EQ(db.GetAllTemplates(list).mResult, ERR_NOT_OPEN);
+    EXPECT_EQ(db.GetAttrInfo(info).mResult, ERR_NOT_OPEN);
+    EXPECT_EQ(db.GetAttrEnum(L"SortingOrder", names).mResult, ERR_NOT_OPEN);
+    EXPECT_TRUE(names.empty());
+}
+
+} // namespace
+} // namespace Korvel::Testing
