@@ -265,6 +265,8 @@ void ConditionToQuery(CSqliteQuery& query, const CDbBackend& db, const ISearchCo
             KV_LOG(LOG_UNEXPECTED) << "Non-alphanumeric table";
             KV_RAISE(Result(ERR_ARGUMENT));
         }
+        // Needed tables come from stored archives as well.
+        CheckSearchableTable(db, table);
         info.mTables.insert(table);
     }
 

@@ -48,6 +48,9 @@ void ConditionToQuery(CSqliteQuery& query, const CDbBackend& db, const ISearchCo
 // given) tells whether a full stop occurred. The empty name is valid.
 STORIX_API bool ValidateLocation(const std::wstring& name, bool* qualified = nullptr);
 
+// Raises 1042 unless the table holds one of the searchable columns that the back end lists.
+void CheckSearchableTable(const CDbBackend& db, const std::wstring& table);
+
 // The entries separated by ", ", with one blank after the last; a single blank for none.
 STORIX_API std::wstring CommaSeparatedValues(const CSearchConditionInfo::NameSet& values);
 

@@ -8,6 +8,7 @@
 
 #include "condition_compiler.h"
 #include "db_backend.h"
+#include "db_tokens.h"
 #include "index_text.h"
 #include "logger.h"
 #include "raise.h"
@@ -60,8 +61,37 @@ void CheckNames(const CDbBackend& db, const std::wstring& table, const std::wstr
     }
 }
 
+// The column of a table that holds the item id. The index tables are joined by docid where the file's
+// rows are keyed by it: their ItemId column has no index, and a join on it scans the table.
+std::wstring ItemIdColumn(const std::wstring& table, const CDbBackend& db)
+{
+    if ((table == L"FullTextTbl" || table == L"StringsTbl") && db.GetTokens())
+        return db.GetTokens()->ItemKeyColumn(table);
+    return L"ItemId";
+}
+
+} // namespace
+
+void CheckSearchableTable(const CDbBackend& db, const std::wstring& table)
+{
+    if (!db.GetItems())
+        return;
+    std::vector<CDbBackend::AttrInfo> searchable;
+    const Result listed = db.GetAttrInfo(searchable);
+    if (IsError(listed))
+        KV_RAISE(listed);
+    if (std::none_of(searchable.begin(), searchable.end(),
+                     [&](const CDbBackend::AttrInfo& a) { return a.mTable == table; }))
+    {
+        KV_LOG(LOG_UNEXPECTED) << L"Not a searchable table: " << table;
+        KV_RAISE(Result(ERR_ARGUMENT));
+    }
+}
+
+namespace
+{
 // " AND T.ItemId=Items.ItemId " for every table to join.
-std::wstring Joins(const std::vector<std::wstring>& joinTables)
+std::wstring Joins(const std::vector<std::wstring>& joinTables, const CDbBackend& db)
 {
     std::wstring text;
     for (const std::wstring& join : joinTables)
@@ -71,7 +101,7 @@ std::wstring Joins(const std::vector<std::wstring>& joinTables)
             KV_LOG(LOG_UNEXPECTED) << "Non-alphanumeric table";
             KV_RAISE(Result(ERR_ARGUMENT));
         }
-        text += L" AND " + join + L".ItemId=Items.ItemId ";
+        text += L" AND " + join + L"." + ItemIdColumn(join, db) + L"=Items.ItemId ";
     }
     return text;
 }
@@ -125,18 +155,18 @@ std::wstring CTextSearchPartialCondition::Compile(CSearchConditionInfo& info, co
     switch (mMode)
     {
     case FULL_TEXT:
-        statement += L", FullTextTbl WHERE Items.ItemId=FullTextTbl.ItemId AND FullTextTbl.FullText MATCH '" + q +
+        statement += L", FullTextTbl WHERE Items.ItemId=FullTextTbl." + ItemIdColumn(L"FullTextTbl", db) + L" AND FullTextTbl.FullText MATCH '" + q +
                      L"' ";
         break;
     case TAGS:
-        statement += L", StringsTbl WHERE Items.ItemId=StringsTbl.ItemId AND StringsTbl.Tags MATCH '" + q + L"' ";
+        statement += L", StringsTbl WHERE Items.ItemId=StringsTbl." + ItemIdColumn(L"StringsTbl", db) + L" AND StringsTbl.Tags MATCH '" + q + L"' ";
         break;
     case EXACT_TAG:
-        statement += L", StringsTbl WHERE Items.ItemId=StringsTbl.ItemId AND StringsTbl.Tags MATCH '" + q +
+        statement += L", StringsTbl WHERE Items.ItemId=StringsTbl." + ItemIdColumn(L"StringsTbl", db) + L" AND StringsTbl.Tags MATCH '" + q +
                      L"' AND ((' ' || StringsTbl.Tags || ' ') GLOB '* " + globQ + L" *')";
         break;
     case TITLE:
-        statement += L", StringsTbl WHERE Items.ItemId=StringsTbl.ItemId AND StringsTbl.KeyText MATCH '" + q +
+        statement += L", StringsTbl WHERE Items.ItemId=StringsTbl." + ItemIdColumn(L"StringsTbl", db) + L" AND StringsTbl.KeyText MATCH '" + q +
                      L"' ";
         break;
     case DATA_TYPE:
@@ -187,8 +217,11 @@ std::wstring CBranchCondition::Compile(CSearchConditionInfo& info, const CDbBack
     const std::wstring view = info.NewViewName();
     std::set<uint32_t> ids{mSearchIn};
     const Result walked = db.GetBranch(mSearchIn, ids, -1);
-    if (IsError(walked))
-        KV_LOG(LOG_WARNING) << "The branch of " << mSearchIn << " was walked only in part: " << walked.mResult;
+    // A branch that could be walked only in part (deeper than the walk allows, or an engine failure)
+    // would give part of the result as if it were all of it. An item that no longer exists simply has
+    // an empty branch.
+    if (IsError(walked) && walked.mResult != ERR_NOT_FOUND)
+        KV_RAISE(walked);
     std::wstring list;
     for (const uint32_t id : ids)
     {
@@ -212,7 +245,7 @@ std::wstring CAttrConditionLong::Compile(CSearchConditionInfo& info, const CDbBa
     std::wstring text = mTable + L"." + mAttr + kOperators[mOp - EQUAL] + std::to_wstring(mVal);
     if (mOp == BETWEEN)
         text += L" AND " + std::to_wstring(mVal2);
-    text += Joins(mNeededTables);
+    text += Joins(mNeededTables, db);
     info.mColumns.insert(mTable + L"." + mAttr);
     info.mTables.insert(mTable);
     return text;
@@ -239,7 +272,7 @@ std::wstring CAttrConditionString::Compile(CSearchConditionInfo& info, const CDb
         text = L"UPPER2(" + column + L") LIKE '%" + value + L"%'";
         break;
     }
-    text += Joins(mNeededTables);
+    text += Joins(mNeededTables, db);
     info.mColumns.insert(column);
     info.mTables.insert(mTable);
     return text;

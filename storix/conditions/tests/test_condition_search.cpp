@@ -287,6 +287,15 @@ INSTANTIATE_TEST_SUITE_P(
                             return c;
                         }),
                     ERR_ARGUMENT},
+        FailureCase{"RootNeedsUnlistedTable",
+                    Raw(
+                        []
+                        {
+                            auto* c = new CItemStatusCondition(1);
+                            c->NeedTable(L"sqlite_master");
+                            return c;
+                        }),
+                    ERR_ARGUMENT},
         FailureCase{"RootNeedsColumnWithBlank",
                     Raw(
                         []
@@ -368,6 +377,68 @@ TEST(ConditionCompileTest, RootNeededColumnsAreSelectedWhenTheyExist)
         EXPECT_FALSE(item.KeyText_().empty());
         EXPECT_EQ(item.Data_().GetLength(), 0); // Blobs is not in the FROM list, so its column is left out
     }
+}
+
+// Texts that look like SQL are searched for as texts, in every place they can reach a statement.
+TEST(ConditionInjectionTest, StatementTextsFindOnlyTheirRowsAndChangeNothing)
+{
+    SearchDatabase& db = Shared();
+    const std::wstring schema = db.Db().Text(L"SELECT group_concat(name, ',') FROM sqlite_master");
+    const std::wstring attack = L"'); DROP TABLE Items; --";
+    struct Probe
+    {
+        std::function<ISearchCondition*()> make;
+        Names expected;
+    };
+    const std::vector<Probe> probes = {
+        {[&] { return new CAttrConditionString(L"Author", L"Items", attack, S::EQUAL); }, {"E"}},
+        {[&] { return new CAttrConditionString(L"Author", L"Items", L"%'; --", S::CONTAINS); }, {}},
+        {[&] { return new CAttrConditionString(L"Author", L"Items", L"o'brien' OR '1'='1", S::EQUAL); }, {}},
+        {[&] { return new CTextSearchPartialCondition(attack, DATA_TYPE); }, {}},
+        {[&] { return new CTextSearchPartialCondition(L"It's \"odd\"", DATA_TYPE); }, {"E"}},
+        {[&] { return new CTextSearchPartialCondition(attack, FULL_TEXT); }, {}},
+        {[&] { return new CTextSearchPartialCondition(attack, TITLE); }, {}},
+        {[&] { return new CTextSearchPartialCondition(attack, TAGS); }, {}},
+        {[&] { return new CTextSearchPartialCondition(attack, EXACT_TAG); }, {}},
+    };
+    for (const Probe& probe : probes)
+    {
+        CCompoundCondition condition(C::AND);
+        condition.Append(probe.make());
+        condition.Append(new CItemStatusCondition(-1)); // brings the item ids into the rows
+        std::vector<Item> found;
+        const Result r = db.Backend().Search2(condition, found);
+        ASSERT_EQ(r.mResult, RESULT_OK) << r.mEngineMessage;
+        EXPECT_EQ(db.Names(found), probe.expected);
+    }
+    EXPECT_EQ(db.Db().Text(L"SELECT group_concat(name, ',') FROM sqlite_master"), schema);
+    EXPECT_EQ(db.Db().Text(L"SELECT count(*) FROM Items"), L"9");
+}
+
+// A branch too deep to walk fails the search instead of giving part of it.
+TEST(ConditionBranchDepthTest, BranchBeyondTheWalkLimitFailsTheSearch)
+{
+    OpenedDatabase db("deep.kvd");
+    std::vector<uint32_t> chain;
+    uint32_t parent = 0;
+    for (int level = 0; level < 202; ++level)
+    {
+        Item item;
+        item.KeyText_() = L"level";
+        item.ParentId_() = parent;
+        ASSERT_EQ(db.Backend().AddItem(item).mResult, RESULT_OK);
+        parent = item.ItemId_();
+        chain.push_back(parent);
+    }
+    std::vector<uint32_t> ids;
+    EXPECT_EQ(db.Backend().Search(L"level", ids, TITLE, 1, {chain[0]}).mResult, ERR_RECURSION);
+    EXPECT_TRUE(ids.empty());
+    ASSERT_EQ(db.Backend().Search(L"level", ids, TITLE, 1, {chain[1]}).mResult, RESULT_OK);
+    EXPECT_EQ(ids.size(), 201u);
+    // A branch root that no longer exists has no items.
+    ids.clear();
+    ASSERT_EQ(db.Backend().Search(L"level", ids, TITLE, 1, {chain.back() + 1}).mResult, RESULT_OK);
+    EXPECT_TRUE(ids.empty());
 }
 
 // A search whose text loses a word to the stop words still runs on what is left.
