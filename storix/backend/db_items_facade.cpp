@@ -74,7 +74,8 @@ void SimulatedFailure(unsigned point)
 bool TableExists(sqlite3* connection, const wchar_t* table)
 {
     CSqliteQuery query(connection);
-    query.Prepare(std::wstring(L"SELECT name FROM sqlite_master WHERE type='table' AND name='") + table + L"'");
+    query.Prepare(std::wstring(L"SELECT name FROM sqlite_master WHERE type='table' AND name='") + table +
+                  L"'");
     return query.Execute().mResult == RESULT_ROW;
 }
 
@@ -178,9 +179,9 @@ Result CDbBackend::ReadItem(uint32_t itemId, IItem& item, int32_t readMask) cons
 
 Result CDbBackend::WriteItem(const IItem& item, int32_t writeMask, bool createRevision, uint32_t& revisionId)
 {
-    KV_DBENTRY_ARGS("Korvel::CDbBackend::WriteItem", L"item.ItemId_()=" + std::to_wstring(item.ItemId_()) +
-                                                         L", writeWhat=" + std::to_wstring(writeMask) +
-                                                         L", createRevision=" + (createRevision ? L"1" : L"0"));
+    KV_DBENTRY_ARGS("Korvel::CDbBackend::WriteItem",
+                    L"item.ItemId_()=" + std::to_wstring(item.ItemId_()) + L", writeWhat=" +
+                        std::to_wstring(writeMask) + L", createRevision=" + (createRevision ? L"1" : L"0"));
     if (!mConnection || !mItems || !mTokens)
         return Result(ERR_NOT_OPEN);
     const Result checked = CheckLiveItem(item);
@@ -197,8 +198,8 @@ Result CDbBackend::WriteItem(const IItem& item, int32_t writeMask, bool createRe
         revisionId = revision.ItemId_();
         // Every item has its index rows, revisions included: a revision made by a content-only write
         // gets a copy of them too, so that it can be read and found like any other item.
-        if (revision.ItemId_() != 0 && (writeMask & (CDbTokens::WRITE_KEYTEXT | CDbTokens::WRITE_FULLTEXT |
-                                                     CDbTokens::WRITE_TAGS)) == 0)
+        if (revision.ItemId_() != 0 &&
+            (writeMask & (CDbTokens::WRITE_KEYTEXT | CDbTokens::WRITE_FULLTEXT | CDbTokens::WRITE_TAGS)) == 0)
             mTokens->CreateRevision(revision, item.ItemId_());
         mTokens->WriteItem(revision, item, writeMask);
         mTransaction.Commit();
@@ -223,7 +224,8 @@ Result CDbBackend::WriteItem(const IItem& item, int32_t writeMask, bool createRe
 
 Result CDbBackend::CreateRevision(const IItem& item, IItem& revision)
 {
-    KV_DBENTRY_ARGS("Korvel::CDbBackend::CreateRevision", L"item.ItemId_()=" + std::to_wstring(item.ItemId_()));
+    KV_DBENTRY_ARGS("Korvel::CDbBackend::CreateRevision",
+                    L"item.ItemId_()=" + std::to_wstring(item.ItemId_()));
     if (!mConnection || !mItems || !mTokens)
         return Result(ERR_NOT_OPEN);
     if (item.Status_() != IItem::NORMAL)

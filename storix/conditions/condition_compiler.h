@@ -31,10 +31,10 @@ class STORIX_API CSearchConditionInfo
 public:
     using NameSet = std::set<std::wstring, Utf16Less>;
 
-    NameSet mColumns;                     // "Table.Column" of the final SELECT list
-    NameSet mTables;                      // the final FROM list
+    NameSet mColumns;                      // "Table.Column" of the final SELECT list
+    NameSet mTables;                       // the final FROM list
     std::vector<std::wstring> mStatements; // run in order before the final statement is prepared
-    NameSet mViews;                       // the temporary views those statements create
+    NameSet mViews;                        // the temporary views those statements create
 
     // "p" and the number of views named so far; the name is recorded at once.
     std::wstring NewViewName();

@@ -42,8 +42,9 @@ void CheckNames(const CDbBackend& db, const std::wstring& table, const std::wstr
     const Result listed = db.GetAttrInfo(searchable);
     if (IsError(listed))
         KV_RAISE(listed);
-    const bool known = std::any_of(searchable.begin(), searchable.end(), [&](const CDbBackend::AttrInfo& a)
-                                   { return a.mTable == table && a.mColumn == column; });
+    const bool known =
+        std::any_of(searchable.begin(), searchable.end(),
+                    [&](const CDbBackend::AttrInfo& a) { return a.mTable == table && a.mColumn == column; });
     if (!known)
     {
         KV_LOG(LOG_UNEXPECTED) << L"Not a searchable column: " << table << L"." << column;
@@ -155,19 +156,21 @@ std::wstring CTextSearchPartialCondition::Compile(CSearchConditionInfo& info, co
     switch (mMode)
     {
     case FULL_TEXT:
-        statement += L", FullTextTbl WHERE Items.ItemId=FullTextTbl." + ItemIdColumn(L"FullTextTbl", db) + L" AND FullTextTbl.FullText MATCH '" + q +
-                     L"' ";
+        statement += L", FullTextTbl WHERE Items.ItemId=FullTextTbl." + ItemIdColumn(L"FullTextTbl", db) +
+                     L" AND FullTextTbl.FullText MATCH '" + q + L"' ";
         break;
     case TAGS:
-        statement += L", StringsTbl WHERE Items.ItemId=StringsTbl." + ItemIdColumn(L"StringsTbl", db) + L" AND StringsTbl.Tags MATCH '" + q + L"' ";
+        statement += L", StringsTbl WHERE Items.ItemId=StringsTbl." + ItemIdColumn(L"StringsTbl", db) +
+                     L" AND StringsTbl.Tags MATCH '" + q + L"' ";
         break;
     case EXACT_TAG:
-        statement += L", StringsTbl WHERE Items.ItemId=StringsTbl." + ItemIdColumn(L"StringsTbl", db) + L" AND StringsTbl.Tags MATCH '" + q +
+        statement += L", StringsTbl WHERE Items.ItemId=StringsTbl." + ItemIdColumn(L"StringsTbl", db) +
+                     L" AND StringsTbl.Tags MATCH '" + q +
                      L"' AND ((' ' || StringsTbl.Tags || ' ') GLOB '* " + globQ + L" *')";
         break;
     case TITLE:
-        statement += L", StringsTbl WHERE Items.ItemId=StringsTbl." + ItemIdColumn(L"StringsTbl", db) + L" AND StringsTbl.KeyText MATCH '" + q +
-                     L"' ";
+        statement += L", StringsTbl WHERE Items.ItemId=StringsTbl." + ItemIdColumn(L"StringsTbl", db) +
+                     L" AND StringsTbl.KeyText MATCH '" + q + L"' ";
         break;
     case DATA_TYPE:
         statement += L" WHERE Items.DataType='" + EscapeQuotes(mFtsQuery) + L"'";

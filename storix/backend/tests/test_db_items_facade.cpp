@@ -34,7 +34,8 @@ public:
     }
     void DbEvent_OnWriteItem(const Item& item, int writeMask) override
     {
-        mLog.lines.push_back(mName + " write " + std::to_string(item.ItemId_()) + " " + std::to_string(writeMask));
+        mLog.lines.push_back(mName + " write " + std::to_string(item.ItemId_()) + " " +
+                             std::to_string(writeMask));
     }
 
 private:
@@ -229,17 +230,17 @@ TEST_P(ReadMaskTest, FillsExactlyTheFieldsOfTheMask)
     const auto actual = Fields(read);
     for (const auto& [field, value] : actual)
     {
-        const bool filled = std::find(GetParam().filled.begin(), GetParam().filled.end(), field) !=
-                            GetParam().filled.end();
+        const bool filled =
+            std::find(GetParam().filled.begin(), GetParam().filled.end(), field) != GetParam().filled.end();
         EXPECT_EQ(value, filled ? expected.at(field) : before.at(field)) << field;
     }
 }
 
-const std::vector<std::string> kProperties = {"KeyText", "Formatting", "Icon", "TimeCreated", "TimeModified",
-                                              "Author"};
-const std::vector<std::string> kAll = {"ParentId", "KeyText",  "Formatting", "Icon",     "TimeCreated",
-                                       "TimeModified", "Author", "Status",  "DataType", "Tags",
-                                       "SeqNumber", "Data",  "FullText",   "IsTemplate", "SortingOrder"};
+const std::vector<std::string> kProperties = {"KeyText",     "Formatting",   "Icon",
+                                              "TimeCreated", "TimeModified", "Author"};
+const std::vector<std::string> kAll = {"ParentId",     "KeyText", "Formatting", "Icon",       "TimeCreated",
+                                       "TimeModified", "Author",  "Status",     "DataType",   "Tags",
+                                       "SeqNumber",    "Data",    "FullText",   "IsTemplate", "SortingOrder"};
 
 std::vector<std::string> AllBut(const std::string& field)
 {
@@ -260,7 +261,8 @@ INSTANTIATE_TEST_SUITE_P(
                       ReadCase{"Blob", 0x40, {"Data"}}, ReadCase{"FullText", 0x80, {"FullText"}},
                       ReadCase{"ItemId", 0x100, {}}, ReadCase{"IsTemplate", 0x200, {"IsTemplate"}},
                       ReadCase{"SortingOrder", 0x400, {"SortingOrder"}}, ReadCase{"Everything", -1, kAll},
-                      ReadCase{"NegativeWithoutParent", -2, AllBut("ParentId")}, ReadCase{"Largest", 2047, kAll}),
+                      ReadCase{"NegativeWithoutParent", -2, AllBut("ParentId")},
+                      ReadCase{"Largest", 2047, kAll}),
     [](const ::testing::TestParamInfo<ReadCase>& info) { return std::string(info.param.name); });
 
 TEST_F(ItemsFacadeTest, ReadRefusesBadMasksAndMissingItems)
@@ -345,13 +347,14 @@ INSTANTIATE_TEST_SUITE_P(
     Masks, WriteMaskTest,
     ::testing::Values(WriteCase{"KeyText", 0x1, {"KeyText"}}, WriteCase{"Formatting", 0x2, {"Formatting"}},
                       WriteCase{"Icon", 0x4, {"Icon"}}, WriteCase{"Author", 0x8, {"Author"}},
-                      WriteCase{"Blob", 0x10, {"Data", "TimeModified"}}, WriteCase{"FullText", 0x20, {"FullText"}},
-                      WriteCase{"Tags", 0x40, {"Tags"}}, WriteCase{"IsTemplate", 0x80, {"IsTemplate"}},
+                      WriteCase{"Blob", 0x10, {"Data", "TimeModified"}},
+                      WriteCase{"FullText", 0x20, {"FullText"}}, WriteCase{"Tags", 0x40, {"Tags"}},
+                      WriteCase{"IsTemplate", 0x80, {"IsTemplate"}},
                       WriteCase{"SortingOrder", 0x100, {"SortingOrder"}},
                       WriteCase{"Everything",
                                 -1,
-                                {"KeyText", "Formatting", "Icon", "Author", "Data", "TimeModified", "FullText",
-                                 "Tags", "IsTemplate", "SortingOrder"}}),
+                                {"KeyText", "Formatting", "Icon", "Author", "Data", "TimeModified",
+                                 "FullText", "Tags", "IsTemplate", "SortingOrder"}}),
     [](const ::testing::TestParamInfo<WriteCase>& info) { return std::string(info.param.name); });
 
 TEST_F(ItemsFacadeTest, WriteRefusalsChangeNothing)
@@ -379,7 +382,8 @@ TEST_F(ItemsFacadeTest, WriteRefusalsChangeNothing)
     EXPECT_EQ(Db().WriteItem(changed, 0x11, true, revision).mResult, ERR_SIMULATED);
     CSimErrors::Instance().SetSimulateErrorOff(CSimErrors::WRITE_ITEM);
 
-    EXPECT_EQ(mDb.Text(L"SELECT KeyText FROM Items WHERE ItemId=" + std::to_wstring(item.ItemId_())), L"kept");
+    EXPECT_EQ(mDb.Text(L"SELECT KeyText FROM Items WHERE ItemId=" + std::to_wstring(item.ItemId_())),
+              L"kept");
     EXPECT_EQ(Count(), L"1"); // the revision of the failed write is gone too
     EXPECT_EQ(Find(Db(), L"kept", TITLE).size(), 1u);
     EXPECT_EQ(Db().GetTransaction().GetDepth(), 0);
@@ -490,7 +494,8 @@ TEST_F(ItemsFacadeTest, SubscribersHearEachChangeInRegistrationOrder)
     EXPECT_TRUE(log.lines.empty());
     ASSERT_EQ(Db().WriteItem(nested, 0x1, false, revision).mResult, RESULT_OK);
     const std::string nestedId = std::to_string(nested.ItemId_());
-    EXPECT_EQ(log.lines, (std::vector<std::string>{"1 write " + nestedId + " 1", "2 write " + nestedId + " 1"}));
+    EXPECT_EQ(log.lines,
+              (std::vector<std::string>{"1 write " + nestedId + " 1", "2 write " + nestedId + " 1"}));
     Db().GetTransaction().Commit();
     EXPECT_EQ(log.lines.size(), 2u);
 

@@ -43,7 +43,8 @@ protected:
         EXPECT_EQ(Db().DeleteBranch(c2).mResult, RESULT_OK);
     }
 
-    uint32_t Add(const std::wstring& title, uint32_t parent, const std::wstring& fullText, const std::wstring& tags)
+    uint32_t Add(const std::wstring& title, uint32_t parent, const std::wstring& fullText,
+                 const std::wstring& tags)
     {
         Item item;
         item.KeyText_() = title;

@@ -7,10 +7,10 @@
 namespace Korvel
 {
 
-#define KV_NO_COMPILE(Class)                                                                                  \
-    std::wstring Class::Compile(CSearchConditionInfo&, const CDbBackend&) const                               \
-    {                                                                                                         \
-        KV_RAISE(Result(ERR_NOT_IMPLEMENTED));                                                                \
+#define KV_NO_COMPILE(Class)                                                                                 \
+    std::wstring Class::Compile(CSearchConditionInfo&, const CDbBackend&) const                              \
+    {                                                                                                        \
+        KV_RAISE(Result(ERR_NOT_IMPLEMENTED));                                                               \
     }
 
 KV_NO_COMPILE(CTextSearchPartialCondition)

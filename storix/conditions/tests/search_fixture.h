@@ -45,9 +45,11 @@ public:
     SearchDatabase()
     {
         const std::vector<FixtureItem> items = {
-            {"A", "", L"Cats and Dogs", L"The quick brown fox jumps", L"Work, My Project", L"RTF", 3, L"Anna", 1000},
+            {"A", "", L"Cats and Dogs", L"The quick brown fox jumps", L"Work, My Project", L"RTF", 3, L"Anna",
+             1000},
             {"B", "A", L"Dog house", L"cats sleep all day", L"work", L"Text", 5, L"O'Brien", 2000},
-            {"C", "B", L"Kitten \u00c4rger", L"dogs bark loudly", L"my project x", L"Text", 7, L"100% sure", 3000},
+            {"C", "B", L"Kitten \u00c4rger", L"dogs bark loudly", L"my project x", L"Text", 7, L"100% sure",
+             3000},
             {"E", "A", L"Elephant", L"cats and dogs together", L"cat, t", L"It's \"odd\"", 9,
              L"'); DROP TABLE Items; --", 4000},
             {"F", "", L"Fish", L"fish swim", L"c*t", L"Text", 1, L"", 5000},

@@ -71,14 +71,16 @@ TEST_P(EngineQueryTest, TranslatesToTheStandardSyntax)
 INSTANTIATE_TEST_SUITE_P(
     Cases, EngineQueryTest,
     ::testing::Values(EngineCase{L"cats AND dogs", L"cats dogs"}, EngineCase{L"cats NOT dogs", L"cats -dogs"},
-                      EngineCase{L"cats AND NOT dogs", L"cats -dogs"}, EngineCase{L"cats OR dogs", L"cats OR dogs"},
-                      EngineCase{L"cats OR     ", L"cats"}, EngineCase{L"     OR dogs", L"dogs"},
-                      EngineCase{L"cats AND     ", L"cats"}, EngineCase{L"cats NOT     ", L"cats"},
-                      EngineCase{L"cats OR AND dogs", L"cats dogs"}, EngineCase{L"NOT dogs", L""},
-                      EngineCase{L"-dogs", L""}, EngineCase{L"cats OR NOT dogs", L"cats -dogs"},
+                      EngineCase{L"cats AND NOT dogs", L"cats -dogs"},
+                      EngineCase{L"cats OR dogs", L"cats OR dogs"}, EngineCase{L"cats OR     ", L"cats"},
+                      EngineCase{L"     OR dogs", L"dogs"}, EngineCase{L"cats AND     ", L"cats"},
+                      EngineCase{L"cats NOT     ", L"cats"}, EngineCase{L"cats OR AND dogs", L"cats dogs"},
+                      EngineCase{L"NOT dogs", L""}, EngineCase{L"-dogs", L""},
+                      EngineCase{L"cats OR NOT dogs", L"cats -dogs"},
                       EngineCase{L"\"big AND small\" OR cats", L"\"big AND small\" OR cats"},
-                      EngineCase{L"cats -dogs bir*", L"cats -dogs bir*"}, EngineCase{L"cats - * dogs", L"cats dogs"},
-                      EngineCase{L"  ", L""}, EngineCase{L"or and not", L"or and not"}));
+                      EngineCase{L"cats -dogs bir*", L"cats -dogs bir*"},
+                      EngineCase{L"cats - * dogs", L"cats dogs"}, EngineCase{L"  ", L""},
+                      EngineCase{L"or and not", L"or and not"}));
 
 TEST(EscapeGlobTest, MetaCharactersInBrackets)
 {

@@ -140,24 +140,28 @@ INSTANTIATE_TEST_SUITE_P(
         SearchCase{"DataType", WithStatus(Text(L"Text", DATA_TYPE)), {"B", "C", "F"}},
         SearchCase{"DataTypeIsExact", WithStatus(Text(L"text", DATA_TYPE)), {}},
         SearchCase{"DataTypeWithQuotes", WithStatus(Text(L"It's \"odd\"", DATA_TYPE)), {"E"}},
-        SearchCase{"StatusNormal", Make([](const SearchDatabase&) { return new CItemStatusCondition(1); }),
+        SearchCase{"StatusNormal",
+                   Make([](const SearchDatabase&) { return new CItemStatusCondition(1); }),
                    {"A", "B", "C", "E", "F", "G", "H"}},
-        SearchCase{"StatusDeleted", Make([](const SearchDatabase&) { return new CItemStatusCondition(2); }),
-                   {"D"}},
-        SearchCase{"StatusRevision", Make([](const SearchDatabase&) { return new CItemStatusCondition(4); }),
-                   {"R"}},
+        SearchCase{
+            "StatusDeleted", Make([](const SearchDatabase&) { return new CItemStatusCondition(2); }), {"D"}},
+        SearchCase{
+            "StatusRevision", Make([](const SearchDatabase&) { return new CItemStatusCondition(4); }), {"R"}},
         SearchCase{"StatusDeletedOrRevision",
-                   Make([](const SearchDatabase&) { return new CItemStatusCondition(6); }), {"D", "R"}},
+                   Make([](const SearchDatabase&) { return new CItemStatusCondition(6); }),
+                   {"D", "R"}},
         SearchCase{"BranchChildren", WithStatus(Branch("A", false)), {"B", "E"}},
         SearchCase{"BranchChildrenWithRevision", WithStatus(Branch("A", false), -1), {"B", "E", "R"}},
         SearchCase{"BranchDeep", WithStatus(Branch("A", true)), {"A", "B", "C", "E"}},
         SearchCase{"BranchDeepLeaf", WithStatus(Branch("C", true)), {"C"}},
-        SearchCase{"TwoDeepBranches", WithStatus(Compound(C::OR, {Branch("B", true), Branch("F", true)})),
+        SearchCase{"TwoDeepBranches",
+                   WithStatus(Compound(C::OR, {Branch("B", true), Branch("F", true)})),
                    {"B", "C", "F"}},
-        SearchCase{"AndOfTwoBranches", WithStatus(Compound(C::AND, {Branch("A", false), Branch("B", true)})),
-                   {"B"}},
+        SearchCase{
+            "AndOfTwoBranches", WithStatus(Compound(C::AND, {Branch("A", false), Branch("B", true)})), {"B"}},
         SearchCase{"IconEqual", WithStatus(Long(L"Icon", 5, L::EQUAL)), {"B"}},
-        SearchCase{"IconNotEqual", WithStatus(Long(L"Icon", 3, L::NOT_EQUAL)), {"B", "C", "E", "F", "G", "H"}},
+        SearchCase{
+            "IconNotEqual", WithStatus(Long(L"Icon", 3, L::NOT_EQUAL)), {"B", "C", "E", "F", "G", "H"}},
         SearchCase{"IconLess", WithStatus(Long(L"Icon", 5, L::LESS)), {"A", "F"}},
         SearchCase{"IconLessOrEqual", WithStatus(Long(L"Icon", 5, L::LESS_OR_EQUAL)), {"A", "B", "F"}},
         SearchCase{"IconGreater", WithStatus(Long(L"Icon", 9, L::GREATER)), {"G", "H"}},
@@ -168,32 +172,42 @@ INSTANTIATE_TEST_SUITE_P(
         SearchCase{"SortingOrder", WithStatus(Long(L"SortingOrder", 2, L::EQUAL)), {"F"}},
         SearchCase{"ParentId", WithStatus(Long(L"ParentId", 0, L::EQUAL)), {"A", "F", "G", "H"}},
         SearchCase{"AuthorEqualIgnoresCase", WithStatus(String(L"Author", L"o'brien", S::EQUAL)), {"B"}},
-        SearchCase{"AuthorNotEqualSkipsEmpty", WithStatus(String(L"Author", L"Anna", S::NOT_EQUAL)), {"B", "C", "E"}},
+        SearchCase{"AuthorNotEqualSkipsEmpty",
+                   WithStatus(String(L"Author", L"Anna", S::NOT_EQUAL)),
+                   {"B", "C", "E"}},
         SearchCase{"AuthorContainsPercent", WithStatus(String(L"Author", L"100%", S::CONTAINS)), {"C"}},
-        SearchCase{"AuthorIsAStatement", WithStatus(String(L"Author", L"'); DROP TABLE Items; --", S::EQUAL)),
+        SearchCase{"AuthorIsAStatement",
+                   WithStatus(String(L"Author", L"'); DROP TABLE Items; --", S::EQUAL)),
                    {"E"}},
-        SearchCase{"AuthorContainsStatementPart", WithStatus(String(L"Author", L"'); drop", S::CONTAINS)),
-                   {"E"}},
+        SearchCase{
+            "AuthorContainsStatementPart", WithStatus(String(L"Author", L"'); drop", S::CONTAINS)), {"E"}},
         SearchCase{"TitleContainsNonAscii", WithStatus(String(L"KeyText", L"\u00e4rg", S::CONTAINS)), {"C"}},
         SearchCase{"DataTypeEqual", WithStatus(String(L"DataType", L"TEXT", S::EQUAL)), {"B", "C", "F"}},
-        SearchCase{"TagsColumnContains", WithStatus(String(L"Tags", L"PROJECT", S::CONTAINS, L"StringsTbl")),
+        SearchCase{"TagsColumnContains",
+                   WithStatus(String(L"Tags", L"PROJECT", S::CONTAINS, L"StringsTbl")),
                    {"A", "C"}},
         SearchCase{"FullTextColumnContains",
-                   WithStatus(String(L"FullText", L"bark", S::CONTAINS, L"FullTextTbl")), {"C"}},
+                   WithStatus(String(L"FullText", L"bark", S::CONTAINS, L"FullTextTbl")),
+                   {"C"}},
         SearchCase{"AndOfTextAndBranch",
-                   WithStatus(Compound(C::AND, {Branch("A", true), Text(L"Text", DATA_TYPE)})), {"B", "C"}},
+                   WithStatus(Compound(C::AND, {Branch("A", true), Text(L"Text", DATA_TYPE)})),
+                   {"B", "C"}},
         SearchCase{"OrOfTitleAndFullText",
-                   WithStatus(Compound(C::OR, {Text(L"kitten", TITLE), Text(L"fish", FULL_TEXT)})), {"C", "F"}},
+                   WithStatus(Compound(C::OR, {Text(L"kitten", TITLE), Text(L"fish", FULL_TEXT)})),
+                   {"C", "F"}},
         SearchCase{"NestedAndOr",
-                   WithStatus(Compound(C::AND, {Compound(C::OR, {Long(L"Icon", 1, L::EQUAL), Long(L"Icon", 5, L::EQUAL)}),
+                   WithStatus(Compound(C::AND, {Compound(C::OR, {Long(L"Icon", 1, L::EQUAL),
+                                                                 Long(L"Icon", 5, L::EQUAL)}),
                                                 Text(L"Text", DATA_TYPE)})),
                    {"B", "F"}},
         SearchCase{"AndWithoutCommonItem",
-                   WithStatus(Compound(C::AND, {Text(L"fish", FULL_TEXT), Text(L"work", TAGS)})), {}},
-        SearchCase{"TextConditionInTwoParts",
-                   WithStatus([](const SearchDatabase&)
-                              { return new CTextSearchCondition(L"dogs", (1u << FULL_TEXT) | (1u << TITLE)); }),
-                   {"A", "C", "E"}}),
+                   WithStatus(Compound(C::AND, {Text(L"fish", FULL_TEXT), Text(L"work", TAGS)})),
+                   {}},
+        SearchCase{
+            "TextConditionInTwoParts",
+            WithStatus([](const SearchDatabase&)
+                       { return new CTextSearchCondition(L"dogs", (1u << FULL_TEXT) | (1u << TITLE)); }),
+            {"A", "C", "E"}}),
     [](const ::testing::TestParamInfo<SearchCase>& info) { return std::string(info.param.name); });
 
 // Compiling fails with its code and leaves nothing behind.
@@ -336,7 +350,8 @@ TEST(ConditionCompileTest, TextsOfTheSimpleConditions)
     EXPECT_EQ(single.Compile(info, db.Backend()), L"((Items.ParentId=7))");
 
     // Columns and tables in code-unit order, whatever order they were added in.
-    EXPECT_EQ(CommaSeparatedValues(info.mColumns), L"Items.Icon, Items.ItemId, Items.KeyText, Items.ParentId ");
+    EXPECT_EQ(CommaSeparatedValues(info.mColumns),
+              L"Items.Icon, Items.ItemId, Items.KeyText, Items.ParentId ");
     EXPECT_EQ(CommaSeparatedValues(info.mTables), L"Items ");
     EXPECT_EQ(CommaSeparatedValues({}), L" ");
 }
@@ -348,10 +363,12 @@ TEST(ConditionCompileTest, DeepBranchesNameTheirViewsInOrder)
     EXPECT_EQ(CBranchCondition(db.Id("B"), true).Compile(info, db.Backend()), L"Items.ItemId IN p0");
     EXPECT_EQ(CBranchCondition(db.Id("C"), true).Compile(info, db.Backend()), L"Items.ItemId IN p1");
     ASSERT_EQ(info.mStatements.size(), 2u);
-    EXPECT_EQ(info.mStatements[0], L"CREATE TEMP VIEW p0 AS SELECT Items.ItemId FROM Items WHERE Items.ItemId IN (" +
-                                       std::to_wstring(db.Id("B")) + L"," + std::to_wstring(db.Id("C")) + L")");
-    EXPECT_EQ(info.mStatements[1], L"CREATE TEMP VIEW p1 AS SELECT Items.ItemId FROM Items WHERE Items.ItemId IN (" +
-                                       std::to_wstring(db.Id("C")) + L")");
+    EXPECT_EQ(info.mStatements[0],
+              L"CREATE TEMP VIEW p0 AS SELECT Items.ItemId FROM Items WHERE Items.ItemId IN (" +
+                  std::to_wstring(db.Id("B")) + L"," + std::to_wstring(db.Id("C")) + L")");
+    EXPECT_EQ(info.mStatements[1],
+              L"CREATE TEMP VIEW p1 AS SELECT Items.ItemId FROM Items WHERE Items.ItemId IN (" +
+                  std::to_wstring(db.Id("C")) + L")");
 }
 
 TEST(ConditionCompileTest, ExactTagViewEscapesThePattern)
