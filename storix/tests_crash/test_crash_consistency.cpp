@@ -341,14 +341,27 @@ void Fail(const char* what, const Result& r)
     }
 }
 
-// The last step number the writer reported, or none.
-uint32_t LastReported(int fd, uint32_t none)
+// Waits until the writer has reported count more steps (false when it stops reporting for seconds),
+// keeping the last number reported.
+bool AwaitReports(int fd, uint32_t count, uint32_t& last)
 {
-    uint32_t last = none;
+    for (uint32_t i = 0; i < count; ++i)
+    {
+        pollfd ready{fd, POLLIN, 0};
+        uint32_t step = 0;
+        if (poll(&ready, 1, 20000) != 1 || read(fd, &step, sizeof step) != static_cast<ssize_t>(sizeof step))
+            return false;
+        last = step;
+    }
+    return true;
+}
+
+// Reads what the writer reported up to its end, keeping the last number.
+void DrainReports(int fd, uint32_t& last)
+{
     uint32_t step = 0;
     while (read(fd, &step, sizeof step) == static_cast<ssize_t>(sizeof step))
         last = step;
-    return last;
 }
 
 TEST(CrashConsistency, EveryReportedStepSurvivesASigkillWholeAndTheFileStaysSound)
@@ -358,6 +371,13 @@ TEST(CrashConsistency, EveryReportedStepSurvivesASigkillWholeAndTheFileStaysSoun
     const std::string path = dir.File("crash \u00e4.kvd");
     std::mt19937 random(20261218);
     uint32_t next = 1; // the first step the next writer runs
+    // The file exists before the first kill: this test is about committed data, and a new file killed
+    // in its creation is another matter (it is left as an empty database).
+    {
+        CDbBackend db;
+        ASSERT_EQ(db.OpenDatabase(Utf8ToWide(path), L"").mResult, RESULT_OK);
+        ASSERT_EQ(db.CloseDatabase().mResult, RESULT_OK);
+    }
     uint32_t reportedTotal = 0;
     for (int kill = 0; kill < kKills; ++kill)
     {
@@ -371,22 +391,23 @@ TEST(CrashConsistency, EveryReportedStepSurvivesASigkillWholeAndTheFileStaysSoun
             RunWriter(path, next, pipeFds[1]);
         }
         close(pipeFds[1]);
-        // Most kills land within the first steps, some after dozens of steps.
-        std::this_thread::sleep_for(std::chrono::microseconds(1000 + random() % 40000));
+        // Counted steps first, so that a slow machine still makes progress, then a random moment
+        // within the following steps: inside a statement, a commit, or between two steps.
+        uint32_t reported = next - 1;
+        const bool reporting = AwaitReports(pipeFds[0], random() % 12, reported);
+        std::this_thread::sleep_for(std::chrono::microseconds(random() % 3000));
         ::kill(pid, SIGKILL);
         int status = 0;
         ASSERT_EQ(waitpid(pid, &status, 0), pid);
         ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL)
             << "the writer ended by itself (exit code " << (WIFEXITED(status) ? WEXITSTATUS(status) : -1) << ")";
-        const uint32_t reported = LastReported(pipeFds[0], next - 1);
+        DrainReports(pipeFds[0], reported);
         close(pipeFds[0]);
+        ASSERT_TRUE(reporting) << "the writer stopped reporting steps";
         reportedTotal += reported + 1 - next;
 
         CDbBackend db;
-        const Result opened = db.OpenDatabase(Utf8ToWide(path), L"");
-        if (next == 1 && reported == 0 && IsError(opened))
-            continue; // killed before the file was made
-        ASSERT_EQ(opened.mResult, RESULT_OK) << "kill " << kill;
+        ASSERT_EQ(db.OpenDatabase(Utf8ToWide(path), L"").mResult, RESULT_OK) << "kill " << kill;
         {
             CSqliteQuery check(db.GetConnection());
             check.Prepare(L"PRAGMA integrity_check");
@@ -406,8 +427,6 @@ TEST(CrashConsistency, EveryReportedStepSurvivesASigkillWholeAndTheFileStaysSoun
             FAIL() << "kill " << kill << " after step " << reported << ": " << whyReported << "; or " << whyNext;
         ASSERT_EQ(db.CloseDatabase().mResult, RESULT_OK);
     }
-    // A run in which the writer never got going would prove nothing.
-    EXPECT_GT(reportedTotal, static_cast<uint32_t>(kKills));
     RecordProperty("steps", static_cast<int>(reportedTotal));
 }
 } // namespace
