@@ -8,6 +8,7 @@
 #include "db_items.h"
 #include "db_tokens.h"
 #include "opened_database.h"
+#include "search_conditions.h"
 #include "sqlite_query.h"
 #include "temp_database.h"
 
@@ -124,6 +125,26 @@ TEST_P(TokenKeysTest, WritesRevisionsReadsAndPurgesMeetTheItemsOwnRows)
     Tokens().RetrieveFullText(added.ItemId_(), &fullText, &tags);
     EXPECT_EQ(fullText, L"new words");
     EXPECT_EQ(tags, L"fresh");
+
+    // The facade's read and search join the index tables by the same key.
+    for (const Item* expected : {&first, &mOld.back(), &added})
+    {
+        Item read;
+        ASSERT_EQ(mDb.Backend().ReadItem(expected->ItemId_(), read, 0x10 | 0x80).mResult, RESULT_OK);
+        std::wstring storedText;
+        std::wstring storedTags;
+        Tokens().RetrieveFullText(expected->ItemId_(), &storedText, &storedTags);
+        EXPECT_EQ(read.FullText_(), storedText);
+        UnprepareTags(storedTags);
+        EXPECT_EQ(read.Tags_(), storedTags);
+    }
+    std::vector<uint32_t> found;
+    ASSERT_EQ(mDb.Backend().Search(L"word" + std::to_wstring(thirdId), found, FULL_TEXT, IItem::NORMAL, {}).mResult,
+              RESULT_OK);
+    EXPECT_EQ(found, std::vector<uint32_t>{thirdId});
+    found.clear();
+    ASSERT_EQ(mDb.Backend().Search(L"work", found, TAGS, IItem::NORMAL, {}).mResult, RESULT_OK);
+    EXPECT_EQ(found, std::vector<uint32_t>{firstId});
 
     WordSet allTags;
     Tokens().GetAllTags(allTags);
