@@ -135,7 +135,6 @@ void PrepareSearchQuery(std::wstring& text, SearchMode mode, const WordSet* stop
             text.replace(pos, length, lower);
         pos = end + 1;
     }
-    KV_LOG(LOG_DETAIL) << L"Resulting query: " << text;
 }
 
 std::wstring ToEngineQuery(const std::wstring& prepared)
@@ -206,7 +205,6 @@ std::wstring ToEngineQuery(const std::wstring& prepared)
             result += L' ';
         result += unit.text;
     }
-    KV_LOG(LOG_DETAIL) << L"Engine query: " << result;
     return result;
 }
 

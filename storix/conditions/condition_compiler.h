@@ -59,7 +59,8 @@ STORIX_API std::wstring ToUpperCase(const std::wstring& text);
 
 // Prepares a full-text or title search text in place, keeping its length: every word is lower-cased
 // except the operators "OR", "AND" and "NOT" typed in capitals; outside TITLE, a word equal to a stop
-// word (on its first 20 characters) becomes blanks.
+// word (on its first 20 characters) becomes blanks. The caller logs the result ("Resulting query: "),
+// masked for an encrypted database.
 STORIX_API void PrepareSearchQuery(std::wstring& text, SearchMode mode, const WordSet* stopWords);
 
 // The prepared text in the engine's standard query syntax, where only "OR" and a leading "-" are

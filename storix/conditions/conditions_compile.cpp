@@ -13,6 +13,7 @@
 #include "logger.h"
 #include "raise.h"
 #include "sql_text.h"
+#include "sqlite_query.h"
 #include "text_case.h"
 
 namespace Korvel
@@ -149,6 +150,12 @@ std::wstring CTextSearchPartialCondition::Compile(CSearchConditionInfo& info, co
     else if (mMode == FULL_TEXT || mMode == TITLE)
     {
         PrepareSearchQuery(q, mMode, stopWords);
+        // The search text is item content: an encrypted database keeps it out of the log, as it
+        // keeps the statements' literals.
+        if (IsStatementLogMasked(db.GetConnection()))
+            KV_LOG(LOG_DETAIL) << L"Resulting query: " << L"\u2026(" << q.size() << L")";
+        else
+            KV_LOG(LOG_DETAIL) << L"Resulting query: " << q;
         q = EscapeQuotes(ToEngineQuery(q));
     }
 
