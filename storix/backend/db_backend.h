@@ -70,15 +70,52 @@ protected:
     ~ISubscriber() = default;
 };
 
-// The back end as the host and the modules hold it: released by its own Delete, inside storix.
-class IDbBackend
+// The back end as the host and the modules hold it (modules never link storix, so they reach every
+// operation through this table): released by its own Delete, inside storix. The order of the
+// operations is the interface's layout and must not change.
+class IDbBackend : public IObjectFactory
 {
 public:
-    virtual ~IDbBackend() = default;
+    ~IDbBackend() override = default;
+    virtual Result OpenDatabase(const std::wstring& thepath, const std::wstring& password) = 0;
+    virtual Result CloseDatabase() = 0;
+    virtual bool IsDatabaseOpened() const = 0;
+    virtual bool IsDatabaseReadOnly() const = 0;
+    virtual const std::wstring& GetDbPath() const = 0;
+    virtual Result AddItem(const IItem& item, uint32_t parentId, IItem& newItem) = 0;
+    virtual Result AddItem(IItem& item) = 0;
+    virtual Result DeleteBranch(uint32_t itemId) = 0;
+    virtual Result UndeleteBranch(uint32_t itemId) = 0;
+    virtual Result PurgeBranch(uint32_t itemId) = 0;
+    virtual Result CopyItem(uint32_t itemId, uint32_t newParent, IItem& newItem) = 0;
+    virtual Result CopyBranch(uint32_t itemId, uint32_t newParent) = 0;
+    virtual Result MoveBranch(uint32_t itemId, uint32_t newParent) = 0;
+    virtual Result ShiftBranch(uint32_t itemId, ShiftMode mode) = 0;
+    virtual Result ReadItem(uint32_t itemId, IItem& item, int32_t readMask) const = 0;
+    virtual Result WriteItem(const IItem& item, int32_t writeMask, bool createRevision, uint32_t& revisionId) = 0;
+    virtual Result CreateRevision(const IItem& item, IItem& revision) = 0;
+    virtual Result GetAllItems(int32_t itemStatus, std::vector<uint32_t>& ids) const = 0;
+    virtual Result OpenIncrementalBlob(uint32_t itemId, bool write, IIncrementalBlob& blob) = 0;
+    virtual Result Paste(const IClipboardObject& object, uint32_t targetItem, IDbProgressSubscriber* subscriber) = 0;
+    virtual bool ItemExists(uint32_t itemId) const = 0;
+    virtual Result AddIcon(IIcon& icon) = 0;
+    virtual Result RemoveIcon(uint32_t iconId) = 0;
+    virtual Result GetIcon(uint32_t iconId, IIcon& icon) const = 0;
+    virtual Result GetChildren(uint32_t itemId, std::set<uint32_t>& ids, int32_t itemStatus) const = 0;
+    virtual Result GetBranch(uint32_t itemId, std::set<uint32_t>& ids, int32_t itemStatus) const = 0;
+    virtual Result GetParentChain(uint32_t itemId, std::vector<uint32_t>& ids) const = 0;
+    virtual Result GetUpperNeighbour(uint32_t itemId, uint32_t& neighbourId, int32_t itemStatus) const = 0;
+    virtual Result Search(const std::wstring& query, std::vector<uint32_t>& ids, SearchMode mode, int32_t itemStatus,
+                          const std::set<uint32_t>& branchRoots) const = 0;
+    virtual Result SetStopWords(const WordSet& stopWords) = 0;
+    virtual Result GetAllTags(WordSet& tags) const = 0;
+    virtual Result AddSubscriber(ISubscriber* subscriber) = 0;
+    virtual Result RemoveSubscriber(ISubscriber* subscriber) = 0;
+    virtual Result Vacuum() = 0;
     virtual void Delete() = 0;
 };
 
-class STORIX_API CDbBackend : public IDbBackend, public IObjectFactory
+class STORIX_API CDbBackend : public IDbBackend
 {
 public:
     // ---- The object factory (db_factory.cpp): each new object is released by its own Delete ----
@@ -188,22 +225,22 @@ public:
     // engine's code): the engine cannot open the file or register upper2, or a statement failed (code 26
     // for a wrong or missing password). 1044: an existing file without a version row. 1045: a major
     // version other than 0. 1031: a path or password that cannot be converted.
-    Result OpenDatabase(const std::wstring& thepath, const std::wstring& password);
+    Result OpenDatabase(const std::wstring& thepath, const std::wstring& password) override;
     // 0, 1030 when closed, 1027 when the engine refused to close (the back end is closed all the same).
-    Result CloseDatabase();
-    bool IsDatabaseOpened() const;
+    Result CloseDatabase() override;
+    bool IsDatabaseOpened() const override;
     // True while closed.
-    bool IsDatabaseReadOnly() const;
+    bool IsDatabaseReadOnly() const override;
     // False while closed.
     bool IsDatabaseEncrypted() const;
-    const std::wstring& GetDbPath() const;
+    const std::wstring& GetDbPath() const override;
     // Copies the open database into a new file keyed with the password (empty: a plain copy); the open
     // database stays as it is. 0, 1030 when closed, 1027 on a failure (engine code 9 when the callback
     // cancelled); the target may then exist half written and is the caller's to delete.
     Result EncryptDatabaseTo(const std::wstring& newPassword, const std::wstring& targetPath,
                              ProgressCallback progress, void* context);
     // Compacts the file and optimises the full-text index. 0, 1030 when closed, 1027.
-    Result Vacuum();
+    Result Vacuum() override;
     // 0, 1030 when closed, 1032 when the key (or the scalars table) is missing, 1027, 1031.
     Result ReadScalarString(const std::wstring& key, std::wstring& value);
     // 0, 1030 when closed, 1027, 1031.
@@ -220,8 +257,8 @@ public:
     CDbBackend& operator=(const CDbBackend&) = delete;
 
     // 1039 for a null pointer, else 0; work with or without an open database.
-    Result AddSubscriber(ISubscriber* subscriber);
-    Result RemoveSubscriber(ISubscriber* subscriber);
+    Result AddSubscriber(ISubscriber* subscriber) override;
+    Result RemoveSubscriber(ISubscriber* subscriber) override;
 
     // ---- Adding, reading and writing items (db_items_facade.cpp) ----
     // Every operation returns 1030 without a connection. Adding and writing check that the item is
@@ -230,32 +267,32 @@ public:
 
     // Adds the item under its own parent (1033 when missing); the item receives its id, its sequence
     // number and "-" for an empty title. Publishes OnAddItem only when no caller's transaction is open.
-    Result AddItem(IItem& item);
+    Result AddItem(IItem& item) override;
     // Adds a copy of the item under parentId; newItem receives the copy as added.
-    Result AddItem(const IItem& item, uint32_t parentId, IItem& newItem);
+    Result AddItem(const IItem& item, uint32_t parentId, IItem& newItem) override;
     // Fills the attributes the read mask chooses (1 to 2047, or negative: the low 11 bits). 1048 for
     // another mask, 1032 when the item has no row, 1041 when the item is not an Item.
-    Result ReadItem(uint32_t itemId, IItem& item, int32_t readMask) const;
+    Result ReadItem(uint32_t itemId, IItem& item, int32_t readMask) const override;
     // Stores the attributes the write mask chooses (1 to 511, or negative: the low 9 bits; 1047
     // otherwise). With createRevision and the content bit 0x10 the stored state becomes a revision
     // first, whose id goes into revisionId (0 when none was made). 1035 for the root, 1033 for a
     // missing parent. Publishes OnWriteItem at every depth.
-    Result WriteItem(const IItem& item, int32_t writeMask, bool createRevision, uint32_t& revisionId);
+    Result WriteItem(const IItem& item, int32_t writeMask, bool createRevision, uint32_t& revisionId) override;
     // Stores the item's stored state as a revision (status 4, child of the item) into revision.
-    Result CreateRevision(const IItem& item, IItem& revision);
+    Result CreateRevision(const IItem& item, IItem& revision) override;
 
     // ---- Tree, search and attribute queries (db_queries.cpp) ----
     // Read only: no transaction, no event. Each returns 1030 without a connection; a status mask of 0
     // or of 8 and above gives 1040 (negative masks pass). Containers are appended to.
-    Result GetAllItems(int32_t itemStatus, std::vector<uint32_t>& ids) const;
+    Result GetAllItems(int32_t itemStatus, std::vector<uint32_t>& ids) const override;
     // The root always exists; false without a connection or when the engine fails.
-    bool ItemExists(uint32_t itemId) const;
-    Result GetChildren(uint32_t itemId, std::set<uint32_t>& ids, int32_t itemStatus) const;
+    bool ItemExists(uint32_t itemId) const override;
+    Result GetChildren(uint32_t itemId, std::set<uint32_t>& ids, int32_t itemStatus) const override;
     // Every descendant of the item, the item itself left out; 1034 beyond 200 levels.
-    Result GetBranch(uint32_t itemId, std::set<uint32_t>& ids, int32_t itemStatus) const;
-    Result GetParentChain(uint32_t itemId, std::vector<uint32_t>& ids) const;
+    Result GetBranch(uint32_t itemId, std::set<uint32_t>& ids, int32_t itemStatus) const override;
+    Result GetParentChain(uint32_t itemId, std::vector<uint32_t>& ids) const override;
     // The success code 3 when the item is the topmost of its siblings.
-    Result GetUpperNeighbour(uint32_t itemId, uint32_t& neighbourId, int32_t itemStatus) const;
+    Result GetUpperNeighbour(uint32_t itemId, uint32_t& neighbourId, int32_t itemStatus) const override;
     Result PreviewChildren(uint32_t itemId, std::vector<Item>& children, int32_t itemStatus) const;
     Result HasChildren(uint32_t itemId, IItem::Status itemStatus, bool& hasChildren) const;
     // 1032 when the item has no content row.
@@ -263,15 +300,15 @@ public:
     // The ids of the items whose part (mode) matches the text, with a status in the mask, below one of
     // the branch roots (all items when there are none).
     Result Search(const std::wstring& query, std::vector<uint32_t>& ids, SearchMode mode, int32_t itemStatus,
-                  const std::set<uint32_t>& branchRoots) const;
+                  const std::set<uint32_t>& branchRoots) const override;
     // The items the condition selects, in the compiled statement's order. The condition's failures
     // (1040, 1042, 1046, 1056, 1058, 1059) and the engine's (1027) are returned.
     Result Search2(const ISearchCondition& condition, std::vector<Item>& items) const;
     // The tags of normal items.
-    Result GetAllTags(WordSet& tags) const;
+    Result GetAllTags(WordSet& tags) const override;
     Result GetAllTemplates(std::vector<uint32_t>& ids) const;
     // Words left out of stored full texts and of full-text searches.
-    Result SetStopWords(const WordSet& stopWords);
+    Result SetStopWords(const WordSet& stopWords) override;
     // Points stopWords at the back end's own set, valid until the database is closed.
     Result GetStopWords(const WordSet*& stopWords) const;
     // The searchable columns: those of Items and Blobs, then those of the full-text tables.
@@ -282,28 +319,28 @@ public:
     // ---- Branch operations (db_branches.cpp) ----
     // Each returns 1030 when closed and publishes its event only on success, after the change.
     // 1035 for the root, 1032 for a missing item; the recycle bin is the status 2.
-    Result DeleteBranch(uint32_t itemId);
-    Result UndeleteBranch(uint32_t itemId);
+    Result DeleteBranch(uint32_t itemId) override;
+    Result UndeleteBranch(uint32_t itemId) override;
     // Removes the branch's rows of every status and their full-text rows, in one transaction.
-    Result PurgeBranch(uint32_t itemId);
+    Result PurgeBranch(uint32_t itemId) override;
     // One copy without children as the last child of newParent; newItem receives it. 1040 for a
     // source or parent that is not normal, 1041 when newItem is not an Item. Publishes only when no
     // caller's transaction is open.
-    Result CopyItem(uint32_t itemId, uint32_t newParent, IItem& newItem);
+    Result CopyItem(uint32_t itemId, uint32_t newParent, IItem& newItem) override;
     // Copies the normal items of the branch, depth first in sibling order; 1037 into itself.
-    Result CopyBranch(uint32_t itemId, uint32_t newParent);
+    Result CopyBranch(uint32_t itemId, uint32_t newParent) override;
     // 1037 into the branch itself, 1036 to the present parent, 1040 for an item that is not normal.
-    Result MoveBranch(uint32_t itemId, uint32_t newParent);
+    Result MoveBranch(uint32_t itemId, uint32_t newParent) override;
     // 0 when the item moved; the success code 3, with no event, when it is already first or last.
-    Result ShiftBranch(uint32_t itemId, ShiftMode mode);
+    Result ShiftBranch(uint32_t itemId, ShiftMode mode) override;
 
     // ---- Icons (db_icons_facade.cpp) ----
     // 1043 for an icon whose id is set, 1053 for an image over 10,240 bytes, 1039 for none; an image
     // already stored (same hash) gives its id. Publishes OnAddIcon in both cases.
-    Result AddIcon(IIcon& icon);
+    Result AddIcon(IIcon& icon) override;
     // Takes the icon off every item that uses it, then removes it; 1032 when it is not stored.
-    Result RemoveIcon(uint32_t iconId);
-    Result GetIcon(uint32_t iconId, IIcon& icon) const;
+    Result RemoveIcon(uint32_t iconId) override;
+    Result GetIcon(uint32_t iconId, IIcon& icon) const override;
     Result GetAllIcons(std::vector<Icon>& icons) const;
     // The icons table of the open database; null while closed.
     CDbIcons* GetIconsTable() const;
@@ -311,14 +348,14 @@ public:
     // ---- Incremental blobs (incremental_blob.cpp) ----
     // Opens the item's content in place. 1030 when closed, 1027 when the engine refuses (no content
     // row among others), 1041 for a blob object not made by storix. An open blob is closed first.
-    Result OpenIncrementalBlob(uint32_t itemId, bool write, IIncrementalBlob& blob);
+    Result OpenIncrementalBlob(uint32_t itemId, bool write, IIncrementalBlob& blob) override;
 
     // ---- Clipboard paste (db_clipboard.cpp) ----
     // Recreates every branch of the record under targetItem (0: the root) with new ids, recorded in
     // the record's ids map. 1041 for a record not made by storix, 1030, 1040 for a target that is not
     // normal, 1024 for a branch whose items do not form a tree from its first item, 1034 for one
     // deeper than 200 levels, 1055 when the subscriber cancelled; rolled back on every failure.
-    Result Paste(const IClipboardObject& object, uint32_t targetItem, IDbProgressSubscriber* subscriber);
+    Result Paste(const IClipboardObject& object, uint32_t targetItem, IDbProgressSubscriber* subscriber) override;
 
     sqlite3* GetConnection() const { return mConnection; }
     CReentrableTransaction& GetTransaction() { return mTransaction; }

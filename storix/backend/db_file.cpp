@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "converters.h"
+#include "db_icons.h"
 #include "db_items.h"
 #include "db_scalars.h"
 #include "db_tokens.h"
@@ -213,6 +214,8 @@ Result CDbBackend::OpenDatabase(const std::wstring& thepath, const std::wstring&
         mTransaction.SetConnection(mConnection);
         mItems = std::make_unique<CDbItems>(mConnection, *this);
         mTokens = std::make_unique<CDbTokens>(*this, mConnection);
+        mIcons = std::make_shared<CDbIcons>(mConnection, *this);
+        mIconsConnection = mConnection;
         mScalars = std::make_unique<CDbScalars>(*this, mConnection);
 
         mTransaction.BeginTransaction();
@@ -232,6 +235,7 @@ Result CDbBackend::OpenDatabase(const std::wstring& thepath, const std::wstring&
         {
             mItems->CreateTables();
             mTokens->CreateTables();
+            mIcons->CreateTables();
             mScalars->CreateTables();
         }
         mTransaction.Commit();
@@ -293,6 +297,8 @@ void CDbBackend::DestroyTableObjects()
     KV_ENTRY("Korvel::CDbBackend::DestroyTableObjects");
     mItems.reset();
     mTokens.reset();
+    mIcons.reset();
+    mIconsConnection = nullptr;
     mScalars.reset();
 }
 

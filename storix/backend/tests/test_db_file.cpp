@@ -113,7 +113,7 @@ TEST(DbFileTest, NewFileGetsEveryTableAndVersionZeroThree)
     EXPECT_FALSE(db.Backend().IsDatabaseEncrypted());
     EXPECT_EQ(db.Backend().GetDbPath(), db.WPath());
     EXPECT_EQ(SchemaObjects(db.Db()),
-              L"Blobs DatabaseVersionInfo FullTextTbl Items ItemsParentIdIndex ScalarKeyIndex Scalars StringsTbl ");
+              L"Blobs DatabaseVersionInfo FullTextTbl Icons Items ItemsParentIdIndex ScalarKeyIndex Scalars StringsTbl ");
     EXPECT_EQ(db.Text(L"SELECT count(*) FROM DatabaseVersionInfo"), L"1");
     EXPECT_EQ(db.Text(L"SELECT VersionMaj || '.' || VersionMin FROM DatabaseVersionInfo"), L"0.3");
     EXPECT_TRUE(FileExists(LockPath(db.Path())));
