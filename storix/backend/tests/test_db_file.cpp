@@ -632,3 +632,36 @@ TEST(DbFileTest, CloseRefusedByTheEngineStillClosesAndFreesTheFileLater)
     EXPECT_EQ(db.Backend().OpenDatabase(db.WPath(), L"").mResult, RESULT_OK);
     EXPECT_EQ(db.Backend().WriteScalarString(L"k", L"v").mResult, RESULT_OK);
 }
+
+// A module holds the back end only by its interface (it never links storix): every operation it uses
+// must reach the implementation through that table.
+TEST(DbFileTest, AModuleWorksThroughTheInterfaceAlone)
+{
+    TempDir dir;
+    CDbBackend host;
+    IDbBackend* db = host.CreateDbObject();
+    ASSERT_NE(db, nullptr);
+    ASSERT_EQ(db->OpenDatabase(dir.WFile("m\u00E4.kvd"), L"").mResult, RESULT_OK);
+    EXPECT_TRUE(db->IsDatabaseOpened());
+    EXPECT_FALSE(db->IsDatabaseOpened() && db->IsDatabaseReadOnly());
+
+    IItem* item = db->CreateItemObject();
+    item->KeyText_() = L"Through the table";
+    item->DataType_() = L"TXT|0";
+    ASSERT_EQ(db->AddItem(*item).mResult, RESULT_OK);
+    const uint32_t id = item->ItemId_();
+    EXPECT_NE(id, 0u);
+    EXPECT_TRUE(db->ItemExists(id));
+
+    IItem* read = db->CreateItemObject();
+    ASSERT_EQ(db->ReadItem(id, *read, -1).mResult, RESULT_OK);
+    EXPECT_EQ(read->KeyText_(), L"Through the table");
+    std::set<uint32_t> children;
+    ASSERT_EQ(db->GetChildren(0, children, 1).mResult, RESULT_OK);
+    EXPECT_EQ(children, std::set<uint32_t>{id});
+
+    read->Delete();
+    item->Delete();
+    EXPECT_EQ(db->CloseDatabase().mResult, RESULT_OK);
+    db->Delete();
+}
