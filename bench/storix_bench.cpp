@@ -1,9 +1,10 @@
 // storix_bench: the back end's operations beside the same work done directly on the engine, at 1,000,
 // 10,000 and 100,000 items. Each figure is the median of several runs; the ratio is back end / engine.
 //
-//   storix_bench [--sizes 1000,10000,100000] [--runs 5] [--blob-mb 100] [--dir <folder>]
+//   storix_bench [--sizes 1000,10000,100000] [--runs 5] [--blob-mb 100] [--dir <folder>] [--log <file>]
 //
-// The log goes to "NUL", as in the tests: the figures are the back end's own work, not the disk's.
+// The log goes to "NUL" unless --log names a file, as in the tests: the figures are the back end's own
+// work, not the disk's.
 #include <unistd.h>
 
 #include <algorithm>
@@ -73,17 +74,17 @@ void Report(const std::string& workload, size_t items, double storix, double raw
             const std::string& note = "")
 {
     gLines.push_back({workload, items, storix, raw, unit, note});
-    std::fprintf(stderr, "  %-34s %7zu  %10.3f %10.3f %s\n", workload.c_str(), items, storix, raw, unit.c_str());
+    std::fprintf(stderr, "  %-38s %7zu  %10.3f %10.3f %s\n", workload.c_str(), items, storix, raw, unit.c_str());
 }
 
 std::string FormatTable()
 {
     std::ostringstream out;
     char buffer[512];
-    std::snprintf(buffer, sizeof buffer, "| %-34s | %7s | %12s | %12s | %6s | %-5s | %s\n", "workload", "items",
+    std::snprintf(buffer, sizeof buffer, "| %-38s | %7s | %12s | %12s | %6s | %-5s | %s\n", "workload", "items",
                   "storix", "raw engine", "ratio", "unit", "note");
     out << buffer;
-    out << "|" << std::string(36, '-') << "|" << std::string(9, '-') << "|" << std::string(14, '-') << "|"
+    out << "|" << std::string(40, '-') << "|" << std::string(9, '-') << "|" << std::string(14, '-') << "|"
         << std::string(14, '-') << "|" << std::string(8, '-') << "|" << std::string(7, '-') << "|------\n";
     for (const Line& l : gLines)
     {
@@ -92,19 +93,25 @@ std::string FormatTable()
             std::snprintf(ratio, sizeof ratio, "%.2f", l.storix / l.raw);
         else
             std::snprintf(ratio, sizeof ratio, "-");
-        std::snprintf(buffer, sizeof buffer, "| %-34s | %7zu | %12.3f | %12.3f | %6s | %-5s | %s\n",
+        std::snprintf(buffer, sizeof buffer, "| %-38s | %7zu | %12.3f | %12.3f | %6s | %-5s | %s\n",
                       l.workload.c_str(), l.items, l.storix, l.raw, ratio, l.unit.c_str(), l.note.c_str());
         out << buffer;
     }
     return out.str();
 }
 
-// One database of each kind, filled with the same items: a parent with up to 10,000 children (the
-// branch of the branch workloads) and the rest in folders of 100 items.
+// One database of each kind, filled with the same items in folders of 100 (a folder and 99 items in
+// it). The first item is the root of the branch workloads and holds the first 100 folders, so that the
+// branch has 10,000 items below its root in every database of 10,001 items or more. Later, a parent
+// with 10,000 direct children is added for the children and copy workloads.
 struct Databases
 {
     std::unique_ptr<CDbBackend> storix;
     std::unique_ptr<RawDb> raw;
+    uint32_t branchStorix = 0;
+    uint32_t branchRaw = 0;
+    uint32_t folderStorix = 0;
+    uint32_t folderRaw = 0;
     uint32_t flatStorix = 0;
     uint32_t flatRaw = 0;
     std::vector<uint32_t> idsStorix; // the same positions hold the same item in both
@@ -131,20 +138,16 @@ std::pair<double, double> Fill(Databases& db, ContentGenerator& content, size_t 
     texts.reserve(count);
     for (size_t i = 0; i < count; ++i)
         texts.push_back(content.Next());
-    // Positions of the parents: -1 is the root; the flat parent is the first item.
+    // Positions of the parents: -1 is the root.
     std::vector<int64_t> parentOf(count, -1);
-    const size_t start = db.idsStorix.size();
-    for (size_t i = 0; i < count; ++i)
+    for (size_t position = 1; position < count; ++position)
     {
-        const size_t position = start + i;
-        if (position == 0)
-            parentOf[i] = -1;
-        else if (position <= 10000)
-            parentOf[i] = 0;
-        else if ((position - 10001) % 101 == 0)
-            parentOf[i] = -1; // a folder
-        else
-            parentOf[i] = static_cast<int64_t>(position - 1 - (position - 10001) % 101);
+        const size_t block = (position - 1) / 100;
+        const size_t offset = (position - 1) % 100;
+        if (offset != 0)
+            parentOf[position] = static_cast<int64_t>(position - offset);
+        else if (block < 100)
+            parentOf[position] = 0; // a folder of the branch
     }
     const double storix = Seconds(
         [&]
@@ -166,9 +169,33 @@ std::pair<double, double> Fill(Databases& db, ContentGenerator& content, size_t 
                 db.idsRaw.push_back(db.raw->Add(parentOf[i] < 0 ? 0 : db.idsRaw[parentOf[i]], texts[i]));
             db.raw->Commit();
         });
-    db.flatStorix = db.idsStorix.front();
-    db.flatRaw = db.idsRaw.front();
+    db.branchStorix = db.idsStorix.front();
+    db.branchRaw = db.idsRaw.front();
+    db.folderStorix = db.idsStorix.at(std::min<size_t>(1, count - 1));
+    db.folderRaw = db.idsRaw.at(std::min<size_t>(1, count - 1));
     return {storix, raw};
+}
+
+// The parent with 10,000 direct children, in one transaction on each side (not measured: each add
+// under it reads the largest sequence number among its children, which grows with them).
+void AddFlatParent(Databases& db, ContentGenerator& content, size_t children)
+{
+    db.storix->GetTransaction().BeginTransaction();
+    db.raw->Begin();
+    ItemText text = content.Next();
+    Item flat = MakeItem(text, 0);
+    Ok(AddItem(*db.storix, flat), "AddItem");
+    db.flatStorix = flat.ItemId_();
+    db.flatRaw = db.raw->Add(0, text);
+    for (size_t i = 0; i < children; ++i)
+    {
+        text = content.Next();
+        Item item = MakeItem(text, db.flatStorix);
+        Ok(AddItem(*db.storix, item), "AddItem");
+        db.raw->Add(db.flatRaw, text);
+    }
+    db.storix->GetTransaction().Commit();
+    db.raw->Commit();
 }
 
 class Benchmark
@@ -197,6 +224,7 @@ public:
         Reads(db, n);
         Writes(db, n, content);
         Searches(db, n, content);
+        AddFlatParent(db, content, 10000);
         Children(db, n);
         if (n >= 10000)
             Branches(db, n);
@@ -250,13 +278,13 @@ private:
             const ItemText text = source.Next();
             if (storix)
             {
-                Item item = MakeItem(text, db.flatStorix);
+                Item item = MakeItem(text, db.folderStorix);
                 Ok(AddItem(*db.storix, item), "AddItem");
             }
             else
             {
                 db.raw->Begin();
-                db.raw->Add(db.flatRaw, text);
+                db.raw->Add(db.folderRaw, text);
                 db.raw->Commit();
             }
         }
@@ -405,11 +433,11 @@ private:
         std::string note = std::to_string(count) + " children";
         if (!kFacadeChildren)
             note += "; items table: facade GetChildren missing";
-        Report("GetChildren of the flat parent", n, storix * 1e3, raw * 1e3, "ms", note);
+        Report("GetChildren of a 10,000-child parent", n, storix * 1e3, raw * 1e3, "ms", note);
     }
 
-    // Copy, delete, undelete and purge of the copy of the flat parent's branch, then the copy and the
-    // paste of the branch into a second database.
+    // Copy, delete, undelete and purge of the copy of the branch, then the copy and the paste of the
+    // branch into a second database.
     void Branches(Databases& db, size_t n)
     {
         std::vector<double> copyS, delS, undelS, purgeS, copyR, delR, undelR, purgeR;
@@ -417,7 +445,7 @@ private:
         {
             std::set<uint32_t> before;
             Ok(GetChildren(*db.storix, 0, before), "GetChildren");
-            copyS.push_back(Seconds([&] { Ok(db.storix->CopyBranch(db.flatStorix, 0), "CopyBranch"); }));
+            copyS.push_back(Seconds([&] { Ok(db.storix->CopyBranch(db.branchStorix, 0), "CopyBranch"); }));
             std::set<uint32_t> after;
             Ok(GetChildren(*db.storix, 0, after), "GetChildren");
             uint32_t copy = 0;
@@ -429,7 +457,7 @@ private:
             purgeS.push_back(Seconds([&] { Ok(db.storix->PurgeBranch(copy), "PurgeBranch"); }));
 
             uint32_t rawCopy = 0;
-            copyR.push_back(Seconds([&] { rawCopy = db.raw->CopyBranch(db.flatRaw, 0); }));
+            copyR.push_back(Seconds([&] { rawCopy = db.raw->CopyBranch(db.branchRaw, 0); }));
             delR.push_back(Seconds([&] { db.raw->SetBranchStatus(rawCopy, 2); }));
             undelR.push_back(Seconds([&] { db.raw->SetBranchStatus(rawCopy, 1); }));
             purgeR.push_back(Seconds([&] { db.raw->PurgeBranch(rawCopy); }));
@@ -439,7 +467,7 @@ private:
             std::sort(v.begin(), v.end());
             return v[v.size() / 2] * 1e3;
         };
-        const std::string items = std::to_string(std::min<size_t>(n, 10000)) + "-item branch";
+        const std::string items = std::to_string(std::min<size_t>(n - 1, 10000)) + " items below the root";
         Report("CopyBranch", n, median(copyS), median(copyR), "ms", items);
         Report("DeleteBranch", n, median(delS), median(delR), "ms", items);
         Report("UndeleteBranch", n, median(undelS), median(undelR), "ms", items);
@@ -456,10 +484,10 @@ private:
         for (int run = 0; run < mRuns; ++run)
         {
             CClipboardObject clip;
-            copyClipS.push_back(Seconds([&] { Ok(clip.Copy(*db.storix, {db.flatStorix}, IClipboardObject::ENTIRE_BRANCH, nullptr), "Copy"); }));
+            copyClipS.push_back(Seconds([&] { Ok(clip.Copy(*db.storix, {db.branchStorix}, IClipboardObject::ENTIRE_BRANCH, nullptr), "Copy"); }));
             pasteS.push_back(Seconds([&] { Ok(target.Paste(clip, 0, nullptr), "Paste"); }));
             std::vector<RawRow> rows;
-            copyClipR.push_back(Seconds([&] { db.raw->ReadBranch(db.flatRaw, rows); }));
+            copyClipR.push_back(Seconds([&] { db.raw->ReadBranch(db.branchRaw, rows); }));
             pasteR.push_back(Seconds([&] { rawTarget.WriteBranch(rows, 0); }));
         }
         Report("Copy of the branch (clipboard record)", n, median(copyClipS), median(copyClipR), "ms", items);
@@ -508,6 +536,7 @@ int main(int argc, char** argv)
     int runs = 5;
     int blobMb = 100;
     std::string dir;
+    std::string logPath = "NUL";
     for (int i = 1; i < argc; ++i)
     {
         const std::string arg = argv[i];
@@ -520,10 +549,12 @@ int main(int argc, char** argv)
             blobMb = std::atoi(argv[++i]);
         else if (arg == "--dir" && hasValue)
             dir = argv[++i];
+        else if (arg == "--log" && hasValue)
+            logPath = argv[++i];
         else
         {
             std::fprintf(stderr, "usage: storix_bench [--sizes 1000,10000,100000] [--runs 5] [--blob-mb 100] "
-                                 "[--dir <folder>]\n");
+                                 "[--dir <folder>] [--log <file>]\n");
             return 2;
         }
     }
@@ -536,7 +567,7 @@ int main(int argc, char** argv)
         dir = pattern;
         ownDir = true;
     }
-    gLogFile.Open(L"NUL");
+    gLogFile.Open(Utf8ToWide(logPath));
     try
     {
         Benchmark bench(dir, runs);
