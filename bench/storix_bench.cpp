@@ -363,6 +363,24 @@ private:
             Report(mask == 0x1 ? "WriteItem title (own transaction)" : "WriteItem full text (own transaction)", n,
                    storix * 1e6, raw * 1e6, "us/op", note);
         }
+
+        // The first write after an open also checks, once per index table, whether every row of the
+        // file is keyed by docid: a pass over the table's rows.
+        const std::wstring path = db.storix->GetDbPath();
+        std::vector<double> first;
+        std::vector<double> second;
+        for (int run = 0; run < mRuns; ++run)
+        {
+            Ok(db.storix->CloseDatabase(), "CloseDatabase");
+            Ok(db.storix->OpenDatabase(path, L""), "OpenDatabase");
+            Item& item = items[static_cast<size_t>(run) % count];
+            first.push_back(Seconds([&] { Ok(WriteItem(*db.storix, item, 0x61), "WriteItem"); }));
+            second.push_back(Seconds([&] { Ok(WriteItem(*db.storix, item, 0x61), "WriteItem"); }));
+        }
+        std::sort(first.begin(), first.end());
+        std::sort(second.begin(), second.end());
+        Report("first WriteItem 0x61 after an open", n, first[first.size() / 2] * 1e3,
+               second[second.size() / 2] * 1e3, "ms", "raw column: the second write (no check)");
     }
 
     void Searches(Databases& db, size_t n, ContentGenerator& content)
