@@ -8,11 +8,11 @@ BUILD_DIR=${BUILD_DIR:-build}
 export LC_ALL=C.UTF-8
 JOBS=$(nproc)
 status=0
+# Every reader of outside bytes under libFuzzer for a short fixed time; longer runs: scripts/fuzz.sh SECONDS.
+bash scripts/fuzz.sh 20 || status=1
 ctest --test-dir "$BUILD_DIR" -L unit --output-on-failure -j "$JOBS" || status=1
 if ctest --test-dir "$BUILD_DIR" -L gui -N 2>/dev/null | grep -q "Total Tests: [1-9]"; then
     xvfb-run -a -s "-screen 0 1280x1024x24" \
         ctest --test-dir "$BUILD_DIR" -L gui --output-on-failure -j 1 || status=1
 fi
-# Every reader of outside bytes under libFuzzer for a short fixed time; longer runs: scripts/fuzz.sh SECONDS.
-bash scripts/fuzz.sh 20 || status=1
 exit $status
