@@ -25,7 +25,7 @@
 #include "incremental_blob.h"
 #include "logger.h"
 #include "raw_engine.h"
-#include "storix_ops.h"
+#include "search_conditions.h"
 #include "utf.h"
 
 using namespace Korvel;
@@ -118,6 +118,12 @@ struct Databases
     std::vector<uint32_t> idsRaw;
 };
 
+Result Write(CDbBackend& db, const Item& item, int32_t mask)
+{
+    uint32_t revision = 0;
+    return db.WriteItem(item, mask, false, revision);
+}
+
 Item MakeItem(const ItemText& text, uint32_t parent)
 {
     Item item;
@@ -156,7 +162,7 @@ std::pair<double, double> Fill(Databases& db, ContentGenerator& content, size_t 
             for (size_t i = 0; i < count; ++i)
             {
                 Item item = MakeItem(texts[i], parentOf[i] < 0 ? 0 : db.idsStorix[parentOf[i]]);
-                Ok(AddItem(*db.storix, item), "AddItem");
+                Ok(db.storix->AddItem(item), "AddItem");
                 db.idsStorix.push_back(item.ItemId_());
             }
             db.storix->GetTransaction().Commit();
@@ -184,14 +190,14 @@ void AddFlatParent(Databases& db, ContentGenerator& content, size_t children)
     db.raw->Begin();
     ItemText text = content.Next();
     Item flat = MakeItem(text, 0);
-    Ok(AddItem(*db.storix, flat), "AddItem");
+    Ok(db.storix->AddItem(flat), "AddItem");
     db.flatStorix = flat.ItemId_();
     db.flatRaw = db.raw->Add(0, text);
     for (size_t i = 0; i < children; ++i)
     {
         text = content.Next();
         Item item = MakeItem(text, db.flatStorix);
-        Ok(AddItem(*db.storix, item), "AddItem");
+        Ok(db.storix->AddItem(item), "AddItem");
         db.raw->Add(db.flatRaw, text);
     }
     db.storix->GetTransaction().Commit();
@@ -215,11 +221,10 @@ public:
         db.raw = std::make_unique<RawDb>(base + ".raw");
         ContentGenerator content(7);
         const auto [addStorix, addRaw] = Fill(db, content, n);
-        const std::string addNote = kFacadeAdd ? "" : "table objects: facade AddItem missing";
-        Report("AddItem, bulk (one transaction)", n, addStorix * 1e3, addRaw * 1e3, "ms", addNote);
+        Report("AddItem, bulk (one transaction)", n, addStorix * 1e3, addRaw * 1e3, "ms");
         Report("AddItem, each its own transaction", n,
                Median(mRuns, 100, [&] { AddEach(db, content, 100, true); }) * 1e6,
-               Median(mRuns, 100, [&] { AddEach(db, content, 100, false); }) * 1e6, "us/op", addNote);
+               Median(mRuns, 100, [&] { AddEach(db, content, 100, false); }) * 1e6, "us/op");
 
         Reads(db, n);
         Writes(db, n, content);
@@ -250,7 +255,7 @@ public:
         Item item = MakeItem(text, 0);
         item.Data_() = CBlob();
         item.Data_().SetZeroBlobSize(static_cast<int32_t>(total));
-        Ok(AddItem(storix, item), "AddItem");
+        Ok(storix.AddItem(item), "AddItem");
         raw.Begin();
         const uint32_t rawId = raw.Add(0, text, static_cast<int32_t>(total));
         raw.Commit();
@@ -279,7 +284,7 @@ private:
             if (storix)
             {
                 Item item = MakeItem(text, db.folderStorix);
-                Ok(AddItem(*db.storix, item), "AddItem");
+                Ok(db.storix->AddItem(item), "AddItem");
             }
             else
             {
@@ -328,7 +333,6 @@ private:
         std::vector<Item> items(count);
         for (size_t i = 0; i < count; ++i)
             Ok(db.storix->ReadItem(db.idsStorix[picks[i]], items[i], -1), "ReadItem");
-        const std::string note = kFacadeWrite ? "" : "table objects: facade WriteItem missing";
         for (int32_t mask : {0x1, 0x20})
         {
             int round = 0;
@@ -342,7 +346,7 @@ private:
                                                      item.KeyText_() = content.Word(round) + L" " + item.KeyText_().substr(0, 40);
                                                  else
                                                      item.FullText_() = content.Word(round) + L" " + item.FullText_();
-                                                 Ok(WriteItem(*db.storix, item, mask), "WriteItem");
+                                                 Ok(Write(*db.storix, item, mask), "WriteItem");
                                              }
                                          });
             round = 0;
@@ -361,7 +365,7 @@ private:
                                           }
                                       });
             Report(mask == 0x1 ? "WriteItem title (own transaction)" : "WriteItem full text (own transaction)", n,
-                   storix * 1e6, raw * 1e6, "us/op", note);
+                   storix * 1e6, raw * 1e6, "us/op");
         }
 
         // The first write after an open also checks, once per index table, whether every row of the
@@ -374,8 +378,8 @@ private:
             Ok(db.storix->CloseDatabase(), "CloseDatabase");
             Ok(db.storix->OpenDatabase(path, L""), "OpenDatabase");
             Item& item = items[static_cast<size_t>(run) % count];
-            first.push_back(Seconds([&] { Ok(WriteItem(*db.storix, item, 0x61), "WriteItem"); }));
-            second.push_back(Seconds([&] { Ok(WriteItem(*db.storix, item, 0x61), "WriteItem"); }));
+            first.push_back(Seconds([&] { Ok(Write(*db.storix, item, 0x61), "WriteItem"); }));
+            second.push_back(Seconds([&] { Ok(Write(*db.storix, item, 0x61), "WriteItem"); }));
         }
         std::sort(first.begin(), first.end());
         std::sort(second.begin(), second.end());
@@ -412,18 +416,13 @@ private:
                                           std::vector<uint32_t> ids;
                                           db.raw->Search(c.column, c.match, ids);
                                       });
-            if (!kFacadeSearch)
-            {
-                Report(c.name, n, 0, raw * 1e3, "ms", "facade Search missing; " + std::to_string(rawIds.size()) + " hits");
-                continue;
-            }
             std::vector<uint32_t> storixIds;
-            Ok(Search(*db.storix, c.text, c.mode, storixIds), "Search");
+            Ok(db.storix->Search(c.text, storixIds, c.mode, IItem::NORMAL, {}), "Search");
             const double storix = Median(mRuns, 1,
                                          [&]
                                          {
                                              std::vector<uint32_t> ids;
-                                             Ok(Search(*db.storix, c.text, c.mode, ids), "Search");
+                                             Ok(db.storix->Search(c.text, ids, c.mode, IItem::NORMAL, {}), "Search");
                                          });
             std::string note = std::to_string(rawIds.size()) + " hits";
             if (storixIds.size() != rawIds.size())
@@ -439,7 +438,7 @@ private:
                                      [&]
                                      {
                                          std::set<uint32_t> ids;
-                                         Ok(GetChildren(*db.storix, db.flatStorix, ids), "GetChildren");
+                                         Ok(db.storix->GetChildren(db.flatStorix, ids, IItem::NORMAL), "GetChildren");
                                          count = ids.size();
                                      });
         const double raw = Median(mRuns, 1,
@@ -448,10 +447,8 @@ private:
                                       std::set<uint32_t> ids;
                                       db.raw->Children(db.flatRaw, ids);
                                   });
-        std::string note = std::to_string(count) + " children";
-        if (!kFacadeChildren)
-            note += "; items table: facade GetChildren missing";
-        Report("GetChildren of a 10,000-child parent", n, storix * 1e3, raw * 1e3, "ms", note);
+        Report("GetChildren of a 10,000-child parent", n, storix * 1e3, raw * 1e3, "ms",
+               std::to_string(count) + " children");
     }
 
     // Copy, delete, undelete and purge of the copy of the branch, then the copy and the paste of the
@@ -462,10 +459,10 @@ private:
         for (int run = 0; run < mRuns; ++run)
         {
             std::set<uint32_t> before;
-            Ok(GetChildren(*db.storix, 0, before), "GetChildren");
+            Ok(db.storix->GetChildren(0, before, IItem::NORMAL), "GetChildren");
             copyS.push_back(Seconds([&] { Ok(db.storix->CopyBranch(db.branchStorix, 0), "CopyBranch"); }));
             std::set<uint32_t> after;
-            Ok(GetChildren(*db.storix, 0, after), "GetChildren");
+            Ok(db.storix->GetChildren(0, after, IItem::NORMAL), "GetChildren");
             uint32_t copy = 0;
             for (uint32_t id : after)
                 if (!before.count(id))
@@ -491,7 +488,6 @@ private:
         Report("UndeleteBranch", n, median(undelS), median(undelR), "ms", items);
         Report("PurgeBranch", n, median(purgeS), median(purgeR), "ms", items);
 
-#ifdef STORIX_BENCH_PASTE
         const std::string base = mDir + "/n" + std::to_string(n);
         std::remove((base + ".paste.kvd").c_str());
         std::remove((base + ".paste.raw").c_str());
@@ -512,9 +508,6 @@ private:
         Report("Paste into a second database", n, median(pasteS), median(pasteR), "ms",
                items + ", target grows by one copy a run");
         Ok(target.CloseDatabase(), "CloseDatabase");
-#else
-        Report("Copy and paste", n, 0, 0, "ms", "not built: the back end has no Paste");
-#endif
     }
 
     void BlobPass(CDbBackend& db, uint32_t itemId, std::string& chunk, int64_t total, bool write)
