@@ -21,7 +21,9 @@ function(korvel_add_test)
     set_target_properties(${T_NAME} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
     target_link_libraries(${T_NAME} PRIVATE ${T_LIBS} kv_test_main GTest::gtest GTest::gmock)
     target_compile_definitions(${T_NAME} PRIVATE KORVEL_TEST_SOURCE_DIR="${CMAKE_CURRENT_SOURCE_DIR}")
+    # Parameterised cases are named by index: printing their values makes unreadable test names.
     gtest_discover_tests(${T_NAME}
+        NO_PRETTY_VALUES
         PROPERTIES LABELS ${T_LABEL} TIMEOUT 300
         DISCOVERY_TIMEOUT 60)
 endfunction()
