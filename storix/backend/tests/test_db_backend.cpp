@@ -13,23 +13,9 @@
 
 using namespace Korvel;
 using Korvel::Testing::CapturedLog;
+using Korvel::Testing::RaisedBy;
 using Korvel::Testing::TempDatabase;
 
-namespace
-{
-Result RaisedBy(const std::function<void()>& action)
-{
-    try
-    {
-        action();
-    }
-    catch (const Result& r)
-    {
-        return r;
-    }
-    return Result(RESULT_OK);
-}
-} // namespace
 
 class TransactionTest : public ::testing::Test
 {

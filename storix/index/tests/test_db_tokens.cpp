@@ -17,19 +17,6 @@ using namespace Korvel::Testing;
 
 namespace
 {
-Result RaisedBy(const std::function<void()>& action)
-{
-    try
-    {
-        action();
-    }
-    catch (const Result& r)
-    {
-        return r;
-    }
-    return Result(RESULT_OK);
-}
-
 class DbTokensTest : public ::testing::Test
 {
 protected:

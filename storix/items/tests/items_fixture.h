@@ -13,19 +13,6 @@
 namespace Korvel::Testing
 {
 
-inline Result RaisedBy(const std::function<void()>& action)
-{
-    try
-    {
-        action();
-    }
-    catch (const Result& r)
-    {
-        return r;
-    }
-    return Result(RESULT_OK);
-}
-
 class ItemsFixture : public ::testing::Test
 {
 protected:

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <string>
 
@@ -16,6 +17,21 @@
 
 namespace Korvel::Testing
 {
+
+// The Result that an action raised, or success when it raised nothing.
+inline Result RaisedBy(const std::function<void()>& action)
+{
+    try
+    {
+        action();
+    }
+    catch (const Result& r)
+    {
+        return r;
+    }
+    return Result(RESULT_OK);
+}
+
 
 class TempDatabase
 {

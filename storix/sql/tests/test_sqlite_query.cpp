@@ -10,23 +10,9 @@
 
 using namespace Korvel;
 using Korvel::Testing::CapturedLog;
+using Korvel::Testing::RaisedBy;
 using Korvel::Testing::TempDatabase;
 
-namespace
-{
-Result RaisedBy(const std::function<void()>& action)
-{
-    try
-    {
-        action();
-    }
-    catch (const Result& r)
-    {
-        return r;
-    }
-    return Result(RESULT_OK);
-}
-} // namespace
 
 class SqliteQueryTest : public ::testing::Test
 {
