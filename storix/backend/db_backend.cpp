@@ -206,6 +206,7 @@ void CDbBackend::SetEncrypted(bool encrypted)
 void CDbBackend::AttachConnectionForTesting(sqlite3* connection)
 {
     KV_ENTRY("Korvel::CDbBackend::AttachConnectionForTesting");
+    ClearSchemaCache();
     mConnection = connection;
     mTransaction.SetConnection(connection);
     SetStatementLogMasked(connection, mEncrypted);
@@ -217,6 +218,7 @@ void CDbBackend::DetachConnectionForTesting()
     SetStatementLogMasked(mConnection, false);
     mTransaction.SetConnection(nullptr);
     mConnection = nullptr;
+    ClearSchemaCache();
 }
 
 sqlite3* CDbBackend::OpenConnectionForTesting(const std::string& utf8Path)

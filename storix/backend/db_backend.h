@@ -316,6 +316,19 @@ public:
     // The names of an enumerated attribute's values ("SortingOrder"); none for another attribute.
     Result GetAttrEnum(const std::wstring& attr, std::vector<std::wstring>& names) const;
 
+    // ---- What the compiler and the reads ask the schema, kept per open (db_queries.cpp) ----
+    // Filled on first use and cleared whenever the schema may have changed: an optional column added,
+    // a table created, any rollback, the close. Temporary views of searches do not count. The fills
+    // raise 1027 when the engine fails, and keep nothing then.
+
+    // Whether the main schema holds a table of that name.
+    bool HasTable(const std::wstring& table) const;
+    // The column names of the table as PRAGMA table_info lists them; none for a missing table.
+    const std::vector<std::wstring>& GetTableColumns(const std::wstring& table) const;
+    // The list of GetAttrInfo, the allow-list of attribute names. Raises 1030 when closed.
+    const std::vector<AttrInfo>& GetSearchableColumns() const;
+    void ClearSchemaCache() const;
+
     // ---- Branch operations (db_branches.cpp) ----
     // Each returns 1030 when closed and publishes its event only on success, after the change.
     // 1035 for the root, 1032 for a missing item; the recycle bin is the status 2.
@@ -377,6 +390,14 @@ private:
     bool mEncrypted = false;
     CPublisher mPublisher;
     CReentrableTransaction mTransaction;
+    struct SchemaCache
+    {
+        std::map<std::wstring, bool> tables;
+        std::map<std::wstring, std::vector<std::wstring>> columns;
+        bool searchableFilled = false;
+        std::vector<AttrInfo> searchable;
+    };
+    mutable SchemaCache mSchema;
 
     // ---- Branch operations and paste ----
     struct ProgressTracker

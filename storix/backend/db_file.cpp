@@ -151,6 +151,22 @@ const std::wstring& CDbBackend::GetDbPath() const
     return mDbPath;
 }
 
+namespace
+{
+bool HasAnyTable(sqlite3* connection)
+{
+    KV_ENTRY("Korvel::HasAnyTable");
+    CSqliteQuery query(connection);
+    query.Prepare(L"SELECT count(*) FROM sqlite_master");
+    const Result step = query.Execute();
+    if (step.mResult != RESULT_ROW)
+        KV_RAISE(step);
+    uint32_t count = 0;
+    query.GetRowUInt(0, count);
+    return count != 0;
+}
+} // namespace
+
 Result CDbBackend::OpenDatabase(const std::wstring& thepath, const std::wstring& password)
 {
     KV_DBENTRY_ARGS("Korvel::CDbBackend::OpenDatabase", L"thepath.c_str()=" + thepath);
@@ -220,14 +236,16 @@ Result CDbBackend::OpenDatabase(const std::wstring& thepath, const std::wstring&
 
         mTransaction.BeginTransaction();
         // The first read of the file: a wrong or missing password fails here with the engine's code 26.
+        // A file without any table (empty, or left so by a creation that was cut short) is made anew.
+        const bool hasTables = exists && HasAnyTable(mConnection);
         CDbUtil::ExecSql(kVersionTableSql, mConnection);
         mVersionMajor = 0;
         mVersionMinor = 3;
-        if (exists)
+        if (hasTables)
             CheckDbVersion();
         else
             WriteDbVersion();
-        if (exists)
+        if (hasTables)
         {
             mItems->DetectFeatures();
         }
@@ -295,6 +313,7 @@ void CDbBackend::WriteDbVersion()
 void CDbBackend::DestroyTableObjects()
 {
     KV_ENTRY("Korvel::CDbBackend::DestroyTableObjects");
+    ClearSchemaCache();
     mItems.reset();
     mTokens.reset();
     mIcons.reset();

@@ -21,6 +21,7 @@ void CDbIcons::CreateTables()
     KV_ENTRY("Korvel::CDbIcons::CreateTables");
     CDbUtil::ExecSql(L"CREATE TABLE Icons (IconId INTEGER PRIMARY KEY, IconHash INTEGER UNIQUE, Icon BLOB)",
                      mConnection);
+    mBackend.ClearSchemaCache();
 }
 
 bool CDbIcons::HasTable()

@@ -69,16 +69,6 @@ void SimulatedFailure(unsigned point)
         KV_RAISE(Result(ERR_SIMULATED));
 }
 
-// Files made for the items table alone (and files of other programs) may lack the index tables; a
-// read leaves their columns out instead of failing.
-bool TableExists(sqlite3* connection, const wchar_t* table)
-{
-    CSqliteQuery query(connection);
-    query.Prepare(std::wstring(L"SELECT name FROM sqlite_master WHERE type='table' AND name='") + table +
-                  L"'");
-    return query.Execute().mResult == RESULT_ROW;
-}
-
 // The checks that come before the transaction of an add or a write.
 Result CheckLiveItem(const IItem& item)
 {
@@ -147,9 +137,11 @@ Result CDbBackend::ReadItem(uint32_t itemId, IItem& item, int32_t readMask) cons
     try
     {
         CAttrConditionLong byId(L"ItemId", L"Items", static_cast<long>(itemId), CAttrConditionLong::EQUAL);
+        // Files made for the items table alone (and files of other programs) may lack the index
+        // tables; a read leaves their columns out instead of failing.
         for (const ReadColumns& read : ReadTable())
         {
-            if ((readMask & read.bit) == 0 || (read.table && !TableExists(mConnection, read.table)))
+            if ((readMask & read.bit) == 0 || (read.table && !HasTable(read.table)))
                 continue;
             for (const wchar_t* column : read.columns)
                 byId.NeedAttr(column);

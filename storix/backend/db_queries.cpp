@@ -11,6 +11,7 @@
 #include "logger.h"
 #include "raise.h"
 #include "search_conditions.h"
+#include "sql_text.h"
 #include "sqlite_query.h"
 
 namespace Korvel
@@ -250,9 +251,69 @@ Result CDbBackend::GetAttrInfo(std::vector<AttrInfo>& info) const
     return Forward(
         [&]
         {
-            mItems->GetAttrInfo(info);
-            mTokens->GetAttrInfo(info);
+            const std::vector<AttrInfo>& searchable = GetSearchableColumns();
+            info.insert(info.end(), searchable.begin(), searchable.end());
         });
+}
+
+const std::vector<CDbBackend::AttrInfo>& CDbBackend::GetSearchableColumns() const
+{
+    KV_ENTRY("Korvel::CDbBackend::GetSearchableColumns");
+    if (!mConnection || !mItems || !mTokens)
+        KV_RAISE(Result(ERR_NOT_OPEN));
+    if (!mSchema.searchableFilled)
+    {
+        std::vector<AttrInfo> searchable;
+        mItems->GetAttrInfo(searchable);
+        mTokens->GetAttrInfo(searchable);
+        mSchema.searchable = std::move(searchable);
+        mSchema.searchableFilled = true;
+    }
+    return mSchema.searchable;
+}
+
+bool CDbBackend::HasTable(const std::wstring& table) const
+{
+    KV_ENTRY("Korvel::CDbBackend::HasTable");
+    const auto known = mSchema.tables.find(table);
+    if (known != mSchema.tables.end())
+        return known->second;
+    CSqliteQuery query(mConnection);
+    query.Prepare(L"SELECT name FROM sqlite_master WHERE type='table' AND name='" + EscapeQuotes(table) + L"'");
+    const Result step = query.Execute();
+    // A failed look-up answers "no" this time and is asked again next time.
+    if (step.mResult != RESULT_ROW && step.mResult != RESULT_DONE)
+        return false;
+    const bool exists = step.mResult == RESULT_ROW;
+    mSchema.tables[table] = exists;
+    return exists;
+}
+
+const std::vector<std::wstring>& CDbBackend::GetTableColumns(const std::wstring& table) const
+{
+    KV_ENTRY("Korvel::CDbBackend::GetTableColumns");
+    const auto known = mSchema.columns.find(table);
+    if (known != mSchema.columns.end())
+        return known->second;
+    std::vector<std::wstring> names;
+    CSqliteQuery columns(mConnection);
+    columns.Prepare(L"PRAGMA table_info(" + table + L")");
+    Result step;
+    while ((step = columns.Execute()).mResult == RESULT_ROW)
+    {
+        std::wstring name;
+        StringFromSqliteResult(columns, L"name", name);
+        names.push_back(std::move(name));
+    }
+    if (step.mResult != RESULT_DONE)
+        KV_RAISE(step);
+    return mSchema.columns[table] = std::move(names);
+}
+
+void CDbBackend::ClearSchemaCache() const
+{
+    KV_ENTRY("Korvel::CDbBackend::ClearSchemaCache");
+    mSchema = SchemaCache();
 }
 
 Result CDbBackend::GetAttrEnum(const std::wstring& attr, std::vector<std::wstring>& names) const

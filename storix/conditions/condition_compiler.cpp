@@ -271,17 +271,8 @@ void ConditionToQuery(CSqliteQuery& query, const CDbBackend& db, const ISearchCo
     CSearchConditionInfo::NameSet existing;
     for (const std::wstring& table : info.mTables)
     {
-        CSqliteQuery columns(db.GetConnection());
-        columns.Prepare(L"PRAGMA table_info(" + table + L")");
-        Result step;
-        while ((step = columns.Execute()).mResult == RESULT_ROW)
-        {
-            std::wstring name;
-            StringFromSqliteResult(columns, L"name", name);
+        for (const std::wstring& name : db.GetTableColumns(table))
             existing.insert(table + L"." + name);
-        }
-        if (step.mResult != RESULT_DONE)
-            KV_RAISE(step);
     }
     for (auto it = info.mColumns.begin(); it != info.mColumns.end();)
     {

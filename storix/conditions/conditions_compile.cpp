@@ -39,10 +39,7 @@ void CheckNames(const CDbBackend& db, const std::wstring& table, const std::wstr
     // an opened database always has them.
     if (!db.GetItems())
         return;
-    std::vector<CDbBackend::AttrInfo> searchable;
-    const Result listed = db.GetAttrInfo(searchable);
-    if (IsError(listed))
-        KV_RAISE(listed);
+    const std::vector<CDbBackend::AttrInfo>& searchable = db.GetSearchableColumns();
     const bool known =
         std::any_of(searchable.begin(), searchable.end(),
                     [&](const CDbBackend::AttrInfo& a) { return a.mTable == table && a.mColumn == column; });
@@ -78,10 +75,7 @@ void CheckSearchableTable(const CDbBackend& db, const std::wstring& table)
 {
     if (!db.GetItems())
         return;
-    std::vector<CDbBackend::AttrInfo> searchable;
-    const Result listed = db.GetAttrInfo(searchable);
-    if (IsError(listed))
-        KV_RAISE(listed);
+    const std::vector<CDbBackend::AttrInfo>& searchable = db.GetSearchableColumns();
     if (std::none_of(searchable.begin(), searchable.end(),
                      [&](const CDbBackend::AttrInfo& a) { return a.mTable == table; }))
     {

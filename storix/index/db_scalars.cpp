@@ -1,6 +1,8 @@
 // Values are written as text literals with their apostrophes doubled, the engine's complete escape.
 #include "db_scalars.h"
 
+#include "db_backend.h"
+
 #include "logger.h"
 #include "raise.h"
 #include "sql_text.h"
@@ -20,6 +22,7 @@ void CDbScalars::CreateTables()
     CDbUtil::ExecSql(L"CREATE TABLE IF NOT EXISTS Scalars (Key TEXT NOT NULL UNIQUE, Value TEXT);"
                      L"CREATE INDEX IF NOT EXISTS ScalarKeyIndex On Scalars(Key);",
                      mConnection);
+    mBackend.ClearSchemaCache();
 }
 
 std::wstring CDbScalars::Read(const std::wstring& key)

@@ -53,6 +53,7 @@ void CDbTokens::CreateTables()
                      L"CREATE VIRTUAL TABLE StringsTbl USING FTS3 (ItemId INTEGER PRIMARY KEY, Tags TEXT, "
                      L"KeyText TEXT); ",
                      mConnection);
+    mBackend.ClearSchemaCache();
 }
 
 void CDbTokens::AddItem(const IItem& item)

@@ -57,7 +57,13 @@ CDbItems::CDbItems(sqlite3* connection, CDbBackend& backend)
     : CDbItems_Seq(connection, backend), mOwner(backend)
 {
     KV_ENTRY("Korvel::CDbItems::CDbItems");
-    mOwner.GetTransaction().SetRollbackListener([this] { DetectFeatures(); });
+    // A rollback may also have removed a column or table that the back end's schema cache lists.
+    mOwner.GetTransaction().SetRollbackListener(
+        [this]
+        {
+            mOwner.ClearSchemaCache();
+            DetectFeatures();
+        });
 }
 
 CDbItems::~CDbItems()
@@ -70,6 +76,7 @@ void CDbItems::CreateTables()
 {
     KV_ENTRY("Korvel::CDbItems::CreateTables");
     CDbUtil::ExecSql(kSchema, mConnection);
+    mOwner.ClearSchemaCache();
     mDbHasTemplates = true;
     mDbHasSortingOrder = true;
 }
@@ -94,12 +101,14 @@ std::wstring CDbItems::GenerateUpdateQuery(const IItem& item, int32_t writeMask)
         KV_LOG(LOG_ENTRY) << "Adding column IsTemplate";
         sql += kAddTemplates;
         mDbHasTemplates = true;
+        mOwner.ClearSchemaCache();
     }
     if ((writeMask & WRITE_SORTINGORDER) && !mDbHasSortingOrder)
     {
         KV_LOG(LOG_ENTRY) << "Adding column SortingOrder";
         sql += kAddSortingOrder;
         mDbHasSortingOrder = true;
+        mOwner.ClearSchemaCache();
     }
     sql += L"UPDATE Items SET ";
     bool first = true;
@@ -145,6 +154,7 @@ void CDbItems::AddItem(IItem& item)
         KV_LOG(LOG_ENTRY) << "Adding column SortingOrder";
         sql += kAddSortingOrder;
         mDbHasSortingOrder = true;
+        mOwner.ClearSchemaCache();
     }
     const int64_t created = item.TimeCreated_() != 0 ? item.TimeCreated_() : Now();
     const int64_t modified = item.TimeModified_() != 0 ? item.TimeModified_() : Now();

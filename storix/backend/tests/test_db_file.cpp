@@ -8,6 +8,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <regex>
 #include <string>
 #include <vector>
@@ -193,6 +194,50 @@ INSTANTIATE_TEST_SUITE_P(
                     ERR_VERSION_NOT_SUPPORTED},
         VersionCase{"NoRow", L"", ERR_NO_VERSION_INFO}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// A new file killed while being created is left empty (zero bytes, or a database without any table
+// after the engine's recovery); opening it must make it a new file, not refuse it for lacking a version.
+struct EmptyFileCase
+{
+    const char* name;
+    std::function<void(const std::string& path)> make;
+};
+
+class EmptyFileTest : public ::testing::TestWithParam<EmptyFileCase>
+{
+};
+
+TEST_P(EmptyFileTest, OpensAsANewFile)
+{
+    TempDir dir;
+    GetParam().make(dir.File("e.kvd"));
+    ASSERT_TRUE(FileExists(dir.File("e.kvd")));
+    CDbBackend backend;
+    ASSERT_EQ(backend.OpenDatabase(dir.WFile("e.kvd"), L"").mResult, RESULT_OK);
+    EXPECT_EQ(SchemaObjects(backend.GetConnection()),
+              L"Blobs DatabaseVersionInfo FullTextTbl Icons Items ItemsParentIdIndex ScalarKeyIndex Scalars StringsTbl ");
+    EXPECT_EQ(QueryText(backend.GetConnection(), L"SELECT VersionMaj || '.' || VersionMin FROM DatabaseVersionInfo"),
+              L"0.3");
+    Item item;
+    item.KeyText_() = L"kept";
+    ASSERT_EQ(backend.AddItem(item).mResult, RESULT_OK);
+    ASSERT_EQ(backend.CloseDatabase().mResult, RESULT_OK);
+
+    ASSERT_EQ(backend.OpenDatabase(dir.WFile("e.kvd"), L"").mResult, RESULT_OK);
+    EXPECT_TRUE(backend.ItemExists(item.ItemId_()));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, EmptyFileTest,
+    ::testing::Values(EmptyFileCase{"ZeroBytes", [](const std::string& path) { std::ofstream(path).close(); }},
+                      EmptyFileCase{"DatabaseWithoutTables",
+                                    [](const std::string& path)
+                                    {
+                                        sqlite3* raw = CDbBackend::OpenConnectionForTesting(path);
+                                        CDbUtil::ExecSql(L"CREATE TABLE t (x); DROP TABLE t;", raw);
+                                        CDbBackend::CloseConnectionForTesting(raw);
+                                    }}),
+    [](const ::testing::TestParamInfo<EmptyFileCase>& info) { return info.param.name; });
 
 TEST(DbFileTest, SimulationPointsWriteAnotherVersion)
 {

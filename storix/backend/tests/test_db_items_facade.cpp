@@ -12,6 +12,7 @@
 #include "opened_database.h"
 #include "records.h"
 #include "search_conditions.h"
+#include "temp_database.h"
 
 namespace Korvel::Testing
 {
@@ -501,6 +502,100 @@ TEST_F(ItemsFacadeTest, SubscribersHearEachChangeInRegistrationOrder)
 
     Db().RemoveSubscriber(&first);
     Db().RemoveSubscriber(&second);
+}
+
+// The schema questions of a read are asked once per open; whatever changes the schema must make the
+// next read ask again, or a column added since would be left out and one rolled back would be named.
+class SchemaCacheTest : public ::testing::Test
+{
+protected:
+    // A file made before the optional columns IsTemplate and SortingOrder existed (the first add
+    // brings SortingOrder; IsTemplate waits for a write of the template flag).
+    void SetUp() override
+    {
+        sqlite3* raw = CDbBackend::OpenConnectionForTesting(mDir.File("old.kvd"));
+        CDbUtil::ExecSql(L"CREATE TABLE DatabaseVersionInfo (VersionMaj INTEGER NOT NULL UNIQUE, "
+                         L"VersionMin INTEGER NOT NULL UNIQUE); "
+                         L"INSERT INTO DatabaseVersionInfo VALUES (0, 3); "
+                         L"CREATE TABLE Items (ItemId INTEGER PRIMARY KEY, ParentId INTEGER NOT NULL, KeyText TEXT, "
+                         L"Formatting TEXT, Icon INTEGER,TimeCreated INTEGER,TimeModified INTEGER, Author TEXT, "
+                         L"Status INTEGER, DataType TEXT, SeqNumber INTEGER); "
+                         L"CREATE TABLE Blobs (ItemId INTEGER PRIMARY KEY, TheData BLOB); "
+                         L"CREATE VIRTUAL TABLE FullTextTbl USING FTS3 (ItemId INTEGER PRIMARY KEY, FullText TEXT); "
+                         L"CREATE VIRTUAL TABLE StringsTbl USING FTS3 (ItemId INTEGER PRIMARY KEY, Tags TEXT, "
+                         L"KeyText TEXT);",
+                         raw);
+        CDbBackend::CloseConnectionForTesting(raw);
+        ASSERT_EQ(mDb.OpenDatabase(mDir.WFile("old.kvd"), L"").mResult, RESULT_OK);
+        mItem = MakeItem(L"first");
+        ASSERT_EQ(mDb.AddItem(mItem).mResult, RESULT_OK);
+    }
+
+    // True when the file has no IsTemplate column: the read leaves it out and the sentinel stays.
+    bool ReadIsTemplate()
+    {
+        Item read;
+        read.IsTemplate_() = true;
+        EXPECT_EQ(mDb.ReadItem(mItem.ItemId_(), read, 0x200 | 0x10).mResult, RESULT_OK);
+        return read.IsTemplate_();
+    }
+
+    bool Searchable(const std::wstring& column)
+    {
+        std::vector<CDbBackend::AttrInfo> info;
+        EXPECT_EQ(mDb.GetAttrInfo(info).mResult, RESULT_OK);
+        return std::any_of(info.begin(), info.end(), [&](const CDbBackend::AttrInfo& a) { return a.mColumn == column; });
+    }
+
+    TempDir mDir;
+    CDbBackend mDb;
+    Item mItem;
+};
+
+TEST_F(SchemaCacheTest, LaterReadsAndSearchesAskTheSchemaNothing)
+{
+    Item read;
+    ASSERT_EQ(mDb.ReadItem(mItem.ItemId_(), read, -1).mResult, RESULT_OK);
+    CAttrConditionString byTitle(L"KeyText", L"Items", L"first", CAttrConditionString::EQUAL);
+    std::vector<Item> found;
+    ASSERT_EQ(mDb.Search2(byTitle, found).mResult, RESULT_OK);
+
+    CapturedLog log(mDir);
+    ASSERT_EQ(mDb.ReadItem(mItem.ItemId_(), read, -1).mResult, RESULT_OK);
+    found.clear();
+    ASSERT_EQ(mDb.Search2(byTitle, found).mResult, RESULT_OK);
+    EXPECT_EQ(found.size(), 1u);
+    EXPECT_EQ(read.KeyText_(), L"first");
+    EXPECT_EQ(read.Tags_(), L"big tree, red");
+    EXPECT_EQ(log.Count("PRAGMA table_info"), 0u);
+    EXPECT_EQ(log.Count("sqlite_master"), 0u);
+}
+
+TEST_F(SchemaCacheTest, AnAddedColumnIsReadAndARolledBackOneIsLeftOut)
+{
+    EXPECT_TRUE(ReadIsTemplate()); // the file has no such column yet
+    EXPECT_FALSE(Searchable(L"IsTemplate"));
+
+    // The write adds the column inside a caller's transaction, which then rolls back.
+    uint32_t revision = 0;
+    mItem.IsTemplate_() = false;
+    mDb.GetTransaction().BeginTransaction();
+    ASSERT_EQ(mDb.WriteItem(mItem, 0x80, false, revision).mResult, RESULT_OK);
+    EXPECT_FALSE(ReadIsTemplate());
+    EXPECT_TRUE(Searchable(L"IsTemplate"));
+    mDb.GetTransaction().Rollback();
+    EXPECT_TRUE(ReadIsTemplate());
+    EXPECT_FALSE(Searchable(L"IsTemplate"));
+
+    // Added for good this time.
+    ASSERT_EQ(mDb.WriteItem(mItem, 0x80, false, revision).mResult, RESULT_OK);
+    EXPECT_FALSE(ReadIsTemplate());
+    EXPECT_TRUE(Searchable(L"IsTemplate"));
+
+    // A new open starts from the file.
+    ASSERT_EQ(mDb.CloseDatabase().mResult, RESULT_OK);
+    ASSERT_EQ(mDb.OpenDatabase(mDir.WFile("old.kvd"), L"").mResult, RESULT_OK);
+    EXPECT_FALSE(ReadIsTemplate());
 }
 
 } // namespace
