@@ -27,6 +27,7 @@ namespace Korvel
 class CDbItems;
 class CDbScalars;
 class CDbTokens;
+class CSqliteQuery;
 // Branch operations, icons, incremental blobs and the clipboard paste (db_branches.cpp,
 // db_icons_facade.cpp, incremental_blob.cpp, db_clipboard.cpp).
 class CDbIcons;
@@ -319,7 +320,8 @@ public:
     // ---- What the compiler and the reads ask the schema, kept per open (db_queries.cpp) ----
     // Filled on first use and cleared whenever the schema may have changed: an optional column added,
     // a table created, any rollback, the close. Temporary views of searches do not count. The fills
-    // raise 1027 when the engine fails, and keep nothing then.
+    // raise 1027 when the engine fails, and keep nothing then. The statements kept for ReadItem are
+    // finalized with it.
 
     // Whether the main schema holds a table of that name.
     bool HasTable(const std::wstring& table) const;
@@ -396,6 +398,8 @@ private:
         std::map<std::wstring, std::vector<std::wstring>> columns;
         bool searchableFilled = false;
         std::vector<AttrInfo> searchable;
+        // The compiled statement of ReadItem per read mask, the item id its parameter 1.
+        std::map<int32_t, std::shared_ptr<CSqliteQuery>> reads;
     };
     mutable SchemaCache mSchema;
 

@@ -327,6 +327,8 @@ Result CDbBackend::CloseDatabase()
     if (!mConnection)
         return Result(ERR_NOT_OPEN);
 
+    // The statements kept for reads are finalized first, or the engine would refuse to close.
+    ClearSchemaCache();
     int rc = sqlite3_close(mConnection);
     if (rc != SQLITE_OK)
     {

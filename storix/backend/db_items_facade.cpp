@@ -2,6 +2,8 @@
 // compiler, writing chosen attributes (optionally keeping the stored content as a revision) and
 // making a revision on request. The changing ones run in the shared transaction and publish after
 // the commit.
+#include <cwctype>
+#include <memory>
 #include <string>
 
 #include "condition_compiler.h"
@@ -136,27 +138,51 @@ Result CDbBackend::ReadItem(uint32_t itemId, IItem& item, int32_t readMask) cons
         return Result(ERR_READ_MASK);
     try
     {
-        CAttrConditionLong byId(L"ItemId", L"Items", static_cast<long>(itemId), CAttrConditionLong::EQUAL);
-        // Files made for the items table alone (and files of other programs) may lack the index
-        // tables; a read leaves their columns out instead of failing.
-        for (const ReadColumns& read : ReadTable())
+        // The statement compiled for the mask is kept for the next reads, with the item id bound.
+        std::shared_ptr<CSqliteQuery>& kept = mSchema.reads[readMask & 0x7FF];
+        if (kept)
+            kept->Rerun();
+        else
         {
-            if ((readMask & read.bit) == 0 || (read.table && !HasTable(read.table)))
-                continue;
-            for (const wchar_t* column : read.columns)
-                byId.NeedAttr(column);
-            if (read.table)
-                byId.NeedTable(read.table);
+            CAttrConditionLong byId(L"ItemId", L"Items", static_cast<long>(itemId), CAttrConditionLong::EQUAL);
+            // Files made for the items table alone (and files of other programs) may lack the index
+            // tables; a read leaves their columns out instead of failing.
+            for (const ReadColumns& read : ReadTable())
+            {
+                if ((readMask & read.bit) == 0 || (read.table && !HasTable(read.table)))
+                    continue;
+                for (const wchar_t* column : read.columns)
+                    byId.NeedAttr(column);
+                if (read.table)
+                    byId.NeedTable(read.table);
+            }
+            CSqliteQuery views(mConnection);
+            std::wstring sql = ConditionToSql(views, *this, byId);
+            const std::wstring literal = L" WHERE Items.ItemId=" + std::to_wstring(itemId);
+            const size_t at = sql.find(literal);
+            const size_t end = at + literal.size();
+            if (at == std::wstring::npos || (end < sql.size() && std::iswdigit(static_cast<wint_t>(sql[end]))))
+                KV_RAISE(Result(ERR_INTERNAL));
+            sql.replace(at, literal.size(), L" WHERE Items.ItemId=?1");
+            auto prepared = std::make_shared<CSqliteQuery>(mConnection);
+            prepared->Prepare(sql);
+            kept = prepared;
         }
-        CSqliteQuery query(mConnection);
-        ConditionToQuery(query, *this, byId);
+        const std::shared_ptr<CSqliteQuery> query = kept;
+        // An idle kept statement must hold no read lock.
+        struct ResetAfterUse
+        {
+            CSqliteQuery& query;
+            ~ResetAfterUse() { query.Reset(); }
+        } resetAfterUse{*query};
+        query->BindInt(1, itemId);
         Item* target = dynamic_cast<Item*>(&item);
         if (!target)
             KV_RAISE(Result(ERR_TYPECAST));
-        const Result step = query.Execute();
+        const Result step = query->Execute();
         if (step.mResult == RESULT_ROW)
         {
-            target->FromSqliteResult(query);
+            target->FromSqliteResult(*query);
             return Result(RESULT_OK);
         }
         if (step.mResult == RESULT_DONE)

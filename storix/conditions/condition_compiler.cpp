@@ -229,6 +229,12 @@ std::wstring EscapeGlob(const std::wstring& text)
 void ConditionToQuery(CSqliteQuery& query, const CDbBackend& db, const ISearchCondition& root)
 {
     KV_ENTRY("Korvel::ConditionToQuery");
+    query.Prepare(ConditionToSql(query, db, root));
+}
+
+std::wstring ConditionToSql(CSqliteQuery& query, const CDbBackend& db, const ISearchCondition& root)
+{
+    KV_ENTRY("Korvel::ConditionToSql");
     CSearchConditionInfo info;
     root.Dump();
     const std::wstring where = root.Compile(info, db);
@@ -285,8 +291,8 @@ void ConditionToQuery(CSqliteQuery& query, const CDbBackend& db, const ISearchCo
         it = info.mColumns.erase(it);
     }
 
-    query.Prepare(L"SELECT " + CommaSeparatedValues(info.mColumns) + L" FROM " +
-                  CommaSeparatedValues(info.mTables) + L" WHERE " + where);
+    return L"SELECT " + CommaSeparatedValues(info.mColumns) + L" FROM " + CommaSeparatedValues(info.mTables) +
+           L" WHERE " + where;
 }
 
 } // namespace Korvel

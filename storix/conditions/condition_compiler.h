@@ -43,6 +43,9 @@ public:
 // Compiles the tree, creates its views and prepares the final statement on the query, which must not
 // be prepared yet. Failures are thrown as Result (1040, 1042, 1046, 1056, 1058, 1059, 1027, 1031).
 void ConditionToQuery(CSqliteQuery& query, const CDbBackend& db, const ISearchCondition& root);
+// The same up to the final statement, whose text it returns unprepared; the query (not prepared)
+// still drops the views when it is destroyed.
+std::wstring ConditionToSql(CSqliteQuery& query, const CDbBackend& db, const ISearchCondition& root);
 
 // True when every character is a letter or digit, a full stop or an underscore; qualified (when
 // given) tells whether a full stop occurred. The empty name is valid.

@@ -113,6 +113,38 @@ void CSqliteQuery::Prepare(const std::wstring& sql)
         mStatement = nullptr;
         RaiseEngineError(mConnection, rc);
     }
+    mSql = sql;
+}
+
+void CSqliteQuery::Rerun()
+{
+    KV_ENTRY("Korvel::CSqliteQuery::Rerun");
+    if (!mStatement)
+        KV_RAISE(Result(ERR_NOT_PREPARED));
+    Reset();
+    LogStatement(mConnection, mSql);
+}
+
+void CSqliteQuery::Reset()
+{
+    KV_ENTRY("Korvel::CSqliteQuery::Reset");
+    if (!mStatement)
+        return;
+    // The code repeats the last step's failure, which that step already reported.
+    sqlite3_reset(mStatement);
+    sqlite3_clear_bindings(mStatement);
+    mRowCounter = 0;
+}
+
+void CSqliteQuery::BindInt(int32_t parameter, int64_t value)
+{
+    KV_ENTRY("Korvel::CSqliteQuery::BindInt");
+    KV_LOG(LOG_DETAIL) << "?" << parameter << "=" << static_cast<long long>(value);
+    if (!mStatement)
+        KV_RAISE(Result(ERR_NOT_PREPARED));
+    const int rc = sqlite3_bind_int64(mStatement, parameter, static_cast<sqlite3_int64>(value));
+    if (rc != SQLITE_OK)
+        RaiseEngineError(mConnection, rc);
 }
 
 Result CSqliteQuery::Execute()

@@ -8,7 +8,8 @@
 // silently cut the statement there.
 //
 // Query states: constructed (no statement) -> prepared (Prepare) -> stepped (Execute, 2 per row, 1 at
-// the end) -> finalized (Finalize or the destructor). Each query is prepared once.
+// the end) -> finalized (Finalize or the destructor). Each query is prepared once; a prepared one may
+// be run again (Rerun) with new parameter values.
 #pragma once
 
 #include <cstdint>
@@ -48,6 +49,14 @@ public:
     // Column number of an exact, case-sensitive name; the first of repeated names; -1 when absent.
     int32_t ColByName(const std::wstring& name) const;
 
+    // A statement kept prepared for reuse: Rerun ends the last run and logs the text again ("SQL: ")
+    // for the next one; Reset only ends the run, so that an idle statement holds no read lock; BindInt
+    // sets a parameter (1 is the first) and logs its value. Rerun and BindInt raise 1038 without a
+    // statement and 1027 when the engine refuses.
+    void Rerun();
+    void Reset();
+    void BindInt(int32_t parameter, int64_t value);
+
     // RESULT_OK, or 1038 when there is no statement.
     Result Finalize();
     // Statement run when the query is destroyed (the compiler drops its temporary views this way).
@@ -58,6 +67,7 @@ public:
 private:
     sqlite3* mConnection;
     sqlite3_stmt* mStatement = nullptr;
+    std::wstring mSql;
     std::wstring mDestructorSql;
     mutable std::map<std::wstring, int32_t> mColumnIndex;
     int32_t mRowCounter = 0;

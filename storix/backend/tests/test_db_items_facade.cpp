@@ -569,6 +569,29 @@ TEST_F(SchemaCacheTest, LaterReadsAndSearchesAskTheSchemaNothing)
     EXPECT_EQ(read.Tags_(), L"big tree, red");
     EXPECT_EQ(log.Count("PRAGMA table_info"), 0u);
     EXPECT_EQ(log.Count("sqlite_master"), 0u);
+    // Every statement run is still logged, the kept read's with its item id.
+    EXPECT_EQ(log.Count("SQL: SELECT"), 2u);
+    EXPECT_EQ(log.Count("?1=" + std::to_string(mItem.ItemId_())), 1u);
+}
+
+TEST_F(SchemaCacheTest, TheKeptReadStatementServesEveryItemAndHoldsNothingOpen)
+{
+    Item second = MakeItem(L"second");
+    ASSERT_EQ(mDb.AddItem(second).mResult, RESULT_OK);
+    for (int round = 0; round < 2; ++round)
+    {
+        Item read;
+        ASSERT_EQ(mDb.ReadItem(mItem.ItemId_(), read, -1).mResult, RESULT_OK);
+        EXPECT_EQ(read.KeyText_(), L"first");
+        ASSERT_EQ(mDb.ReadItem(second.ItemId_(), read, -1).mResult, RESULT_OK);
+        EXPECT_EQ(read.KeyText_(), L"second");
+        EXPECT_EQ(mDb.ReadItem(9999, read, -1).mResult, ERR_NOT_FOUND);
+        ASSERT_EQ(mDb.ReadItem(second.ItemId_(), read, 0x2).mResult, RESULT_OK);
+        EXPECT_EQ(read.KeyText_(), L"second");
+    }
+    // Statements left running would make these fail.
+    EXPECT_EQ(mDb.Vacuum().mResult, RESULT_OK);
+    EXPECT_EQ(mDb.CloseDatabase().mResult, RESULT_OK);
 }
 
 TEST_F(SchemaCacheTest, AnAddedColumnIsReadAndARolledBackOneIsLeftOut)
