@@ -144,7 +144,8 @@ Result CDbBackend::ReadItem(uint32_t itemId, IItem& item, int32_t readMask) cons
             kept->Rerun();
         else
         {
-            CAttrConditionLong byId(L"ItemId", L"Items", static_cast<long>(itemId), CAttrConditionLong::EQUAL);
+            CAttrConditionLong byId(L"ItemId", L"Items", static_cast<long>(itemId),
+                                    CAttrConditionLong::EQUAL);
             // Files made for the items table alone (and files of other programs) may lack the index
             // tables; a read leaves their columns out instead of failing.
             for (const ReadColumns& read : ReadTable())
@@ -161,7 +162,8 @@ Result CDbBackend::ReadItem(uint32_t itemId, IItem& item, int32_t readMask) cons
             const std::wstring literal = L" WHERE Items.ItemId=" + std::to_wstring(itemId);
             const size_t at = sql.find(literal);
             const size_t end = at + literal.size();
-            if (at == std::wstring::npos || (end < sql.size() && std::iswdigit(static_cast<wint_t>(sql[end]))))
+            if (at == std::wstring::npos ||
+                (end < sql.size() && std::iswdigit(static_cast<wint_t>(sql[end]))))
                 KV_RAISE(Result(ERR_INTERNAL));
             sql.replace(at, literal.size(), L" WHERE Items.ItemId=?1");
             auto prepared = std::make_shared<CSqliteQuery>(mConnection);

@@ -279,7 +279,8 @@ bool CDbBackend::HasTable(const std::wstring& table) const
     if (known != mSchema.tables.end())
         return known->second;
     CSqliteQuery query(mConnection);
-    query.Prepare(L"SELECT name FROM sqlite_master WHERE type='table' AND name='" + EscapeQuotes(table) + L"'");
+    query.Prepare(L"SELECT name FROM sqlite_master WHERE type='table' AND name='" + EscapeQuotes(table) +
+                  L"'");
     const Result step = query.Execute();
     // A failed look-up answers "no" this time and is asked again next time.
     if (step.mResult != RESULT_ROW && step.mResult != RESULT_DONE)

@@ -8,7 +8,6 @@
 
 #include <filesystem>
 #include <fstream>
-#include <functional>
 #include <regex>
 #include <string>
 #include <vector>
@@ -200,8 +199,20 @@ INSTANTIATE_TEST_SUITE_P(
 struct EmptyFileCase
 {
     const char* name;
-    std::function<void(const std::string& path)> make;
+    void (*make)(const std::string& path);
 };
+
+void MakeZeroByteFile(const std::string& path)
+{
+    std::ofstream(path).close();
+}
+
+void MakeDatabaseWithoutTables(const std::string& path)
+{
+    sqlite3* raw = CDbBackend::OpenConnectionForTesting(path);
+    CDbUtil::ExecSql(L"CREATE TABLE t (x); DROP TABLE t;", raw);
+    CDbBackend::CloseConnectionForTesting(raw);
+}
 
 class EmptyFileTest : public ::testing::TestWithParam<EmptyFileCase>
 {
@@ -215,8 +226,10 @@ TEST_P(EmptyFileTest, OpensAsANewFile)
     CDbBackend backend;
     ASSERT_EQ(backend.OpenDatabase(dir.WFile("e.kvd"), L"").mResult, RESULT_OK);
     EXPECT_EQ(SchemaObjects(backend.GetConnection()),
-              L"Blobs DatabaseVersionInfo FullTextTbl Icons Items ItemsParentIdIndex ScalarKeyIndex Scalars StringsTbl ");
-    EXPECT_EQ(QueryText(backend.GetConnection(), L"SELECT VersionMaj || '.' || VersionMin FROM DatabaseVersionInfo"),
+              L"Blobs DatabaseVersionInfo FullTextTbl Icons Items ItemsParentIdIndex ScalarKeyIndex Scalars "
+              L"StringsTbl ");
+    EXPECT_EQ(QueryText(backend.GetConnection(),
+                        L"SELECT VersionMaj || '.' || VersionMin FROM DatabaseVersionInfo"),
               L"0.3");
     Item item;
     item.KeyText_() = L"kept";
@@ -227,17 +240,10 @@ TEST_P(EmptyFileTest, OpensAsANewFile)
     EXPECT_TRUE(backend.ItemExists(item.ItemId_()));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Files, EmptyFileTest,
-    ::testing::Values(EmptyFileCase{"ZeroBytes", [](const std::string& path) { std::ofstream(path).close(); }},
-                      EmptyFileCase{"DatabaseWithoutTables",
-                                    [](const std::string& path)
-                                    {
-                                        sqlite3* raw = CDbBackend::OpenConnectionForTesting(path);
-                                        CDbUtil::ExecSql(L"CREATE TABLE t (x); DROP TABLE t;", raw);
-                                        CDbBackend::CloseConnectionForTesting(raw);
-                                    }}),
-    [](const ::testing::TestParamInfo<EmptyFileCase>& info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(Files, EmptyFileTest,
+                         ::testing::Values(EmptyFileCase{"ZeroBytes", MakeZeroByteFile},
+                                           EmptyFileCase{"DatabaseWithoutTables", MakeDatabaseWithoutTables}),
+                         [](const ::testing::TestParamInfo<EmptyFileCase>& info) { return info.param.name; });
 
 TEST(DbFileTest, SimulationPointsWriteAnotherVersion)
 {

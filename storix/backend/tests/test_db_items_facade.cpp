@@ -514,17 +514,18 @@ protected:
     void SetUp() override
     {
         sqlite3* raw = CDbBackend::OpenConnectionForTesting(mDir.File("old.kvd"));
-        CDbUtil::ExecSql(L"CREATE TABLE DatabaseVersionInfo (VersionMaj INTEGER NOT NULL UNIQUE, "
-                         L"VersionMin INTEGER NOT NULL UNIQUE); "
-                         L"INSERT INTO DatabaseVersionInfo VALUES (0, 3); "
-                         L"CREATE TABLE Items (ItemId INTEGER PRIMARY KEY, ParentId INTEGER NOT NULL, KeyText TEXT, "
-                         L"Formatting TEXT, Icon INTEGER,TimeCreated INTEGER,TimeModified INTEGER, Author TEXT, "
-                         L"Status INTEGER, DataType TEXT, SeqNumber INTEGER); "
-                         L"CREATE TABLE Blobs (ItemId INTEGER PRIMARY KEY, TheData BLOB); "
-                         L"CREATE VIRTUAL TABLE FullTextTbl USING FTS3 (ItemId INTEGER PRIMARY KEY, FullText TEXT); "
-                         L"CREATE VIRTUAL TABLE StringsTbl USING FTS3 (ItemId INTEGER PRIMARY KEY, Tags TEXT, "
-                         L"KeyText TEXT);",
-                         raw);
+        CDbUtil::ExecSql(
+            L"CREATE TABLE DatabaseVersionInfo (VersionMaj INTEGER NOT NULL UNIQUE, "
+            L"VersionMin INTEGER NOT NULL UNIQUE); "
+            L"INSERT INTO DatabaseVersionInfo VALUES (0, 3); "
+            L"CREATE TABLE Items (ItemId INTEGER PRIMARY KEY, ParentId INTEGER NOT NULL, KeyText TEXT, "
+            L"Formatting TEXT, Icon INTEGER,TimeCreated INTEGER,TimeModified INTEGER, Author TEXT, "
+            L"Status INTEGER, DataType TEXT, SeqNumber INTEGER); "
+            L"CREATE TABLE Blobs (ItemId INTEGER PRIMARY KEY, TheData BLOB); "
+            L"CREATE VIRTUAL TABLE FullTextTbl USING FTS3 (ItemId INTEGER PRIMARY KEY, FullText TEXT); "
+            L"CREATE VIRTUAL TABLE StringsTbl USING FTS3 (ItemId INTEGER PRIMARY KEY, Tags TEXT, "
+            L"KeyText TEXT);",
+            raw);
         CDbBackend::CloseConnectionForTesting(raw);
         ASSERT_EQ(mDb.OpenDatabase(mDir.WFile("old.kvd"), L"").mResult, RESULT_OK);
         mItem = MakeItem(L"first");
@@ -544,7 +545,8 @@ protected:
     {
         std::vector<CDbBackend::AttrInfo> info;
         EXPECT_EQ(mDb.GetAttrInfo(info).mResult, RESULT_OK);
-        return std::any_of(info.begin(), info.end(), [&](const CDbBackend::AttrInfo& a) { return a.mColumn == column; });
+        return std::any_of(info.begin(), info.end(),
+                           [&](const CDbBackend::AttrInfo& a) { return a.mColumn == column; });
     }
 
     TempDir mDir;
