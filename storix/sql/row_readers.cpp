@@ -9,32 +9,53 @@
 namespace Korvel
 {
 
+namespace
+{
+// Built once: a search fills an item per row, and a name made from a literal on every lookup costs
+// an allocation each.
+const std::wstring kItemId = L"ItemId";
+const std::wstring kParentId = L"ParentId";
+const std::wstring kKeyText = L"KeyText";
+const std::wstring kFormatting = L"Formatting";
+const std::wstring kIcon = L"Icon";
+const std::wstring kTimeCreated = L"TimeCreated";
+const std::wstring kTimeModified = L"TimeModified";
+const std::wstring kAuthor = L"Author";
+const std::wstring kStatus = L"Status";
+const std::wstring kDataType = L"DataType";
+const std::wstring kTags = L"Tags";
+const std::wstring kFullText = L"FullText";
+const std::wstring kIsTemplate = L"IsTemplate";
+const std::wstring kSeqNumber = L"SeqNumber";
+const std::wstring kSortingOrder = L"SortingOrder";
+} // namespace
+
 void Item::FromSqliteResult(const CSqliteQuery& query)
 {
     KV_ENTRY("Korvel::Item::FromSqliteResult");
-    UintFromSqliteResult(query, L"ItemId", ItemId_());
+    UintFromSqliteResult(query, kItemId, ItemId_());
     LoadedId_() = ItemId_();
-    UintFromSqliteResult(query, L"ParentId", ParentId_());
-    StringFromSqliteResult(query, L"KeyText", KeyText_());
-    StringFromSqliteResult(query, L"Formatting", Formatting_());
-    UintFromSqliteResult(query, L"Icon", IconId_());
-    UintFromSqliteResult(query, L"TimeCreated", TimeCreated_());
-    UintFromSqliteResult(query, L"TimeModified", TimeModified_());
-    StringFromSqliteResult(query, L"Author", Author_());
+    UintFromSqliteResult(query, kParentId, ParentId_());
+    StringFromSqliteResult(query, kKeyText, KeyText_());
+    StringFromSqliteResult(query, kFormatting, Formatting_());
+    UintFromSqliteResult(query, kIcon, IconId_());
+    UintFromSqliteResult(query, kTimeCreated, TimeCreated_());
+    UintFromSqliteResult(query, kTimeModified, TimeModified_());
+    StringFromSqliteResult(query, kAuthor, Author_());
     uint32_t status = static_cast<uint32_t>(Status_());
-    UintFromSqliteResult(query, L"Status", status);
+    UintFromSqliteResult(query, kStatus, status);
     Status_() = static_cast<Status>(status);
-    StringFromSqliteResult(query, L"DataType", DataType_());
+    StringFromSqliteResult(query, kDataType, DataType_());
     BlobFromSqliteResult(query, Data_());
-    if (query.ColByName(L"Tags") >= 0)
+    if (query.ColByName(kTags) >= 0)
     {
-        StringFromSqliteResult(query, L"Tags", Tags_());
+        StringFromSqliteResult(query, kTags, Tags_());
         UnprepareTags(Tags_());
     }
-    StringFromSqliteResult(query, L"FullText", FullText_());
-    UintFromSqliteResult(query, L"IsTemplate", IsTemplate_());
-    UintFromSqliteResult(query, L"SeqNumber", SeqNumber_());
-    UintFromSqliteResult(query, L"SortingOrder", SortingOrder_());
+    StringFromSqliteResult(query, kFullText, FullText_());
+    UintFromSqliteResult(query, kIsTemplate, IsTemplate_());
+    UintFromSqliteResult(query, kSeqNumber, SeqNumber_());
+    UintFromSqliteResult(query, kSortingOrder, SortingOrder_());
 }
 
 } // namespace Korvel
