@@ -159,6 +159,7 @@ Result CDbBackend::ReadItem(uint32_t itemId, IItem& item, int32_t readMask) cons
             }
             CSqliteQuery views(mConnection);
             std::wstring sql = ConditionToSql(views, *this, byId);
+            // The compiler writes the id as a literal; the kept statement takes it as parameter 1.
             const std::wstring literal = L" WHERE Items.ItemId=" + std::to_wstring(itemId);
             const size_t at = sql.find(literal);
             const size_t end = at + literal.size();
