@@ -83,6 +83,12 @@ bool CLogFile::IsOpen() const
     return mDiscard || mStream.is_open();
 }
 
+bool CLogFile::Discards() const
+{
+    std::lock_guard<std::recursive_mutex> lock(mMutex);
+    return mDiscard || !mStream.is_open();
+}
+
 void CLogFile::WriteRaw(const std::string& bytes)
 {
     std::lock_guard<std::recursive_mutex> lock(mMutex);
@@ -107,6 +113,12 @@ CLogFile& CLogFile::operator<<(const std::string& utf8)
 
 void CLogFile::WriteLine(int level, const std::string& utf8Text)
 {
+    // Bulk work logs every statement: a discarded line must cost no formatting.
+    {
+        std::lock_guard<std::recursive_mutex> lock(mMutex);
+        if (mDiscard || !mStream.is_open())
+            return;
+    }
     using namespace std::chrono;
     const auto now = system_clock::now();
     const std::time_t t = system_clock::to_time_t(now);
@@ -129,7 +141,7 @@ void CLogFile::WriteLine(int level, const std::string& utf8Text)
 
 // ---- CLog ----
 
-CLog::CLog(int level, CLogFile& file) : mLevel(level), mFile(file) {}
+CLog::CLog(int level, CLogFile& file) : mLevel(level), mFile(file), mDiscarding(file.Discards()) {}
 
 CLog::~CLog()
 {
@@ -146,6 +158,8 @@ void CLog::EndLine()
 
 void CLog::Append(const std::string& utf8)
 {
+    if (mDiscarding)
+        return;
     size_t start = 0;
     for (;;)
     {
@@ -177,12 +191,14 @@ CLog& CLog::operator<<(const std::string& text)
 }
 CLog& CLog::operator<<(const wchar_t* text)
 {
-    Append(text ? LogUtf8(text) : std::string("(null)"));
+    if (!mDiscarding)
+        Append(text ? LogUtf8(text) : std::string("(null)"));
     return *this;
 }
 CLog& CLog::operator<<(const std::wstring& text)
 {
-    Append(LogUtf8(text));
+    if (!mDiscarding)
+        Append(LogUtf8(text));
     return *this;
 }
 CLog& CLog::operator<<(bool value)
@@ -368,14 +384,17 @@ bool OpenAutoTestConnectionFiles()
 CFunctionScope::CFunctionScope(const char* qualifiedName, const char* prefix, const std::wstring& details)
     : mExceptionsAtEntry(std::uncaught_exceptions())
 {
-    std::string line = prefix ? prefix : "";
-    line += qualifiedName ? qualifiedName : "?";
-    if (!details.empty())
+    if (!gLogFile.Discards())
     {
-        line += "; ";
-        line += LogUtf8(details);
+        std::string line = prefix ? prefix : "";
+        line += qualifiedName ? qualifiedName : "?";
+        if (!details.empty())
+        {
+            line += "; ";
+            line += LogUtf8(details);
+        }
+        gLogFile.WriteLine(LOG_ENTRY, line);
     }
-    gLogFile.WriteLine(LOG_ENTRY, line);
     gCallStack.Push(qualifiedName);
     gLogFile.Indent();
 }

@@ -45,6 +45,8 @@ public:
     // The path given to the last Open, "NUL" included; empty before the first.
     std::wstring GetFilename() const;
     bool IsOpen() const;
+    // True while lines go nowhere ("NUL" or no file): callers may skip building them.
+    bool Discards() const;
 
     // Appends the text as it stands (UTF-8 on disk).
     CLogFile& operator<<(const std::wstring& text);
@@ -103,6 +105,7 @@ private:
     CLogFile& mFile;
     std::string mLine;
     bool mPending = false;
+    bool mDiscarding;
 };
 
 // The names of the running functions, innermost last. When a function is left by an exception, the
