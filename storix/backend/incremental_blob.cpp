@@ -35,16 +35,23 @@ Result CIncrementalBlob::EngineFailure(int rc) const
     }
 }
 
-Result CIncrementalBlob::Read(void* buffer, int count, int offset)
+Result CIncrementalBlob::CheckTransfer(const void* buffer, int count) const
 {
-    KV_ENTRY_ARGS("Korvel::CIncrementalBlob::Read",
-                  L"N=" + std::to_wstring(count) + L", offset=" + std::to_wstring(offset));
     if (!mBlob)
         return Result(ERR_BLOB_NOT_OPEN);
     if (!buffer)
         return Result(ERR_POINTER);
     if (count == 0)
         return Result(ERR_ARGUMENT);
+    return Result(RESULT_OK);
+}
+
+Result CIncrementalBlob::Read(void* buffer, int count, int offset)
+{
+    KV_ENTRY_ARGS("Korvel::CIncrementalBlob::Read",
+                  L"N=" + std::to_wstring(count) + L", offset=" + std::to_wstring(offset));
+    if (const Result refused = CheckTransfer(buffer, count); IsError(refused))
+        return refused;
     const int rc = sqlite3_blob_read(mBlob, buffer, count, offset);
     if (rc != SQLITE_OK)
         return EngineFailure(rc);
@@ -55,12 +62,8 @@ Result CIncrementalBlob::Write(const void* buffer, int count, int offset)
 {
     KV_ENTRY_ARGS("Korvel::CIncrementalBlob::Write",
                   L"N=" + std::to_wstring(count) + L", offset=" + std::to_wstring(offset));
-    if (!mBlob)
-        return Result(ERR_BLOB_NOT_OPEN);
-    if (!buffer)
-        return Result(ERR_POINTER);
-    if (count == 0)
-        return Result(ERR_ARGUMENT);
+    if (const Result refused = CheckTransfer(buffer, count); IsError(refused))
+        return refused;
     const int rc = sqlite3_blob_write(mBlob, buffer, count, offset);
     if (rc != SQLITE_OK)
         return EngineFailure(rc);

@@ -31,9 +31,3 @@ if(TARGET test_clipboard_archive_asan)
         -fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer)
     target_link_options(test_clipboard_archive_asan PRIVATE -fsanitize=address,undefined)
 endif()
-
-# The libFuzzer targets (clang only) of every reader of outside bytes, this codec's among them
-# (fuzz_clipboard_archive, seeded with the golden blocks in fuzz/corpus here), are defined in fuzz/.
-if(KORVEL_FUZZ)
-    add_subdirectory(${CMAKE_SOURCE_DIR}/fuzz ${CMAKE_BINARY_DIR}/fuzz)
-endif()

@@ -278,8 +278,8 @@ void CDbUtil::ExecSqlOnMultipleItems(const std::wstring& prefix, sqlite3* connec
         first = false;
     }
     sql += L")";
-    LogStatement(connection, sql);
 
+    // Prepare logs the statement.
     CSqliteQuery query(connection);
     query.Prepare(sql);
     Result last;
