@@ -1,0 +1,82 @@
+// A two-way map between database ids and the ids a list uses for them on screen (tree nodes, image
+// indexes). Both directions are ordered maps, so every lookup is logarithmic and no walk of the tree is
+// ever needed to find a node. Invariant: the two maps hold the same pairs, each id at most once.
+//
+// Violated preconditions are logged as failed assertions and change nothing.
+#pragma once
+
+#include <functional>
+#include <map>
+
+#include "host_assert.h"
+
+namespace Korvel
+{
+
+template <typename KvId, typename WxId, typename WxLess = std::less<WxId>> class CKvWxMap
+{
+public:
+    // The database id of a tree-side id; the empty id (after the logged assertion) when it has none.
+    KvId GetKvId(const WxId& wxId) const
+    {
+        auto i = mMapWxKv.find(wxId);
+        if (!KV_CHECK(i != mMapWxKv.end(), "i != mMapWxKv.end()"))
+            return KvId();
+        return i->second;
+    }
+    // The tree-side id of a database id; the empty value when it has none.
+    WxId GetWxId(const KvId& kvId) const
+    {
+        auto i = mMapKvWx.find(kvId);
+        return i == mMapKvWx.end() ? WxId() : i->second;
+    }
+    bool TestWxId(const KvId& kvId) const { return mMapKvWx.count(kvId) != 0; }
+    // Whether a tree-side id has a pair (for callers that must not trip the assertion of GetKvId).
+    bool TestKvId(const WxId& wxId) const { return mMapWxKv.count(wxId) != 0; }
+
+    void AddKvWxPair(const KvId& kvId, const WxId& wxId)
+    {
+        if (!KV_CHECK(mMapKvWx.count(kvId) == 0, "pKvWxCheck.second == true"))
+            return;
+        if (!KV_CHECK(mMapWxKv.count(wxId) == 0, "pWxKvCheck.second == true"))
+            return;
+        mMapKvWx.emplace(kvId, wxId);
+        mMapWxKv.emplace(wxId, kvId);
+    }
+    // Removes the pair found by its tree-side id (the node map's way).
+    void DeleteWxKvPair(const WxId& wxId)
+    {
+        auto i = mMapWxKv.find(wxId);
+        if (!KV_CHECK(i != mMapWxKv.end(), "i != mMapWxKv.end()"))
+            return;
+        auto j = mMapKvWx.find(i->second);
+        if (!KV_CHECK(j != mMapKvWx.end(), "j != mMapKvWx.end()"))
+            return;
+        mMapKvWx.erase(j);
+        mMapWxKv.erase(i);
+    }
+    // Removes the pair found by its database id (the icon map's way).
+    void DeleteKvWxPair(const KvId& kvId)
+    {
+        auto j = mMapKvWx.find(kvId);
+        if (!KV_CHECK(j != mMapKvWx.end(), "j != mMapKvWx.end()"))
+            return;
+        auto i = mMapWxKv.find(j->second);
+        if (!KV_CHECK(i != mMapWxKv.end(), "i != mMapWxKv.end()"))
+            return;
+        mMapWxKv.erase(i);
+        mMapKvWx.erase(j);
+    }
+    void Clear()
+    {
+        mMapKvWx.clear();
+        mMapWxKv.clear();
+    }
+    size_t PairCount() const { return mMapKvWx.size(); }
+
+protected:
+    std::map<KvId, WxId> mMapKvWx;
+    std::map<WxId, KvId, WxLess> mMapWxKv;
+};
+
+} // namespace Korvel
