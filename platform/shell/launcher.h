@@ -1,0 +1,32 @@
+// Opening documents, folders and addresses with the desktop's program for them, and starting programs, all
+// through one replaceable launcher, so that tests record what would have been opened instead of opening it.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace Korvel::Shell
+{
+
+class ILauncher
+{
+public:
+    virtual ~ILauncher() = default;
+
+    // A file or folder, opened with the program the desktop associates with it. False when none could be
+    // started (no association, no desktop).
+    virtual bool OpenDocument(const std::wstring& path) = 0;
+    // An address (http, https, mailto ...), opened with the desktop's browser or mail program.
+    virtual bool OpenAddress(const std::wstring& address) = 0;
+    // A program by absolute path with an argument vector, without waiting (StartProgram in spawn.h).
+    virtual bool StartProgram(const std::wstring& path, const std::vector<std::wstring>& args) = 0;
+};
+
+// The launcher in use: the desktop's unless one was set.
+ILauncher& GetLauncher();
+
+// Replaces the launcher in use (null: the desktop's again) and returns the one it replaced (null when that
+// was the desktop's). Not owned.
+ILauncher* SetLauncher(ILauncher* launcher);
+
+} // namespace Korvel::Shell

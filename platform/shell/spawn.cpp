@@ -1,0 +1,228 @@
+#include "spawn.h"
+
+#include <cerrno>
+#include <csignal>
+#include <cstring>
+
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "utf.h"
+
+extern char** environ;
+
+namespace Korvel::Shell
+{
+
+namespace
+{
+
+// What the started program's helper processes report through the pipe; each message is written whole.
+struct Report
+{
+    int kind; // kPid or kExecError
+    int value;
+};
+constexpr int kPid = 1;
+constexpr int kExecError = 2;
+
+bool IsAbsolute(const std::wstring& path)
+{
+    return !path.empty() && path[0] == L'/';
+}
+
+// Everything between fork and exec is safe in a signal handler and in the child of a threaded process.
+[[noreturn]] void ExecInChild(const char* path, char* const* argv, int reportFd)
+{
+    // Neither the signals blocked nor those ignored here are the started program's business.
+    sigset_t none;
+    sigemptyset(&none);
+    sigprocmask(SIG_SETMASK, &none, nullptr);
+    struct sigaction standard;
+    std::memset(&standard, 0, sizeof standard);
+    standard.sa_handler = SIG_DFL;
+    for (int sig = 1; sig < NSIG; ++sig)
+        sigaction(sig, &standard, nullptr);
+    // Files opened without close-on-exec (by libraries) stay with us, not with the started program.
+    if (close_range(3, ~0U, CLOSE_RANGE_CLOEXEC) != 0)
+    {
+        for (int fd = 3; fd < 4096; ++fd)
+            fcntl(fd, F_SETFD, FD_CLOEXEC);
+    }
+    execve(path, argv, environ);
+    if (reportFd >= 0)
+    {
+        const Report report{kExecError, errno};
+        ssize_t ignored = write(reportFd, &report, sizeof report);
+        (void)ignored;
+    }
+    _exit(127);
+}
+
+int WaitFor(pid_t pid)
+{
+    int status = 0;
+    while (waitpid(pid, &status, 0) < 0)
+    {
+        if (errno != EINTR)
+            return -1;
+    }
+    return status;
+}
+
+} // namespace
+
+SpawnOutcome StartProgram(const std::wstring& path, const std::vector<std::wstring>& args)
+{
+    SpawnOutcome outcome;
+    if (!IsAbsolute(path))
+    {
+        outcome.error = EINVAL;
+        return outcome;
+    }
+    // Everything the children need is made before the fork: they may not allocate.
+    const std::string file = WideToUtf8(path);
+    std::vector<std::string> strings;
+    strings.reserve(args.size() + 1);
+    strings.push_back(file);
+    for (const std::wstring& arg : args)
+        strings.push_back(WideToUtf8(arg));
+    std::vector<char*> argv;
+    for (std::string& s : strings)
+        argv.push_back(s.data());
+    argv.push_back(nullptr);
+
+    int report[2];
+    if (pipe2(report, O_CLOEXEC) != 0)
+    {
+        outcome.error = errno;
+        return outcome;
+    }
+    // Two forks: the middle process ends at once, so the program is adopted by the system's reaper and
+    // never waits as a zombie for us to collect it.
+    const pid_t middle = fork();
+    if (middle < 0)
+    {
+        outcome.error = errno;
+        close(report[0]);
+        close(report[1]);
+        return outcome;
+    }
+    if (middle == 0)
+    {
+        close(report[0]);
+        const pid_t program = _Fork();
+        if (program == 0)
+        {
+            setsid();
+            ExecInChild(argv[0], argv.data(), report[1]);
+        }
+        const Report message{program > 0 ? kPid : kExecError, program > 0 ? program : errno};
+        ssize_t ignored = write(report[1], &message, sizeof message);
+        (void)ignored;
+        _exit(0);
+    }
+    close(report[1]);
+    // The pipe ends when the middle process has ended and the program has been executed (close-on-exec)
+    // or has failed to be.
+    Report message;
+    ssize_t got;
+    while ((got = read(report[0], &message, sizeof message)) != 0)
+    {
+        if (got < 0)
+        {
+            if (errno == EINTR)
+                continue;
+            break;
+        }
+        if (got != sizeof message)
+            break;
+        if (message.kind == kPid)
+            outcome.pid = message.value;
+        else
+            outcome.error = message.value;
+    }
+    close(report[0]);
+    WaitFor(middle);
+    outcome.started = outcome.pid > 0 && outcome.error == 0;
+    if (!outcome.started)
+    {
+        outcome.pid = 0;
+        if (outcome.error == 0)
+            outcome.error = ECHILD;
+    }
+    return outcome;
+}
+
+struct PreparedCommand::Buffer
+{
+    std::vector<std::string> strings;
+    std::vector<char*> argv;
+};
+
+PreparedCommand::PreparedCommand() : mCurrent(nullptr), mRetired(nullptr) {}
+
+PreparedCommand::~PreparedCommand()
+{
+    delete mCurrent.load();
+    delete mRetired;
+}
+
+bool PreparedCommand::Set(const std::wstring& path, const std::vector<std::wstring>& args)
+{
+    if (!IsAbsolute(path))
+        return false;
+    auto* buffer = new Buffer;
+    buffer->strings.push_back(WideToUtf8(path));
+    for (const std::wstring& arg : args)
+        buffer->strings.push_back(WideToUtf8(arg));
+    for (std::string& s : buffer->strings)
+        buffer->argv.push_back(s.data());
+    buffer->argv.push_back(nullptr);
+    delete mRetired;
+    mRetired = mCurrent.exchange(buffer);
+    return true;
+}
+
+void PreparedCommand::Clear()
+{
+    delete mRetired;
+    mRetired = mCurrent.exchange(nullptr);
+}
+
+bool PreparedCommand::IsSet() const
+{
+    return mCurrent.load() != nullptr;
+}
+
+int PreparedCommand::Run(bool wait) const
+{
+    const Buffer* buffer = mCurrent.load();
+    if (!buffer)
+        return -1;
+    const char* path = buffer->argv[0];
+    char* const* argv = buffer->argv.data();
+    const pid_t child = _Fork();
+    if (child < 0)
+        return -1;
+    if (child == 0)
+    {
+        if (!wait)
+        {
+            const pid_t program = _Fork();
+            if (program != 0)
+                _exit(program > 0 ? 0 : 1);
+            setsid();
+        }
+        ExecInChild(path, argv, -1);
+    }
+    const int status = WaitFor(child);
+    if (status < 0 || !WIFEXITED(status))
+        return -1;
+    if (wait)
+        return WEXITSTATUS(status);
+    return WEXITSTATUS(status) == 0 ? 0 : -1;
+}
+
+} // namespace Korvel::Shell
