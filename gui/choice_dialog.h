@@ -1,0 +1,35 @@
+// A dialog that offers a few actions as large buttons, each with a label and a note below it. The caller
+// reads the chosen index after ShowModal; closing the dialog by its close box leaves -1. The standard
+// module compiles the same class (with its shorter note lines).
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include <wx/dialog.h>
+
+namespace Korvel
+{
+
+class CChoiceDialog : public wxDialog
+{
+public:
+    // Window id of the first choice's button; choice i has kFirstChoiceId + i.
+    static constexpr int kFirstChoiceId = 10128;
+
+    // choices: "Label|Note" each (the note is broken into lines), or a label alone.
+    CChoiceDialog(wxWindow* parent, const std::wstring& title, const std::wstring& text,
+                  const std::vector<std::wstring>& choices);
+
+    // -1 until a choice is made.
+    int GetChosenIndex() const { return mChosen; }
+
+    void OnButton(wxCommandEvent& event);
+
+private:
+    int mChosen = -1;
+
+    wxDECLARE_EVENT_TABLE();
+};
+
+} // namespace Korvel

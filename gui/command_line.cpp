@@ -1,0 +1,50 @@
+#include "command_line.h"
+
+#include <wx/cmdline.h>
+
+#include "logger.h"
+
+namespace Korvel
+{
+
+namespace
+{
+
+const wxCmdLineEntryDesc kCommandLine[] = {
+    {wxCMD_LINE_SWITCH, "t", "test_mode", "Activate test mode for automated testing", wxCMD_LINE_VAL_NONE, 0},
+    {wxCMD_LINE_OPTION, "wt", "window_title", "Set window title", wxCMD_LINE_VAL_STRING, 0},
+    {wxCMD_LINE_PARAM, nullptr, nullptr, "input file", wxCMD_LINE_VAL_STRING, wxCMD_LINE_PARAM_OPTIONAL},
+    {wxCMD_LINE_NONE, nullptr, nullptr, nullptr, wxCMD_LINE_VAL_NONE, 0},
+};
+
+} // namespace
+
+CommandLine ParseCommandLine(wxCmdLineParser& parser, const std::vector<std::wstring>& args)
+{
+    KV_ENTRY("Korvel::CKvApp::ParseCommandLine");
+    std::vector<std::wstring> copies(args);
+    std::vector<wchar_t*> argv;
+    for (size_t i = 0; i < copies.size(); ++i)
+    {
+        KV_LOG(LOG_DETAIL) << "parameter " << static_cast<unsigned long>(i) << ": " << copies[i];
+        argv.push_back(copies[i].data());
+    }
+    argv.push_back(nullptr);
+    parser.SetDesc(kCommandLine);
+    parser.SetCmdLine(static_cast<int>(copies.size()), argv.data());
+    CommandLine line;
+    if (parser.Parse(false) != 0)
+    {
+        KV_LOG(LOG_FAILURE) << "Error parsing command-line parameters (1)";
+        line.mParsed = false;
+    }
+    line.mTestMode = parser.Found("t");
+    wxString title;
+    line.mHasWindowTitle = parser.Found("wt", &title);
+    line.mWindowTitle = title.ToStdWstring();
+    if (parser.GetParamCount() > 0)
+        line.mDatabase = parser.GetParam(0).ToStdWstring();
+    return line;
+}
+
+} // namespace Korvel

@@ -1,0 +1,26 @@
+// The entry of korvel: the program's UTF-8 locale, then the toolkit, whose factory makes the CKvApp.
+#include <cstdio>
+#include <cstdlib>
+
+#include <wx/app.h>
+
+#include "kv_app.h"
+#include "locale_init.h"
+
+wxIMPLEMENT_APP_NO_MAIN(Korvel::CKvApp);
+
+int main(int argc, char** argv)
+{
+    if (!Korvel::EnsureUtf8Locale())
+        std::fprintf(stderr, "korvel: no UTF-8 locale is available; texts outside ASCII may be lost\n");
+    if (!std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY"))
+    {
+        std::fprintf(stderr,
+                     "korvel: there is no display to show the program on (neither DISPLAY nor "
+                     "WAYLAND_DISPLAY is set). Start it in a desktop session, or under a virtual "
+                     "display: xvfb-run -a %s\n",
+                     argv[0]);
+        return 2;
+    }
+    return wxEntry(argc, argv);
+}
