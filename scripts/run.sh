@@ -5,7 +5,14 @@ cd "$(dirname "$0")/.."
 bash scripts/setup.sh
 bash scripts/build.sh
 BUILD_DIR=${BUILD_DIR:-build}
-if [ -x "$BUILD_DIR/bin/korvel" ]; then
-    exec "$BUILD_DIR/bin/korvel" "$@"
+if [ ! -x "$BUILD_DIR/bin/korvel" ]; then
+    echo "run: the build made no $BUILD_DIR/bin/korvel" >&2
+    exit 1
 fi
-echo "Built everything into $BUILD_DIR/. The program korvel does not start yet: its start-up is still to come."
+if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
+    echo "run: built $BUILD_DIR/bin/korvel, but there is no display to show it on (neither DISPLAY nor" >&2
+    echo "     WAYLAND_DISPLAY is set). Run it from a desktop session, or under a virtual display:" >&2
+    echo "     xvfb-run -a bash scripts/run.sh" >&2
+    exit 2
+fi
+exec "$BUILD_DIR/bin/korvel" "$@"
