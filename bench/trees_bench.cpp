@@ -1,0 +1,329 @@
+// trees_bench: the tree pane on a large outline (100 top-level folders, one with a tenth of the items
+// as children), each step timed beside the back end's own read of the same rows, with their ratio:
+// the root level shown after constructing the pane and opening the file, expanding the large folder,
+// selecting its last child, sorting it by title, and 1,000 added items arriving as database events under
+// an expanded parent (one sorted by title, one in manual order). Needs an X display (xvfb-run).
+//
+//     xvfb-run -a build/bin/trees_bench [--sizes 1000,10000,100000]
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <random>
+#include <sstream>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include <wx/app.h>
+#include <wx/apptrait.h>
+#include <wx/evtloop.h>
+#include <wx/frame.h>
+#include <wx/init.h>
+#include <wx/treebase.h>
+
+#include "db_backend.h"
+#include "locale_init.h"
+#include "logger.h"
+#include "main_tree.h"
+#include "records.h"
+#include "tree_pane.h"
+#include "utf.h"
+
+using namespace Korvel;
+
+namespace
+{
+
+using Clock = std::chrono::steady_clock;
+
+// A private temporary folder, removed with its files.
+class TempFolder
+{
+public:
+    TempFolder()
+    {
+        std::string pattern = (std::filesystem::temp_directory_path() / "trees_bench.XXXXXX").string();
+        if (!mkdtemp(&pattern[0]))
+            throw std::runtime_error("no temporary folder");
+        mPath = pattern;
+    }
+    ~TempFolder()
+    {
+        std::error_code ignored;
+        std::filesystem::remove_all(mPath, ignored);
+    }
+    std::string File(const std::string& name) const { return mPath + "/" + name; }
+
+private:
+    std::string mPath;
+};
+
+double Ms(const std::function<void()>& work)
+{
+    const auto start = Clock::now();
+    work();
+    return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+}
+
+void Ok(const Result& r, const char* what)
+{
+    if (IsError(r))
+        throw std::runtime_error(std::string(what) + " failed with " + std::to_string(r.mResult));
+}
+
+void Pump()
+{
+    wxEventLoopBase* loop = wxEventLoopBase::GetActive();
+    while (loop->Pending())
+        loop->Dispatch();
+    while (wxTheApp->ProcessIdle())
+    {
+    }
+}
+
+struct Outline
+{
+    std::vector<uint32_t> folders;
+    uint32_t big = 0;
+    size_t bigChildren = 0;
+};
+
+// Titles in an order unrelated to their sequence, so that sorting by title moves nodes.
+std::wstring Title(std::mt19937& random, size_t i)
+{
+    return L"Note " + std::to_wstring(random() % 100000) + L" " + std::to_wstring(i);
+}
+
+Outline Build(CDbBackend& db, size_t items)
+{
+    Outline o;
+    std::mt19937 random(7);
+    db.GetTransaction().BeginTransaction();
+    for (int f = 0; f < 100; ++f)
+    {
+        Item folder;
+        folder.KeyText_() = L"Folder " + std::to_wstring(f);
+        Ok(db.AddItem(folder), "AddItem");
+        o.folders.push_back(folder.ItemId_());
+    }
+    o.big = o.folders.front();
+    o.bigChildren = items / 10;
+    for (size_t i = 0; i + 100 < items; ++i)
+    {
+        Item item;
+        item.ParentId_() = i < o.bigChildren ? o.big : o.folders[1 + i % 99];
+        item.KeyText_() = Title(random, i);
+        Ok(db.AddItem(item), "AddItem");
+    }
+    db.GetTransaction().Commit();
+    return o;
+}
+
+struct Line
+{
+    std::string step;
+    size_t items;
+    size_t rows;
+    double tree;
+    double backend;
+    std::string reference;
+};
+std::vector<Line> gLines;
+
+void Report(const std::string& step, size_t items, size_t rows, double tree, double backend,
+            const std::string& reference)
+{
+    gLines.push_back({step, items, rows, tree, backend, reference});
+    std::fprintf(stderr, "  %-44s %7zu %6zu %10.2f %10.2f\n", step.c_str(), items, rows, tree, backend);
+}
+
+double PreviewMs(CDbBackend& db, uint32_t parent)
+{
+    std::vector<Item> children;
+    return Ms([&] { Ok(db.PreviewChildren(parent, children, IItem::NORMAL), "PreviewChildren"); });
+}
+
+void AddUnder(CDbBackend& db, uint32_t parent, int count, std::mt19937& random)
+{
+    for (int i = 0; i < count; ++i)
+    {
+        Item item;
+        item.ParentId_() = parent;
+        item.KeyText_() = Title(random, static_cast<size_t>(i));
+        Ok(db.AddItem(item), "AddItem");
+    }
+}
+
+void Run(size_t items, wxFrame* frame)
+{
+    TempFolder dir;
+    const std::wstring treePath = Utf8ToWide(dir.File("tree.kvd"));
+    const std::wstring refPath = Utf8ToWide(dir.File("reference.kvd"));
+    Outline outline;
+    for (const std::wstring& path : {treePath, refPath})
+    {
+        CDbBackend db;
+        Ok(db.OpenDatabase(path, L""), "OpenDatabase");
+        outline = Build(db, items);
+        Ok(db.CloseDatabase(), "CloseDatabase");
+    }
+
+    // The back end alone, on its own copy of the same outline.
+    CDbBackend ref;
+    std::vector<Item> rootLevel;
+    const double refOpen = Ms(
+        [&]
+        {
+            Ok(ref.OpenDatabase(refPath, L""), "OpenDatabase");
+            Ok(ref.PreviewChildren(0, rootLevel, IItem::NORMAL), "PreviewChildren");
+        });
+    const double refBig = PreviewMs(ref, outline.big);
+    std::mt19937 refRandom(11);
+    const double refAddBig = Ms([&] { AddUnder(ref, outline.big, 1000, refRandom); });
+    const double refAddManual = Ms([&] { AddUnder(ref, outline.folders[1], 1000, refRandom); });
+
+    // The tree pane.
+    CDbBackend db;
+    CTreePane* pane = nullptr;
+    const double open = Ms(
+        [&]
+        {
+            pane = new CTreePane(&db, frame, 10002, nullptr, wxDefaultPosition, wxSize(500, 700),
+                                 wxTR_HAS_BUTTONS | wxTR_NO_LINES | wxTR_MULTIPLE | wxTR_EDIT_LABELS);
+            frame->Layout();
+            Ok(db.OpenDatabase(treePath, L""), "OpenDatabase");
+            pane->Update();
+        });
+    Report("open: pane, file, root level shown", items, 100, open, refOpen, "open + PreviewChildren(root)");
+    CMainTree* tree = pane->GetMainTree();
+    const wxTreeItemId big = tree->GetNode(outline.big);
+
+    const double expand = Ms(
+        [&]
+        {
+            tree->Expand(big);
+            tree->Update();
+        });
+    Report("expand the large folder", items, outline.bigChildren, expand, refBig, "PreviewChildren(folder)");
+
+    const double select = Ms(
+        [&]
+        {
+            tree->SelectItem(tree->GetLastChild(big), wxTreeItemId(), true, true);
+            tree->Update();
+        });
+    Report("select its last child", items, outline.bigChildren, select, refBig, "PreviewChildren(folder)");
+
+    const double sort = Ms(
+        [&]
+        {
+            tree->SelectItem(big, wxTreeItemId(), true);
+            tree->SortBranch(ItemProperties::SORT_ALPHA);
+            tree->Update();
+        });
+    Report("sort it by title", items, outline.bigChildren, sort, refBig, "PreviewChildren(folder)");
+
+    std::mt19937 random(11);
+    const double addBig = Ms(
+        [&]
+        {
+            AddUnder(db, outline.big, 1000, random);
+            Pump();
+        });
+    Report("1,000 added under it (sorted by title)", items, 1000, addBig, refAddBig,
+           "AddItem x 1000, no tree");
+
+    tree->Expand(tree->GetNode(outline.folders[1]));
+    const double addManual = Ms(
+        [&]
+        {
+            AddUnder(db, outline.folders[1], 1000, random);
+            Pump();
+        });
+    Report("1,000 added under a manual folder", items, 1000, addManual, refAddManual,
+           "AddItem x 1000, no tree");
+
+    db.CloseDatabase();
+    pane->Destroy();
+    Pump();
+}
+
+std::vector<size_t> ParseSizes(int argc, char** argv)
+{
+    std::vector<size_t> sizes{1000, 10000, 100000};
+    for (int i = 1; i + 1 < argc; ++i)
+    {
+        if (std::string(argv[i]) != "--sizes")
+            continue;
+        sizes.clear();
+        std::stringstream list(argv[i + 1]);
+        for (std::string part; std::getline(list, part, ',');)
+            sizes.push_back(std::stoul(part));
+    }
+    return sizes;
+}
+
+class BenchApp : public wxApp
+{
+public:
+    bool OnInit() override { return true; }
+};
+
+wxAppConsole* CreateApp()
+{
+    return new BenchApp;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    const std::vector<size_t> sizes = ParseSizes(argc, argv);
+    // Settings go to a folder of the run's own, so a run changes nothing of the user's.
+    TempFolder settings;
+    setenv("XDG_CONFIG_HOME", settings.File("config").c_str(), 1);
+    setenv("KORVEL_SYSTEM_CONFIG_DIR", settings.File("system").c_str(), 1);
+    gLogFile.Open(L"NUL");
+    int wxArgc = 1;
+    char* wxArgv[] = {argv[0], nullptr};
+    wxApp::SetInitializerFunction(&CreateApp);
+    if (!wxEntryStart(wxArgc, wxArgv))
+    {
+        std::fprintf(stderr, "trees_bench needs an X display (run it under xvfb-run)\n");
+        return 1;
+    }
+    EnsureUtf8Locale();
+    std::unique_ptr<wxEventLoopBase> loop(wxTheApp->GetTraits()->CreateEventLoop());
+    wxEventLoopBase::SetActive(loop.get());
+    wxTheApp->CallOnInit();
+    wxFrame* frame = new wxFrame(nullptr, wxID_ANY, "trees_bench", wxDefaultPosition, wxSize(520, 760));
+    frame->Show();
+    Pump();
+
+    std::fprintf(stderr, "  %-44s %7s %6s %10s %10s\n", "step", "items", "rows", "tree ms", "backend ms");
+    int status = 0;
+    try
+    {
+        for (size_t n : sizes)
+            Run(n, frame);
+    }
+    catch (const std::exception& e)
+    {
+        std::fprintf(stderr, "trees_bench: %s\n", e.what());
+        status = 1;
+    }
+    std::printf("| step | items | rows | tree (ms) | back end (ms) | ratio | back end reference |\n");
+    std::printf("|---|---|---|---|---|---|---|\n");
+    for (const Line& l : gLines)
+        std::printf("| %s | %zu | %zu | %.2f | %.2f | %.1f | %s |\n", l.step.c_str(), l.items, l.rows, l.tree,
+                    l.backend, l.backend > 0 ? l.tree / l.backend : 0.0, l.reference.c_str());
+    frame->Destroy();
+    Pump();
+    wxTheApp->OnExit();
+    wxEntryCleanup();
+    return status;
+}

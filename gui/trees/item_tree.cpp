@@ -1,0 +1,512 @@
+// The item list: nodes, id maps, attributes, icons and sorted insertion.
+#include "item_tree.h"
+
+#include <wx/bitmap.h>
+#include <wx/dcmemory.h>
+#include <wx/imaglist.h>
+#include <wx/intl.h>
+#include <wx/log.h>
+#include <wx/mstream.h>
+#include <wx/settings.h>
+
+#include <ctime>
+
+#include "db_backend.h"
+#include "item_set_normalizer.h"
+#include "error_boxes.h"
+#include "label_formatting.h"
+#include "logger.h"
+#include "plugin_manager.h"
+#include "settings.h"
+
+namespace Korvel
+{
+
+namespace
+{
+
+// The back end's read and write masks that the lists use.
+constexpr int32_t kReadProperties = 0x2;
+constexpr int kWriteKeyText = 0x1;
+constexpr int kWriteFormatting = 0x2;
+constexpr int kWriteIconId = 0x4;
+constexpr int kWriteBlob = 0x10;
+
+// The display name that a loaded data-type plug-in gives its type id. The program creates the plug-in
+// manager at start-up, before any list exists; without one there is no name to find.
+std::optional<std::wstring> DataTypeDisplayName(const std::wstring& typeId)
+{
+    CPluginManager* manager = CPluginManager::Existing();
+    if (!manager)
+        return std::nullopt;
+    for (const auto& entry : manager->GetPlugins())
+    {
+        if (entry.first.mFlavor == FLAVOR_DATATYPE && entry.first.mTypeId == typeId)
+            return entry.first.mDisplayName.ToStdWstring();
+    }
+    return std::nullopt;
+}
+
+wxColour ToWx(const CLabelColour& c)
+{
+    return c.mValid ? wxColour(c.mRed, c.mGreen, c.mBlue) : wxColour();
+}
+
+// The six built-in pictures, drawn so that no artwork files are needed.
+wxBitmap DrawBuiltInImage(int index)
+{
+    wxBitmap bmp(16, 16);
+    wxMemoryDC dc(bmp);
+    dc.SetBackground(*wxWHITE_BRUSH);
+    dc.Clear();
+    const wxColour grey(110, 110, 110);
+    switch (index)
+    {
+    case IMAGE_ROOT: // a small house
+    {
+        dc.SetPen(wxPen(grey));
+        dc.SetBrush(wxBrush(wxColour(200, 80, 60)));
+        const wxPoint roof[] = {{1, 8}, {8, 1}, {15, 8}};
+        dc.DrawPolygon(3, roof);
+        dc.SetBrush(wxBrush(wxColour(240, 220, 170)));
+        dc.DrawRectangle(3, 8, 10, 7);
+        dc.SetBrush(wxBrush(wxColour(120, 80, 40)));
+        dc.DrawRectangle(7, 10, 3, 5);
+        break;
+    }
+    case IMAGE_NO_ICON:  // a blank page
+    case IMAGE_REVISION: // a page with a clock
+        dc.SetPen(wxPen(grey));
+        dc.SetBrush(wxBrush(wxColour(254, 254, 254)));
+        dc.DrawRectangle(3, 1, 10, 14);
+        if (index == IMAGE_REVISION)
+        {
+            dc.SetBrush(wxBrush(wxColour(250, 230, 120)));
+            dc.DrawCircle(9, 10, 5);
+            dc.SetPen(*wxBLACK_PEN);
+            dc.DrawLine(9, 10, 9, 7);
+            dc.DrawLine(9, 10, 11, 10);
+        }
+        break;
+    case IMAGE_DELETED: // a black cross
+        dc.SetPen(wxPen(*wxBLACK, 3));
+        dc.DrawLine(3, 3, 13, 13);
+        dc.DrawLine(13, 3, 3, 13);
+        break;
+    case IMAGE_UNCHECKED:
+    case IMAGE_CHECKED:
+        dc.SetPen(wxPen(grey));
+        dc.SetBrush(wxBrush(wxColour(254, 254, 254)));
+        dc.DrawRectangle(2, 2, 12, 12);
+        if (index == IMAGE_CHECKED)
+        {
+            dc.SetPen(wxPen(*wxBLACK, 2));
+            dc.DrawLine(4, 8, 7, 11);
+            dc.DrawLine(7, 11, 12, 4);
+        }
+        break;
+    }
+    dc.SelectObject(wxNullBitmap);
+    bmp.SetMask(new wxMask(bmp, *wxWHITE));
+    return bmp;
+}
+
+wxString UntitledText()
+{
+    return _("[untitled]");
+}
+
+} // namespace
+
+CItemTree::CItemTree(CDbBackend* db, wxWindow* parent, const wxString& treeName, wxWindowID id,
+                     const wxPoint& pos, const wxSize& size, long style, const wxString& name)
+    : CCustomizableTree(parent, id, treeName, pos, size, style, name), mDb(db)
+{
+    KV_ENTRY("Korvel::CItemTree::CItemTree");
+    mImageList = new wxImageList(16, 16, true, 1);
+    AssignImageList(mImageList);
+    LoadDbIcons();
+
+    struct Column
+    {
+        const char* iname;
+        wxString title;
+        int width;
+        int align;
+        bool shown;
+        bool editable;
+    };
+    const Column columns[] = {
+        {"Label", _("Title"), 280, wxALIGN_LEFT, true, true},
+        {"DateCreated", _("Date created"), 130, wxALIGN_LEFT, false, false},
+        {"DateModified", _("Date modified"), 130, wxALIGN_LEFT, false, false},
+        {"Type", _("Type"), 80, wxALIGN_LEFT, true, false},
+        {"Author", _("Author"), 100, wxALIGN_LEFT, false, false},
+        {"Size", _("Size"), 65, wxALIGN_RIGHT, false, false},
+    };
+    for (const Column& c : columns)
+    {
+        AddColumn(c.title, c.iname, c.width, c.align, c.shown);
+        const int index = GetColumnCount() - 1;
+        SetColumnEditable(index, c.editable);
+        SetColumnAlignment(index, c.align);
+    }
+    SetLineSpacing(0);
+    ShouldDrawReferenceIcons(ReadSettingLong(L"MarkReferences") != 0);
+}
+
+CItemTree::~CItemTree()
+{
+    KV_ENTRY("Korvel::CItemTree::~CItemTree");
+}
+
+void CItemTree::AddKvRoot(const wxString& text)
+{
+    KV_ENTRY("Korvel::CItemTree::AddKvRoot");
+    mRoot = AddRoot(text, IMAGE_ROOT, -1);
+    AddItemToMaps(0, mRoot);
+    SetItemHasChildren(mRoot, true);
+    Expand(mRoot);
+}
+
+std::vector<wxTreeItemId> CItemTree::ChildNodes(const wxTreeItemId& node) const
+{
+    std::vector<wxTreeItemId> children;
+    wxTreeItemIdValue cookie;
+    for (wxTreeItemId c = GetFirstChild(node, cookie); c.IsOk(); c = GetNextChild(node, cookie))
+        children.push_back(c);
+    return children;
+}
+
+wxTreeItemId CItemTree::InsertKvItem(const Item& item, const wxTreeItemId& previous, InsertMode mode)
+{
+    const wxTreeItemId existing = GetNode(item.ItemId_());
+    if (existing.IsOk())
+        return existing;
+    const wxTreeItemId parent = GetNode(item.ParentId_());
+    if (!KV_CHECK(parent.IsOk(), "parent.IsOk()"))
+        return wxTreeItemId();
+    wxString text = item.KeyText_();
+    if (text.empty())
+    {
+        KV_LOG(3) << "No label";
+        text = UntitledText();
+    }
+    wxTreeItemId node;
+    if (mode == INSERT_LAST_UNSORTED)
+        node = AppendItem(parent, text, -1, -1);
+    else if (IsSortedMode(GetItemProperties(item.ParentId_()).mSortMode))
+    {
+        node = InsertKvItem_Sorted(item, parent);
+        if (!node.IsOk())
+            return node;
+    }
+    else if (mode == INSERT_FIRST)
+        node = PrependItem(parent, text, -1, -1);
+    else if (mode == INSERT_AFTER && previous.IsOk())
+        node = InsertItem(parent, previous, text, -1, -1);
+    else
+        node = AppendItem(parent, text, -1, -1);
+
+    SetItemHasChildren(parent, true);
+    SetItemHasChildren(node, item.HasChildren_());
+    if (item.DataType_() == kReferenceDataType)
+        SetItemReference(node, true);
+    AddItemToMaps(item.ItemId_(), node);
+    SetItemAttributes(item, -1);
+    return node;
+}
+
+std::optional<NodeSortKey> CItemTree::SortKeyOf(uint32_t itemId, int sortMode)
+{
+    NodeSortKey& key = mSortKeys[itemId];
+    if (key.KnownFor(sortMode))
+        return key;
+    Item read;
+    const Result r = mDb->ReadItem(itemId, read, kReadProperties);
+    if (IsError(r))
+    {
+        ShowError2(this, r);
+        return std::nullopt;
+    }
+    key = {true, read.KeyText_(), true, read.TimeModified_()};
+    return key;
+}
+
+wxTreeItemId CItemTree::InsertKvItem_Sorted(const Item& item, const wxTreeItemId& parent)
+{
+    const int sortMode = GetItemProperties(item.ParentId_()).mSortMode;
+    KV_CHECK(IsSortedMode(sortMode),
+             "sortMode!=ItemProperties::SORT_UNKNOWN && sortMode!=ItemProperties::SORT_MANUAL");
+    const std::vector<wxTreeItemId> children = ChildNodes(parent);
+    const std::optional<size_t> at =
+        SortedInsertIndex(item, sortMode, children.size(),
+                          [&](size_t i) -> std::optional<NodeSortKey>
+                          { return SortKeyOf(GetNodeItemId(children[i]), sortMode); });
+    if (!at)
+        return wxTreeItemId();
+    const wxString text = item.KeyText_();
+    if (*at == 0)
+        return PrependItem(parent, text, -1, -1);
+    return InsertItem(parent, children[*at - 1], text, -1, -1);
+}
+
+void CItemTree::RememberSortKey(const Item& item, int changeMask)
+{
+    NodeSortKey& key = mSortKeys[item.ItemId_()];
+    if (changeMask & kWriteKeyText)
+    {
+        key.mTitleKnown = !item.KeyText_().empty();
+        key.mTitle = item.KeyText_();
+    }
+    if (item.TimeModified_() != 0)
+    {
+        key.mTimeKnown = true;
+        key.mTimeModified = item.TimeModified_();
+    }
+    else if (changeMask & kWriteBlob)
+        key.mTimeKnown = false; // the back end has set a new time that the writer did not pass
+}
+
+void CItemTree::SetItemAttributes(const Item& item, int changeMask)
+{
+    const wxTreeItemId node = GetNode(item.ItemId_());
+    if (!node.IsOk())
+        return;
+    RememberSortKey(item, changeMask);
+
+    const int colModified = ColByIname("DateModified");
+    if (item.TimeModified_() != 0)
+        SetItemText(node, colModified, FormatItemTime(item.TimeModified_()));
+    else if (changeMask & kWriteBlob)
+        SetItemText(node, colModified, FormatItemTime(std::time(nullptr)));
+
+    SetItemText(node, ColByIname("DateCreated"),
+                FormatItemTime(item.TimeCreated_() != 0 ? item.TimeCreated_() : std::time(nullptr)));
+
+    if (!item.Author_().empty())
+        SetItemText(node, ColByIname("Author"), item.Author_());
+
+    const int colSize = ColByIname("Size");
+    const CBlob& data = item.Data_();
+    if (data.GetData() != nullptr && data.GetLength() != 0)
+        SetItemText(node, colSize, FormatBlobSize(data.GetLength()));
+    else if (IsColumnShown(colSize))
+    {
+        uint32_t size = 0;
+        mDb->GetBlobSize(item.ItemId_(), size);
+        SetItemText(node, colSize, FormatBlobSize(static_cast<int>(size)));
+    }
+
+    if (!item.DataType_().empty())
+        SetItemText(node, ColByIname("Type"), TypeColumnText(item.DataType_(), DataTypeDisplayName));
+
+    if (changeMask & kWriteIconId)
+    {
+        const std::optional<int> index = CIconMap::TestWxId(item.IconId_())
+                                             ? std::optional<int>(CIconMap::GetWxId(item.IconId_()))
+                                             : std::nullopt;
+        SetItemImage(node, MainImageIndex(item.Status_(), item.IconId_(), index));
+    }
+    if (changeMask & kWriteKeyText)
+        SetItemText(node, item.KeyText_().empty() ? UntitledText() : wxString(item.KeyText_()));
+    if (changeMask & kWriteFormatting)
+    {
+        const wxColour text = wxSystemSettings::GetColour(wxSYS_COLOUR_WINDOWTEXT);
+        const wxColour back = wxSystemSettings::GetColour(wxSYS_COLOUR_WINDOW);
+        if (!item.Formatting_().empty())
+        {
+            CLabelFormatting f;
+            if (f.FromString(item.Formatting_()))
+            {
+                const uint32_t mask = f.GetMask();
+                SetItemBold(node, (mask & CLabelFormatting::MASK_BOLD) != 0);
+                if (mask & CLabelFormatting::MASK_FORECOLOR)
+                    SetItemTextColour(node, ToWx(f.GetForeColor()));
+                else if (GetItemTextColour(node).IsOk())
+                    SetItemTextColour(node, text);
+                if (mask & CLabelFormatting::MASK_BACKCOLOR)
+                    SetItemBackgroundColour(node, ToWx(f.GetBackColor()));
+                else if (GetItemBackgroundColour(node).IsOk())
+                    SetItemBackgroundColour(node, back);
+            }
+        }
+        else
+        {
+            if (IsBold(node))
+                SetItemBold(node, false);
+            if (GetItemTextColour(node).IsOk())
+                SetItemTextColour(node, text);
+            if (GetItemBackgroundColour(node).IsOk())
+                SetItemBackgroundColour(node, back);
+        }
+    }
+}
+
+ItemProperties& CItemTree::GetItemProperties(uint32_t itemId)
+{
+    auto i = mItemProps.find(itemId);
+    if (!KV_CHECK(i != mItemProps.end(), "i != mItemProps.end()"))
+        return mItemProps[itemId];
+    return i->second;
+}
+
+void CItemTree::DeleteKvBranch(uint32_t itemId)
+{
+    KV_ENTRY("Korvel::CItemTree::DeleteKvBranch");
+    const wxTreeItemId node = GetNode(itemId);
+    if (!node.IsOk())
+    {
+        KV_LOG(1) << "Ignored; item does not exist in the tree";
+        return;
+    }
+    DeleteChildrenFromMap(node, node);
+    DeleteItemFromMaps(node);
+    const wxTreeItemId parent = GetItemParent(node);
+    Delete(node);
+    if (parent.IsOk() && GetChildrenCount(parent, false) == 0)
+        SetItemHasChildren(parent, false);
+}
+
+void CItemTree::DeleteChildren(const wxTreeItemId& node)
+{
+    if (!KV_CHECK(node.IsOk(), "wxId.IsOk()"))
+        return;
+    DeleteChildrenFromMap(node, node);
+    CTreeListCtrl::DeleteChildren(node);
+}
+
+void CItemTree::ClearItems()
+{
+    KV_ENTRY("Korvel::CItemTree::ClearItems");
+    if (!mRoot.IsOk())
+        return;
+    UnselectAll();
+    DeleteChildren(mRoot);
+    DeleteRoot();
+    CNodeMap::Clear();
+    mSortKeys.clear();
+    mRoot = wxTreeItemId();
+}
+
+void CItemTree::ClearAll()
+{
+    ClearItems();
+    ResetIcons();
+    mItemProps.clear();
+}
+
+void CItemTree::ResetIcons()
+{
+    CIconMap::Clear();
+    mImageList->RemoveAll();
+    for (int i = 0; i < BUILT_IN_IMAGE_COUNT; ++i)
+        mImageList->Add(DrawBuiltInImage(i));
+}
+
+void CItemTree::LoadDbIcons()
+{
+    KV_ENTRY("Korvel::CItemTree::LoadDbIcons");
+    if (!mDb->IsDatabaseOpened())
+        return;
+    ResetIcons();
+    std::vector<Icon> icons;
+    const Result r = mDb->GetAllIcons(icons);
+    if (IsError(r))
+    {
+        ShowError2(this, r);
+        return;
+    }
+    for (const Icon& icon : icons)
+    {
+        const CBlob& bytes = icon.GetImage();
+        wxMemoryInputStream in(bytes.GetData(), static_cast<size_t>(bytes.GetLength()));
+        wxImage image;
+        {
+            wxLogNull quiet; // an icon that does not decode is shown as the house
+            image.LoadFile(in, wxBITMAP_TYPE_ANY);
+        }
+        AddKvIcon(image, icon.GetIconId());
+    }
+}
+
+void CItemTree::AddKvIcon(const wxImage& image, uint32_t iconId)
+{
+    if (CIconMap::TestWxId(iconId) || !image.IsOk())
+        return;
+    const wxBitmap bmp(image);
+    const int index =
+        image.HasMask() || image.HasAlpha() ? mImageList->Add(bmp) : mImageList->Add(bmp, *wxWHITE);
+    CIconMap::AddKvWxPair(iconId, index);
+}
+
+void CItemTree::RemoveKvIcon(uint32_t iconId)
+{
+    CIconMap::DeleteKvWxPair(iconId);
+}
+
+Result CItemTree::NormalizerFromSelection(CItemSetNormalizer& normalizer)
+{
+    wxArrayTreeItemIds selection;
+    GetSelections(selection);
+    for (const wxTreeItemId node : selection)
+    {
+        const Result r = normalizer.AddItem(GetNodeItemId(node));
+        if (IsError(r))
+            return r;
+    }
+    return Result(RESULT_OK);
+}
+
+void CItemTree::SelectItemById(uint32_t itemId)
+{
+    const wxTreeItemId node = GetNode(itemId);
+    if (!KV_CHECK(node.IsOk(), "node.IsOk()"))
+        return;
+    SelectItem(node, wxTreeItemId(), true);
+}
+
+void CItemTree::AddItemToMaps(uint32_t itemId, const wxTreeItemId& node)
+{
+    CNodeMap::AddKvWxPair(itemId, node);
+    mItemProps.emplace(itemId, ItemProperties());
+}
+
+void CItemTree::DeleteItemFromMaps(const wxTreeItemId& node)
+{
+    if (!KV_CHECK(node.IsOk(), "wxid.IsOk()"))
+        return;
+    if (CNodeMap::TestKvId(node))
+        mSortKeys.erase(GetNodeItemId(node));
+    CNodeMap::DeleteWxKvPair(node);
+}
+
+void CItemTree::DeleteChildrenFromMap(const wxTreeItemId& node, const wxTreeItemId& top)
+{
+    for (const wxTreeItemId& child : ChildNodes(node))
+        DeleteChildrenFromMap(child, top);
+    if (node != top)
+        DeleteItemFromMaps(node);
+}
+
+void CItemTree::OnColumnShow(const wxString& internalName, bool shown)
+{
+    if (internalName != "Size" || !shown || !mDb->IsDatabaseOpened())
+        return;
+    if (!mRoot.IsOk())
+    {
+        KV_LOG(0) << "Empty";
+        return;
+    }
+    const int col = ColByIname("Size");
+    for (wxTreeItemId node = GetNext(mRoot); node.IsOk(); node = GetNext(node))
+    {
+        if (!GetItemText(node, col).empty())
+            continue;
+        uint32_t size = 0;
+        mDb->GetBlobSize(GetNodeItemId(node), size);
+        SetItemText(node, col, FormatBlobSize(static_cast<int>(size)));
+    }
+}
+
+} // namespace Korvel

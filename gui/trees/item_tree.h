@@ -1,0 +1,111 @@
+// The item list of the host: a tree-list control whose nodes show database items. It keeps a two-way
+// map between item ids and nodes (so every caller addresses a node by item id, in logarithmic time),
+// shows each item's title with its formatting, picture, reference mark, dates, author, size and type,
+// inserts in append, prepend, after-sibling or sorted order, removes whole branches, keeps the images
+// of the database's icons and hands its selection to the back end's normalizer.
+//
+// Invariants: every node has exactly one pair in the node map, the root with item id 0; an item is
+// shown at most once per list; mItemProps holds a record for every item id that had a node since the
+// last ClearAll; the first six images are the built-in ones, the database's icons follow.
+//
+// Sorted insertion compares the new item with the siblings by the keys their nodes already know (the
+// title and modification time they were shown with, kept current by SetItemAttributes); a sibling
+// whose key is not known is read once from the database, as the walk reaches it.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <optional>
+
+#include <wx/image.h>
+#include <wx/treebase.h>
+
+#include "customizable_tree.h"
+#include "item_tree_rules.h"
+#include "kv_wx_map.h"
+#include "records.h"
+#include "results.h"
+
+class wxImageList;
+
+namespace Korvel
+{
+
+class CDbBackend;
+class CItemSetNormalizer;
+
+// Nodes ordered by the value of their pointer.
+struct wxTreeItemId_less
+{
+    bool operator()(const wxTreeItemId& a, const wxTreeItemId& b) const
+    {
+        return reinterpret_cast<uintptr_t>(a.GetID()) < reinterpret_cast<uintptr_t>(b.GetID());
+    }
+};
+
+using CNodeMap = CKvWxMap<uint32_t, wxTreeItemId, wxTreeItemId_less>;
+using CIconMap = CKvWxMap<uint32_t, int>;
+
+class CItemTree : public CCustomizableTree, public CNodeMap, public CIconMap
+{
+public:
+    CItemTree(CDbBackend* db, wxWindow* parent, const wxString& treeName, wxWindowID id, const wxPoint& pos,
+              const wxSize& size, long style, const wxString& name);
+    ~CItemTree() override;
+
+    // The root node (item id 0), image 0, marked as having children and expanded. Once per empty list.
+    void AddKvRoot(const wxString& text);
+    // The node of an item; an item that has one already gets that node back, unchanged. The parent
+    // must be in the list. An invalid node when a sorted placement could not read a sibling.
+    wxTreeItemId InsertKvItem(const Item& item, const wxTreeItemId& previous = wxTreeItemId(),
+                              InsertMode mode = INSERT_LAST);
+    wxTreeItemId InsertKvItem_Sorted(const Item& item, const wxTreeItemId& parent);
+    // Shows the item's attributes on its node; mask bits of the write mask, -1 for everything.
+    virtual void SetItemAttributes(const Item& item, int changeMask);
+
+    ItemProperties& GetItemProperties(uint32_t itemId);
+    void DeleteKvBranch(uint32_t itemId);
+    // Removes every child node of a valid node with their pairs; the node and its expander stay.
+    void DeleteChildren(const wxTreeItemId& node);
+    // Nodes and the node map; icons and sort modes stay.
+    void ClearItems();
+    // Nodes, icons and sort modes.
+    void ClearAll();
+    void ResetIcons();
+    void LoadDbIcons();
+    void AddKvIcon(const wxImage& image, uint32_t iconId);
+    // The image stays in the list, so the other icons keep their indexes.
+    void RemoveKvIcon(uint32_t iconId);
+
+    Result NormalizerFromSelection(CItemSetNormalizer& normalizer);
+    void SelectItemById(uint32_t itemId);
+
+    void AddItemToMaps(uint32_t itemId, const wxTreeItemId& node);
+    void DeleteItemFromMaps(const wxTreeItemId& node);
+    void DeleteChildrenFromMap(const wxTreeItemId& node, const wxTreeItemId& top);
+
+    void OnColumnShow(const wxString& internalName, bool shown) override;
+
+    // The node of an item id (invalid when none) and the item id of a node (0 after a logged
+    // assertion when it has none): the node map's two lookups without naming the map.
+    wxTreeItemId GetNode(uint32_t itemId) const { return CNodeMap::GetWxId(itemId); }
+    uint32_t GetNodeItemId(const wxTreeItemId& node) const { return CNodeMap::GetKvId(node); }
+    wxTreeItemId GetKvRoot() const { return mRoot; }
+    CDbBackend* GetDb() const { return mDb; }
+
+protected:
+    // The children of a node, in order.
+    std::vector<wxTreeItemId> ChildNodes(const wxTreeItemId& node) const;
+    // The sort key of an item that has a node, read from the database when the node does not know it.
+    std::optional<NodeSortKey> SortKeyOf(uint32_t itemId, int sortMode);
+    void RememberSortKey(const Item& item, int changeMask);
+
+    CDbBackend* mDb;
+    wxTreeItemId mRoot;
+    wxImageList* mImageList;
+    std::map<uint32_t, ItemProperties> mItemProps;
+    std::map<uint32_t, NodeSortKey> mSortKeys;
+};
+
+} // namespace Korvel

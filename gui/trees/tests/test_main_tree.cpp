@@ -1,0 +1,328 @@
+// The main tree on a real database: lazy loading level by level, every database event, sorting,
+// shifting, renaming in place and icons.
+#include "main_tree.h"
+
+#include <gtest/gtest.h>
+
+#include <wx/listctrl.h>
+#include <wx/mstream.h>
+#include <wx/treebase.h>
+
+#include "dialog_script.h"
+#include "tree_fixture.h"
+
+namespace Korvel
+{
+namespace
+{
+
+using Testing::DialogScript;
+
+class MainTreeTest : public Testing::TreeDbTest
+{
+protected:
+    void SetUp() override
+    {
+        TreeDbTest::SetUp();
+        mTree = new CMainTree(&mDb, mFrame, 10002, nullptr, wxDefaultPosition, wxSize(600, 400),
+                              wxTR_HAS_BUTTONS | wxTR_NO_LINES | wxTR_MULTIPLE | wxTR_EDIT_LABELS);
+    }
+    wxTreeItemId Node(uint32_t id) const { return mTree->GetNode(id); }
+    size_t ChildNodes(uint32_t id) const { return mTree->GetChildrenCount(Node(id), false); }
+    std::vector<wxString> Titles(uint32_t id) const
+    {
+        std::vector<wxString> titles;
+        wxTreeItemIdValue cookie;
+        const wxTreeItemId parent = Node(id);
+        for (wxTreeItemId c = mTree->GetFirstChild(parent, cookie); c.IsOk();
+             c = mTree->GetNextChild(parent, cookie))
+            titles.push_back(mTree->GetItemText(c));
+        return titles;
+    }
+    void Select(uint32_t id)
+    {
+        mTree->UnselectAll();
+        mTree->SelectItem(Node(id), wxTreeItemId(), true);
+    }
+    // Sends a label edit event as the control would; true when it was allowed.
+    bool Edit(wxEventType type, uint32_t id, const wxString& label = wxString(), bool cancelled = false)
+    {
+        wxTreeEvent event(type, mTree->GetId());
+        event.SetItem(Node(id));
+        event.SetEventObject(mTree);
+        event.SetLabel(label);
+        event.SetEditCanceled(cancelled);
+        mTree->GetEventHandler()->ProcessEvent(event);
+        return event.IsAllowed();
+    }
+    void HeaderClick(const char* iname)
+    {
+        wxListEvent event(wxEVT_LIST_COL_CLICK, mTree->GetId());
+        event.m_col = mTree->ColByIname(iname);
+        event.SetEventObject(mTree);
+        mTree->GetEventHandler()->ProcessEvent(event);
+    }
+
+    CMainTree* mTree = nullptr;
+};
+
+TEST_F(MainTreeTest, OpeningShowsTheRootLevelWithoutReadingDeeper)
+{
+    Open();
+    const uint32_t folder = Add(0, L"folder");
+    const uint32_t child = Add(folder, L"child");
+    Add(child, L"grandchild");
+    mDb.CloseDatabase();
+    EXPECT_FALSE(mTree->GetKvRoot().IsOk());
+    Open();
+    const wxTreeItemId root = mTree->GetKvRoot();
+    ASSERT_TRUE(root.IsOk());
+    EXPECT_EQ(mTree->GetItemText(root), wxString(L"outline \u00e4.kvd"));
+    EXPECT_TRUE(mTree->IsBold(root));
+    EXPECT_TRUE(mTree->GetItemText(root, 1).EndsWith(" bytes"));
+    ASSERT_TRUE(Node(folder).IsOk());
+    EXPECT_TRUE(mTree->ItemHasChildren(Node(folder)));
+    EXPECT_EQ(ChildNodes(folder), 0u);
+    EXPECT_FALSE(Node(child).IsOk());
+    mTree->Expand(Node(folder));
+    EXPECT_TRUE(Node(child).IsOk());
+    EXPECT_TRUE(mTree->ItemHasChildren(Node(child)));
+    EXPECT_EQ(ChildNodes(child), 0u);
+}
+
+TEST_F(MainTreeTest, ANewItemUnderANeverExpandedParentExpandsItAndShowsAllItsChildren)
+{
+    Open();
+    const uint32_t folder = Add(0, L"folder");
+    mDb.CloseDatabase();
+    Open();
+    mTree->Collapse(Node(folder));
+    const uint32_t old = Add(folder, L"old");
+    // A parent that was never expanded keeps just its expander.
+    EXPECT_EQ(ChildNodes(folder), 1u);
+    mDb.CloseDatabase();
+    Open();
+    EXPECT_EQ(ChildNodes(folder), 0u);
+    const uint32_t fresh = Add(folder, L"new");
+    EXPECT_TRUE(mTree->IsExpanded(Node(folder)));
+    EXPECT_TRUE(Node(old).IsOk());
+    EXPECT_TRUE(Node(fresh).IsOk());
+    EXPECT_EQ(Titles(folder), (std::vector<wxString>{"old", "new"}));
+}
+
+TEST_F(MainTreeTest, ANewItemUnderALeafGivesItAnExpanderAndShowsTheItem)
+{
+    Open();
+    const uint32_t leaf = Add(0, L"leaf");
+    EXPECT_FALSE(mTree->ItemHasChildren(Node(leaf)));
+    const uint32_t child = Add(leaf, L"child");
+    EXPECT_TRUE(mTree->IsExpanded(Node(leaf)));
+    EXPECT_TRUE(Node(child).IsOk());
+}
+
+TEST_F(MainTreeTest, ANewItemWhoseAncestorsAreNotLoadedIsRevealed)
+{
+    Open();
+    const uint32_t a = Add(0, L"a");
+    const uint32_t b = Add(a, L"b");
+    const uint32_t c = Add(b, L"c");
+    mDb.CloseDatabase();
+    Open();
+    EXPECT_FALSE(Node(b).IsOk());
+    const uint32_t deep = Add(c, L"deep");
+    ASSERT_TRUE(Node(deep).IsOk());
+    EXPECT_TRUE(mTree->IsExpanded(Node(c)));
+    EXPECT_TRUE(mTree->IsVisible(Node(deep)));
+}
+
+TEST_F(MainTreeTest, ARestoredItemWaitsForANeverExpandedParentAndGivesALeafParentAnExpander)
+{
+    Open();
+    const uint32_t folder = Add(0, L"folder");
+    const uint32_t kept = Add(folder, L"kept");
+    const uint32_t restored = Add(folder, L"restored");
+    const uint32_t single = Add(0, L"single");
+    const uint32_t only = Add(single, L"only");
+    mDb.CloseDatabase();
+    Open();
+    ASSERT_EQ(mDb.DeleteBranch(restored).mResult, RESULT_OK);
+    ASSERT_EQ(mDb.UndeleteBranch(restored).mResult, RESULT_OK);
+    EXPECT_EQ(ChildNodes(folder), 0u);
+    mTree->Expand(Node(folder));
+    EXPECT_EQ(Titles(folder), (std::vector<wxString>{"kept", "restored"}));
+    EXPECT_TRUE(Node(kept).IsOk());
+
+    mTree->Expand(Node(single));
+    ASSERT_EQ(mDb.DeleteBranch(only).mResult, RESULT_OK);
+    EXPECT_FALSE(mTree->ItemHasChildren(Node(single)));
+    ASSERT_EQ(mDb.UndeleteBranch(only).mResult, RESULT_OK);
+    EXPECT_TRUE(mTree->ItemHasChildren(Node(single)));
+    EXPECT_FALSE(Node(only).IsOk());
+    mTree->Expand(Node(single));
+    EXPECT_TRUE(Node(only).IsOk());
+}
+
+TEST_F(MainTreeTest, WritesMovesAndDeletesKeepTheNodesCurrent)
+{
+    Open();
+    const uint32_t from = Add(0, L"from");
+    const uint32_t to = Add(0, L"to");
+    const uint32_t moved = Add(from, L"moved");
+    Add(to, L"there");
+    mTree->Expand(Node(to));
+    Item renamed;
+    renamed.ItemId_() = moved;
+    renamed.KeyText_() = L"renamed \u00e4";
+    uint32_t rev = 0;
+    ASSERT_EQ(mDb.WriteItem(renamed, 0x1, false, rev).mResult, RESULT_OK);
+    EXPECT_EQ(mTree->GetItemText(Node(moved)), wxString(L"renamed \u00e4"));
+    ASSERT_EQ(mDb.MoveBranch(moved, to).mResult, RESULT_OK);
+    EXPECT_EQ(mTree->GetItemParent(Node(moved)), Node(to));
+    EXPECT_FALSE(mTree->ItemHasChildren(Node(from)));
+    EXPECT_EQ(Titles(to), (std::vector<wxString>{"there", wxString(L"renamed \u00e4")}));
+    ASSERT_EQ(mDb.DeleteBranch(to).mResult, RESULT_OK);
+    EXPECT_FALSE(Node(to).IsOk());
+    EXPECT_FALSE(Node(moved).IsOk());
+}
+
+TEST_F(MainTreeTest, ShiftingMovesTheNodeAmongItsSiblingsAndSelectsIt)
+{
+    Open();
+    const uint32_t parent = Add(0, L"parent");
+    Add(parent, L"a");
+    const uint32_t b = Add(parent, L"b");
+    const uint32_t c = Add(parent, L"c");
+    Add(parent, L"d");
+    ASSERT_EQ(mDb.ShiftBranch(b, UP).mResult, RESULT_OK);
+    EXPECT_EQ(Titles(parent), (std::vector<wxString>{"b", "a", "c", "d"}));
+    EXPECT_TRUE(mTree->IsSelected(Node(b)));
+    ASSERT_EQ(mDb.ShiftBranch(c, DOWN).mResult, RESULT_OK);
+    EXPECT_EQ(Titles(parent), (std::vector<wxString>{"b", "a", "d", "c"}));
+}
+
+TEST_F(MainTreeTest, InABranchSortedByTitleAShiftedNodeGoesBackToItsPlace)
+{
+    Open();
+    const uint32_t parent = Add(0, L"parent");
+    Add(parent, L"b");
+    const uint32_t a = Add(parent, L"a");
+    mTree->GetItemProperties(parent).mSortMode = ItemProperties::SORT_ALPHA;
+    mTree->DeleteChildren(Node(parent));
+    mTree->FillChildren(Node(parent));
+    EXPECT_EQ(Titles(parent), (std::vector<wxString>{"a", "b"}));
+    ASSERT_EQ(mDb.ShiftBranch(a, UP).mResult, RESULT_OK);
+    EXPECT_EQ(Titles(parent), (std::vector<wxString>{"a", "b"}));
+}
+
+TEST_F(MainTreeTest, SortingANodeWithoutChildrenOnlyTellsTheUser)
+{
+    Open();
+    const uint32_t leaf = Add(0, L"leaf");
+    Select(leaf);
+    DialogScript script;
+    script.MessageBox(wxID_OK, "Calvanet Max");
+    mTree->SortBranch(ItemProperties::SORT_ALPHA);
+    ASSERT_EQ(script.Shown().size(), 1u);
+    EXPECT_TRUE(script.Shown()[0].message.StartsWith("The currently selected item has no children"));
+    EXPECT_EQ(mTree->GetItemProperties(leaf).mSortMode, ItemProperties::SORT_UNKNOWN);
+}
+
+TEST_F(MainTreeTest, SortingACollapsedBranchLoadsItStoresTheModeAndTellsTheUser)
+{
+    Open();
+    const uint32_t folder = Add(0, L"folder");
+    for (const wchar_t* t : {L"c", L"B", L"a"})
+        Add(folder, t);
+    mDb.CloseDatabase();
+    Open();
+    Select(folder);
+    DialogScript script;
+    script.MessageBox(wxID_OK, "Calvanet Max");
+    mTree->SortBranch(ItemProperties::SORT_ALPHA);
+    ASSERT_EQ(script.Shown().size(), 1u);
+    EXPECT_TRUE(script.Shown()[0].message.StartsWith("You sorted a collapsed branch."));
+    EXPECT_EQ(Titles(folder), (std::vector<wxString>{"a", "B", "c"}));
+    EXPECT_EQ(Read(folder, 0x400).SortingOrder_(), 1u);
+
+    // Closing forgets the mode; the next open reads it again at the first fill.
+    mDb.CloseDatabase();
+    Open();
+    EXPECT_EQ(mTree->GetItemProperties(folder).mSortMode, ItemProperties::SORT_UNKNOWN);
+    mTree->Expand(Node(folder));
+    EXPECT_EQ(mTree->GetItemProperties(folder).mSortMode, ItemProperties::SORT_ALPHA);
+    EXPECT_EQ(Titles(folder), (std::vector<wxString>{"a", "B", "c"}));
+    // New items under the sorted branch go to their sorted place.
+    Add(folder, L"b");
+    EXPECT_EQ(Titles(folder), (std::vector<wxString>{"a", "B", "b", "c"}));
+}
+
+TEST_F(MainTreeTest, HeaderClicksSortOnlyByTitleOrDateWithOneNodeSelected)
+{
+    Open();
+    const uint32_t folder = Add(0, L"folder");
+    Add(folder, L"z");
+    Add(folder, L"y");
+    const uint32_t other = Add(0, L"other");
+    mTree->Expand(Node(folder));
+    Select(folder);
+    HeaderClick("Type");
+    EXPECT_EQ(Titles(folder), (std::vector<wxString>{"z", "y"}));
+    mTree->SelectItem(Node(other), wxTreeItemId(), false);
+    HeaderClick("Label");
+    EXPECT_EQ(Titles(folder), (std::vector<wxString>{"z", "y"}));
+    Select(folder);
+    HeaderClick("Label");
+    EXPECT_EQ(Titles(folder), (std::vector<wxString>{"y", "z"}));
+}
+
+TEST_F(MainTreeTest, RenamingRefusesTheRootAndAnEmptyTitle)
+{
+    Open();
+    const uint32_t item = Add(0, L"old");
+    EXPECT_FALSE(Edit(wxEVT_TREE_BEGIN_LABEL_EDIT, 0));
+    EXPECT_TRUE(Edit(wxEVT_TREE_BEGIN_LABEL_EDIT, item));
+    EXPECT_FALSE(Edit(wxEVT_TREE_END_LABEL_EDIT, item, ""));
+    EXPECT_EQ(Read(item).KeyText_(), L"old");
+    EXPECT_TRUE(Edit(wxEVT_TREE_END_LABEL_EDIT, item, "ignored", true));
+    EXPECT_EQ(Read(item).KeyText_(), L"old");
+    EXPECT_TRUE(Edit(wxEVT_TREE_END_LABEL_EDIT, item, " new \u00e4 "));
+    EXPECT_EQ(Read(item).KeyText_(), L" new \u00e4 ");
+    EXPECT_EQ(mTree->GetItemText(Node(item)), wxString(L" new \u00e4 "));
+}
+
+TEST_F(MainTreeTest, RemovingAnIconGivesItsNodesThePictureOfNoIcon)
+{
+    Open();
+    wxImage picture(16, 16);
+    picture.SetRGB(wxRect(0, 0, 16, 16), 200, 10, 10);
+    wxMemoryOutputStream out;
+    ASSERT_TRUE(picture.SaveFile(out, wxBITMAP_TYPE_PNG));
+    std::vector<unsigned char> png(out.GetSize());
+    out.CopyTo(png.data(), png.size());
+    Icon icon;
+    icon.GetImage().SetData(png.data(), static_cast<int32_t>(png.size()));
+    ASSERT_EQ(mDb.AddIcon(icon).mResult, RESULT_OK);
+    const uint32_t item = Add(0, L"pictured");
+    Item write;
+    write.ItemId_() = item;
+    write.IconId_() = icon.GetIconId();
+    uint32_t rev = 0;
+    ASSERT_EQ(mDb.WriteItem(write, 0x4, false, rev).mResult, RESULT_OK);
+    EXPECT_GE(mTree->GetItemImage(Node(item)), 6);
+    ASSERT_EQ(mDb.RemoveIcon(icon.GetIconId()).mResult, RESULT_OK);
+    EXPECT_EQ(mTree->GetItemImage(Node(item)), 1);
+}
+
+TEST_F(MainTreeTest, ACopiedBranchIsRevealed)
+{
+    Open();
+    const uint32_t source = Add(0, L"source");
+    Add(source, L"inner");
+    const uint32_t target = Add(0, L"target");
+    ASSERT_EQ(mDb.CopyBranch(source, target).mResult, RESULT_OK);
+    EXPECT_TRUE(mTree->IsExpanded(Node(target)));
+    EXPECT_EQ(Titles(target), (std::vector<wxString>{"source"}));
+}
+
+} // namespace
+} // namespace Korvel
