@@ -22,6 +22,7 @@
 #include "locale_init.h"
 #include "log_files.h"
 #include "logger.h"
+#include "plugin_manager.h"
 #include "program_folder.h"
 #include "running_mark.h"
 #include "settings.h"
@@ -154,6 +155,7 @@ bool CKvApp::OnInit()
     gDb.AddSubscriber(&CrashRecoverySubscriber());
     if (!Shell::InstallCrashFilter(&CrashFilter))
         KV_LOG(LOG_FAILURE) << "The crash filter could not be installed";
+    CPluginLibrary::SetCrashHook(&CrashFilter);
     // 7.
     wxInitAllImageHandlers();
     // 8., 9.
@@ -183,8 +185,8 @@ bool CKvApp::OnInit()
         KV_LOG(LOG_UNEXPECTED) << "Could not set environment variable KorvelPluginsRegKey to "
                                << kRegistryKeyName << "\n";
     }
-    // 14. The plug-in manager (CPluginManager::Instance(), which loads and checks every module) is
-    // created here once it exists.
+    // 14. The plug-in manager, which loads and checks every module.
+    CPluginManager::Instance();
 
     // 15.
     mWindowTitle = kProductName;
@@ -214,7 +216,8 @@ bool CKvApp::OnInit()
 int CKvApp::OnExit()
 {
     KV_ENTRY("Korvel::CKvApp::OnExit");
-    // 1. The plug-in manager is deleted here once it exists, which unloads every module.
+    // 1. Unloads every module; every plug-in object is gone with the main window by now.
+    CPluginManager::DeleteInstance();
     // 2. The custom-keys registry is deleted here once it exists.
     // 3.
     CSettings::Instance()->UnregisterListener(this);
