@@ -78,3 +78,11 @@ if(KORVEL_BUILD_TESTS)
                 -DMAP=${KV_PLUGIN_MODULE_MAP} -P ${CMAKE_CURRENT_LIST_DIR}/check_exports.cmake)
     set_tests_properties(plugin_module_exports PROPERTIES LABELS unit)
 endif()
+
+# The program offers none of its own symbols to the modules.
+if(KORVEL_BUILD_TESTS AND TARGET korvel)
+    add_test(NAME korvel_host_exports
+        COMMAND ${CMAKE_COMMAND} -DPROGRAM=$<TARGET_FILE:korvel> -DNM=${CMAKE_NM}
+                -P ${CMAKE_CURRENT_LIST_DIR}/check_host_exports.cmake)
+    set_tests_properties(korvel_host_exports PROPERTIES LABELS unit)
+endif()
