@@ -25,10 +25,22 @@ public:
 
 wxIMPLEMENT_APP_NO_MAIN(CCrashBoxApp);
 
+// A variable that is set but empty names no display either.
+static bool HasDisplay()
+{
+    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY"})
+    {
+        const char* value = std::getenv(name);
+        if (value && *value)
+            return true;
+    }
+    return false;
+}
+
 int main(int argc, char** argv)
 {
     Korvel::EnsureUtf8Locale();
-    if (!std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY"))
+    if (!HasDisplay())
     {
         std::fprintf(stderr, "korvel_crash_box: no display to show the crash box on%s%s\n",
                      argc > 1 ? ": " : "", argc > 1 ? argv[1] : "");

@@ -92,5 +92,3 @@ bool IsIgnoredAssertion(const std::wstring& function, const std::wstring& condit
 std::wstring GetBuildTimeString();
 
 } // namespace Korvel
-
-wxDECLARE_APP(Korvel::CKvApp);

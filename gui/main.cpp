@@ -9,11 +9,23 @@
 
 wxIMPLEMENT_APP_NO_MAIN(Korvel::CKvApp);
 
+// A variable that is set but empty names no display either.
+static bool HasDisplay()
+{
+    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY"})
+    {
+        const char* value = std::getenv(name);
+        if (value && *value)
+            return true;
+    }
+    return false;
+}
+
 int main(int argc, char** argv)
 {
     if (!Korvel::EnsureUtf8Locale())
         std::fprintf(stderr, "korvel: no UTF-8 locale is available; texts outside ASCII may be lost\n");
-    if (!std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY"))
+    if (!HasDisplay())
     {
         std::fprintf(stderr,
                      "korvel: there is no display to show the program on (neither DISPLAY nor "

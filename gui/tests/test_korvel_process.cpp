@@ -1,0 +1,371 @@
+// The program as a user starts it, in processes of its own: from another working directory, the first
+// and a later run, the command line, its log files, and crashes of every kind handled once.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <map>
+#include <string>
+#include <vector>
+
+#include <dirent.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <utime.h>
+
+#include "crash_env.h"
+#include "registry_store.h"
+#include "temp_dir.h"
+#include "utf.h"
+
+extern char** environ;
+
+namespace Korvel
+{
+namespace
+{
+
+using Testing::FakePrograms;
+using Testing::ReadWholeFile;
+using Testing::TempDir;
+
+bool Contains(const std::string& text, const std::string& part)
+{
+    return text.find(part) != std::string::npos;
+}
+
+std::string FolderOf(const std::string& path)
+{
+    return path.substr(0, path.rfind('/'));
+}
+
+// A user's private folders for one run of the program, and the program started in them.
+class ProgramRun
+{
+public:
+    ProgramRun()
+    {
+        for (const char* folder : {"home", "config", "cache", "runtime", "work"})
+            mkdir(mDir.File(folder).c_str(), 0700);
+    }
+
+    // Starts the program with the arguments in the folder "work"; the extra variables are set on top.
+    pid_t Start(const std::string& program, const std::vector<std::string>& args,
+                const std::map<std::string, std::string>& extra = {})
+    {
+        std::map<std::string, std::string> env;
+        for (char** e = environ; *e; ++e)
+        {
+            const std::string entry = *e;
+            const auto eq = entry.find('=');
+            if (eq != std::string::npos)
+                env[entry.substr(0, eq)] = entry.substr(eq + 1);
+        }
+        env.erase("KorvelRegKey");
+        env["HOME"] = mDir.File("home");
+        env["XDG_CONFIG_HOME"] = mDir.File("config");
+        env["XDG_CACHE_HOME"] = mDir.File("cache");
+        env["XDG_RUNTIME_DIR"] = mDir.File("runtime");
+        env["LD_LIBRARY_PATH"] = KORVEL_BIN_DIR;
+        env["LC_ALL"] = "C.UTF-8";
+        for (const auto& [name, value] : extra)
+            env[name] = value;
+        std::vector<std::string> envStrings;
+        for (const auto& [name, value] : env)
+            envStrings.push_back(name + "=" + value);
+        std::vector<char*> envp;
+        for (auto& s : envStrings)
+            envp.push_back(s.data());
+        envp.push_back(nullptr);
+        std::vector<std::string> argStrings{program};
+        argStrings.insert(argStrings.end(), args.begin(), args.end());
+        std::vector<char*> argv;
+        for (auto& s : argStrings)
+            argv.push_back(s.data());
+        argv.push_back(nullptr);
+        const std::string work = mDir.File("work");
+        const pid_t pid = fork();
+        if (pid == 0)
+        {
+            if (chdir(work.c_str()) != 0)
+                _exit(126);
+            execve(program.c_str(), argv.data(), envp.data());
+            _exit(127);
+        }
+        return pid;
+    }
+
+    int Wait(pid_t pid)
+    {
+        int status = 0;
+        while (waitpid(pid, &status, 0) < 0 && errno == EINTR)
+        {
+        }
+        return status;
+    }
+
+    int Run(const std::string& program, const std::vector<std::string>& args,
+            const std::map<std::string, std::string>& extra = {})
+    {
+        return Wait(Start(program, args, extra));
+    }
+
+    std::string LogFolder() const { return mDir.File("cache/Calvanet Max"); }
+
+    // The log files, oldest first.
+    std::vector<std::string> LogFiles() const
+    {
+        std::vector<std::string> files;
+        if (DIR* dir = opendir(LogFolder().c_str()))
+        {
+            while (const dirent* entry = readdir(dir))
+            {
+                const std::string name = entry->d_name;
+                if (name.rfind("korvel_", 0) == 0 && name.size() > 4 &&
+                    name.substr(name.size() - 4) == ".log")
+                    files.push_back(LogFolder() + "/" + name);
+            }
+            closedir(dir);
+        }
+        std::sort(files.begin(), files.end());
+        return files;
+    }
+
+    std::string LastLog() const
+    {
+        const auto files = LogFiles();
+        return files.empty() ? std::string() : ReadWholeFile(files.back());
+    }
+
+    CRegistryStore* Settings() const
+    {
+        setenv("XDG_CONFIG_HOME", mDir.File("config").c_str(), 1);
+        return CRegistryStore::Open(L"KorvelCalvanet");
+    }
+
+    TempDir mDir;
+};
+
+bool ExitedWith(int status, int code)
+{
+    return WIFEXITED(status) && WEXITSTATUS(status) == code;
+}
+
+TEST(KorvelProcessTest, StartsFromAnotherFolderWorksInItsOwnAndEndsCleanly)
+{
+    ProgramRun run;
+    const int status = run.Run(KORVEL_PROGRAM, {});
+    EXPECT_TRUE(ExitedWith(status, 0)) << status;
+    const std::string log = run.LastLog();
+    EXPECT_TRUE(Contains(log, "Working directory: " + FolderOf(KORVEL_PROGRAM))) << log;
+    EXPECT_TRUE(Contains(log, "Korvel::CKvApp::OnExit"));
+    struct stat st;
+    ASSERT_EQ(stat(run.LogFolder().c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0700u);
+    ASSERT_EQ(stat(run.LogFiles().back().c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+}
+
+TEST(KorvelProcessTest, WithoutDisplayItSaysSo)
+{
+    ProgramRun run;
+    const pid_t pid = run.Start(KORVEL_PROGRAM, {}, {{"DISPLAY", ""}, {"WAYLAND_DISPLAY", ""}});
+    EXPECT_TRUE(ExitedWith(run.Wait(pid), 2));
+    EXPECT_TRUE(run.LogFiles().empty()) << "nothing started";
+}
+
+TEST(KorvelProcessTest, TheFirstRunIsMarkedAndTheNextOneKnowsTheVersion)
+{
+    // The marks live in the settings; the fixture's folder makes this the machine's first run.
+    ProgramRun run;
+    ASSERT_TRUE(ExitedWith(run.Run(KORVEL_PROGRAM, {}), 0));
+    const std::string first = run.LastLog();
+    EXPECT_TRUE(Contains(first, "Prev ver: \n")) << first;
+    int32_t mark = -1;
+    EXPECT_EQ(run.Settings()->ReadInteger(L"FirstTimeDetection", mark), REG_FOUND);
+    std::wstring version;
+    EXPECT_EQ(run.Settings()->ReadText(L"LastVersion", version), REG_FOUND);
+    EXPECT_EQ(version, L"2.9.4");
+
+    for (const std::string& file : run.LogFiles())
+        unlink(file.c_str());
+    ASSERT_TRUE(ExitedWith(run.Run(KORVEL_PROGRAM, {}), 0));
+    EXPECT_TRUE(Contains(run.LastLog(), "Prev ver: 2.9.4"));
+}
+
+struct CommandLineRunCase
+{
+    std::vector<std::string> args;
+    std::vector<std::string> logged;
+    std::vector<std::string> notLogged;
+};
+
+class KorvelCommandLineTest : public ::testing::TestWithParam<CommandLineRunCase>
+{
+};
+
+TEST_P(KorvelCommandLineTest, EveryArgumentIsLoggedAndStartUpGoesOn)
+{
+    ProgramRun run;
+    EXPECT_TRUE(ExitedWith(run.Run(KORVEL_PROGRAM, GetParam().args), 0));
+    const std::string log = run.LastLog();
+    for (size_t i = 0; i < GetParam().args.size(); ++i)
+        EXPECT_TRUE(Contains(log, "parameter " + std::to_string(i + 1) + ": " + GetParam().args[i])) << i;
+    for (const std::string& line : GetParam().logged)
+        EXPECT_TRUE(Contains(log, line)) << line << "\n" << log;
+    for (const std::string& line : GetParam().notLogged)
+        EXPECT_FALSE(Contains(log, line)) << line;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, KorvelCommandLineTest,
+    ::testing::Values(
+        CommandLineRunCase{{"-t", "-wt", "Run ü 7", "/nowhere/notes.kvd"},
+                           {"Executing in Test mode", "Window title: Run ü 7"},
+                           {"Error parsing"}},
+        CommandLineRunCase{{"--test_mode"}, {"Executing in Test mode", "Window title: Calvanet Max"}, {}},
+        // Outside test mode the title option is ignored.
+        CommandLineRunCase{{"-wt", "Ignored"}, {}, {"Window title:", "Executing in Test mode"}},
+        CommandLineRunCase{{"a.kvd", "b.kvd"}, {"Error parsing command-line parameters (1)"}, {}},
+        CommandLineRunCase{{"--unknown"}, {"Error parsing command-line parameters (1)"}, {}}));
+
+TEST(KorvelProcessTest, OldLogsAreDeletedAtStartAndSwitchingLoggingStartsNewFiles)
+{
+    ProgramRun run;
+    ASSERT_EQ(mkdir(run.LogFolder().c_str(), 0700), 0);
+    const std::string old = run.LogFolder() + "/korvel_1000.log";
+    const std::string recent = run.LogFolder() + "/korvel_1001.log";
+    std::ofstream(old) << "old";
+    std::ofstream(recent) << "recent";
+    const std::time_t now = std::time(nullptr);
+    const utimbuf fiveDaysAgo{now - 5 * 86400, now - 5 * 86400};
+    const utimbuf yesterday{now - 86400, now - 86400};
+    ASSERT_EQ(utime(old.c_str(), &fiveDaysAgo), 0);
+    ASSERT_EQ(utime(recent.c_str(), &yesterday), 0);
+
+    FakePrograms programs;
+    const std::string child = programs.ProgramFolder() + "/korvel";
+    std::ofstream(child, std::ios::binary) << ReadWholeFile(KORVEL_TEST_CHILD);
+    chmod(child.c_str(), 0700);
+    EXPECT_TRUE(ExitedWith(run.Run(child, {}, {{"KORVEL_TEST_ACTION", "toggle-logs"}}), 0));
+
+    struct stat st;
+    EXPECT_NE(stat(old.c_str(), &st), 0) << "more than two days old";
+    EXPECT_EQ(stat(recent.c_str(), &st), 0);
+    std::vector<std::string> ours;
+    for (const std::string& file : run.LogFiles())
+    {
+        if (file != recent)
+            ours.push_back(ReadWholeFile(file));
+    }
+    // The first file, then none while logging is off, then a new one.
+    ASSERT_EQ(ours.size(), 2u);
+    EXPECT_TRUE(Contains(ours[0], "0-th log file in session."));
+    EXPECT_TRUE(Contains(ours[0], "Logs are being enabled (before): 0"));
+    EXPECT_TRUE(Contains(ours[1], "2-th log file in session."));
+    EXPECT_TRUE(Contains(ours[1], "Logs are being enabled (after): 1"));
+    EXPECT_FALSE(Contains(ours[1], "(before): 1")) << "written while logging was off";
+}
+
+// A copy of the program among the fake box and reporter, with a database open when the crash comes.
+class KorvelCrashTest : public ::testing::Test
+{
+protected:
+    explicit KorvelCrashTest(bool boxWaits = false) : mPrograms(boxWaits)
+    {
+        mChild = mPrograms.ProgramFolder() + "/korvel";
+        std::ofstream(mChild, std::ios::binary) << ReadWholeFile(KORVEL_TEST_CHILD);
+        chmod(mChild.c_str(), 0700);
+        mkdir(mRun.mDir.File("data").c_str(), 0700);
+        mDatabase = mRun.mDir.File("data/notes.kvd");
+    }
+
+    pid_t Start(const std::string& action)
+    {
+        return mRun.Start(mChild, {}, {{"KORVEL_TEST_ACTION", action}, {"KORVEL_TEST_DATABASE", mDatabase}});
+    }
+
+    std::string Recovered() const { return mRun.mDir.File("data/CrashRecovery/notes.kvd"); }
+
+    void ExpectHandledOnce()
+    {
+        struct stat st;
+        EXPECT_EQ(stat(Recovered().c_str(), &st), 0) << "the recovery copy";
+        const auto boxes = mPrograms.Starts("box");
+        ASSERT_EQ(boxes.size(), 1u);
+        EXPECT_TRUE(Contains(boxes[0], "Oops! Calvanet has just crashed."));
+        EXPECT_TRUE(Contains(boxes[0], mRun.mDir.File("data/CrashRecovery")));
+        const auto reports = mPrograms.WaitForStarts("reporter", 1);
+        ASSERT_EQ(reports.size(), 1u);
+        ASSERT_FALSE(mRun.LogFiles().empty());
+        EXPECT_EQ(reports[0], mRun.LogFiles().back());
+    }
+
+    FakePrograms mPrograms;
+    ProgramRun mRun;
+    std::string mChild;
+    std::string mDatabase;
+};
+
+TEST_F(KorvelCrashTest, ASegmentationFaultIsHandledOnceAndTheProcessEndsByTheSignal)
+{
+    const int status = mRun.Wait(Start("segv"));
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGSEGV) << status;
+    ExpectHandledOnce();
+    const std::string log = mRun.LastLog();
+    EXPECT_TRUE(Contains(log, "Unhandled structured exception"));
+    EXPECT_TRUE(Contains(log, "SIGSEGV"));
+    EXPECT_TRUE(Contains(log, "Call stack: "));
+    EXPECT_TRUE(Contains(log, "bakdir=" + mRun.mDir.File("data/CrashRecovery")));
+    EXPECT_FALSE(Contains(log, "Prevented double crash"));
+}
+
+TEST_F(KorvelCrashTest, AFailedToolkitAssertionCountsAsACrashAndTheAbortAfterItIsOnlyLogged)
+{
+    const int status = mRun.Wait(Start("assert"));
+    EXPECT_TRUE(ExitedWith(status, 1)) << status;
+    ExpectHandledOnce();
+    const std::string log = mRun.LastLog();
+    EXPECT_TRUE(Contains(log, "wxWidgets assert failed"));
+    EXPECT_TRUE(Contains(log, "msg: forced by the test"));
+    // The program ends through the runtime's terminate, whose abort is the second crash.
+    EXPECT_TRUE(Contains(log, "SIGABRT"));
+    EXPECT_TRUE(Contains(log, "Prevented double crash"));
+}
+
+TEST_F(KorvelCrashTest, AnExceptionOutOfTheMainLoopIsHandledOnceAndShutdownFollows)
+{
+    const int status = mRun.Wait(Start("exception"));
+    EXPECT_TRUE(ExitedWith(status, 0)) << status;
+    ExpectHandledOnce();
+    const std::string log = mRun.LastLog();
+    EXPECT_TRUE(Contains(log, "Unhandled std::exception: forced by the test"));
+    EXPECT_TRUE(Contains(log, "Unhandled C++ exception"));
+    EXPECT_TRUE(Contains(log, "Korvel::CKvApp::OnExit"));
+}
+
+class KorvelDoubleCrashTest : public KorvelCrashTest
+{
+protected:
+    KorvelDoubleCrashTest() : KorvelCrashTest(true) {}
+};
+
+TEST_F(KorvelDoubleCrashTest, ACrashWhileTheBoxIsUpIsOnlyLogged)
+{
+    const pid_t pid = Start("segv");
+    ASSERT_EQ(mPrograms.WaitForStarts("box", 1).size(), 1u);
+    kill(pid, SIGSEGV);
+    const int status = mRun.Wait(pid);
+    mPrograms.Release();
+    EXPECT_TRUE(ExitedWith(status, 1)) << status;
+    EXPECT_TRUE(Contains(mRun.LastLog(), "Prevented double crash"));
+    EXPECT_EQ(mPrograms.Starts("box").size(), 1u);
+    EXPECT_TRUE(mPrograms.Starts("reporter").empty()) << "the second crash ended the process first";
+}
+
+} // namespace
+} // namespace Korvel
