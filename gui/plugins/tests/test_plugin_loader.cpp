@@ -87,6 +87,18 @@ TEST_F(LoaderTest, AModuleInASubfolderOfASubfolderIsLoadedWithItsRecordsAndComma
     EXPECT_TRUE(log.Contains("7 | Fixture tool | 0")) << log.Text();
 }
 
+TEST_F(LoaderTest, HiddenModulesAreFoundWhileOtherFileNamesAndLinkedFoldersAreNot)
+{
+    Install("fixture_no_commands", ".hidden/.side.kvp");
+    Install("fixture_good", "good.so");
+    // A link back to the plugins folder would make an endless search if it were followed.
+    std::filesystem::create_directory_symlink(mDir.File("plugins"), mDir.File("plugins/loop"));
+    DialogScript noDialogs;
+    CPluginManager* manager = CPluginManager::Instance();
+    ASSERT_EQ(manager->GetModules().size(), 1u);
+    EXPECT_EQ(manager->GetModules().begin()->second.mFileName, ".side.kvp");
+}
+
 TEST_F(LoaderTest, ASecondInstanceCallLoadsNothingAndAfterDeletionTheModulesLoadAgain)
 {
     Install("fixture_good", "good.kvp");
