@@ -12,6 +12,7 @@
 #include <wx/stattext.h>
 
 #include "choice_dialog.h"
+#include "crash_box.h"
 #include "dialog_script.h"
 #include "error_boxes.h"
 #include "gui_pump.h"
@@ -200,6 +201,16 @@ TEST_F(SmallDialogsTest, ProgressDialogDisablesTheOtherWindowsForItsLifeAndCance
 
     delete subscriber;
     EXPECT_TRUE(frame->IsEnabled());
+}
+
+TEST_F(SmallDialogsTest, TheCrashBoxHasItsCaptionAndNoOwner)
+{
+    DialogScript script;
+    script.MessageBox(wxID_OK, "Korvel crash");
+    ShowCrashBox(L"Oops! Calvanet has just crashed.");
+    ASSERT_EQ(script.Shown().size(), 1u);
+    EXPECT_EQ(script.Shown()[0].message, "Oops! Calvanet has just crashed.");
+    EXPECT_TRUE(script.Shown()[0].style & wxICON_ERROR);
 }
 
 class HintDialogTest : public SmallDialogsTest

@@ -8,7 +8,9 @@
 #include <wx/language.h>
 
 #include "app_language.h"
+#include "bool_set_once.h"
 #include "command_line.h"
+#include "kv_app.h"
 
 namespace Korvel
 {
@@ -75,6 +77,38 @@ TEST(AppLanguageTest, StoredNumbersMapToTheToolkitsLanguages)
     EXPECT_EQ(ToolkitLanguage(57), wxLANGUAGE_DEFAULT);
     EXPECT_EQ(ToolkitLanguage(100000), wxLANGUAGE_DEFAULT);
     EXPECT_EQ(ToolkitLanguage(-1), wxLANGUAGE_DEFAULT);
+}
+
+TEST(BoolSetOnceTest, TheFirstValueStays)
+{
+    BoolSetOnce flag;
+    EXPECT_FALSE(flag.IsSet());
+    EXPECT_FALSE(flag);
+    flag.Set(true);
+    flag.Set(false); // a failed assertion in the log
+    EXPECT_TRUE(flag.IsSet());
+    EXPECT_TRUE(flag);
+}
+
+TEST(IgnoredAssertionTest, OnlyTheTwoKnownAssertionsMatchExactly)
+{
+    EXPECT_TRUE(IsIgnoredAssertion(L"wxMenuItem::OnDrawItem",
+                                   L"nBmpWidth <= imgWidth && nBmpHeight <= (rcImg.bottom - rcImg.top)"));
+    EXPECT_TRUE(IsIgnoredAssertion(L"wxMenuBase::SetInvokingWindow", L"!GetParent()"));
+    EXPECT_FALSE(IsIgnoredAssertion(L"wxMenuBase::SetInvokingWindow", L"!GetParent() "));
+    EXPECT_FALSE(IsIgnoredAssertion(L"wxMenuItem::OnDrawItem", L"!GetParent()"));
+    EXPECT_FALSE(IsIgnoredAssertion(L"", L""));
+}
+
+TEST(BuildTimeTest, DateAndTimeAsThePreprocessorGivesThem)
+{
+    const std::wstring text = GetBuildTimeString();
+    // "Dec 19 2026 04:40:47"
+    ASSERT_EQ(text.size(), 20u);
+    EXPECT_EQ(text[3], L' ');
+    EXPECT_EQ(text[11], L' ');
+    EXPECT_EQ(text[14], L':');
+    EXPECT_EQ(text[17], L':');
 }
 
 } // namespace
