@@ -12,6 +12,19 @@
 #include <wx/msgdlg.h>
 #include <wx/timer.h>
 
+#include "gui_pump.h"
+
+// The native choosers take their answer only from the native widget, for which wx offers no calls. These few
+// functions of GTK 3 and GLib (which the toolkit is built on) are declared here, as their development headers
+// are not part of the build.
+extern "C"
+{
+    void gtk_dialog_response(void* dialog, int responseId);
+    int gtk_file_chooser_select_filename(void* chooser, const char* filename);
+    char* gtk_file_chooser_get_filename(void* chooser);
+    void g_free(void* memory);
+}
+
 namespace Korvel::Testing
 {
 
@@ -132,6 +145,12 @@ DialogScript& DialogScript::Add(Entry entry)
 
 int DialogScript::Enter(wxDialog& dialog)
 {
+    // Some dialogs of the toolkit (the file chooser) pass the hook twice on their way to the modal loop.
+    for (const auto& open : mOpen)
+    {
+        if (open.first == &dialog)
+            return wxID_NONE;
+    }
     ShownDialog shown = Describe(dialog);
     const bool expected = mNext < mEntries.size() && mEntries[mNext].matches(dialog) &&
                           (mEntries[mNext].title.empty() || mEntries[mNext].title == shown.title);
@@ -188,6 +207,44 @@ void PressButton(wxWindow& window, int id)
     wxCommandEvent click(wxEVT_BUTTON, id);
     click.SetEventObject(button);
     button->ProcessWindowEvent(click);
+}
+
+void AcceptChooser(wxDialog& chooser, const wxString& path)
+{
+    constexpr int kGtkResponseAccept = -3;
+    if (auto* file = dynamic_cast<wxFileDialog*>(&chooser))
+    {
+        file->SetPath(path);
+        // The native widget selects the file once it has read the folder.
+        if (!PumpUntil([&] { return file->GetPath() == path; }, std::chrono::milliseconds(5000)))
+            ADD_FAILURE() << "the file chooser did not take the path " << Utf8(path);
+    }
+    else if (dynamic_cast<wxDirDialog*>(&chooser))
+    {
+        // A folder chooser answers with the selected folder, not the one it shows.
+        const std::string wanted = Utf8(path);
+        gtk_file_chooser_select_filename(chooser.GetHandle(), wanted.c_str());
+        const bool selected = PumpUntil(
+            [&]
+            {
+                char* chosen = gtk_file_chooser_get_filename(chooser.GetHandle());
+                const bool same = chosen && wanted == chosen;
+                g_free(chosen);
+                return same;
+            },
+            std::chrono::milliseconds(5000));
+        if (!selected)
+        {
+            ADD_FAILURE() << "the folder chooser did not take the path " << wanted;
+            return;
+        }
+    }
+    else
+    {
+        ADD_FAILURE() << "not a file or folder chooser: " << Utf8(chooser.GetTitle());
+        return;
+    }
+    gtk_dialog_response(chooser.GetHandle(), kGtkResponseAccept);
 }
 
 void InstallDialogHook()

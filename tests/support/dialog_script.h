@@ -117,6 +117,14 @@ private:
 // handlers run (and may veto). Fails the test when the window has no such button.
 void PressButton(wxWindow& window, int id);
 
+// Inside an interaction with a file or folder chooser (wxFileDialog, wxDirDialog) shown for real: chooses the
+// path and accepts, as a user who picked it and pressed the chooser's accept button; the chooser's own checks
+// run (a file that must exist, an overwrite prompt). The toolkit's choosers are native and take their
+// choice from the native widget only, so a chooser answered without being shown cannot give a path.
+//
+//     script.Interact<wxFileDialog>([&](wxFileDialog& d) { AcceptChooser(d, path); });
+void AcceptChooser(wxDialog& chooser, const wxString& path);
+
 // How long a dialog shown for real may stay open.
 inline constexpr int kInteractionLimitMs = 10000;
 

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
 
 #include <wx/app.h>
@@ -62,6 +63,10 @@ int main(int argc, char** argv)
     if (ListingOnly())
         return RUN_ALL_TESTS();
 
+    // Choosers and themes must not reach for the desktop's settings daemon or accessibility bus, which
+    // Xvfb does not have: they would only warn, and a test must never change the user's settings.
+    setenv("GSETTINGS_BACKEND", "memory", 1);
+    setenv("NO_AT_BRIDGE", "1", 1);
     if (!wxApp::GetInitializerFunction())
         wxApp::SetInitializerFunction(&CreateTestApp);
     if (!wxEntryStart(argc, argv))

@@ -4,9 +4,13 @@
 #include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
 
+#include <fstream>
+
 #include <wx/app.h>
 #include <wx/button.h>
 #include <wx/dialog.h>
+#include <wx/dirdlg.h>
+#include <wx/filedlg.h>
 #include <wx/frame.h>
 #include <wx/image.h>
 #include <wx/msgdlg.h>
@@ -104,6 +108,32 @@ TEST(DialogScript, DialogsAreAnsweredInOrderWithTheirControlsFilledIn)
     EXPECT_EQ(script.Shown()[0].title, "Rename");
     EXPECT_FALSE(script.Shown()[0].messageBox);
     EXPECT_TRUE(script.Shown()[1].messageBox);
+}
+
+// Choosers are shown for real and answered with a path, which the code then reads as the user's choice.
+TEST(DialogScript, FileAndFolderChoosersAreAnsweredWithAPath)
+{
+    TempDir dir;
+    std::ofstream(dir.File("Zoë notes.kvd")) << "x";
+    const wxString existing = wxString::FromUTF8(dir.File("Zoë notes.kvd"));
+    DialogScript script;
+    script.Interact<wxFileDialog>([&](wxFileDialog& dialog) { AcceptChooser(dialog, existing); });
+    script.Interact<wxDirDialog>([&](wxDirDialog& dialog)
+                                 { AcceptChooser(dialog, wxString::FromUTF8(dir.Path())); });
+    const wxString created = wxString::FromUTF8(dir.File("new database.kvd"));
+    script.Interact<wxFileDialog>([&](wxFileDialog& dialog) { AcceptChooser(dialog, created); });
+    wxFileDialog file(nullptr, "Open database", "", "", "*.kvd", wxFD_OPEN);
+    ASSERT_EQ(file.ShowModal(), wxID_OK);
+    EXPECT_EQ(file.GetPath(), existing);
+    wxDirDialog folder(nullptr, "Choose the folder");
+    ASSERT_EQ(folder.ShowModal(), wxID_OK);
+    EXPECT_EQ(folder.GetPath(), wxString::FromUTF8(dir.Path()));
+    wxFileDialog save(nullptr, "New database", "", "", "*.kvd", wxFD_SAVE | wxFD_OVERWRITE_PROMPT);
+    ASSERT_EQ(save.ShowModal(), wxID_OK);
+    EXPECT_EQ(save.GetPath(), created);
+    ASSERT_EQ(script.Shown().size(), 3u);
+    EXPECT_EQ(script.Shown()[0].message, "Open database");
+    EXPECT_EQ(script.Shown()[1].message, "Choose the folder");
 }
 
 // A dialog shown for real runs its own handlers: the validator refuses an empty name, then accepts one.
