@@ -13,6 +13,7 @@
 
 #include "db_backend.h"
 #include "item_set_normalizer.h"
+#include "kv_app.h"
 #include "error_boxes.h"
 #include "label_formatting.h"
 #include "logger.h"
@@ -217,13 +218,13 @@ wxTreeItemId CItemTree::InsertKvItem(const Item& item, const wxTreeItemId& previ
     return node;
 }
 
-std::optional<NodeSortKey> CItemTree::SortKeyOf(uint32_t itemId, int sortMode)
+std::optional<NodeSortKey> CItemTree::SortKeyOf(const wxTreeItemId& node, int sortMode)
 {
-    NodeSortKey& key = mSortKeys[itemId];
+    NodeSortKey& key = mSortKeys[node.GetID()];
     if (key.KnownFor(sortMode))
         return key;
     Item read;
-    const Result r = mDb->ReadItem(itemId, read, kReadProperties);
+    const Result r = mDb->ReadItem(GetNodeItemId(node), read, kReadProperties);
     if (IsError(r))
     {
         ShowError2(this, r);
@@ -238,22 +239,38 @@ wxTreeItemId CItemTree::InsertKvItem_Sorted(const Item& item, const wxTreeItemId
     const int sortMode = GetItemProperties(item.ParentId_()).mSortMode;
     KV_CHECK(IsSortedMode(sortMode),
              "sortMode!=ItemProperties::SORT_UNKNOWN && sortMode!=ItemProperties::SORT_MANUAL");
-    const std::vector<wxTreeItemId> children = ChildNodes(parent);
-    const std::optional<size_t> at =
-        SortedInsertIndex(item, sortMode, children.size(),
-                          [&](size_t i) -> std::optional<NodeSortKey>
-                          { return SortKeyOf(GetNodeItemId(children[i]), sortMode); });
+    // The walk asks for the siblings in order, so a cursor over the children serves it without a list.
+    wxTreeItemIdValue cookie;
+    wxTreeItemId previous;
+    wxTreeItemId current;
+    size_t reached = 0;
+    const std::optional<size_t> at = SortedInsertIndex(item, sortMode, GetChildrenCount(parent, false),
+                                                       [&](size_t i) -> std::optional<NodeSortKey>
+                                                       {
+                                                           for (; reached <= i; ++reached)
+                                                           {
+                                                               previous = current;
+                                                               current = reached == 0
+                                                                             ? GetFirstChild(parent, cookie)
+                                                                             : GetNextChild(parent, cookie);
+                                                           }
+                                                           return SortKeyOf(current, sortMode);
+                                                       });
     if (!at)
         return wxTreeItemId();
     const wxString text = item.KeyText_();
+    const size_t count = GetChildrenCount(parent, false);
+    if (*at == count && count > 0)
+        return InsertItem(parent, GetLastChild(parent), text, -1, -1);
     if (*at == 0)
         return PrependItem(parent, text, -1, -1);
-    return InsertItem(parent, children[*at - 1], text, -1, -1);
+    // The walk stopped at sibling `at` (current), right after `previous`.
+    return InsertItem(parent, previous, text, -1, -1);
 }
 
-void CItemTree::RememberSortKey(const Item& item, int changeMask)
+void CItemTree::RememberSortKey(const Item& item, const wxTreeItemId& node, int changeMask)
 {
-    NodeSortKey& key = mSortKeys[item.ItemId_()];
+    NodeSortKey& key = mSortKeys[node.GetID()];
     if (changeMask & kWriteKeyText)
     {
         key.mTitleKnown = !item.KeyText_().empty();
@@ -273,7 +290,7 @@ void CItemTree::SetItemAttributes(const Item& item, int changeMask)
     const wxTreeItemId node = GetNode(item.ItemId_());
     if (!node.IsOk())
         return;
-    RememberSortKey(item, changeMask);
+    RememberSortKey(item, node, changeMask);
 
     const int colModified = ColByIname("DateModified");
     if (item.TimeModified_() != 0)
@@ -463,7 +480,7 @@ void CItemTree::SelectItemById(uint32_t itemId)
     const wxTreeItemId node = GetNode(itemId);
     if (!KV_CHECK(node.IsOk(), "node.IsOk()"))
         return;
-    SelectItem(node, wxTreeItemId(), true);
+    SelectItem(node, wxTreeItemId(), true, true);
 }
 
 void CItemTree::AddItemToMaps(uint32_t itemId, const wxTreeItemId& node)
@@ -476,8 +493,7 @@ void CItemTree::DeleteItemFromMaps(const wxTreeItemId& node)
 {
     if (!KV_CHECK(node.IsOk(), "wxid.IsOk()"))
         return;
-    if (CNodeMap::TestKvId(node))
-        mSortKeys.erase(GetNodeItemId(node));
+    mSortKeys.erase(node.GetID());
     CNodeMap::DeleteWxKvPair(node);
 }
 
@@ -507,6 +523,26 @@ void CItemTree::OnColumnShow(const wxString& internalName, bool shown)
         mDb->GetBlobSize(GetNodeItemId(node), size);
         SetItemText(node, col, FormatBlobSize(static_cast<int>(size)));
     }
+}
+
+void WriteAutoTestSelection(CTreeListCtrl* list)
+{
+    if (!gTestMode)
+        return;
+    gAutoTestConnFile_Selection.Clear();
+    wxArrayTreeItemIds selection;
+    list->GetSelections(selection);
+    std::string text = std::to_string(selection.size()) + "\n";
+    const int typeColumn = list->ColByIname("Type");
+    for (const wxTreeItemId node : selection)
+    {
+        text += std::to_string(list->GetItemLevel(node)) + "\t" +
+                LogUtf8(list->GetItemText(node).ToStdWstring()) + "\t";
+        if (typeColumn >= 0)
+            text += std::string(list->GetItemText(node, typeColumn).mb_str(wxConvLibc));
+        text += "\n";
+    }
+    gAutoTestConnFile_Selection << text;
 }
 
 } // namespace Korvel

@@ -17,6 +17,7 @@
 #include <functional>
 #include <map>
 #include <optional>
+#include <unordered_map>
 
 #include <wx/image.h>
 #include <wx/treebase.h>
@@ -97,15 +98,20 @@ public:
 protected:
     // The children of a node, in order.
     std::vector<wxTreeItemId> ChildNodes(const wxTreeItemId& node) const;
-    // The sort key of an item that has a node, read from the database when the node does not know it.
-    std::optional<NodeSortKey> SortKeyOf(uint32_t itemId, int sortMode);
-    void RememberSortKey(const Item& item, int changeMask);
+    // The sort key of a node, read from the database when the node does not know it.
+    std::optional<NodeSortKey> SortKeyOf(const wxTreeItemId& node, int sortMode);
+    void RememberSortKey(const Item& item, const wxTreeItemId& node, int changeMask);
 
     CDbBackend* mDb;
     wxTreeItemId mRoot;
     wxImageList* mImageList;
     std::map<uint32_t, ItemProperties> mItemProps;
-    std::map<uint32_t, NodeSortKey> mSortKeys;
+    // By node: the keys the nodes were shown with.
+    std::unordered_map<void*, NodeSortKey> mSortKeys;
 };
+
+// In test mode, the selection of a list for outside test drivers: the count, then per selected node its
+// level, title and type, tab-separated, one line each. Nothing outside test mode.
+void WriteAutoTestSelection(CTreeListCtrl* list);
 
 } // namespace Korvel

@@ -285,6 +285,8 @@ void CMainTree::DbEvent_OnWriteItem(const Item& item, int writeMask)
     KV_ENTRY("Korvel::CMainTree::DbEvent_OnWriteItem");
     SetItemAttributes(item, writeMask);
     UpdateSizeInfo();
+    if (writeMask & kWriteKeyText)
+        WriteAutoTestSelection(this);
 }
 
 void CMainTree::DbEvent_OnDeleteBranch(uint32_t rootId, const std::set<uint32_t>& itemIds)

@@ -51,6 +51,7 @@ void CFindByNameTextCtrl::OnKeyDown(wxKeyEvent& event)
         if (to.IsOk())
             mList->SelectItem(to, wxTreeItemId(), true);
     }
+    WriteAutoTestSelection(mList);
 }
 
 // ---- the pane ----
@@ -194,7 +195,7 @@ void CTreePane::RevealInMainTree(uint32_t itemId, bool lastFlag)
     mMainTree->KvEnsureVisible(itemId);
     const wxTreeItemId node = mMainTree->GetNode(itemId);
     if (node.IsOk())
-        mMainTree->SelectItem(node, wxTreeItemId(), lastFlag);
+        mMainTree->SelectItem(node, wxTreeItemId(), true, lastFlag);
 }
 
 void CTreePane::OnFindByNameTxt_Enter(wxCommandEvent& event)
@@ -216,6 +217,7 @@ void CTreePane::OnFindByNameTxt_Enter(wxCommandEvent& event)
 void CTreePane::OnFindByNameList_SelChanged(wxTreeEvent& event)
 {
     KV_USRENTRY("Korvel::CTreePane::OnFindByNameList_SelChanged");
+    WriteAutoTestSelection(mFindByNameList);
     if (!IsLeftButtonDown())
         return;
     const wxTreeItemId selected = mFindByNameList->GetSelection();

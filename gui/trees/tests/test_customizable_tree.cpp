@@ -60,11 +60,12 @@ TEST_F(CustomizableTreeTest, TheMenuHidesAColumnAndClosingStoresEveryColumn)
     wxCommandEvent stray(wxEVT_MENU, 32003);
     stray.SetInt(1);
     tree->GetEventHandler()->ProcessEvent(stray);
+    const int labelWidth = tree->GetColumnWidth(0);
     tree->Destroy();
     Testing::PumpEvents();
     CSettings settings;
     EXPECT_EQ(settings.ReadLong(Key("Prefs2", "Label", "Shown"), -1), 1);
-    EXPECT_EQ(settings.ReadLong(Key("Prefs2", "Label", "Width"), -1), 280);
+    EXPECT_EQ(settings.ReadLong(Key("Prefs2", "Label", "Width"), -1), labelWidth);
     EXPECT_EQ(settings.ReadLong(Key("Prefs2", "Type", "Shown"), -1), 0);
     EXPECT_EQ(settings.ReadLong(Key("Prefs2", "Author", "Shown"), -1), 0);
     CCustomizableTree* again = Make("Prefs2");

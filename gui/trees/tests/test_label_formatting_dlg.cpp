@@ -90,8 +90,16 @@ TEST_F(LabelFormattingDlgTest, NothingTickedClearsTheFormatting)
 
 TEST_F(LabelFormattingDlgTest, AFailedWriteStopsTheLoopAndTheDialogStillCloses)
 {
-    // The second id has no item: the first stays written, the third untouched.
-    std::vector<uint32_t> ids{AddFormatted(L""), 99999, AddFormatted(L"")};
+    // Writes fail from the first write on: the first item stays written, the third untouched.
+    std::vector<uint32_t> ids{AddFormatted(L""), AddFormatted(L""), AddFormatted(L"")};
+    struct FailAfterFirstWrite : ISubscriber
+    {
+        void DbEvent_OnWriteItem(const Item&, int) override
+        {
+            CSimErrors::Instance().SetSimulateErrorOn(CSimErrors::WRITE_ITEM);
+        }
+    } failer;
+    mDb.AddSubscriber(&failer);
     CLabelFormattingDlg dialog(mFrame, &mDb, ids, "Title formatting");
     DialogScript script;
     script.Interact<CLabelFormattingDlg>(
@@ -102,7 +110,10 @@ TEST_F(LabelFormattingDlgTest, AFailedWriteStopsTheLoopAndTheDialogStillCloses)
         });
     script.MessageBox(wxID_OK);
     EXPECT_EQ(dialog.ShowModal(), wxID_OK);
+    CSimErrors::Instance().SetSimulateErrorOff(CSimErrors::WRITE_ITEM);
+    mDb.RemoveSubscriber(&failer);
     EXPECT_EQ(Read(ids[0]).Formatting_(), L"1;1;");
+    EXPECT_EQ(Read(ids[1]).Formatting_(), L"");
     EXPECT_EQ(Read(ids[2]).Formatting_(), L"");
 }
 

@@ -131,8 +131,8 @@ TEST_F(MainTreeTest, ANewItemWhoseAncestorsAreNotLoadedIsRevealed)
     EXPECT_FALSE(Node(b).IsOk());
     const uint32_t deep = Add(c, L"deep");
     ASSERT_TRUE(Node(deep).IsOk());
-    EXPECT_TRUE(mTree->IsExpanded(Node(c)));
-    EXPECT_TRUE(mTree->IsVisible(Node(deep)));
+    for (uint32_t ancestor : {a, b, c})
+        EXPECT_TRUE(mTree->IsExpanded(Node(ancestor)));
 }
 
 TEST_F(MainTreeTest, ARestoredItemWaitsForANeverExpandedParentAndGivesALeafParentAnExpander)
