@@ -52,7 +52,8 @@ bool MakeTemp(const std::string& target, mode_t mode, TempCopy& temp)
     const size_t slash = target.rfind('/');
     const std::string folder = slash == std::string::npos ? std::string(".") : target.substr(0, slash);
     const std::string name = slash == std::string::npos ? target : target.substr(slash + 1);
-    std::string pattern = folder + "/." + name + ".part-XXXXXX";
+    // A long name would make the temporary one too long for the folder.
+    std::string pattern = folder + "/." + (name.size() <= 200 ? name : std::string("copy")) + ".part-XXXXXX";
     std::vector<char> buffer(pattern.begin(), pattern.end());
     buffer.push_back('\0');
     const int fd = mkostemp(buffer.data(), O_CLOEXEC);

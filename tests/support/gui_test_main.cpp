@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <vector>
 
 #include <wx/app.h>
 #include <wx/apptrait.h>
@@ -49,10 +50,18 @@ bool ListingOnly()
 
 void DestroyTopLevelWindows()
 {
-    for (wxWindow* window : wxTopLevelWindows)
+    // Destroying a window may destroy others: work on a copy of the list.
+    const std::vector<wxWindow*> windows(wxTopLevelWindows.begin(), wxTopLevelWindows.end());
+    for (wxWindow* window : windows)
         window->Destroy();
     Korvel::Testing::PumpEvents();
 }
+
+// Each test starts without the windows that an earlier one left open.
+class WindowSweeper : public ::testing::EmptyTestEventListener
+{
+    void OnTestEnd(const ::testing::TestInfo&) override { DestroyTopLevelWindows(); }
+};
 
 } // namespace
 
@@ -84,6 +93,7 @@ int main(int argc, char** argv)
     int status = 1;
     if (wxTheApp->CallOnInit())
     {
+        ::testing::UnitTest::GetInstance()->listeners().Append(new WindowSweeper);
         status = RUN_ALL_TESTS();
         DestroyTopLevelWindows();
         wxTheApp->OnExit();

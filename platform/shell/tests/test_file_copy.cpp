@@ -123,6 +123,15 @@ TEST_F(FileCopy, BadSourcesAndTargetsChangeNothing)
     EXPECT_TRUE(std::filesystem::is_empty(mDir.File("folder")));
 }
 
+TEST_F(FileCopy, TargetWithTheLongestNameIsCopied)
+{
+    const std::string name(255, 'n');
+    Write(mDir.File("a"), "content");
+    ASSERT_TRUE(CopyFileTo(W("a"), W(name)).Ok());
+    EXPECT_EQ(Read(mDir.File(name)), "content");
+    EXPECT_EQ(Names(), (std::vector<std::string>{"a", name}));
+}
+
 TEST_F(FileCopy, EmptyFileIsCopied)
 {
     Write(mDir.File("empty"), "");
