@@ -209,6 +209,8 @@ wxTreeItemId CItemTree::InsertKvItem(const Item& item, const wxTreeItemId& previ
     else
         node = AppendItem(parent, text, -1, -1);
 
+    if (!IsSortedMode(GetItemProperties(item.ParentId_()).mSortMode) || mode == INSERT_LAST_UNSORTED)
+        ForgetSortedChildren(parent);
     SetItemHasChildren(parent, true);
     SetItemHasChildren(node, item.HasChildren_());
     if (item.DataType_() == kReferenceDataType)
@@ -231,7 +233,51 @@ std::optional<NodeSortKey> CItemTree::SortKeyOf(const wxTreeItemId& node, int so
         return std::nullopt;
     }
     key = {true, read.KeyText_(), true, read.TimeModified_()};
+    ForgetSortedChildren(GetItemParent(node));
     return key;
+}
+
+void CItemTree::ForgetSortedChildren(const wxTreeItemId& parent)
+{
+    if (parent.IsOk())
+        mSortedChildren.erase(parent.GetID());
+}
+
+CItemTree::SortedChildren* CItemTree::SortedChildrenOf(const wxTreeItemId& parent, int sortMode)
+{
+    auto found = mSortedChildren.find(parent.GetID());
+    if (found != mSortedChildren.end() && found->second.mMode == sortMode)
+        return &found->second;
+    if (found != mSortedChildren.end())
+        mSortedChildren.erase(found);
+    SortedChildren built{sortMode, {}, {}};
+    built.mNodes.reserve(GetChildrenCount(parent, false));
+    built.mKeys.reserve(GetChildrenCount(parent, false));
+    const NodeSortKey* previous = nullptr;
+    wxTreeItemIdValue cookie;
+    for (wxTreeItemId c = GetFirstChild(parent, cookie); c.IsOk(); c = GetNextChild(parent, cookie))
+    {
+        auto key = mSortKeys.find(c.GetID());
+        // An unknown key would need a read, a decrease breaks the halving: the walk decides then.
+        if (key == mSortKeys.end() || !key->second.KnownFor(sortMode) ||
+            (previous && SortKeyLess(key->second, *previous, sortMode)))
+            return nullptr;
+        previous = &key->second;
+        built.mNodes.push_back(c.GetID());
+        built.mKeys.push_back(&key->second);
+    }
+    return &(mSortedChildren[parent.GetID()] = std::move(built));
+}
+
+wxTreeItemId CItemTree::PlaceAt(const wxTreeItemId& parent, size_t index, const wxTreeItemId& previous,
+                                const wxString& text)
+{
+    const size_t count = GetChildrenCount(parent, false);
+    if (index == count && count > 0)
+        return InsertItem(parent, GetLastChild(parent), text, -1, -1);
+    if (index == 0)
+        return PrependItem(parent, text, -1, -1);
+    return InsertItem(parent, previous, text, -1, -1);
 }
 
 wxTreeItemId CItemTree::InsertKvItem_Sorted(const Item& item, const wxTreeItemId& parent)
@@ -239,6 +285,26 @@ wxTreeItemId CItemTree::InsertKvItem_Sorted(const Item& item, const wxTreeItemId
     const int sortMode = GetItemProperties(item.ParentId_()).mSortMode;
     KV_CHECK(IsSortedMode(sortMode),
              "sortMode!=ItemProperties::SORT_UNKNOWN && sortMode!=ItemProperties::SORT_MANUAL");
+    const wxString text = item.KeyText_();
+    const NodeSortKey newKey = SortKeyOfItem(item);
+
+    if (SortedChildren* sorted = SortedChildrenOf(parent, sortMode))
+    {
+        const size_t at = SortedInsertIndexInOrder(item, sortMode, sorted->mKeys);
+        const wxTreeItemId node =
+            PlaceAt(parent, at, at > 0 ? wxTreeItemId(sorted->mNodes[at - 1]) : wxTreeItemId(), text);
+        NodeSortKey& stored = mSortKeys[node.GetID()];
+        stored = newKey;
+        if (newKey.KnownFor(sortMode))
+        {
+            sorted->mNodes.insert(sorted->mNodes.begin() + static_cast<long>(at), node.GetID());
+            sorted->mKeys.insert(sorted->mKeys.begin() + static_cast<long>(at), &stored);
+        }
+        else
+            ForgetSortedChildren(parent);
+        return node;
+    }
+
     // The walk asks for the siblings in order, so a cursor over the children serves it without a list.
     wxTreeItemIdValue cookie;
     wxTreeItemId previous;
@@ -258,19 +324,16 @@ wxTreeItemId CItemTree::InsertKvItem_Sorted(const Item& item, const wxTreeItemId
                                                        });
     if (!at)
         return wxTreeItemId();
-    const wxString text = item.KeyText_();
-    const size_t count = GetChildrenCount(parent, false);
-    if (*at == count && count > 0)
-        return InsertItem(parent, GetLastChild(parent), text, -1, -1);
-    if (*at == 0)
-        return PrependItem(parent, text, -1, -1);
     // The walk stopped at sibling `at` (current), right after `previous`.
-    return InsertItem(parent, previous, text, -1, -1);
+    const wxTreeItemId node = PlaceAt(parent, *at, previous, text);
+    mSortKeys[node.GetID()] = newKey;
+    return node;
 }
 
 void CItemTree::RememberSortKey(const Item& item, const wxTreeItemId& node, int changeMask)
 {
-    NodeSortKey& key = mSortKeys[node.GetID()];
+    auto found = mSortKeys.find(node.GetID());
+    NodeSortKey key = found != mSortKeys.end() ? found->second : NodeSortKey();
     if (changeMask & kWriteKeyText)
     {
         key.mTitleKnown = !item.KeyText_().empty();
@@ -283,6 +346,10 @@ void CItemTree::RememberSortKey(const Item& item, const wxTreeItemId& node, int 
     }
     else if (changeMask & kWriteBlob)
         key.mTimeKnown = false; // the back end has set a new time that the writer did not pass
+    if (found != mSortKeys.end() && found->second == key)
+        return;
+    mSortKeys[node.GetID()] = key;
+    ForgetSortedChildren(GetItemParent(node));
 }
 
 void CItemTree::SetItemAttributes(const Item& item, int changeMask)
@@ -380,6 +447,7 @@ void CItemTree::DeleteKvBranch(uint32_t itemId)
     DeleteChildrenFromMap(node, node);
     DeleteItemFromMaps(node);
     const wxTreeItemId parent = GetItemParent(node);
+    ForgetSortedChildren(parent);
     Delete(node);
     if (parent.IsOk() && GetChildrenCount(parent, false) == 0)
         SetItemHasChildren(parent, false);
@@ -390,6 +458,7 @@ void CItemTree::DeleteChildren(const wxTreeItemId& node)
     if (!KV_CHECK(node.IsOk(), "wxId.IsOk()"))
         return;
     DeleteChildrenFromMap(node, node);
+    ForgetSortedChildren(node);
     CTreeListCtrl::DeleteChildren(node);
 }
 
@@ -403,6 +472,7 @@ void CItemTree::ClearItems()
     DeleteRoot();
     CNodeMap::Clear();
     mSortKeys.clear();
+    mSortedChildren.clear();
     mRoot = wxTreeItemId();
 }
 
@@ -494,6 +564,7 @@ void CItemTree::DeleteItemFromMaps(const wxTreeItemId& node)
     if (!KV_CHECK(node.IsOk(), "wxid.IsOk()"))
         return;
     mSortKeys.erase(node.GetID());
+    mSortedChildren.erase(node.GetID());
     CNodeMap::DeleteWxKvPair(node);
 }
 

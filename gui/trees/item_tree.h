@@ -101,6 +101,8 @@ protected:
     // The sort key of a node, read from the database when the node does not know it.
     std::optional<NodeSortKey> SortKeyOf(const wxTreeItemId& node, int sortMode);
     void RememberSortKey(const Item& item, const wxTreeItemId& node, int changeMask);
+    wxTreeItemId PlaceAt(const wxTreeItemId& parent, size_t index, const wxTreeItemId& previous,
+                         const wxString& text);
 
     CDbBackend* mDb;
     wxTreeItemId mRoot;
@@ -108,6 +110,20 @@ protected:
     std::map<uint32_t, ItemProperties> mItemProps;
     // By node: the keys the nodes were shown with.
     std::unordered_map<void*, NodeSortKey> mSortKeys;
+
+    // The children of a sorted parent in their order, kept while their keys are known and do not
+    // decrease, so that a sorted insertion finds its place by halving; any other change to the children
+    // or to one of their keys drops it, and the next sorted insertion builds it again or walks.
+    struct SortedChildren
+    {
+        int mMode;
+        std::vector<void*> mNodes;
+        // The nodes' entries in mSortKeys, which stay where they are while the nodes exist.
+        std::vector<const NodeSortKey*> mKeys;
+    };
+    SortedChildren* SortedChildrenOf(const wxTreeItemId& parent, int sortMode);
+    void ForgetSortedChildren(const wxTreeItemId& parent);
+    std::unordered_map<void*, SortedChildren> mSortedChildren;
 };
 
 // In test mode, the selection of a list for outside test drivers: the count, then per selected node its

@@ -49,6 +49,40 @@ bool NodeSortKey::KnownFor(int sortMode) const
     return sortMode == ItemProperties::SORT_DATEMOD ? mTimeKnown : mTitleKnown;
 }
 
+NodeSortKey SortKeyOfItem(const Item& item)
+{
+    return {!item.KeyText_().empty(), item.KeyText_(), item.TimeModified_() != 0, item.TimeModified_()};
+}
+
+bool SortKeyLess(const NodeSortKey& a, const NodeSortKey& b, int sortMode)
+{
+    return sortMode == ItemProperties::SORT_DATEMOD ? a.mTimeModified < b.mTimeModified
+                                                    : CompareTitlesNoCase(a.mTitle, b.mTitle) < 0;
+}
+
+bool ItemBeforeKey(const Item& item, const NodeSortKey& key, int sortMode)
+{
+    return sortMode == ItemProperties::SORT_DATEMOD ? item.TimeModified_() < key.mTimeModified
+                                                    : CompareTitlesNoCase(item.KeyText_(), key.mTitle) < 0;
+}
+
+size_t SortedInsertIndexInOrder(const Item& item, int sortMode, const std::vector<const NodeSortKey*>& keys)
+{
+    if (sortMode == ItemProperties::SORT_DATEMOD && item.TimeModified_() == 0)
+        return keys.size();
+    size_t low = 0;
+    size_t high = keys.size();
+    while (low < high)
+    {
+        const size_t mid = low + (high - low) / 2;
+        if (ItemBeforeKey(item, *keys[mid], sortMode))
+            high = mid;
+        else
+            low = mid + 1;
+    }
+    return low;
+}
+
 std::optional<size_t> SortedInsertIndex(const Item& item, int sortMode, size_t count,
                                         const std::function<std::optional<NodeSortKey>(size_t)>& keyOf)
 {
@@ -59,10 +93,7 @@ std::optional<size_t> SortedInsertIndex(const Item& item, int sortMode, size_t c
         const std::optional<NodeSortKey> key = keyOf(i);
         if (!key)
             return std::nullopt;
-        const bool before = sortMode == ItemProperties::SORT_DATEMOD
-                                ? item.TimeModified_() < key->mTimeModified
-                                : CompareTitlesNoCase(item.KeyText_(), key->mTitle) < 0;
-        if (before)
+        if (ItemBeforeKey(item, *key, sortMode))
             return i;
     }
     return count;

@@ -60,7 +60,25 @@ struct NodeSortKey
 
     // Whether the key holds what a comparison under the mode needs.
     bool KnownFor(int sortMode) const;
+    bool operator==(const NodeSortKey& o) const
+    {
+        return mTitleKnown == o.mTitleKnown && mTitle == o.mTitle && mTimeKnown == o.mTimeKnown &&
+               mTimeModified == o.mTimeModified;
+    }
+    bool operator!=(const NodeSortKey& o) const { return !(*this == o); }
 };
+
+// The key a node gets from the item it shows: what the item carries (an empty title or a time of 0 is
+// not known).
+NodeSortKey SortKeyOfItem(const Item& item);
+// a sorts strictly before b under the mode (both known for it).
+bool SortKeyLess(const NodeSortKey& a, const NodeSortKey& b, int sortMode);
+// The item sorts strictly before the key.
+bool ItemBeforeKey(const Item& item, const NodeSortKey& key, int sortMode);
+
+// The same place as SortedInsertIndex, for siblings whose keys are known not to decrease: the first
+// sibling that sorts strictly after the item is then found by halving.
+size_t SortedInsertIndexInOrder(const Item& item, int sortMode, const std::vector<const NodeSortKey*>& keys);
 
 // The sorted place of a new item among siblings, as their index: right before the first sibling that
 // sorts strictly after it, so after every sibling with an equal key; `count` when none does. Under a

@@ -3,7 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <random>
 #include <ctime>
 
 #include "records.h"
@@ -125,6 +127,37 @@ TEST(SortedInsertIndex, AFailedKeyInsertsNothing)
     s.mFailAt = 1;
     EXPECT_EQ(s.Insert(Titled(L"c")), std::nullopt);
     EXPECT_EQ(s.mKeys.size(), 2u);
+}
+
+TEST(SortedInsertIndexInOrder, FindsTheSamePlaceAsTheWalkOverOrderedSiblings)
+{
+    // Titles from a small alphabet, so that equal keys (in either letter case) are common.
+    std::mt19937 random(5);
+    const wchar_t letters[] = L"aAbB";
+    for (int round = 0; round < 200; ++round)
+    {
+        for (int mode : {ItemProperties::SORT_ALPHA, ItemProperties::SORT_DATEMOD})
+        {
+            std::vector<NodeSortKey> keys;
+            const size_t n = random() % 12;
+            for (size_t i = 0; i < n; ++i)
+            {
+                const std::wstring title{letters[random() % 4], letters[random() % 4]};
+                keys.push_back({true, title, true, static_cast<int64_t>(random() % 5)});
+            }
+            std::sort(keys.begin(), keys.end(),
+                      [mode](const NodeSortKey& a, const NodeSortKey& b) { return SortKeyLess(a, b, mode); });
+            std::vector<const NodeSortKey*> pointers;
+            for (const NodeSortKey& k : keys)
+                pointers.push_back(&k);
+            const Item item = Titled(std::wstring{letters[random() % 4], letters[random() % 4]},
+                                     static_cast<int64_t>(random() % 5));
+            const std::optional<size_t> walked = SortedInsertIndex(
+                item, mode, keys.size(), [&](size_t i) -> std::optional<NodeSortKey> { return keys[i]; });
+            ASSERT_TRUE(walked);
+            EXPECT_EQ(SortedInsertIndexInOrder(item, mode, pointers), *walked);
+        }
+    }
 }
 
 TEST(NodeSortKey, KnowsWhatEachModeNeeds)

@@ -256,6 +256,28 @@ TEST_F(MainTreeTest, SortingACollapsedBranchLoadsItStoresTheModeAndTellsTheUser)
     EXPECT_EQ(Titles(folder), (std::vector<wxString>{"a", "B", "b", "c"}));
 }
 
+TEST_F(MainTreeTest, ANodeRenamedInASortedBranchKeepsItsPlaceAndNewItemsFollowTheWalk)
+{
+    Open();
+    const uint32_t folder = Add(0, L"folder");
+    const uint32_t a = Add(folder, L"a");
+    Add(folder, L"c");
+    Add(folder, L"e");
+    mTree->Expand(Node(folder));
+    Select(folder);
+    mTree->SortBranch(ItemProperties::SORT_ALPHA);
+    Add(folder, L"b");
+    EXPECT_EQ(Titles(folder), (std::vector<wxString>{"a", "b", "c", "e"}));
+    Item renamed;
+    renamed.ItemId_() = a;
+    renamed.KeyText_() = L"z";
+    uint32_t rev = 0;
+    ASSERT_EQ(mDb.WriteItem(renamed, 0x1, false, rev).mResult, RESULT_OK);
+    // "d" sorts before the first sibling, now "z": it goes first, as the walk from the first sibling says.
+    Add(folder, L"d");
+    EXPECT_EQ(Titles(folder), (std::vector<wxString>{"d", "z", "b", "c", "e"}));
+}
+
 TEST_F(MainTreeTest, HeaderClicksSortOnlyByTitleOrDateWithOneNodeSelected)
 {
     Open();
