@@ -13,6 +13,7 @@
 #include <functional>
 #include <memory>
 #include <random>
+#include <set>
 #include <sstream>
 #include <stdexcept>
 #include <string>
@@ -185,6 +186,24 @@ void Run(size_t items, wxFrame* frame)
     std::mt19937 refRandom(11);
     const double refAddBig = Ms([&] { AddUnder(ref, outline.big, 1000, refRandom); });
     const double refAddManual = Ms([&] { AddUnder(ref, outline.folders[1], 1000, refRandom); });
+    // What the tree asks of the back end for each item that appears: its upper neighbour and whether it
+    // has children.
+    std::set<uint32_t> added;
+    Ok(ref.GetChildren(outline.folders[1], added, IItem::NORMAL), "GetChildren");
+    std::vector<uint32_t> lastAdded(added.begin(), added.end());
+    lastAdded.erase(lastAdded.begin(),
+                    lastAdded.end() - std::min<long>(1000, static_cast<long>(lastAdded.size())));
+    const double refPlacing = Ms(
+        [&]
+        {
+            for (uint32_t id : lastAdded)
+            {
+                uint32_t upper = 0;
+                bool has = false;
+                Ok(ref.GetUpperNeighbour(id, upper, IItem::NORMAL), "GetUpperNeighbour");
+                Ok(ref.HasChildren(id, IItem::NORMAL, has), "HasChildren");
+            }
+        });
 
     // The tree pane.
     CDbBackend db;

@@ -396,8 +396,9 @@ void CItemTree::SetItemAttributes(const Item& item, int changeMask)
         SetItemText(node, item.KeyText_().empty() ? UntitledText() : wxString(item.KeyText_()));
     if (changeMask & kWriteFormatting)
     {
-        const wxColour text = wxSystemSettings::GetColour(wxSYS_COLOUR_WINDOWTEXT);
-        const wxColour back = wxSystemSettings::GetColour(wxSYS_COLOUR_WINDOW);
+        // The system colours are looked up only for a node that needs them back.
+        auto defaultText = [] { return wxSystemSettings::GetColour(wxSYS_COLOUR_WINDOWTEXT); };
+        auto defaultBack = [] { return wxSystemSettings::GetColour(wxSYS_COLOUR_WINDOW); };
         if (!item.Formatting_().empty())
         {
             CLabelFormatting f;
@@ -408,11 +409,11 @@ void CItemTree::SetItemAttributes(const Item& item, int changeMask)
                 if (mask & CLabelFormatting::MASK_FORECOLOR)
                     SetItemTextColour(node, ToWx(f.GetForeColor()));
                 else if (GetItemTextColour(node).IsOk())
-                    SetItemTextColour(node, text);
+                    SetItemTextColour(node, defaultText());
                 if (mask & CLabelFormatting::MASK_BACKCOLOR)
                     SetItemBackgroundColour(node, ToWx(f.GetBackColor()));
                 else if (GetItemBackgroundColour(node).IsOk())
-                    SetItemBackgroundColour(node, back);
+                    SetItemBackgroundColour(node, defaultBack());
             }
         }
         else
@@ -420,9 +421,9 @@ void CItemTree::SetItemAttributes(const Item& item, int changeMask)
             if (IsBold(node))
                 SetItemBold(node, false);
             if (GetItemTextColour(node).IsOk())
-                SetItemTextColour(node, text);
+                SetItemTextColour(node, defaultText());
             if (GetItemBackgroundColour(node).IsOk())
-                SetItemBackgroundColour(node, back);
+                SetItemBackgroundColour(node, defaultBack());
         }
     }
 }
