@@ -249,7 +249,10 @@ void CKvApp::HandleEvent(wxEvtHandler* handler, wxEventFunction func, wxEvent& e
     }
 }
 
-bool CKvApp::OnExceptionInMainLoop()
+namespace
+{
+
+void HandleException()
 {
     KV_LOG(LOG_UNEXPECTED) << "Unhandled C++ exception";
     const CCallStack stack = gCallStack;
@@ -258,7 +261,19 @@ bool CKvApp::OnExceptionInMainLoop()
         KV_LOG(LOG_ENTRY) << "Prevented double crash";
     else
         HandleCrash();
+}
+
+} // namespace
+
+bool CKvApp::OnExceptionInMainLoop()
+{
+    HandleException();
     return false;
+}
+
+void CKvApp::OnUnhandledException()
+{
+    HandleException();
 }
 
 void CKvApp::OnAssertFailure(const wxChar* file, int line, const wxChar* func, const wxChar* cond,

@@ -57,6 +57,9 @@ public:
     // An exception that escaped the main loop: logged and handled as a crash once; the main loop ends
     // and the normal shutdown follows.
     bool OnExceptionInMainLoop() override;
+    // The same for an exception that the toolkit lets past its loop (one from a queued call on this
+    // toolkit): the loop has ended and shutdown has run by then.
+    void OnUnhandledException() override;
     // A failed toolkit assertion counts as a crash and ends the program after the handling, except the
     // few known harmless ones, which are logged and ignored.
     void OnAssertFailure(const wxChar* file, int line, const wxChar* func, const wxChar* cond,

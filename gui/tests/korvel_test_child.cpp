@@ -2,6 +2,7 @@
 // environment asks, a database opened in gDb (KORVEL_TEST_DATABASE) and one action (KORVEL_TEST_ACTION):
 //   segv       a write through a null pointer       assert     a failed toolkit assertion
 //   exception  an exception out of an event handler toggle-logs logging switched off and on again
+//   late-exception  an exception out of a queued call
 #include <cstdlib>
 #include <cstring>
 #include <stdexcept>
@@ -48,6 +49,11 @@ public:
                     wxCommandEvent event(wxEVT_MENU, kThrowId);
                     SafelyProcessEvent(event);
                 });
+        }
+        else if (what == "late-exception")
+        {
+            // Runs once the start-up has ended the loop, outside any window's event.
+            CallAfter([] { throw std::runtime_error("forced late by the test"); });
         }
         else if (what == "toggle-logs")
         {

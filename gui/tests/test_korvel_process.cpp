@@ -348,6 +348,16 @@ TEST_F(KorvelCrashTest, AnExceptionOutOfTheMainLoopIsHandledOnceAndShutdownFollo
     EXPECT_TRUE(Contains(log, "Korvel::CKvApp::OnExit"));
 }
 
+TEST_F(KorvelCrashTest, AnExceptionThatTheToolkitLetsPastItsLoopIsHandledOnceToo)
+{
+    const int status = mRun.Wait(Start("late-exception"));
+    EXPECT_FALSE(ExitedWith(status, 0)) << status;
+    ExpectHandledOnce();
+    const std::string log = mRun.LastLog();
+    EXPECT_TRUE(Contains(log, "Unhandled C++ exception"));
+    EXPECT_TRUE(Contains(log, "Korvel::CKvApp::OnExit"));
+}
+
 class KorvelDoubleCrashTest : public KorvelCrashTest
 {
 protected:
