@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
+#include <thread>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
@@ -99,12 +101,21 @@ public:
         return pid;
     }
 
+    // A program that has not ended within the limit is killed and fails the test, so that no run hangs.
     int Wait(pid_t pid)
     {
         int status = 0;
-        while (waitpid(pid, &status, 0) < 0 && errno == EINTR)
+        const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (std::chrono::steady_clock::now() < limit)
         {
+            const pid_t ended = waitpid(pid, &status, WNOHANG);
+            if (ended == pid || (ended < 0 && errno != EINTR))
+                return status;
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
         }
+        ADD_FAILURE() << "the program did not end by itself";
+        kill(pid, SIGKILL);
+        waitpid(pid, &status, 0);
         return status;
     }
 
