@@ -15,6 +15,7 @@
 #include <wx/imaglist.h>
 #include <wx/listbase.h>
 #include <wx/textctrl.h>
+#include <wx/uiaction.h>
 
 #include "gui_pump.h"
 
@@ -601,6 +602,34 @@ TEST_F(TreeListTest, KeysReachTheControlsOwnHandlersFirstAndMoveTheSelectionOthe
     EXPECT_EQ(log->entries, (std::vector<std::string>{"changing:b:-1", "changed:b:-1"}));
     Key(WXK_RETURN);
     EXPECT_EQ(log->entries.back(), "activated:b:0");
+}
+
+TEST_F(TreeListTest, ARightClickSelectsTheRowAndTheContextMenuEventNamesIt)
+{
+    Add(root, "a");
+    const wxTreeItemId b = Add(root, "b");
+    Mouse(wxEVT_RIGHT_DOWN, PointIn(b, 2));
+    EXPECT_EQ(tree->GetSelection(), b);
+    wxContextMenuEvent menu(wxEVT_CONTEXT_MENU, tree->GetMainWindow()->GetId(),
+                            tree->ClientToScreen(PointIn(b, 0)));
+    menu.SetEventObject(tree->GetMainWindow());
+    tree->GetMainWindow()->GetEventHandler()->ProcessEvent(menu);
+    EXPECT_EQ(log->entries, (std::vector<std::string>{"changing:b:2", "changed:b:2", "menu:b:0"}));
+}
+
+TEST_F(TreeListTest, ARealClickThroughTheWindowSystemSelectsTheRowUnderThePointer)
+{
+    // The same path as a user's click: the X server delivers it to the row window.
+    Add(root, "a");
+    const wxTreeItemId b = Add(root, "b");
+    mFrame->Raise();
+    PumpEvents();
+    wxUIActionSimulator input;
+    input.MouseMove(tree->ClientToScreen(PointIn(b, 1)));
+    input.MouseClick();
+    EXPECT_TRUE(Testing::PumpUntil([&] { return tree->IsSelected(b); }));
+    ASSERT_FALSE(log->entries.empty());
+    EXPECT_EQ(log->entries.back(), "changed:b:1");
 }
 
 // --- label editing ---
