@@ -265,6 +265,8 @@ void Run(size_t items, wxFrame* frame)
         });
     Report("1,000 added under a manual folder", items, 1000, addManual, refAddManual,
            "AddItem x 1000, no tree");
+    Report("  the back end's placing reads alone", items, 1000, refPlacing, refAddManual,
+           "GetUpperNeighbour + HasChildren x 1000 / AddItem x 1000");
 
     db.CloseDatabase();
     pane->Destroy();
