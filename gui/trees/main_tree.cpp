@@ -186,16 +186,24 @@ void CMainTree::InsertVirtualItem(const Item& item)
     case AppearedItemAction::INSERT_NODE:
         break;
     }
-    uint32_t upper = 0;
-    const Result r = mDb->GetUpperNeighbour(item.ItemId_(), upper, IItem::NORMAL);
-    if (IsError(r))
+    wxTreeItemId node;
+    if (IsSortedMode(GetItemProperties(item.ParentId_()).mSortMode))
     {
-        ShowError2(this, r);
-        return;
+        // A sorted parent places the item by its sort order, whatever its neighbour in sequence.
+        node = InsertKvItem(item, wxTreeItemId(), INSERT_LAST);
     }
-    const wxTreeItemId node = r.mResult == RESULT_NO_NEIGHBOUR
-                                  ? InsertKvItem(item, wxTreeItemId(), INSERT_FIRST)
-                                  : InsertKvItem(item, GetNode(upper), INSERT_AFTER);
+    else
+    {
+        uint32_t upper = 0;
+        const Result r = mDb->GetUpperNeighbour(item.ItemId_(), upper, IItem::NORMAL);
+        if (IsError(r))
+        {
+            ShowError2(this, r);
+            return;
+        }
+        node = r.mResult == RESULT_NO_NEIGHBOUR ? InsertKvItem(item, wxTreeItemId(), INSERT_FIRST)
+                                                : InsertKvItem(item, GetNode(upper), INSERT_AFTER);
+    }
     if (!node.IsOk())
         return;
     bool has = false;
