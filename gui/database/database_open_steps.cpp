@@ -1,0 +1,196 @@
+#include "database_open_steps.h"
+
+#include <sys/stat.h>
+
+#include <wx/filedlg.h>
+#include <wx/menu.h>
+#include <wx/msgdlg.h>
+#include <wx/utils.h>
+
+#include "choice_dialog.h"
+#include "db_backend.h"
+#include "dialog_texts.h"
+#include "error_boxes.h"
+#include "logger.h"
+#include "password_dialogs.h"
+#include "settings.h"
+#include "utf.h"
+
+namespace Korvel
+{
+
+namespace
+{
+
+const char* const kProductTitle = "Calvanet Max";
+const char* const kDatabaseWildcard = "Calvanet database (*.kvd)|*.kvd";
+
+wxString Tr(const char* text)
+{
+    return wxGetTranslation(text);
+}
+
+// The platform's form of clearing a copy's read-only attribute: its owner may write it.
+bool MakeWritable(const std::wstring& path)
+{
+    struct stat info;
+    const std::string p = WideToUtf8(path);
+    return stat(p.c_str(), &info) == 0 && chmod(p.c_str(), (info.st_mode & 07777) | S_IWUSR) == 0;
+}
+
+} // namespace
+
+bool PrepareDatabaseOpen(wxWindow* parent, std::wstring& path, bool isNew)
+{
+    KV_ENTRY_ARGS("Korvel::PrepareDatabaseOpen", L"path=" + path);
+    const bool exists = !path.empty() && FileExists(path);
+    if (!isNew && !path.empty() && !exists)
+    {
+        wxMessageBox(Tr("The database could not be found."), kProductTitle, wxOK | wxICON_ERROR, parent);
+        return false;
+    }
+    const ReadOnlyHandling handling =
+        DecideReadOnly(exists, exists && FileIsWritable(path), ReadSettingLong(L"OpeningReadOnly"), path);
+    if (handling != ReadOnlyHandling::ASK)
+        return true;
+
+    KV_LOG(LOG_DETAIL) << "DB is not writable";
+    CChoiceDialog choice(
+        parent, Tr("Read-only database").ToStdWstring(),
+        Tr("The database you are about to open cannot be opened for writing, it can only be read from. If you "
+           "open the database in read-only mode, you will not be able to make changes.")
+            .ToStdWstring(),
+        {(Tr("Open as read-only") + "|" + Tr("Open the database from its original location in read-only mode."))
+             .ToStdWstring(),
+         (Tr("Copy to new location") + "|" +
+          Tr("Copy the database to a new writable location, and open from there."))
+             .ToStdWstring(),
+         (Tr("Cancel") + "|" + Tr("Do not open the database.")).ToStdWstring()});
+    choice.ShowModal();
+    switch (choice.GetChosenIndex())
+    {
+    case 1:
+    {
+        KV_LOG(LOG_DETAIL) << "User chose copy";
+        wxFileDialog save(parent, Tr("Save a copy"), wxString(), wxString(), Tr(kDatabaseWildcard),
+                          wxFD_SAVE | wxFD_OVERWRITE_PROMPT);
+        if (save.ShowModal() != wxID_OK)
+        {
+            KV_LOG(LOG_DETAIL) << "User cancelled copy";
+            return false;
+        }
+        const std::wstring copy = save.GetPath().ToStdWstring();
+        if (!ShellCopy(parent, path, copy, Tr("Saving a copy of the database...").ToStdWstring()))
+        {
+            wxMessageBox(Tr("Copy of the database could not be created, or copying was cancelled."),
+                         Tr("Read-only database"), wxOK | wxICON_ERROR, parent);
+            KV_LOG(LOG_DETAIL) << "Copy failed";
+            return false;
+        }
+        path = copy;
+        if (!MakeWritable(path))
+        {
+            wxMessageBox(Tr("Cannot unset the read-only attribute of the database copy. It will be opened as "
+                            "read-only"),
+                         Tr("Read-only database"), wxOK | wxICON_ERROR, parent);
+            KV_LOG(LOG_DETAIL) << "SetFileAttributes failed";
+        }
+        return true;
+    }
+    case 2:
+        KV_LOG(LOG_DETAIL) << "User chose cancel";
+        return false;
+    default:
+        // Closing the dialog without a choice opens the file read-only as well.
+        KV_LOG(LOG_DETAIL) << "User chose open read-only";
+        return true;
+    }
+}
+
+bool OpenDatabaseFile(wxWindow* parent, CDbBackend& db, const std::wstring& path)
+{
+    KV_ENTRY_ARGS("Korvel::OpenDatabaseFile", L"path=" + path);
+    Result result;
+    {
+        wxBusyCursor busy;
+        result = db.OpenDatabase(path, std::wstring());
+    }
+    if (IsPasswordFailure(result))
+    {
+        KV_LOG(LOG_DETAIL) << "SQLITE_NOTADB";
+        CEnterPasswordDialog prompt(parent, DatabaseFileName(path));
+        if (prompt.ShowModal() != wxOK)
+        {
+            KV_LOG(LOG_DETAIL) << "User cancelled";
+            return false;
+        }
+        wxBusyCursor busy;
+        result = db.OpenDatabase(path, prompt.GetPassword());
+    }
+    if (Succeeded(result))
+        return true;
+    if (IsPasswordFailure(result))
+        wxMessageBox(Tr("Database could not be opened. ") + Tr("The password is incorrect."), kProductTitle,
+                     wxOK | wxICON_ERROR, parent);
+    else
+        ShowError(Tr("Database could not be opened. ").ToStdWstring(), parent, result);
+    return false;
+}
+
+void MakeDatabaseBackup(wxWindow* parent, const std::wstring& path)
+{
+    KV_ENTRY("Korvel::MakeDatabaseBackup");
+    if (ReadSettingLong(L"CreateBackups") == 0)
+        return;
+    if (!ShellCopy(parent, path, BackupPathOf(path), Tr("Creating database backup...").ToStdWstring()))
+        KV_LOG(LOG_WARNING) << "Backup failed or cancelled";
+}
+
+void SetStopwords(wxWindow* parent, CDbBackend& db, const std::wstring& file)
+{
+    KV_ENTRY("Korvel::SetStopwords");
+    WordSet words;
+    if (!ReadStopWordsFile(file, words))
+        return;
+    const Result result = db.SetStopWords(words);
+    if (IsError(result))
+        ShowError(Tr("Could not set stopwords. ").ToStdWstring(), parent, result);
+}
+
+bool PrepareNewDatabaseFile(const std::wstring& path)
+{
+    KV_ENTRY_ARGS("Korvel::PrepareNewDatabaseFile", L"path=" + path);
+    if (!FileExists(path))
+        return true;
+    KV_LOG(LOG_DETAIL) << "File exists";
+    // Deleting would succeed here even while the file is open, so the lock decides.
+    if (IsDatabaseInUse(path) || std::remove(WideToUtf8(path).c_str()) != 0)
+    {
+        KV_LOG(LOG_DETAIL) << "Could not delete file";
+        wxMessageBox(Tr("Could not create the database, because the database file is being used elsewhere."),
+                     Tr("Error"), wxOK | wxICON_ERROR);
+        return false;
+    }
+    return true;
+}
+
+std::wstring OpenDatabaseTitle(const std::wstring& path, bool readOnly, const std::wstring& baseTitle)
+{
+    return DatabaseWindowTitle(path, readOnly, Tr("(read-only)").ToStdWstring(), baseTitle);
+}
+
+void FillRecentMenu(wxMenu& menu, const std::vector<std::wstring>& recent)
+{
+    while (menu.GetMenuItemCount() > 0)
+        menu.Destroy(menu.FindItemByPosition(0));
+    int id = kFirstRecentId;
+    for (const std::wstring& path : recent)
+        menu.Append(id++, path);
+    if (recent.empty())
+    {
+        menu.Append(kFirstRecentId, Tr("<no items>"));
+        menu.Enable(kFirstRecentId, false);
+    }
+}
+
+} // namespace Korvel

@@ -1,0 +1,52 @@
+// The steps of opening a database that the main window's open and new commands are made of: the checks
+// before the open (a missing file, a file that cannot be written), the open with one password prompt, the
+// ".bak" copy, the stop words, a new database over an existing file, the window title and the recent
+// submenu. GUI thread only; the main window strings them together and keeps the status text and the
+// workspace.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "database_rules.h"
+#include "results.h"
+
+class wxMenu;
+class wxWindow;
+
+namespace Korvel
+{
+
+class CDbBackend;
+
+// Before an existing database is opened: a missing file is reported ("The database could not be found."),
+// and a file that cannot be written is opened read-only, copied elsewhere (path becomes the copy) or not
+// opened, as "OpeningReadOnly" and the user decide. False: do not open.
+bool PrepareDatabaseOpen(wxWindow* parent, std::wstring& path, bool isNew);
+
+// Opens the file in the back end; a protected file gets one password prompt and one more attempt. Every
+// failure is shown, and answers false.
+bool OpenDatabaseFile(wxWindow* parent, CDbBackend& db, const std::wstring& path);
+
+// The copy path + ".bak" when "CreateBackups" is set; a failure is only logged.
+void MakeDatabaseBackup(wxWindow* parent, const std::wstring& path);
+
+// Hands the lines of "stopwords.txt" (in the working directory, the program's folder) to the back end;
+// a missing file leaves the back end's stop words as they are.
+void SetStopwords(wxWindow* parent, CDbBackend& db, const std::wstring& file = L"stopwords.txt");
+
+// Clears the way for a new database at the path the user chose (and agreed to overwrite): an existing
+// file is deleted, unless a back end holds it open, here or in another copy of the program; that is
+// reported and answers false.
+bool PrepareNewDatabaseFile(const std::wstring& path);
+
+// The main window's title for the open database, with the translated read-only word.
+std::wstring OpenDatabaseTitle(const std::wstring& path, bool readOnly, const std::wstring& baseTitle);
+
+// First id of the recent submenu's entries.
+constexpr int kFirstRecentId = 115;
+// Fills the recent submenu anew: one entry per path, oldest first, with ids from 115; or one disabled
+// entry "<no items>" with id 115.
+void FillRecentMenu(wxMenu& menu, const std::vector<std::wstring>& recent);
+
+} // namespace Korvel

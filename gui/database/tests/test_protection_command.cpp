@@ -1,0 +1,275 @@
+// The password command on real files, run over a stand-in of the main window with every dialog answered
+// by script: protecting, reopening with the password (and a wrong one once), changing and removing it,
+// the backups it keeps, and each failing step, after which the original is intact and open again, the
+// temporary copy is gone and no unprotected copy of a protected database is left.
+#include <gtest/gtest.h>
+
+#include <wx/checkbox.h>
+#include <wx/textctrl.h>
+
+#include "choice_dialog.h"
+#include "database_test_env.h"
+#include "dialog_script.h"
+#include "password_dialogs.h"
+#include "protection_command.h"
+#include "test_host_frame.h"
+
+namespace Korvel
+{
+namespace
+{
+
+using Outcome = CProtectionCommand::Outcome;
+using Step = CProtectionCommand::Step;
+using Testing::CTestHostFrame;
+using Testing::DialogScript;
+using Testing::PressButton;
+
+void NewPassword(DialogScript& script, const wxString& password, bool backup = true, bool unprotected = false)
+{
+    script.Interact<CPasswordProtectDialog>([=](CPasswordProtectDialog& d) {
+        d.FirstField()->SetValue(password);
+        d.SecondField()->SetValue(password);
+        dynamic_cast<wxCheckBox*>(d.FindWindow(CPasswordProtectDialog::kBackupId))->SetValue(backup);
+        if (unprotected)
+            dynamic_cast<wxCheckBox*>(d.FindWindow(CPasswordProtectDialog::kUnprotectedBackupId))->SetValue(true);
+        PressButton(d, wxID_OK);
+    });
+}
+
+void Prompt(DialogScript& script, const wxString& password)
+{
+    script.Interact<CEnterPasswordDialog>([=](CEnterPasswordDialog& d) {
+        d.Field()->SetValue(password);
+        PressButton(d, wxID_OK);
+    });
+}
+
+void Choose(DialogScript& script, int index)
+{
+    script.Interact<CChoiceDialog>([=](CChoiceDialog& d) { PressButton(d, CChoiceDialog::kFirstChoiceId + index); },
+                                   "Password protection");
+}
+
+class ProtectionCommandTest : public Testing::DatabaseEnvTest
+{
+protected:
+    void SetUp() override
+    {
+        DatabaseEnvTest::SetUp();
+        mFrame = new CTestHostFrame();
+        mDb = mDir.WFile("a.kvd");
+    }
+    CTestHostFrame& Host() { return *static_cast<CTestHostFrame*>(mFrame); }
+    bool Exists(const char* suffix) const { return FileExists(mDb + Utf8ToWide(suffix)); }
+    std::string File(const char* suffix) const { return mDir.File(std::string("a.kvd") + suffix); }
+
+    // Opens the database through the host, typing its password when it has one.
+    void OpenAsUser(const std::wstring& password)
+    {
+        DialogScript script;
+        if (!password.empty())
+            Prompt(script, password);
+        ASSERT_TRUE(Host().OpenDatabase(mDb));
+    }
+
+    std::wstring mDb;
+};
+
+TEST_F(ProtectionCommandTest, ProtectThenReopenWithThePasswordAndAWrongOneOnce)
+{
+    MakeDatabase("a.kvd");
+    OpenAsUser(L"");
+    {
+        DialogScript script;
+        NewPassword(script, "pw");
+        Prompt(script, "pw");
+        EXPECT_EQ(CProtectionCommand(Host()).Run(), Outcome::CHANGED);
+    }
+    EXPECT_TRUE(gDb.IsDatabaseOpened());
+    EXPECT_TRUE(gDb.IsDatabaseEncrypted());
+    EXPECT_EQ(gDb.GetDbPath(), mDb);
+    EXPECT_FALSE(Exists(".enctmp"));
+    // the backup of the database that is protected now has its password
+    EXPECT_TRUE(Exists(".enc.bak"));
+    EXPECT_TRUE(PlaintextFiles().empty());
+    ASSERT_TRUE(Host().CloseDatabase());
+    EXPECT_TRUE(OpensWith(mDb, L"pw"));
+    EXPECT_FALSE(OpensWith(mDb, L""));
+    EXPECT_TRUE(OpensWith(mDb + L".enc.bak", L"pw"));
+
+    {
+        // one prompt only, then the box
+        DialogScript script;
+        Prompt(script, "wrong");
+        script.MessageBox(wxID_OK, "Calvanet Max");
+        EXPECT_FALSE(Host().OpenDatabase(mDb));
+        ASSERT_EQ(script.Shown().size(), 2u);
+        EXPECT_EQ(script.Shown()[1].message, "Database could not be opened. The password is incorrect.");
+        EXPECT_TRUE(script.Shown()[1].style & wxICON_ERROR);
+        EXPECT_FALSE(gDb.IsDatabaseOpened());
+    }
+    {
+        DialogScript script;
+        Prompt(script, "pw");
+        EXPECT_TRUE(Host().OpenDatabase(mDb));
+        EXPECT_EQ(Host().GetTitle(), "a - Calvanet Max");
+    }
+}
+
+TEST_F(ProtectionCommandTest, ABackupStaysUnprotectedOnlyWhenTheUserAsksForThat)
+{
+    MakeDatabase("a.kvd");
+    OpenAsUser(L"");
+    DialogScript script;
+    NewPassword(script, "pw", true, true);
+    Prompt(script, "pw");
+    EXPECT_EQ(CProtectionCommand(Host()).Run(), Outcome::CHANGED);
+    EXPECT_EQ(PlaintextFiles(), std::vector<std::string>{"a.kvd.enc.bak"});
+}
+
+TEST_F(ProtectionCommandTest, WithoutABackupOnlyTheProtectedDatabaseRemains)
+{
+    MakeDatabase("a.kvd");
+    OpenAsUser(L"");
+    DialogScript script;
+    NewPassword(script, "pw", false);
+    Prompt(script, "pw");
+    EXPECT_EQ(CProtectionCommand(Host()).Run(), Outcome::CHANGED);
+    EXPECT_FALSE(Exists(".enc.bak"));
+    EXPECT_FALSE(Exists(".enctmp"));
+    EXPECT_TRUE(PlaintextFiles().empty());
+}
+
+TEST_F(ProtectionCommandTest, ChangeThePassword)
+{
+    MakeDatabase("a.kvd", L"old");
+    OpenAsUser(L"old");
+    {
+        DialogScript script;
+        Choose(script, 0);
+        NewPassword(script, "new");
+        Prompt(script, "new");
+        EXPECT_EQ(CProtectionCommand(Host()).Run(), Outcome::CHANGED);
+    }
+    EXPECT_TRUE(gDb.IsDatabaseEncrypted());
+    ASSERT_TRUE(Host().CloseDatabase());
+    EXPECT_TRUE(OpensWith(mDb, L"new"));
+    EXPECT_FALSE(OpensWith(mDb, L"old"));
+    EXPECT_TRUE(OpensWith(mDb + L".enc.bak", L"new"));
+    EXPECT_FALSE(OpensWith(mDb + L".enc.bak", L"old"));
+    EXPECT_TRUE(PlaintextFiles().empty());
+}
+
+TEST_F(ProtectionCommandTest, RemoveThePasswordKeepingTheProtectedOriginal)
+{
+    MakeDatabase("a.kvd", L"old");
+    OpenAsUser(L"old");
+    {
+        DialogScript script;
+        Choose(script, 1);
+        EXPECT_EQ(CProtectionCommand(Host()).Run(), Outcome::CHANGED);
+        EXPECT_EQ(script.Shown().size(), 1u); // no prompt: the database has no password now
+    }
+    EXPECT_TRUE(gDb.IsDatabaseOpened());
+    EXPECT_FALSE(gDb.IsDatabaseEncrypted());
+    EXPECT_FALSE(Exists(".enctmp"));
+    EXPECT_EQ(PlaintextFiles(), std::vector<std::string>{"a.kvd"});
+    ASSERT_TRUE(Host().CloseDatabase());
+    EXPECT_TRUE(OpensWith(mDb, L""));
+    EXPECT_TRUE(OpensWith(mDb + L".enc.bak", L"old"));
+}
+
+struct FailureCase
+{
+    Step step;
+    // The original has a password, which the command is asked to remove: its copy is the plaintext.
+    bool protectedOriginal;
+};
+
+class ProtectionFailureTest : public ProtectionCommandTest, public ::testing::WithParamInterface<FailureCase>
+{
+};
+
+TEST_P(ProtectionFailureTest, TheOriginalIsIntactAndOpenAndNoCopyIsLeft)
+{
+    const FailureCase& c = GetParam();
+    const std::wstring password = c.protectedOriginal ? L"old" : L"";
+    MakeDatabase("a.kvd", password);
+    OpenAsUser(password);
+
+    DialogScript script;
+    if (c.protectedOriginal)
+        Choose(script, 1);
+    else
+        NewPassword(script, "pw");
+    if (c.step == Step::CONVERSION)
+    {
+        script.MessageBox(wxID_OK, "Error");
+        if (c.protectedOriginal)
+            Prompt(script, "old");
+    }
+    else if (c.step != Step::CLOSE)
+    {
+        // the original is open again before the box says that it is unchanged
+        if (c.protectedOriginal)
+            Prompt(script, "old");
+        script.MessageBox(wxID_OK, "Calvanet Max");
+    }
+    CProtectionCommand command(Host());
+    command.SimulateFailure(c.step);
+    EXPECT_EQ(command.Run(), Outcome::FAILED);
+
+    if (c.step != Step::CLOSE)
+    {
+        const wxString& text = c.step == Step::CONVERSION ? script.Shown().at(1).message : script.Shown().back().message;
+        EXPECT_TRUE(text.StartsWith("Could not update password protection; your database remains unchanged."))
+            << text;
+    }
+    EXPECT_TRUE(gDb.IsDatabaseOpened());
+    EXPECT_EQ(gDb.GetDbPath(), mDb);
+    EXPECT_EQ(gDb.IsDatabaseEncrypted(), c.protectedOriginal);
+    EXPECT_FALSE(Exists(".enctmp"));
+    EXPECT_FALSE(Exists(".enc.bak"));
+    if (c.protectedOriginal)
+    {
+        EXPECT_TRUE(PlaintextFiles().empty());
+        EXPECT_FALSE(Exists(".failed"));
+    }
+    else
+    {
+        EXPECT_EQ(PlaintextFiles(), std::vector<std::string>{"a.kvd"});
+        // a converted file that did not open is kept for a look, protected
+        EXPECT_EQ(Exists(".failed"), c.step == Step::REOPEN);
+    }
+    ASSERT_TRUE(Host().CloseDatabase());
+    EXPECT_TRUE(OpensWith(mDb, password));
+}
+
+INSTANTIATE_TEST_SUITE_P(Steps, ProtectionFailureTest,
+                         ::testing::Values(FailureCase{Step::CONVERSION, false}, FailureCase{Step::CONVERSION, true},
+                                           FailureCase{Step::CLOSE, false}, FailureCase{Step::CLOSE, true},
+                                           FailureCase{Step::FIRST_RENAME, false},
+                                           FailureCase{Step::FIRST_RENAME, true},
+                                           FailureCase{Step::SECOND_RENAME, false},
+                                           FailureCase{Step::SECOND_RENAME, true}, FailureCase{Step::REOPEN, false},
+                                           FailureCase{Step::REOPEN, true}));
+
+TEST_F(ProtectionCommandTest, AFailedBackupLeavesTheProtectedDatabaseAndNoCopy)
+{
+    MakeDatabase("a.kvd");
+    OpenAsUser(L"");
+    DialogScript script;
+    NewPassword(script, "pw");
+    Prompt(script, "pw");
+    script.MessageBox(wxID_OK, "Error");
+    CProtectionCommand command(Host());
+    command.SimulateFailure(Step::BACKUP);
+    EXPECT_EQ(command.Run(), Outcome::CHANGED);
+    EXPECT_TRUE(gDb.IsDatabaseEncrypted());
+    EXPECT_FALSE(Exists(".enc.bak"));
+    EXPECT_TRUE(PlaintextFiles().empty());
+}
+
+} // namespace
+} // namespace Korvel
