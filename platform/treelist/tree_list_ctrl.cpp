@@ -1332,7 +1332,9 @@ CTreeListCtrl::CTreeListCtrl(wxWindow* parent, wxWindowID id, const wxPoint& pos
 bool CTreeListCtrl::Create(wxWindow* parent, wxWindowID id, const wxPoint& pos, const wxSize& size,
                            long style, const wxValidator& validator, const wxString& name)
 {
-    if (!wxControl::Create(parent, id, pos, size, style | wxBORDER_THEME, validator, name))
+    if (!(style & wxBORDER_MASK))
+        style |= wxBORDER_THEME;
+    if (!wxControl::Create(parent, id, pos, size, style, validator, name))
         return false;
     mImpl->rows.SetRoot(nullptr, HasFlag(wxTR_HIDE_ROOT));
     mImpl->header = new HeaderWindow(this, mImpl.get());
