@@ -1,0 +1,135 @@
+// The open steps on real files under a stand-in of the main window: the recent submenu after thirteen
+// databases, a missing file, the ".bak" copy, the stop words of "stopwords.txt", and a new database over a
+// file that another copy of the program holds open.
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+#include <wx/menu.h>
+
+#include "child_process.h"
+#include "database_open_steps.h"
+#include "database_test_env.h"
+#include "dialog_script.h"
+#include "settings.h"
+#include "settings_helper.h"
+#include "test_host_frame.h"
+
+namespace Korvel
+{
+namespace
+{
+
+using Testing::CTestHostFrame;
+using Testing::DialogScript;
+
+class DatabaseOpenTest : public Testing::DatabaseEnvTest
+{
+protected:
+    void SetUp() override
+    {
+        DatabaseEnvTest::SetUp();
+        mFrame = new CTestHostFrame();
+    }
+    CTestHostFrame& Host() { return *static_cast<CTestHostFrame*>(mFrame); }
+};
+
+TEST_F(DatabaseOpenTest, TheRecentMenuAfterThirteenDatabases)
+{
+    CSettingsHelper helper;
+    wxMenu menu;
+    FillRecentMenu(menu, helper.GetRecent());
+    ASSERT_EQ(menu.GetMenuItemCount(), 1u);
+    EXPECT_EQ(menu.FindItemByPosition(0)->GetItemLabelText(), "<no items>");
+    EXPECT_EQ(menu.FindItemByPosition(0)->GetId(), kFirstRecentId);
+    EXPECT_FALSE(menu.IsEnabled(kFirstRecentId));
+
+    std::vector<std::wstring> paths;
+    for (int i = 1; i <= 13; ++i)
+    {
+        paths.push_back(MakeDatabase("db" + std::to_string(i) + ".kvd"));
+        ASSERT_TRUE(Host().CloseDatabase());
+        ASSERT_TRUE(Host().OpenDatabase(paths.back()));
+        helper.AppendRecent(paths.back());
+        FillRecentMenu(menu, helper.GetRecent());
+    }
+    // the oldest went; the most recent is at the bottom
+    ASSERT_EQ(menu.GetMenuItemCount(), 12u);
+    for (size_t i = 0; i < 12; ++i)
+    {
+        EXPECT_EQ(menu.FindItemByPosition(i)->GetItemLabelText(), paths[i + 1]);
+        EXPECT_EQ(menu.FindItemByPosition(i)->GetId(), kFirstRecentId + static_cast<int>(i));
+        EXPECT_TRUE(menu.FindItemByPosition(i)->IsEnabled());
+    }
+    // a database already listed moves to the end, and the list is stored
+    helper.AppendRecent(paths[4]);
+    FillRecentMenu(menu, CSettingsHelper().GetRecent());
+    ASSERT_EQ(menu.GetMenuItemCount(), 12u);
+    EXPECT_EQ(menu.FindItemByPosition(11)->GetItemLabelText(), paths[4]);
+    EXPECT_EQ(menu.FindItemByPosition(3)->GetItemLabelText(), paths[5]);
+}
+
+TEST_F(DatabaseOpenTest, AMissingFileIsReportedAndNothingOpens)
+{
+    DialogScript script;
+    script.MessageBox(wxID_OK, "Calvanet Max");
+    EXPECT_FALSE(Host().OpenDatabase(mDir.WFile("gone.kvd")));
+    EXPECT_EQ(script.Shown().at(0).message, "The database could not be found.");
+    EXPECT_FALSE(gDb.IsDatabaseOpened());
+    EXPECT_FALSE(FileExists(mDir.WFile("gone.kvd")));
+}
+
+TEST_F(DatabaseOpenTest, ABackupCopyIsMadeAtEveryOpenWhenAsked)
+{
+    const std::wstring path = MakeDatabase("a.kvd");
+    ASSERT_TRUE(Host().OpenDatabase(path));
+    EXPECT_FALSE(FileExists(path + L".bak"));
+    ASSERT_TRUE(Host().CloseDatabase());
+
+    WriteSettingLong(L"CreateBackups", 1);
+    std::ofstream(mDir.File("a.kvd.bak")) << "an older backup";
+    ASSERT_TRUE(Host().OpenDatabase(path));
+    EXPECT_EQ(Testing::ReadFileBytes(mDir.File("a.kvd.bak")), Testing::ReadFileBytes(mDir.File("a.kvd")));
+    ASSERT_TRUE(Host().CloseDatabase());
+    EXPECT_TRUE(OpensWith(path + L".bak", L""));
+}
+
+TEST_F(DatabaseOpenTest, StopWordsComeFromTheFileWhenItExists)
+{
+    ASSERT_TRUE(Host().OpenDatabase(MakeDatabase("a.kvd")));
+    const WordSet* words = nullptr;
+    SetStopwords(&Host(), gDb, mDir.WFile("stopwords.txt"));
+    ASSERT_EQ(gDb.GetStopWords(words).mResult, RESULT_OK);
+    const WordSet before = *words;
+
+    std::ofstream(mDir.File("stopwords.txt"), std::ios::binary) << "\xEF\xBB\xBF" "the\r\nAnd\r\n\r\nthe\r\n";
+    SetStopwords(&Host(), gDb, mDir.WFile("stopwords.txt"));
+    ASSERT_EQ(gDb.GetStopWords(words).mResult, RESULT_OK);
+    EXPECT_EQ(*words, (WordSet{L"And", L"the"}));
+    EXPECT_TRUE(before.empty());
+}
+
+TEST_F(DatabaseOpenTest, ANewDatabaseOverAFileInUseElsewhereIsRefused)
+{
+    const std::wstring path = MakeDatabase("shared.kvd");
+    {
+        Testing::HoldingChild other([&] {
+            static CDbBackend held;
+            return Succeeded(held.OpenDatabase(path, L"")) ? 0 : 1;
+        });
+        ASSERT_EQ(other.SetUpCode(), 0);
+        DialogScript script;
+        script.MessageBox(wxID_OK, "Error");
+        EXPECT_FALSE(PrepareNewDatabaseFile(path));
+        EXPECT_EQ(script.Shown().at(0).message,
+                  "Could not create the database, because the database file is being used elsewhere.");
+        EXPECT_TRUE(FileExists(path));
+    }
+    // once the other copy has ended, the old file makes way for the new one
+    EXPECT_TRUE(PrepareNewDatabaseFile(path));
+    EXPECT_FALSE(FileExists(path));
+    EXPECT_TRUE(PrepareNewDatabaseFile(mDir.WFile("never.kvd")));
+}
+
+} // namespace
+} // namespace Korvel
