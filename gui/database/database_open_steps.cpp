@@ -55,17 +55,18 @@ bool PrepareDatabaseOpen(wxWindow* parent, std::wstring& path, bool isNew)
         return true;
 
     KV_LOG(LOG_DETAIL) << "DB is not writable";
-    CChoiceDialog choice(
-        parent, Tr("Read-only database").ToStdWstring(),
-        Tr("The database you are about to open cannot be opened for writing, it can only be read from. If you "
-           "open the database in read-only mode, you will not be able to make changes.")
-            .ToStdWstring(),
-        {(Tr("Open as read-only") + "|" + Tr("Open the database from its original location in read-only mode."))
-             .ToStdWstring(),
-         (Tr("Copy to new location") + "|" +
-          Tr("Copy the database to a new writable location, and open from there."))
-             .ToStdWstring(),
-         (Tr("Cancel") + "|" + Tr("Do not open the database.")).ToStdWstring()});
+    CChoiceDialog choice(parent, Tr("Read-only database").ToStdWstring(),
+                         Tr("The database you are about to open cannot be opened for writing, it can only be "
+                            "read from. If you "
+                            "open the database in read-only mode, you will not be able to make changes.")
+                             .ToStdWstring(),
+                         {(Tr("Open as read-only") + "|" +
+                           Tr("Open the database from its original location in read-only mode."))
+                              .ToStdWstring(),
+                          (Tr("Copy to new location") + "|" +
+                           Tr("Copy the database to a new writable location, and open from there."))
+                              .ToStdWstring(),
+                          (Tr("Cancel") + "|" + Tr("Do not open the database.")).ToStdWstring()});
     choice.ShowModal();
     switch (choice.GetChosenIndex())
     {

@@ -51,10 +51,22 @@ WordSet ParseStopWords(const std::string& bytes);
 bool ReadStopWordsFile(const std::wstring& path, WordSet& words);
 
 // The files kept beside a database, named by appending to its full path.
-inline std::wstring BackupPathOf(const std::wstring& db) { return db + L".bak"; }
-inline std::wstring ConversionPathOf(const std::wstring& db) { return db + L".enctmp"; }
-inline std::wstring ProtectionBackupPathOf(const std::wstring& db) { return db + L".enc.bak"; }
-inline std::wstring FailedConversionPathOf(const std::wstring& db) { return db + L".failed"; }
+inline std::wstring BackupPathOf(const std::wstring& db)
+{
+    return db + L".bak";
+}
+inline std::wstring ConversionPathOf(const std::wstring& db)
+{
+    return db + L".enctmp";
+}
+inline std::wstring ProtectionBackupPathOf(const std::wstring& db)
+{
+    return db + L".enc.bak";
+}
+inline std::wstring FailedConversionPathOf(const std::wstring& db)
+{
+    return db + L".failed";
+}
 
 // Whether a database file is open in another back end, of this or another process: its lock is tried and
 // given back at once. A file that can be deleted while open is no sign on this platform; only the lock is.

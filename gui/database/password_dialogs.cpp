@@ -62,6 +62,7 @@ bool SizeOf(const std::wstring& path, unsigned long long& size)
 
 // ---- CPasswordProtectDialog ----
 
+// clang-format off
 wxBEGIN_EVENT_TABLE(CPasswordProtectDialog, wxDialog)
     EVT_TEXT(CPasswordProtectDialog::kFirstPasswordId, CPasswordProtectDialog::OnPasswordChanged)
     EVT_TEXT(CPasswordProtectDialog::kSecondPasswordId, CPasswordProtectDialog::OnPasswordChanged)
@@ -69,18 +70,20 @@ wxBEGIN_EVENT_TABLE(CPasswordProtectDialog, wxDialog)
     EVT_BUTTON(CPasswordProtectDialog::kShowPasswordId, CPasswordProtectDialog::OnShowPassword)
     EVT_CHECKBOX(CPasswordProtectDialog::kBackupId, CPasswordProtectDialog::OnBackupChanged)
 wxEND_EVENT_TABLE()
+    // clang-format on
 
-CPasswordProtectDialog::CPasswordProtectDialog(wxWindow* parent, bool offerUnprotectedBackup)
+    CPasswordProtectDialog::CPasswordProtectDialog(wxWindow* parent, bool offerUnprotectedBackup)
     : wxDialog(parent, wxID_ANY, Tr("Password protection"), wxDefaultPosition, wxDefaultSize,
                wxDEFAULT_DIALOG_STYLE)
 {
     KV_ENTRY("Korvel::CPasswordProtectDialog::CPasswordProtectDialog");
     wxBoxSizer* top = new wxBoxSizer(wxVERTICAL);
-    top->Add(PadlockRow(this,
-                        Tr("This dialog allows to protect the database by setting a password. You will be able "
-                           "to remove the password protection, or change the password, at any time."),
-                        400),
-             0, wxEXPAND);
+    top->Add(
+        PadlockRow(this,
+                   Tr("This dialog allows to protect the database by setting a password. You will be able "
+                      "to remove the password protection, or change the password, at any time."),
+                   400),
+        0, wxEXPAND);
     top->AddSpacer(7);
 
     wxFlexGridSizer* grid = new wxFlexGridSizer(2, 4, 7);
@@ -104,10 +107,11 @@ CPasswordProtectDialog::CPasswordProtectDialog(wxWindow* parent, bool offerUnpro
         top->Add(mUnprotectedBackup, 0, wxLEFT | wxTOP, 15);
     }
 
-    wxStaticText* note = new wxStaticText(this, wxID_ANY,
-                                          Tr("Your database will now be closed, encrypted, and opened again. You "
-                                             "will be prompted to save your changes and asked to enter the "
-                                             "password."));
+    wxStaticText* note =
+        new wxStaticText(this, wxID_ANY,
+                         Tr("Your database will now be closed, encrypted, and opened again. You "
+                            "will be prompted to save your changes and asked to enter the "
+                            "password."));
     note->Wrap(450);
     top->Add(note, 0, wxLEFT | wxTOP, 15);
 
@@ -159,8 +163,8 @@ bool CPasswordProtectDialog::ComparePasswords()
     KV_ENTRY("Korvel::CPasswordProtectDialog::ComparePasswords");
     if (mFirst->GetValue() == mSecond->GetValue())
         return true;
-    wxMessageBox(Tr("The two passwords you typed are not equal. Please try again."), Tr("Password protection"),
-                 wxOK | wxICON_ERROR, this);
+    wxMessageBox(Tr("The two passwords you typed are not equal. Please try again."),
+                 Tr("Password protection"), wxOK | wxICON_ERROR, this);
     KV_LOG(LOG_DETAIL) << "Not equal";
     return false;
 }
@@ -172,7 +176,8 @@ void CPasswordProtectDialog::OnOk(wxCommandEvent&)
         return;
     mOptions.mPassword = mFirst->GetValue().ToStdWstring();
     mOptions.mCreateBackup = mBackup->GetValue();
-    mOptions.mUnprotectedBackup = mOptions.mCreateBackup && mUnprotectedBackup && mUnprotectedBackup->GetValue();
+    mOptions.mUnprotectedBackup =
+        mOptions.mCreateBackup && mUnprotectedBackup && mUnprotectedBackup->GetValue();
     EndModal(wxOK);
 }
 
@@ -200,12 +205,14 @@ void CPasswordProtectDialog::OnShowPassword(wxCommandEvent&)
 
 // ---- CEnterPasswordDialog ----
 
+// clang-format off
 wxBEGIN_EVENT_TABLE(CEnterPasswordDialog, wxDialog)
     EVT_TEXT(CEnterPasswordDialog::kPasswordId, CEnterPasswordDialog::OnPasswordChange)
     EVT_BUTTON(wxID_OK, CEnterPasswordDialog::OnOk)
 wxEND_EVENT_TABLE()
+    // clang-format on
 
-CEnterPasswordDialog::CEnterPasswordDialog(wxWindow* parent, const std::wstring& fileName)
+    CEnterPasswordDialog::CEnterPasswordDialog(wxWindow* parent, const std::wstring& fileName)
     : wxDialog(parent, wxID_ANY, Tr("Password protection"), wxDefaultPosition, wxDefaultSize,
                wxDEFAULT_DIALOG_STYLE)
 {
@@ -249,12 +256,14 @@ void CEnterPasswordDialog::OnOk(wxCommandEvent&)
 
 // ---- CCryptProgressDialog ----
 
+// clang-format off
 wxBEGIN_EVENT_TABLE(CCryptProgressDialog, wxDialog)
     EVT_BUTTON(wxID_CANCEL, CCryptProgressDialog::OnCancel)
 wxEND_EVENT_TABLE()
+    // clang-format on
 
-CCryptProgressDialog::CCryptProgressDialog(wxWindow* parent, const std::wstring& source,
-                                           const std::wstring& destination, bool encrypt)
+    CCryptProgressDialog::CCryptProgressDialog(wxWindow* parent, const std::wstring& source,
+                                               const std::wstring& destination, bool encrypt)
     : wxDialog(parent, wxID_ANY, Tr("Password protection"), wxDefaultPosition, wxDefaultSize,
                wxCAPTION | wxSYSTEM_MENU),
       mSource(source), mDestination(destination)
@@ -333,7 +342,8 @@ bool GetEncryptionOptions(EncryptionOptions& options, wxWindow* parent)
         CChoiceDialog choice(
             parent, Tr("Password protection").ToStdWstring(),
             Tr("This database is already password protected.").ToStdWstring(),
-            {(Tr("Change password") + "|" + Tr("You will be prompted to enter a new password.")).ToStdWstring(),
+            {(Tr("Change password") + "|" + Tr("You will be prompted to enter a new password."))
+                 .ToStdWstring(),
              (Tr("Remove password protection") + "|" +
               Tr("The database will be closed, decrypted, and reopened."))
                  .ToStdWstring(),
@@ -373,8 +383,8 @@ Result EncryptDatabaseTo(wxWindow* parent, const std::wstring& destination, Encr
         wxWindowDisabler disabler(progress);
         if (wxTheApp && wxTheApp->Pending())
             wxTheApp->Yield(true);
-        result = gDb.EncryptDatabaseTo(options.mPassword, destination, &CCryptProgressDialog::SqliteProgressCallback,
-                                       progress);
+        result = gDb.EncryptDatabaseTo(options.mPassword, destination,
+                                       &CCryptProgressDialog::SqliteProgressCallback, progress);
         KV_LOG(LOG_DETAIL) << "Finished encrypting";
         if (IsError(result))
             RemoveFile(destination);

@@ -17,7 +17,8 @@ bool CProtectionCommand::Rename(const std::wstring& from, const std::wstring& to
     return std::rename(WideToUtf8(from).c_str(), WideToUtf8(to).c_str()) == 0;
 }
 
-void CProtectionCommand::Restore(const std::wstring& db, const std::wstring& original, const std::wstring& temp)
+void CProtectionCommand::Restore(const std::wstring& db, const std::wstring& original,
+                                 const std::wstring& temp)
 {
     RemoveFile(temp);
     if (!original.empty() && std::rename(WideToUtf8(original).c_str(), WideToUtf8(db).c_str()) != 0)
@@ -55,7 +56,8 @@ CProtectionCommand::Outcome CProtectionCommand::Run()
 
     // A copy left by a run that ended abnormally would be attached with the wrong key.
     RemoveFile(temp);
-    const Result converted = Fails(Step::CONVERSION) ? Result(ERR_SIMULATED) : mHost.EncryptDatabaseTo(temp, options);
+    const Result converted =
+        Fails(Step::CONVERSION) ? Result(ERR_SIMULATED) : mHost.EncryptDatabaseTo(temp, options);
     if (IsError(converted))
     {
         RemoveFile(temp);

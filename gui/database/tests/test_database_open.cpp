@@ -102,7 +102,8 @@ TEST_F(DatabaseOpenTest, StopWordsComeFromTheFileWhenItExists)
     ASSERT_EQ(gDb.GetStopWords(words).mResult, RESULT_OK);
     const WordSet before = *words;
 
-    std::ofstream(mDir.File("stopwords.txt"), std::ios::binary) << "\xEF\xBB\xBF" "the\r\nAnd\r\n\r\nthe\r\n";
+    std::ofstream(mDir.File("stopwords.txt"), std::ios::binary) << "\xEF\xBB\xBF"
+                                                                   "the\r\nAnd\r\n\r\nthe\r\n";
     SetStopwords(&Host(), gDb, mDir.WFile("stopwords.txt"));
     ASSERT_EQ(gDb.GetStopWords(words).mResult, RESULT_OK);
     EXPECT_EQ(*words, (WordSet{L"And", L"the"}));
@@ -113,10 +114,12 @@ TEST_F(DatabaseOpenTest, ANewDatabaseOverAFileInUseElsewhereIsRefused)
 {
     const std::wstring path = MakeDatabase("shared.kvd");
     {
-        Testing::HoldingChild other([&] {
-            static CDbBackend held;
-            return Succeeded(held.OpenDatabase(path, L"")) ? 0 : 1;
-        });
+        Testing::HoldingChild other(
+            [&]
+            {
+                static CDbBackend held;
+                return Succeeded(held.OpenDatabase(path, L"")) ? 0 : 1;
+            });
         ASSERT_EQ(other.SetUpCode(), 0);
         DialogScript script;
         script.MessageBox(wxID_OK, "Error");

@@ -120,7 +120,8 @@ TEST(ReadOnlyFileTest, AnUnwritableFileOpensReadOnlyForAUserWithoutRootRights)
     ASSERT_EQ(chmod(dir.File("Help.kvd").c_str(), 0444), 0);
 
     const int code = Testing::RunInChild(
-        [&] {
+        [&]
+        {
             if (FileIsWritable(path) || !FileExists(path))
                 return 1;
             if (DecideReadOnly(true, FileIsWritable(path), 1, path) != ReadOnlyHandling::ASK)
@@ -134,8 +135,8 @@ TEST(ReadOnlyFileTest, AnUnwritableFileOpensReadOnlyForAUserWithoutRootRights)
             item.KeyText_() = L"second";
             if (Succeeded(db.AddItem(item)))
                 return 5;
-            if (DatabaseWindowTitle(db.GetDbPath(), db.IsDatabaseReadOnly(), L"(read-only)", L"Calvanet Max") !=
-                L"shared (read-only)  - Calvanet Max")
+            if (DatabaseWindowTitle(db.GetDbPath(), db.IsDatabaseReadOnly(), L"(read-only)",
+                                    L"Calvanet Max") != L"shared (read-only)  - Calvanet Max")
                 return 6;
             return 0;
         },
@@ -160,19 +161,25 @@ TEST_P(StopWordsTest, EveryNonEmptyLineAsWritten)
     EXPECT_EQ(std::vector<std::wstring>(words.begin(), words.end()), c.words);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Files, StopWordsTest,
-    ::testing::Values(StopWordsCase{"the\nand\n\nthe\n", {L"and", L"the"}},
-                      StopWordsCase{"the\r\nand\r\n\r\n", {L"and", L"the"}},
-                      StopWordsCase{"the\rand", {L"and", L"the"}},
-                      // no trimming, no change of case
-                      StopWordsCase{" The \nTHE\n", {L" The ", L"THE"}},
-                      StopWordsCase{"\xEF\xBB\xBF\xC3\xBC" "ber\n", {L"\u00fcber"}},
-                      StopWordsCase{std::string("\xFF\xFE" "a\0b\0\n\0", 8), {L"ab"}},
-                      StopWordsCase{std::string("\xFE\xFF\0a\0\n\0b", 8), {L"a", L"b"}},
-                      // bytes that are no UTF-8 are read as Latin-1
-                      StopWordsCase{"\xFC" "ber\n", {L"\u00fcber"}},
-                      StopWordsCase{"", {}}));
+INSTANTIATE_TEST_SUITE_P(Files, StopWordsTest,
+                         ::testing::Values(StopWordsCase{"the\nand\n\nthe\n", {L"and", L"the"}},
+                                           StopWordsCase{"the\r\nand\r\n\r\n", {L"and", L"the"}},
+                                           StopWordsCase{"the\rand", {L"and", L"the"}},
+                                           // no trimming, no change of case
+                                           StopWordsCase{" The \nTHE\n", {L" The ", L"THE"}},
+                                           StopWordsCase{"\xEF\xBB\xBF\xC3\xBC"
+                                                         "ber\n",
+                                                         {L"\u00fcber"}},
+                                           StopWordsCase{std::string("\xFF\xFE"
+                                                                     "a\0b\0\n\0",
+                                                                     8),
+                                                         {L"ab"}},
+                                           StopWordsCase{std::string("\xFE\xFF\0a\0\n\0b", 8), {L"a", L"b"}},
+                                           // bytes that are no UTF-8 are read as Latin-1
+                                           StopWordsCase{"\xFC"
+                                                         "ber\n",
+                                                         {L"\u00fcber"}},
+                                           StopWordsCase{"", {}}));
 
 TEST(StopWordsFileTest, AMissingFileIsNotRead)
 {
@@ -199,10 +206,12 @@ TEST(DatabaseInUseTest, OnlyAnOpenBackEndHoldsTheFile)
     db.CloseDatabase();
     EXPECT_FALSE(IsDatabaseInUse(path));
 
-    Testing::HoldingChild other([&] {
-        static CDbBackend held;
-        return Succeeded(held.OpenDatabase(path, L"")) ? 0 : 1;
-    });
+    Testing::HoldingChild other(
+        [&]
+        {
+            static CDbBackend held;
+            return Succeeded(held.OpenDatabase(path, L"")) ? 0 : 1;
+        });
     ASSERT_EQ(other.SetUpCode(), 0);
     EXPECT_TRUE(IsDatabaseInUse(path));
     other.Kill();

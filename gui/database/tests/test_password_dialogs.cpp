@@ -131,11 +131,13 @@ TEST_F(PasswordDialogsTest, ThePromptNamesTheFileAndReturnsWhatWasTyped)
 {
     DialogScript script;
     std::wstring shownText;
-    script.Interact<CEnterPasswordDialog>([&](CEnterPasswordDialog& d) {
-        EXPECT_FALSE(d.FindWindow(wxID_OK)->IsEnabled());
-        d.Field()->SetValue(L"typed");
-        PressButton(d, wxID_OK);
-    });
+    script.Interact<CEnterPasswordDialog>(
+        [&](CEnterPasswordDialog& d)
+        {
+            EXPECT_FALSE(d.FindWindow(wxID_OK)->IsEnabled());
+            d.Field()->SetValue(L"typed");
+            PressButton(d, wxID_OK);
+        });
     CEnterPasswordDialog prompt(Frame(), L"Notes.kvd");
     bool named = false;
     for (wxWindow* child : prompt.GetChildren())
@@ -150,11 +152,13 @@ TEST_F(PasswordDialogsTest, ForADatabaseWithoutPasswordTheNewPasswordIsAskedAtOn
 {
     ASSERT_EQ(gDb.OpenDatabase(MakeDatabase("plain.kvd"), L"").mResult, RESULT_OK);
     DialogScript script;
-    script.Interact<CPasswordProtectDialog>([](CPasswordProtectDialog& d) {
-        d.FirstField()->SetValue("s3cret");
-        d.SecondField()->SetValue("s3cret");
-        PressButton(d, wxID_OK);
-    });
+    script.Interact<CPasswordProtectDialog>(
+        [](CPasswordProtectDialog& d)
+        {
+            d.FirstField()->SetValue("s3cret");
+            d.SecondField()->SetValue("s3cret");
+            PressButton(d, wxID_OK);
+        });
     EncryptionOptions options;
     ASSERT_TRUE(GetEncryptionOptions(options, Frame()));
     EXPECT_EQ(options.mPassword, L"s3cret");
@@ -179,7 +183,8 @@ TEST_P(ProtectedChoiceTest, RemoveCancelOrCloseWithoutThePasswordDialog)
     DialogScript script;
     const int press = GetParam().press;
     script.Interact<CChoiceDialog>(
-        [press](CChoiceDialog& d) {
+        [press](CChoiceDialog& d)
+        {
             if (press < 0)
                 d.EndModal(wxID_CANCEL);
             else
@@ -209,13 +214,15 @@ TEST_F(PasswordDialogsTest, ChangingThePasswordOfAProtectedDatabaseAsksForTheNew
     ASSERT_EQ(gDb.OpenDatabase(MakeDatabase("locked.kvd", L"pw"), L"pw").mResult, RESULT_OK);
     DialogScript script;
     script.Interact<CChoiceDialog>([](CChoiceDialog& d) { PressButton(d, CChoiceDialog::kFirstChoiceId); });
-    script.Interact<CPasswordProtectDialog>([](CPasswordProtectDialog& d) {
-        // a database that has a password gets no unprotected backup
-        EXPECT_EQ(d.FindWindow(CPasswordProtectDialog::kUnprotectedBackupId), nullptr);
-        d.FirstField()->SetValue("new");
-        d.SecondField()->SetValue("new");
-        PressButton(d, wxID_OK);
-    });
+    script.Interact<CPasswordProtectDialog>(
+        [](CPasswordProtectDialog& d)
+        {
+            // a database that has a password gets no unprotected backup
+            EXPECT_EQ(d.FindWindow(CPasswordProtectDialog::kUnprotectedBackupId), nullptr);
+            d.FirstField()->SetValue("new");
+            d.SecondField()->SetValue("new");
+            PressButton(d, wxID_OK);
+        });
     EncryptionOptions options;
     ASSERT_TRUE(GetEncryptionOptions(options, Frame()));
     EXPECT_EQ(options.mPassword, L"new");

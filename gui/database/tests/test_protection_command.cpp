@@ -27,27 +27,33 @@ using Testing::PressButton;
 
 void NewPassword(DialogScript& script, const wxString& password, bool backup = true, bool unprotected = false)
 {
-    script.Interact<CPasswordProtectDialog>([=](CPasswordProtectDialog& d) {
-        d.FirstField()->SetValue(password);
-        d.SecondField()->SetValue(password);
-        dynamic_cast<wxCheckBox*>(d.FindWindow(CPasswordProtectDialog::kBackupId))->SetValue(backup);
-        if (unprotected)
-            dynamic_cast<wxCheckBox*>(d.FindWindow(CPasswordProtectDialog::kUnprotectedBackupId))->SetValue(true);
-        PressButton(d, wxID_OK);
-    });
+    script.Interact<CPasswordProtectDialog>(
+        [=](CPasswordProtectDialog& d)
+        {
+            d.FirstField()->SetValue(password);
+            d.SecondField()->SetValue(password);
+            dynamic_cast<wxCheckBox*>(d.FindWindow(CPasswordProtectDialog::kBackupId))->SetValue(backup);
+            if (unprotected)
+                dynamic_cast<wxCheckBox*>(d.FindWindow(CPasswordProtectDialog::kUnprotectedBackupId))
+                    ->SetValue(true);
+            PressButton(d, wxID_OK);
+        });
 }
 
 void Prompt(DialogScript& script, const wxString& password)
 {
-    script.Interact<CEnterPasswordDialog>([=](CEnterPasswordDialog& d) {
-        d.Field()->SetValue(password);
-        PressButton(d, wxID_OK);
-    });
+    script.Interact<CEnterPasswordDialog>(
+        [=](CEnterPasswordDialog& d)
+        {
+            d.Field()->SetValue(password);
+            PressButton(d, wxID_OK);
+        });
 }
 
 void Choose(DialogScript& script, int index)
 {
-    script.Interact<CChoiceDialog>([=](CChoiceDialog& d) { PressButton(d, CChoiceDialog::kFirstChoiceId + index); },
+    script.Interact<CChoiceDialog>([=](CChoiceDialog& d)
+                                   { PressButton(d, CChoiceDialog::kFirstChoiceId + index); },
                                    "Password protection");
 }
 
@@ -222,7 +228,8 @@ TEST_P(ProtectionFailureTest, TheOriginalIsIntactAndOpenAndNoCopyIsLeft)
 
     if (c.step != Step::CLOSE)
     {
-        const wxString& text = c.step == Step::CONVERSION ? script.Shown().at(1).message : script.Shown().back().message;
+        const wxString& text =
+            c.step == Step::CONVERSION ? script.Shown().at(1).message : script.Shown().back().message;
         EXPECT_TRUE(text.StartsWith("Could not update password protection; your database remains unchanged."))
             << text;
     }
@@ -246,14 +253,13 @@ TEST_P(ProtectionFailureTest, TheOriginalIsIntactAndOpenAndNoCopyIsLeft)
     EXPECT_TRUE(OpensWith(mDb, password));
 }
 
-INSTANTIATE_TEST_SUITE_P(Steps, ProtectionFailureTest,
-                         ::testing::Values(FailureCase{Step::CONVERSION, false}, FailureCase{Step::CONVERSION, true},
-                                           FailureCase{Step::CLOSE, false}, FailureCase{Step::CLOSE, true},
-                                           FailureCase{Step::FIRST_RENAME, false},
-                                           FailureCase{Step::FIRST_RENAME, true},
-                                           FailureCase{Step::SECOND_RENAME, false},
-                                           FailureCase{Step::SECOND_RENAME, true}, FailureCase{Step::REOPEN, false},
-                                           FailureCase{Step::REOPEN, true}));
+INSTANTIATE_TEST_SUITE_P(
+    Steps, ProtectionFailureTest,
+    ::testing::Values(FailureCase{Step::CONVERSION, false}, FailureCase{Step::CONVERSION, true},
+                      FailureCase{Step::CLOSE, false}, FailureCase{Step::CLOSE, true},
+                      FailureCase{Step::FIRST_RENAME, false}, FailureCase{Step::FIRST_RENAME, true},
+                      FailureCase{Step::SECOND_RENAME, false}, FailureCase{Step::SECOND_RENAME, true},
+                      FailureCase{Step::REOPEN, false}, FailureCase{Step::REOPEN, true}));
 
 TEST_F(ProtectionCommandTest, AFailedBackupLeavesTheProtectedDatabaseAndNoCopy)
 {
