@@ -167,6 +167,11 @@ void CMainTree::SortBranch(int sortMode)
 
 void CMainTree::InsertVirtualItem(const Item& item)
 {
+    InsertVirtualItem(item, false);
+}
+
+void CMainTree::InsertVirtualItem(const Item& item, bool addedLast)
+{
     KV_ENTRY("Korvel::CMainTree::InsertVirtualItem");
     const wxTreeItemId parent = GetNode(item.ParentId_());
     const AppearedItemAction action = ActionForAppearedItem(
@@ -192,6 +197,12 @@ void CMainTree::InsertVirtualItem(const Item& item)
         // A sorted parent places the item by its sort order, whatever its neighbour in sequence.
         node = InsertKvItem(item, wxTreeItemId(), INSERT_LAST);
     }
+    else if (addedLast)
+    {
+        // A new item is its parent's last child and has no children; the loaded children of a parent in
+        // sequence order end with its last sibling, so the item follows them without asking the database.
+        node = InsertKvItem(item, wxTreeItemId(), INSERT_LAST);
+    }
     else
     {
         uint32_t upper = 0;
@@ -204,7 +215,7 @@ void CMainTree::InsertVirtualItem(const Item& item)
         node = r.mResult == RESULT_NO_NEIGHBOUR ? InsertKvItem(item, wxTreeItemId(), INSERT_FIRST)
                                                 : InsertKvItem(item, GetNode(upper), INSERT_AFTER);
     }
-    if (!node.IsOk())
+    if (!node.IsOk() || addedLast)
         return;
     bool has = false;
     const Result rc = mDb->HasChildren(item.ItemId_(), IItem::NORMAL, has);
@@ -216,6 +227,11 @@ void CMainTree::InsertVirtualItem(const Item& item)
 
 void CMainTree::DbEvent_OnAddOrCopyItem(const IItem& item)
 {
+    DbEvent_OnAddOrCopyItem(item, false);
+}
+
+void CMainTree::DbEvent_OnAddOrCopyItem(const IItem& item, bool addedLast)
+{
     KV_ENTRY("Korvel::CMainTree::DbEvent_OnAddOrCopyItem");
     if (item.Status_() != IItem::NORMAL)
     {
@@ -224,7 +240,7 @@ void CMainTree::DbEvent_OnAddOrCopyItem(const IItem& item)
     }
     Item copy;
     copy = item;
-    InsertVirtualItem(copy);
+    InsertVirtualItem(copy, addedLast);
     const wxTreeItemId parent = GetNode(copy.ParentId_());
     // An expanded parent has its children already; expanding it again would read them all once more.
     if (parent.IsOk() && !IsExpanded(parent))
@@ -279,7 +295,7 @@ void CMainTree::DbEvent_OnCloseDatabase()
 
 void CMainTree::DbEvent_OnAddItem(const IItem& item)
 {
-    DbEvent_OnAddOrCopyItem(item);
+    DbEvent_OnAddOrCopyItem(item, true);
 }
 
 void CMainTree::DbEvent_OnCopyBranch(const Item& newRoot)

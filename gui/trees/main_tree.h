@@ -80,6 +80,9 @@ protected:
     void OnHeaderClicked(wxListEvent& event);
 
 private:
+    // addedLast: the item was just added (AddItem), so it is the last of its siblings, without children.
+    void InsertVirtualItem(const Item& item, bool addedLast);
+    void DbEvent_OnAddOrCopyItem(const IItem& item, bool addedLast);
     // Reads an item and its expander flag and inserts it at a place; the new node, or invalid.
     wxTreeItemId ReadAndInsert(uint32_t itemId, const wxTreeItemId& previous, InsertMode mode);
 
