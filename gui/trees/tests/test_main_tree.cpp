@@ -200,6 +200,22 @@ TEST_F(MainTreeTest, ShiftingMovesTheNodeAmongItsSiblingsAndSelectsIt)
     EXPECT_EQ(Titles(parent), (std::vector<wxString>{"b", "a", "d", "c"}));
 }
 
+TEST_F(MainTreeTest, ANewItemUnderAnExpandedParentComesLastInSequence)
+{
+    Open();
+    const uint32_t parent = Add(0, L"parent");
+    Add(parent, L"a");
+    const uint32_t b = Add(parent, L"b");
+    const uint32_t binned = Add(parent, L"binned");
+    ASSERT_EQ(mDb.ShiftBranch(b, UP).mResult, RESULT_OK);
+    ASSERT_EQ(mDb.DeleteBranch(binned).mResult, RESULT_OK);
+    Add(parent, L"c");
+    EXPECT_EQ(Titles(parent), (std::vector<wxString>{"b", "a", "c"}));
+    mTree->DeleteChildren(Node(parent));
+    mTree->FillChildren(Node(parent));
+    EXPECT_EQ(Titles(parent), (std::vector<wxString>{"b", "a", "c"}));
+}
+
 TEST_F(MainTreeTest, InABranchSortedByTitleAShiftedNodeGoesBackToItsPlace)
 {
     Open();
