@@ -1,0 +1,264 @@
+#include "standard_plugins.h"
+
+#include <wx/image.h>
+#include <wx/intl.h>
+
+#include "i_plugins_common.h"
+#include "logger.h"
+#include "standard_types.h"
+
+namespace Korvel
+{
+
+namespace
+{
+
+struct PluginRecord
+{
+    const wchar_t* mTypeId;
+    const wchar_t* mDisplayName;
+    uint16_t mVersion;
+    PluginFlavor mFlavor;
+};
+
+// In the order QueryPlugins announces them.
+const PluginRecord kRecords[] = {
+    {kTypePlainText, L"Text", DATATYPE_INTERFACE_VERSION, FLAVOR_DATATYPE},
+    {kTypeRtf, L"Rich text", DATATYPE_INTERFACE_VERSION, FLAVOR_DATATYPE},
+    {kTypeFile, L"File", DATATYPE_INTERFACE_VERSION, FLAVOR_DATATYPE},
+    {kTypeFolder, L"Folder", DATATYPE_INTERFACE_VERSION, FLAVOR_DATATYPE},
+    {kTypeHtml, L"HTML", DATATYPE_INTERFACE_VERSION, FLAVOR_DATATYPE},
+    {kTypeReference, L"Reference", DATATYPE_INTERFACE_VERSION, FLAVOR_DATATYPE},
+    {kTypeEmail, L"Email message", DATATYPE_INTERFACE_VERSION, FLAVOR_DATATYPE},
+    {kTypeImportFiles, L"Import files", IMPORTER_INTERFACE_VERSION, FLAVOR_IMPORTER},
+    {kTypeExportFiles, L"Export to files", EXPORTER_INTERFACE_VERSION, FLAVOR_EXPORTER},
+    {kTypeExportDatabase, L"Export to Calvanet database", EXPORTER_INTERFACE_VERSION, FLAVOR_EXPORTER},
+};
+
+// The data types with their classes; a null pointer is a class that is not in this build yet.
+const DataTypeClasses kDataTypes[] = {
+    {kTypePlainText, "CPlainTextDocument", "CPlainTextRenderer", nullptr, nullptr, nullptr, nullptr},
+    {kTypeRtf, "CRtfDocument", "CRtfRenderer", nullptr, nullptr, nullptr, nullptr},
+    {kTypeFile, "CFileDocument", "CFileRenderer", nullptr, nullptr, nullptr, nullptr},
+    {kTypeFolder, "CFolderDocument", "CFolderRenderer", nullptr, nullptr, nullptr, nullptr},
+    {kTypeHtml, "CHtmlDocument", "CHtmlRenderer", nullptr, nullptr, nullptr, nullptr},
+    {kTypeReference, "CReferenceDocument", nullptr, nullptr, nullptr, nullptr, nullptr},
+    {kTypeEmail, "CEmailDocument", "CEmailRenderer", nullptr, nullptr, nullptr, nullptr},
+};
+
+// The classes of the importer and the exporters, none of which is in this build yet.
+const char* ImporterExporterClass(const wxString& typeId)
+{
+    if (typeId == kTypeImportFiles)
+        return "CFilesImporter";
+    if (typeId == kTypeExportFiles)
+        return "CFilesExporter";
+    if (typeId == kTypeExportDatabase)
+        return "CKvDbExporter";
+    return nullptr;
+}
+
+void LogNotInBuild(const char* className, const wxString& typeId)
+{
+    KV_LOG(LOG_WARNING) << className << " is not in this build: nothing made for " << typeId.ToStdWstring();
+}
+
+std::wstring Arg(const wchar_t* label, const wxString& value)
+{
+    return std::wstring(label) + L"=" + value.ToStdWstring();
+}
+
+std::wstring PropertyArgs(const wchar_t* label, const wxString& typeId, int property)
+{
+    return Arg(label, typeId) + L", (int)prop=" + std::to_wstring(property);
+}
+
+} // namespace
+
+std::vector<PluginInfo> StandardPlugins()
+{
+    std::vector<PluginInfo> plugins;
+    for (const PluginRecord& record : kRecords)
+    {
+        PluginInfo info;
+        info.mInterfaceVersion = record.mVersion;
+        info.mTypeId = record.mTypeId;
+        // The empty domain searches every loaded catalog, "korvel_plugins" among them.
+        info.mDisplayName = wxGetTranslation(record.mDisplayName, wxString());
+        info.mFlavor = record.mFlavor;
+        plugins.push_back(info);
+    }
+    return plugins;
+}
+
+const DataTypeClasses* FindDataType(const wxString& typeId)
+{
+    for (const DataTypeClasses& type : kDataTypes)
+    {
+        if (typeId == type.mTypeId)
+            return &type;
+    }
+    return nullptr;
+}
+
+wxString ModuleBuildTime()
+{
+    return wxString(__DATE__ " " __TIME__);
+}
+
+void LogOfficeVersions()
+{
+    KV_ENTRY("Korvel::LogOfficeVersions");
+    // Office programs register their version only on the system the module was first written for;
+    // here every value is empty, which is what a missing entry gives there too.
+    for (const char* name : {"Word", "PowerPoint", "Excel"})
+        KV_LOG(LOG_DETAIL) << "CurVer(" << name << ") = ";
+}
+
+void StandardQueryPlugins(std::vector<PluginInfo>* plugins)
+{
+    KV_ENTRY("Korvel::QueryPlugins");
+    if (!plugins)
+        return;
+    for (const PluginInfo& info : StandardPlugins())
+        plugins->push_back(info);
+    // The start-up work of the module's classes, in this order, as they arrive.
+    KV_LOG(LOG_WARNING) << "CSpellingDictionaries is not in this build: no dictionaries listed";
+    KV_LOG(LOG_WARNING) << "CFileRenderer_Actions is not in this build: no files to recover";
+    LogOfficeVersions();
+}
+
+void StandardQueryConfigPages(IConfigPageInitStruct* init, std::vector<IConfigPage*>* pages)
+{
+    KV_ENTRY("Korvel::QueryConfigPages");
+    for (const char* page : {"CConfigPage_FileItems", "CConfigPage_RichTextItems", "CConfigPage_HTML",
+                             "CConfigPage_Email", "CConfigPage_Import"})
+        KV_LOG(LOG_WARNING) << page << " is not in this build: page not added";
+}
+
+IDocument* StandardCreateDocument(const wxString& typeId, IDocumentInitStruct* init)
+{
+    KV_ENTRY_ARGS("Korvel::CreateDocument", Arg(L"dataType.c_str()", typeId));
+    const DataTypeClasses* type = FindDataType(typeId);
+    if (!type)
+        return nullptr;
+    if (!type->mCreateDocument)
+    {
+        LogNotInBuild(type->mDocumentClass, typeId);
+        return nullptr;
+    }
+    return type->mCreateDocument(init);
+}
+
+IRenderer* StandardCreateRenderer(const wxString& typeId, IRendererInitStruct* init)
+{
+    KV_ENTRY_ARGS("Korvel::CreateRenderer", Arg(L"dataType.c_str()", typeId));
+    const DataTypeClasses* type = FindDataType(typeId);
+    if (!type)
+        return nullptr;
+    if (typeId == kTypeReference)
+    {
+        // The host shows a reference's target in its place.
+        KV_LOG(LOG_UNEXPECTED) << "What the heck, there's no such thing as a reference renderer!";
+        return nullptr;
+    }
+    if (!type->mCreateRenderer)
+    {
+        LogNotInBuild(type->mRendererClass, typeId);
+        return nullptr;
+    }
+    return type->mCreateRenderer(init);
+}
+
+IImporter* StandardCreateImporter(const wxString& typeId, IImporterInitStruct* init)
+{
+    KV_ENTRY_ARGS("Korvel::CreateImporter", Arg(L"importerType.c_str()", typeId));
+    if (typeId == kTypeImportFiles)
+        LogNotInBuild(ImporterExporterClass(typeId), typeId);
+    return nullptr;
+}
+
+IExporter* StandardCreateExporter(const wxString& typeId, IExporterInitStruct* init)
+{
+    KV_ENTRY_ARGS("Korvel::CreateExporter", Arg(L"exporterType.c_str()", typeId));
+    if (typeId == kTypeExportFiles || typeId == kTypeExportDatabase)
+        LogNotInBuild(ImporterExporterClass(typeId), typeId);
+    return nullptr;
+}
+
+uint8_t StandardSupportsFilename(const wxString& typeId, const wxString& path)
+{
+    KV_ENTRY_ARGS("Korvel::SupportsFilename",
+                  Arg(L"dataType.c_str()", typeId) + L", " + Arg(L"filename.c_str()", path));
+    const DataTypeClasses* type = FindDataType(typeId);
+    // A reference is never made from a file.
+    if (!type || typeId == kTypeReference)
+        return 0;
+    if (!type->mSupportsFilename)
+    {
+        // A rank for a type that cannot be made would send the file to a type that fails it.
+        LogNotInBuild(type->mDocumentClass, typeId);
+        return 0;
+    }
+    return type->mSupportsFilename(path);
+}
+
+uint8_t StandardSupportsClipboardFormat(const wxString& typeId)
+{
+    KV_ENTRY_ARGS("Korvel::SupportsClipboardFormat", Arg(L"dataType.c_str()", typeId));
+    // Only the text types take the clipboard; their renderers are not in this build yet.
+    if (typeId == kTypePlainText)
+        LogNotInBuild("CPlainTextRenderer", typeId);
+    else if (typeId == kTypeRtf)
+        LogNotInBuild("CRtfRenderer", typeId);
+    return 0;
+}
+
+bool StandardDataTypeProperty(const wxString& typeId, int property, bool& flag, wxImage*& image)
+{
+    KV_ENTRY_ARGS("Korvel::GetDataTypeProperty", PropertyArgs(L"datatype.c_str()", typeId, property));
+    image = nullptr;
+    switch (property)
+    {
+    case DATATYPE_PROPERTY_DEFAULT_TITLE:
+        // Answered for any id: false unless the type makes a title of its own.
+        flag = typeId == kTypeFile || typeId == kTypeHtml || typeId == kTypeEmail;
+        return true;
+    case DATATYPE_PROPERTY_HAS_CROSS_LINKS:
+        flag = typeId == kTypeRtf || typeId == kTypeReference;
+        return true;
+    case DATATYPE_PROPERTY_ICON:
+    {
+        const DataTypeClasses* type = FindDataType(typeId);
+        if (!type)
+            return false;
+        if (!type->mDatatypeIcon)
+        {
+            LogNotInBuild(type->mDocumentClass, typeId);
+            return false;
+        }
+        image = type->mDatatypeIcon();
+        return image != nullptr;
+    }
+    default:
+        return false;
+    }
+}
+
+wxImage* StandardImporterIcon(const wxString& typeId, int property)
+{
+    KV_ENTRY_ARGS("Korvel::GetImporterProperty", PropertyArgs(L"Importertype.c_str()", typeId, property));
+    if (property == IMPORTER_PROPERTY_ICON && typeId == kTypeImportFiles)
+        LogNotInBuild(ImporterExporterClass(typeId), typeId);
+    return nullptr;
+}
+
+wxImage* StandardExporterIcon(const wxString& typeId, int property)
+{
+    KV_ENTRY_ARGS("Korvel::GetExporterProperty", PropertyArgs(L"exportertype.c_str()", typeId, property));
+    if (property == EXPORTER_PROPERTY_ICON && (typeId == kTypeExportFiles || typeId == kTypeExportDatabase))
+        LogNotInBuild(ImporterExporterClass(typeId), typeId);
+    return nullptr;
+}
+
+} // namespace Korvel

@@ -1,0 +1,162 @@
+// What the standard module answers to its exports, called as the exports call it: the ten records in
+// their order, the flag properties for every id, and nothing made, ranked or handed out for a type id
+// that is not exactly one of its own or whose classes are not in this build.
+#include "standard_plugins.h"
+
+#include <memory>
+
+#include <gtest/gtest.h>
+
+#include <wx/image.h>
+
+#include "i_plugins_common.h"
+#include "standard_types.h"
+
+using namespace Korvel;
+
+TEST(StandardPlugins, TenRecordsInTheirOrderWithVersionAndFlavour)
+{
+    std::vector<PluginInfo> plugins;
+    StandardQueryPlugins(&plugins);
+    struct Expected
+    {
+        const wchar_t* id;
+        const wchar_t* name;
+        uint16_t version;
+        PluginFlavor flavor;
+    };
+    const Expected expected[] = {
+        {L"Plain Text|49F238EA-38B0-1744-CD64-1947630FA367", L"Text", 10, FLAVOR_DATATYPE},
+        {L"RTF|1B1E8529-0049-8D23-99EB-DAFFC20225D4", L"Rich text", 10, FLAVOR_DATATYPE},
+        {L"File|E7BCA505-2EDB-59C7-7FD5-5527949EFE30", L"File", 10, FLAVOR_DATATYPE},
+        {L"Folder|24A1B35E-B391-184F-12C3-FBB2A40B9B37", L"Folder", 10, FLAVOR_DATATYPE},
+        {L"HTML|D3DF5CC3-DE40-A5D1-8388-2C2B53C4A341", L"HTML", 10, FLAVOR_DATATYPE},
+        {L"Reference|29031D30-EF09-04A4-6371-868E9900DD92", L"Reference", 10, FLAVOR_DATATYPE},
+        {L"Email message|F85E241C-467B-11E1-9F74-09A14824019B", L"Email message", 10, FLAVOR_DATATYPE},
+        {L"Import files|D42919FE-5066-14B6-7771-18F4D32D626F", L"Import files", 8, FLAVOR_IMPORTER},
+        {L"Export to files|836A2BFB-1D04-959D-AA72-24804B047D1B", L"Export to files", 8, FLAVOR_EXPORTER},
+        {L"Export to Korvel database|1989B1B0-E00D-61F2-7F69-014A0F15437B", L"Export to Calvanet database", 8,
+         FLAVOR_EXPORTER},
+    };
+    ASSERT_EQ(plugins.size(), std::size(expected));
+    for (size_t i = 0; i < plugins.size(); ++i)
+    {
+        EXPECT_EQ(plugins[i].mTypeId, expected[i].id) << i;
+        EXPECT_EQ(plugins[i].mDisplayName, expected[i].name) << i;
+        EXPECT_EQ(plugins[i].mInterfaceVersion, expected[i].version) << i;
+        EXPECT_EQ(plugins[i].mFlavor, expected[i].flavor) << i;
+    }
+}
+
+TEST(StandardPlugins, QueryAppendsToWhatTheListHolds)
+{
+    std::vector<PluginInfo> plugins(2);
+    StandardQueryPlugins(&plugins);
+    EXPECT_EQ(plugins.size(), 12u);
+}
+
+struct FlagCase
+{
+    const wchar_t* id;
+    bool defaultTitle;
+    bool crossLinks;
+};
+
+class FlagProperties : public testing::TestWithParam<FlagCase>
+{
+};
+
+// Properties 0 and 2 are answered for every id, with false for an id the module does not know.
+TEST_P(FlagProperties, AreAlwaysAnswered)
+{
+    bool flag = true;
+    wxImage* image = nullptr;
+    ASSERT_TRUE(StandardDataTypeProperty(GetParam().id, DATATYPE_PROPERTY_DEFAULT_TITLE, flag, image));
+    EXPECT_EQ(flag, GetParam().defaultTitle);
+    EXPECT_EQ(image, nullptr);
+    ASSERT_TRUE(StandardDataTypeProperty(GetParam().id, DATATYPE_PROPERTY_HAS_CROSS_LINKS, flag, image));
+    EXPECT_EQ(flag, GetParam().crossLinks);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Ids, FlagProperties,
+    testing::Values(FlagCase{kTypePlainText, false, false}, FlagCase{kTypeRtf, false, true},
+                    FlagCase{kTypeFile, true, false}, FlagCase{kTypeFolder, false, false},
+                    FlagCase{kTypeHtml, true, false}, FlagCase{kTypeReference, false, true},
+                    FlagCase{kTypeEmail, true, false}, FlagCase{kTypeImportFiles, false, false},
+                    FlagCase{L"reference|29031D30-EF09-04A4-6371-868E9900DD92", false, false},
+                    FlagCase{L"rtf|1B1E8529-0049-8D23-99EB-DAFFC20225D4", false, false},
+                    FlagCase{L"", false, false}));
+
+TEST(StandardPlugins, OtherPropertiesAndUnknownIdsHandOutNothing)
+{
+    bool flag = false;
+    wxImage* image = nullptr;
+    EXPECT_FALSE(StandardDataTypeProperty(L"folder|24A1B35E-B391-184F-12C3-FBB2A40B9B37",
+                                          DATATYPE_PROPERTY_ICON, flag, image));
+    EXPECT_FALSE(StandardDataTypeProperty(kTypeFolder, 3, flag, image));
+    EXPECT_FALSE(StandardDataTypeProperty(kTypeFolder, -1, flag, image));
+    EXPECT_EQ(image, nullptr);
+    EXPECT_EQ(StandardImporterIcon(kTypeImportFiles, 1), nullptr);
+    EXPECT_EQ(StandardImporterIcon(kTypeExportFiles, 0), nullptr);
+    EXPECT_EQ(StandardExporterIcon(kTypeImportFiles, 0), nullptr);
+}
+
+TEST(StandardPlugins, ModuleBuildTimeIsTheCompilersDateAndTime)
+{
+    const wxString text = ModuleBuildTime();
+    // "Jan  7 2000 09:30:00"
+    ASSERT_EQ(text.length(), 20u);
+    EXPECT_EQ(text[11], ' ');
+    EXPECT_EQ(text[14], ':');
+    EXPECT_EQ(text[17], ':');
+}
+
+class CaseVariant : public testing::TestWithParam<const wchar_t*>
+{
+};
+
+// An id that differs from one of the module's only in letter case, or in a character, is unknown.
+TEST_P(CaseVariant, IsUnknownToEveryFactoryAndRank)
+{
+    const wxString id = GetParam();
+    EXPECT_EQ(FindDataType(id), nullptr);
+    EXPECT_EQ(StandardCreateDocument(id, nullptr), nullptr);
+    EXPECT_EQ(StandardCreateRenderer(id, nullptr), nullptr);
+    EXPECT_EQ(StandardCreateImporter(id, nullptr), nullptr);
+    EXPECT_EQ(StandardCreateExporter(id, nullptr), nullptr);
+    EXPECT_EQ(StandardSupportsFilename(id, "/tmp"), 0);
+    EXPECT_EQ(StandardSupportsClipboardFormat(id), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Ids, CaseVariant,
+                         testing::Values(L"FOLDER|24A1B35E-B391-184F-12C3-FBB2A40B9B37",
+                                         L"Folder|24a1b35e-b391-184f-12c3-fbb2a40b9b37",
+                                         L"Folder|24A1B35E-B391-184F-12C3-FBB2A40B9B3",
+                                         L"Folder |24A1B35E-B391-184F-12C3-FBB2A40B9B37",
+                                         L"import files|D42919FE-5066-14B6-7771-18F4D32D626F",
+                                         L"export to files|836A2BFB-1D04-959D-AA72-24804B047D1B", L""));
+
+TEST(StandardPlugins, TheReferenceTypeHasNoRendererAndTakesNoFile)
+{
+    EXPECT_EQ(StandardCreateRenderer(kTypeReference, nullptr), nullptr);
+    EXPECT_EQ(StandardSupportsFilename(kTypeReference, "/tmp"), 0);
+    EXPECT_EQ(StandardSupportsFilename(kTypeReference, "notes.txt"), 0);
+}
+
+// The item types whose classes are not in this build are announced but make nothing.
+TEST(StandardPlugins, TypesNotInThisBuildMakeAndRankNothing)
+{
+    for (const wchar_t* id : {kTypePlainText, kTypeRtf, kTypeFile, kTypeHtml, kTypeEmail})
+    {
+        const DataTypeClasses* type = FindDataType(id);
+        ASSERT_NE(type, nullptr);
+        EXPECT_EQ(type->mCreateDocument, nullptr) << type->mDocumentClass;
+        EXPECT_EQ(StandardCreateDocument(id, nullptr), nullptr);
+        EXPECT_EQ(StandardSupportsFilename(id, "notes.txt"), 0);
+        EXPECT_EQ(StandardSupportsClipboardFormat(id), 0);
+    }
+    EXPECT_EQ(StandardCreateImporter(kTypeImportFiles, nullptr), nullptr);
+    EXPECT_EQ(StandardCreateExporter(kTypeExportFiles, nullptr), nullptr);
+    EXPECT_EQ(StandardCreateExporter(kTypeExportDatabase, nullptr), nullptr);
+}

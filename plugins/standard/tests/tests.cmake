@@ -1,0 +1,20 @@
+# Tests of the standard module: its logic without a window, its windows under Xvfb, and the module
+# loaded by the host's own loader.
+korvel_add_test(NAME test_standard_links LABEL unit
+    SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_kv_link.cpp
+    LIBS korvel_standard)
+korvel_add_test(NAME test_standard_plugins LABEL unit
+    SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_standard_plugins.cpp
+    LIBS korvel_standard)
+
+# The module as the host's loader and manager load it from a "plugins" folder.
+korvel_add_test(NAME test_standard_module_load LABEL gui
+    SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_module_load.cpp
+    LIBS korvel_plugin_host)
+if(TARGET test_standard_module_load)
+    target_include_directories(test_standard_module_load PRIVATE ${CMAKE_CURRENT_LIST_DIR}/..
+        ${CMAKE_SOURCE_DIR}/gui/plugins/tests)
+    target_compile_definitions(test_standard_module_load PRIVATE
+        KV_STANDARD_MODULE="$<TARGET_FILE:korvel_standard_module>" KV_FIXTURE_DIR="")
+    add_dependencies(test_standard_module_load korvel_standard_module)
+endif()
