@@ -18,3 +18,13 @@ if(TARGET test_standard_module_load)
         KV_STANDARD_MODULE="$<TARGET_FILE:korvel_standard_module>" KV_FIXTURE_DIR="")
     add_dependencies(test_standard_module_load korvel_standard_module)
 endif()
+
+korvel_add_test(NAME test_standard_helpers LABEL unit
+    SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_export_names.cpp
+    LIBS korvel_standard storix)
+if(TARGET test_standard_helpers)
+    target_include_directories(test_standard_helpers PRIVATE ${CMAKE_SOURCE_DIR}/gui)
+endif()
+korvel_add_test(NAME test_standard_windows LABEL gui
+    SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_window_scroller.cpp
+    LIBS korvel_standard)

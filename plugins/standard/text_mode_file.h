@@ -1,0 +1,33 @@
+// An output file in the text mode of the system the exported files are read on: every line feed is
+// written as carriage return and line feed; nothing else changes (UTF-8, no byte-order mark).
+#pragma once
+
+#include <cstdio>
+#include <string>
+
+#include <wx/string.h>
+
+namespace Korvel
+{
+
+class CTextModeFile
+{
+public:
+    CTextModeFile() = default;
+    ~CTextModeFile() { Close(); }
+    CTextModeFile(const CTextModeFile&) = delete;
+    CTextModeFile& operator=(const CTextModeFile&) = delete;
+
+    // Creates or empties the file; false when it cannot be opened.
+    bool Open(const wxString& path);
+    bool IsOpen() const { return mFile != nullptr; }
+    // The number of bytes of text written (line feeds counted once); less than the size on failure.
+    size_t Write(const std::string& bytes);
+    // False when the buffered bytes could not be written.
+    bool Close();
+
+private:
+    std::FILE* mFile = nullptr;
+};
+
+} // namespace Korvel
