@@ -42,6 +42,12 @@ constexpr int kLogPeriodMs = 43200000;
 constexpr const wchar_t* kProductName = L"Calvanet Max";
 constexpr const wchar_t* kRegistryKeyName = L"KorvelCalvanet";
 
+MainWindowHooks& Hooks()
+{
+    static MainWindowHooks hooks;
+    return hooks;
+}
+
 std::wstring Wide(const wxChar* text)
 {
     return text ? std::wstring(text) : std::wstring();
@@ -119,6 +125,11 @@ void CKvApp::DeleteOldLogs()
 {
     KV_ENTRY("Korvel::CKvApp::DeleteOldLogs");
     DeleteOldLogFiles(LogFolderPath(), std::time(nullptr));
+}
+
+void CKvApp::SetMainWindowHooks(const MainWindowHooks& hooks)
+{
+    Hooks() = hooks;
 }
 
 CKvApp::CKvApp() = default;
@@ -200,14 +211,15 @@ bool CKvApp::OnInit()
     // 16. Detects the first run, loads the recent list, cleans the open-databases list.
     CSettingsHelper::Instance();
 
-    // 17. to 19.: the main window (CKvMainFrame with the title, 1024 x 768) is created here, and the
-    // first database opened through it. Until the main window exists the run ends here, through the
-    // normal shutdown.
+    // 17. to 19.: the main window (title, 1024 x 768) and the first database.
+    if (Hooks().mOpen)
+    {
+        mMainFrame = Hooks().mOpen(mWindowTitle, mCommandLine);
+        return true;
+    }
     const std::wstring logPath = gLogFile.GetFilename();
-    KV_LOG(LOG_DETAIL) << "Start-up done; no main window in this build, shutting down";
-    std::fprintf(stderr,
-                 "korvel: start-up done (log: %s). This build has no main window yet, so the program ends "
-                 "here.\n",
+    KV_LOG(LOG_DETAIL) << "Start-up done; no main window in this program, shutting down";
+    std::fprintf(stderr, "korvel: start-up done (log: %s); no main window in this program, so it ends here.\n",
                  WideToUtf8(logPath).c_str());
     CallAfter([this] { ExitMainLoop(); });
     return true;
@@ -230,7 +242,9 @@ int CKvApp::OnExit()
 
 int CKvApp::FilterEvent(wxEvent& event)
 {
-    // The main window's FilterEvent decides once the main window exists.
+    // The main window's FilterEvent decides while the main window exists.
+    if (mMainFrame && Hooks().mFilterEvent)
+        return Hooks().mFilterEvent(mMainFrame, event);
     return -1;
 }
 

@@ -44,9 +44,22 @@ private:
     int mFileNumber = 0;
 };
 
+// What the start-up needs of the main window, which is built above this code: open it with its first
+// database, and pass it the application's events.
+struct MainWindowHooks
+{
+    // Creates the window, makes it the top window and opens the first database.
+    CKvMainFrame* (*mOpen)(const std::wstring& title, const CommandLine& commandLine) = nullptr;
+    int (*mFilterEvent)(CKvMainFrame* frame, wxEvent& event) = nullptr;
+};
+
 class CKvApp : public wxApp, public ISettingListener
 {
 public:
+    // Set by the program's main() before the toolkit starts. Without hooks the start-up ends after its
+    // last step and the program exits (the start-up's own test programs run that way).
+    static void SetMainWindowHooks(const MainWindowHooks& hooks);
+
     CKvApp();
     ~CKvApp() override;
 
@@ -70,6 +83,8 @@ public:
 
     // Null until the main window exists.
     CKvMainFrame* GetMainFrame() const { return mMainFrame; }
+    // The main window tells the application when it goes.
+    void SetMainFrame(CKvMainFrame* frame) { mMainFrame = frame; }
     const CommandLine& GetCommandLine() const { return mCommandLine; }
     const std::wstring& GetWindowTitle() const { return mWindowTitle; }
 

@@ -6,6 +6,9 @@
 
 #include "kv_app.h"
 #include "locale_init.h"
+#ifdef KORVEL_MAIN_WINDOW
+#include "main_window_start.h"
+#endif
 
 wxIMPLEMENT_APP_NO_MAIN(Korvel::CKvApp);
 
@@ -34,5 +37,11 @@ int main(int argc, char** argv)
                      argv[0]);
         return 2;
     }
+#ifdef KORVEL_MAIN_WINDOW
+    Korvel::MainWindowHooks hooks;
+    hooks.mOpen = &Korvel::OpenMainWindow;
+    hooks.mFilterEvent = &Korvel::MainWindowFilterEvent;
+    Korvel::CKvApp::SetMainWindowHooks(hooks);
+#endif
     return wxEntry(argc, argv);
 }

@@ -166,13 +166,32 @@ bool ExitedWith(int status, int code)
     return WIFEXITED(status) && WEXITSTATUS(status) == code;
 }
 
+// The start-up alone: the test program runs the application's start-up as korvel does and, having no main
+// window, ends after it (the main window's tests are the frame's own). It is copied among the fake helper
+// programs, so it works in a folder of its own.
+class StartupProgram
+{
+public:
+    StartupProgram()
+    {
+        std::ofstream(mPath, std::ios::binary) << ReadWholeFile(KORVEL_TEST_CHILD);
+        chmod(mPath.c_str(), 0700);
+    }
+    const std::string& Path() const { return mPath; }
+
+private:
+    FakePrograms mPrograms;
+    std::string mPath = mPrograms.ProgramFolder() + "/korvel";
+};
+
 TEST(KorvelProcessTest, StartsFromAnotherFolderWorksInItsOwnAndEndsCleanly)
 {
     ProgramRun run;
-    const int status = run.Run(KORVEL_PROGRAM, {});
+    StartupProgram program;
+    const int status = run.Run(program.Path(), {});
     EXPECT_TRUE(ExitedWith(status, 0)) << status;
     const std::string log = run.LastLog();
-    EXPECT_TRUE(Contains(log, "Working directory: " + FolderOf(KORVEL_PROGRAM))) << log;
+    EXPECT_TRUE(Contains(log, "Working directory: " + FolderOf(program.Path()))) << log;
     EXPECT_TRUE(Contains(log, "Korvel::CKvApp::OnExit"));
     struct stat st;
     ASSERT_EQ(stat(run.LogFolder().c_str(), &st), 0);
@@ -193,7 +212,8 @@ TEST(KorvelProcessTest, TheFirstRunIsMarkedAndTheNextOneKnowsTheVersion)
 {
     // The marks live in the settings; the fixture's folder makes this the machine's first run.
     ProgramRun run;
-    ASSERT_TRUE(ExitedWith(run.Run(KORVEL_PROGRAM, {}), 0));
+    StartupProgram program;
+    ASSERT_TRUE(ExitedWith(run.Run(program.Path(), {}), 0));
     const std::string first = run.LastLog();
     EXPECT_TRUE(Contains(first, "Prev ver: \n")) << first;
     int32_t mark = -1;
@@ -204,7 +224,7 @@ TEST(KorvelProcessTest, TheFirstRunIsMarkedAndTheNextOneKnowsTheVersion)
 
     for (const std::string& file : run.LogFiles())
         unlink(file.c_str());
-    ASSERT_TRUE(ExitedWith(run.Run(KORVEL_PROGRAM, {}), 0));
+    ASSERT_TRUE(ExitedWith(run.Run(program.Path(), {}), 0));
     EXPECT_TRUE(Contains(run.LastLog(), "Prev ver: 2.9.4"));
 }
 
@@ -222,7 +242,8 @@ class KorvelCommandLineTest : public ::testing::TestWithParam<CommandLineRunCase
 TEST_P(KorvelCommandLineTest, EveryArgumentIsLoggedAndStartUpGoesOn)
 {
     ProgramRun run;
-    EXPECT_TRUE(ExitedWith(run.Run(KORVEL_PROGRAM, GetParam().args), 0));
+    StartupProgram program;
+    EXPECT_TRUE(ExitedWith(run.Run(program.Path(), GetParam().args), 0));
     const std::string log = run.LastLog();
     for (size_t i = 0; i < GetParam().args.size(); ++i)
         EXPECT_TRUE(Contains(log, "parameter " + std::to_string(i + 1) + ": " + GetParam().args[i])) << i;

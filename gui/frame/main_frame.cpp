@@ -1,0 +1,434 @@
+// The main window's construction and destruction, its panes, the routing table, the database events, the
+// selection of the main tree, the focus commands, the event filter, the settings it applies and the host
+// interface.
+#include "main_frame.h"
+
+#include <memory>
+
+#include <wx/accel.h>
+#include <wx/app.h>
+#include <wx/display.h>
+#include <wx/filename.h>
+#include <wx/intl.h>
+#include <wx/menu.h>
+#include <wx/settings.h>
+#include <wx/statusbr.h>
+#include <wx/textctrl.h>
+#include <wx/treebase.h>
+#include <wx/utils.h>
+
+#include "command_table.h"
+#include "frame_companions.h"
+#include "kv_app.h"
+#include "logger.h"
+#include "main_tree.h"
+#include "plugin_manager.h"
+#include "settings.h"
+#include "settings_helper.h"
+#include "tree_pane.h"
+
+namespace Korvel
+{
+
+namespace
+{
+
+// The tree pane's main tree: buttons, no lines, several nodes selected at once, titles edited in place.
+constexpr long kMainTreeStyle = wxTR_HAS_BUTTONS | wxTR_NO_LINES | wxTR_MULTIPLE | wxTR_EDIT_LABELS;
+constexpr int kTreePaneExtraWidth = 8;
+constexpr int kTreePaneHeightMargin = 30;
+constexpr int kToolbarPaneHeight = 30;
+
+} // namespace
+
+// clang-format off
+wxBEGIN_EVENT_TABLE(CKvMainFrame, wxFrame)
+    EVT_SIZE(CKvMainFrame::OnSize)
+    EVT_MENU(ID_QUIT, CKvMainFrame::OnMenu_File_Exit)
+    EVT_MENU(ID_CUSTOM_TOOLBAR, CKvMainFrame::OnMenu_Tools_CustomToolbar)
+    EVT_MENU(ID_FIND_BY_NAME, CKvMainFrame::OnSetFocusToFindByName)
+    EVT_MENU(ID_FOCUS_TREE_PANE, CKvMainFrame::OnSetFocusToTreePane)
+    EVT_MENU(ID_FOCUS_SEARCH_BOX, CKvMainFrame::OnSetFocusToSearchBox)
+    EVT_MENU(wxID_ANY, CKvMainFrame::OnMenu_Generic)
+    EVT_TREE_SEL_CHANGED(ID_MAIN_TREE, CKvMainFrame::OnTreePane_SelChanged)
+    EVT_IDLE(CKvMainFrame::OnIdle)
+    EVT_CLOSE(CKvMainFrame::OnClose)
+wxEND_EVENT_TABLE()
+    // clang-format on
+
+    CKvMainFrame::CKvMainFrame(const wxString& title, const wxPoint& position, const wxSize& size)
+    : wxFrame(nullptr, wxID_ANY, title, position, size, wxDEFAULT_FRAME_STYLE), mTitle(title)
+{
+    KV_ENTRY("Korvel::CKvMainFrame::CKvMainFrame");
+    // 2. Field 0: menu help and notes; 1: open renderers; 2: progress of long back-end operations.
+    CreateStatusBar(3, wxSTB_DEFAULT_STYLE, 0);
+    const int widths[] = {-1, 200, 100};
+    GetStatusBar()->SetStatusWidths(3, widths);
+    // 3.
+    mAuiManager.GetArtProvider()->SetColour(wxAUI_DOCKART_BACKGROUND_COLOUR,
+                                            wxSystemSettings::GetColour(wxSYS_COLOUR_APPWORKSPACE));
+    mAuiManager.SetManagedWindow(this);
+    mAuiManager.SetDockSizeConstraint(0.9, 0.9);
+    // 4., 5.
+    mTreePane = new CTreePane(&gDb, this, ID_MAIN_TREE, GetStatusBar(), wxDefaultPosition, wxDefaultSize,
+                              kMainTreeStyle);
+    mTreePane->SetJumpToItem([this](uint32_t itemId) { JumpToItem(itemId); });
+    mAuiManager.AddPane(mTreePane, wxAuiPaneInfo()
+                                       .Name("Item tree")
+                                       .Caption(_("Item tree"))
+                                       .Left()
+                                       .Layer(1)
+                                       .Position(0)
+                                       .PaneBorder(false)
+                                       .BestSize(CMainTree::GetNaturalWidth() + kTreePaneExtraWidth,
+                                                 GetSize().GetHeight() - kTreePaneHeightMargin));
+    // 6.
+    wxAcceleratorEntry closeTab(wxACCEL_CTRL, WXK_F4, ID_CLOSE_TAB);
+    SetAcceleratorTable(wxAcceleratorTable(1, &closeTab));
+    // 7.
+    mPlugins = ReadPluginLists();
+    InitMenus();
+    InitToolbar();
+    // 8.
+    const int screenWidth = wxSystemSettings::GetMetric(wxSYS_SCREEN_X);
+    const wxSize toolbarSize(screenWidth, kToolbarPaneHeight);
+    mAuiManager.AddPane(mToolbar, wxAuiPaneInfo()
+                                      .Name("Toolbar")
+                                      .CaptionVisible(false)
+                                      .Top()
+                                      .Layer(1)
+                                      .Position(0)
+                                      .PaneBorder(false)
+                                      .BestSize(toolbarSize)
+                                      .MinSize(toolbarSize)
+                                      .MaxSize(toolbarSize)
+                                      .Show(ReadSettingLong(L"ShowToolbar") != 0));
+    mAuiManager.Update();
+    // 9.
+    if (ReadSettingLong(L"StartMaximized") != 0)
+        Maximize();
+    Show();
+    // 10.
+    gDb.AddSubscriber(this);
+    // 11.
+    mFileDropTarget = new CMainFrameFileTarget(this);
+    SetDropTarget(mFileDropTarget);
+    // 12. The monitored folder, and the global hot keys of step 1, join with their own subsystem.
+    // 13.
+    ExtensionInitStruct init;
+    init.GetApplication() = this;
+    init.GetMainWindow() = this;
+    mExtensionObjects.Init(CPluginManager::Instance(), init);
+    // 14. The automatic update check joins with the updater command.
+    // 15.
+    ApplySettings();
+    UpdateUI();
+}
+
+CKvMainFrame::~CKvMainFrame()
+{
+    KV_ENTRY("Korvel::CKvMainFrame::~CKvMainFrame");
+    mDestroying = true;
+    delete mTrayIcon;
+    mTrayIcon = nullptr;
+    mAuiManager.UnInit();
+    gDb.RemoveSubscriber(this);
+    if (CKvApp* app = dynamic_cast<CKvApp*>(wxTheApp))
+        app->SetMainFrame(nullptr);
+}
+
+CMainTree* CKvMainFrame::GetMainTree() const
+{
+    return mTreePane ? mTreePane->GetMainTree() : nullptr;
+}
+
+PluginLists CKvMainFrame::ReadPluginLists()
+{
+    PluginLists lists;
+    CPluginManager* manager = CPluginManager::Instance();
+    const auto read = [manager](int flavor, int iconProperty, std::vector<PluginEntry>& out)
+    {
+        for (const auto& [info, library] : manager->GetPluginsByFlavor(flavor))
+        {
+            PluginEntry entry;
+            entry.mTypeId = info.mTypeId.ToStdWstring();
+            entry.mDisplayName = info.mDisplayName.ToStdWstring();
+            void* value = nullptr;
+            if (manager->GetPluginProperty(info.mTypeId, flavor, iconProperty, &value) && value)
+            {
+                entry.mHasIcon = true;
+                manager->Delete(info.mTypeId, value);
+            }
+            out.push_back(entry);
+        }
+    };
+    read(FLAVOR_DATATYPE, 1, lists.mDataTypes);
+    read(FLAVOR_IMPORTER, 0, lists.mImporters);
+    read(FLAVOR_EXPORTER, 0, lists.mExporters);
+    for (const auto& [typeId, command] : manager->GetCommands())
+    {
+        if (command.mKind == COMMAND_KIND_TOOLS_MENU)
+            lists.mToolTitles.push_back(command.mTitle.ToStdWstring());
+    }
+    return lists;
+}
+
+void CKvMainFrame::OnFirstLaunch()
+{
+    KV_ENTRY("Korvel::CKvMainFrame::OnFirstLaunch");
+    if (!CSettingsHelper::Instance()->IsFirstRun())
+        return;
+    if (!OpenDatabase(L"help.kvd", false))
+        return;
+    CMainTree* tree = GetMainTree();
+    const wxTreeItemId root = tree ? tree->GetRootItem() : wxTreeItemId();
+    if (!root.IsOk())
+        return;
+    const wxTreeItemId first = tree->GetNext(root);
+    if (first.IsOk())
+        tree->SelectItem(first, wxTreeItemId(), true);
+}
+
+int CKvMainFrame::FilterEvent(wxEvent& event)
+{
+    const wxEventType type = event.GetEventType();
+    // The extra mouse buttons move through the item history; without an item view they are swallowed.
+    if (type == wxEVT_AUX1_DOWN || type == wxEVT_AUX1_DCLICK || type == wxEVT_AUX2_DOWN ||
+        type == wxEVT_AUX2_DCLICK)
+        return 1;
+    return -1;
+}
+
+void CKvMainFrame::ApplySettings()
+{
+    KV_ENTRY("Korvel::CKvMainFrame::ApplySettings");
+    const bool showTray = ReadSettingLong(L"ShowTrayIcon") != 0;
+    if (showTray && !mTrayIcon)
+    {
+        mTrayIcon = new CTrayIcon(this);
+        const std::wstring& path = gDb.GetDbPath();
+        mTrayIcon->SetTooltip(gDb.IsDatabaseOpened() ? wxFileName(path).GetFullName()
+                                                     : wxString("Calvanet Max"));
+    }
+    else if (!showTray && mTrayIcon)
+    {
+        delete mTrayIcon;
+        mTrayIcon = nullptr;
+    }
+    mAuiManager.GetPane(mToolbar).Show(ReadSettingLong(L"ShowToolbar") != 0);
+    mAuiManager.Update();
+}
+
+Result CKvMainFrame::GetMainTreeSelectionInfo(bool& rootSelected)
+{
+    CMainTree* tree = GetMainTree();
+    if (!tree)
+        return Result();
+    wxArrayTreeItemIds selections;
+    tree->GetSelections(selections);
+    for (const wxTreeItemId node : selections)
+    {
+        if (tree->GetNodeItemId(node) == Item::ROOT)
+            rootSelected = true;
+    }
+    return Result();
+}
+
+void CKvMainFrame::OnSize(wxSizeEvent&)
+{
+    // The docking manager lays the panes out.
+}
+
+void CKvMainFrame::OnMenu_File_Exit(wxCommandEvent&)
+{
+    KV_ENTRY("USR: Korvel::CKvMainFrame::OnMenu_File_Exit");
+    Close(false);
+}
+
+void CKvMainFrame::OnMenu_Tools_CustomToolbar(wxCommandEvent&)
+{
+    KV_ENTRY("USR: Korvel::CKvMainFrame::OnMenu_Tools_CustomToolbar");
+    wxAuiToolBarEvent event;
+    mToolbar->OnRightClick(event);
+}
+
+void CKvMainFrame::OnSetFocusToTreePane(wxCommandEvent&)
+{
+    if (mTreePane)
+        mTreePane->SetFocusToMainTree();
+}
+
+void CKvMainFrame::OnSetFocusToSearchBox(wxCommandEvent&)
+{
+    if (mSearchBox)
+        mSearchBox->SetFocus();
+}
+
+void CKvMainFrame::OnSetFocusToFindByName(wxCommandEvent&)
+{
+    if (mTreePane)
+        mTreePane->SetFocusToFindByName();
+}
+
+void CKvMainFrame::OnTreePane_SelChanged(wxTreeEvent&)
+{
+    KV_ENTRY("USR: Korvel::CKvMainFrame::OnTreePane_SelChanged");
+    CMainTree* tree = GetMainTree();
+    if (!tree)
+    {
+        KV_LOG(LOG_UNEXPECTED) << "Assert failed: mTreePane";
+        return;
+    }
+    UpdateUI();
+    if (gTestMode)
+        WriteAutoTestSelection(tree);
+    wxArrayTreeItemIds selections;
+    tree->GetSelections(selections);
+    for (const wxTreeItemId node : selections)
+        KV_LOG(LOG_DETAIL) << "Selected: " << tree->GetItemText(node).ToStdWstring();
+    if (selections.size() != 1)
+        return;
+    if (tree->GetNodeItemId(selections[0]) == Item::ROOT)
+    {
+        KV_LOG(LOG_DETAIL) << "Root; return";
+        return;
+    }
+    if (wxGetKeyState(WXK_UP) || wxGetKeyState(WXK_DOWN) || wxGetKeyState(WXK_LEFT) ||
+        wxGetKeyState(WXK_RIGHT))
+    {
+        KV_LOG(LOG_DETAIL) << "Up/down is pressed; return";
+        return;
+    }
+    // Showing the item joins with the item views.
+}
+
+void CKvMainFrame::DbEvent_OnCloseDatabase()
+{
+    UpdateUI();
+}
+
+void CKvMainFrame::DbEvent_OnWriteItem(const Item&, int writeMask)
+{
+    constexpr int kWriteKeyText = 0x1;
+    constexpr int kWriteIconId = 0x4;
+    constexpr int kWriteTemplate = 0x80;
+    UpdateUI();
+    if (writeMask & (kWriteKeyText | kWriteIconId | kWriteTemplate))
+        UpdateTemplateMenu();
+}
+
+void CKvMainFrame::DbEvent_OnDeleteBranch(uint32_t, const std::set<uint32_t>&)
+{
+    UpdateUI();
+    UpdateTemplateMenu();
+}
+
+void CKvMainFrame::DbEvent_OnPurgeBranch(uint32_t rootId, const std::set<uint32_t>& itemIds)
+{
+    SetStatusText(_("Note: Purging does not decrease database size. Use \"Compact database\" additionally to "
+                    "reclaim the space. "),
+                  0);
+    DbEvent_OnDeleteBranch(rootId, itemIds);
+}
+
+void CKvMainFrame::DbEvent_OnMoveBranch(uint32_t, uint32_t)
+{
+    UpdateUI();
+}
+
+void CKvMainFrame::DbEvent_OnCopyBranch(const Item&)
+{
+    UpdateUI();
+}
+
+void CKvMainFrame::DbEvent_OnProgress(uint32_t percent)
+{
+    if (percent < 100)
+    {
+        SetCursor(*wxHOURGLASS_CURSOR);
+        SetStatusText(wxString::Format("%u%%", percent), 2);
+    }
+    else
+    {
+        SetCursor(wxNullCursor);
+        SetStatusText(wxEmptyString, 2);
+    }
+}
+
+IDbBackend* CKvMainFrame::GetDbBackend()
+{
+    return &gDb;
+}
+
+ISettings* CKvMainFrame::GetSettings()
+{
+    return CSettings::Instance();
+}
+
+IPluginManager* CKvMainFrame::GetPluginManager()
+{
+    return CPluginManager::Instance();
+}
+
+Result CKvMainFrame::JumpToItem(uint32_t itemId)
+{
+    KV_ENTRY("Korvel::CKvMainFrame::JumpToItem");
+    wxBusyCursor busy;
+    CMainTree* tree = GetMainTree();
+    if (!tree)
+        return Result(ERR_INTERNAL);
+    if (itemId == Item::ROOT)
+    {
+        const wxTreeItemId root = tree->GetRootItem();
+        if (root.IsOk())
+            tree->SelectItem(root, wxTreeItemId(), true);
+        return Result();
+    }
+    if (!gDb.ItemExists(itemId))
+        return Result(ERR_NOT_FOUND);
+    constexpr int32_t kReadStatus = 0x4;
+    Item item;
+    const Result read = gDb.ReadItem(itemId, item, kReadStatus);
+    if (IsError(read))
+    {
+        KV_LOG(LOG_UNEXPECTED) << "Error: " << static_cast<int>(read.mResult);
+        return read;
+    }
+    if (item.Status_() != IItem::NORMAL)
+    {
+        KV_LOG(LOG_UNEXPECTED) << "INVALID_ITEM_STATUS";
+        return Result(ERR_STATUS);
+    }
+    tree->KvEnsureVisible(itemId);
+    tree->SelectItemById(itemId);
+    return Result();
+}
+
+Result CKvMainFrame::ShowItemSelector(uint32_t* itemId)
+{
+    KV_ENTRY("Korvel::CKvMainFrame::ShowItemSelector");
+    std::unique_ptr<CTreePaneDialog> dialog;
+    {
+        wxBusyCursor busy;
+        dialog = std::make_unique<CTreePaneDialog>(
+            this, &gDb, _("Select an item"),
+            _("Select an item that you want to be the target of the hyperlink."));
+    }
+    dialog->ShowModal();
+    if (itemId)
+        *itemId = dialog->GetItemId();
+    return Result();
+}
+
+bool DataTypeSupportsDash(const wxString& typeId)
+{
+    CPluginManager* manager = CPluginManager::Instance();
+    void* value = nullptr;
+    if (!manager->GetPluginProperty(typeId, FLAVOR_DATATYPE, 0, &value) || !value)
+        return false;
+    const bool supports = *static_cast<bool*>(value);
+    manager->Delete(typeId, value);
+    return supports;
+}
+
+} // namespace Korvel

@@ -1,0 +1,175 @@
+// The main window: the menu bar and toolbar, the docking panes, the status bar, the notification-area
+// icon and the routing of every command. It subscribes to the back end to keep its panes and commands in
+// step with the database, it is the host interface (IApplication) that plug-ins see, and it rebuilds its
+// toolbar after customisation.
+//
+// Command state: requests are flags (UpdateUI, UpdateTemplateMenu); the work runs once at the next idle
+// event. The handlers live in files by menu: main_frame_file_menu.cpp (opening and closing the database),
+// main_frame_menus.cpp (menu bar, generated blocks), main_frame_toolbar.cpp, main_frame_command_state.cpp
+// (idle update and template entries). Panes of subsystems not in this build (item view, search pages,
+// tags) are not created.
+//
+// States: no database (title = base title) <-> one database open (title with its file name), moved by
+// OpenDatabase and CloseDatabase. While mDestroying is set no update runs.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include <wx/aui/aui.h>
+#include <wx/frame.h>
+
+#include "command_state.h"
+#include "customizable_toolbar.h"
+#include "db_backend.h"
+#include "extension_objects.h"
+#include "i_application.h"
+#include "menu_layout.h"
+
+class wxMenu;
+class wxMenuBar;
+class wxTextCtrl;
+class wxTreeEvent;
+
+namespace Korvel
+{
+
+class CTreePane;
+class CMainTree;
+class CMainFrameFileTarget;
+class CTrayIcon;
+
+class CKvMainFrame : public wxFrame, public ISubscriber, public IApplication, public ICustomizableToolbarHost
+{
+public:
+    CKvMainFrame(const wxString& title, const wxPoint& position, const wxSize& size);
+    ~CKvMainFrame() override;
+
+    // Opening and closing (main_frame_file_menu.cpp).
+    // Opens the file (isNew: being created, no existence check). False when nothing was opened because
+    // an error was reported; true otherwise, also for an empty path. A database still open is refused by
+    // the back end and reported.
+    bool OpenDatabase(const std::wstring& path, bool isNew);
+    // Closes the open database; true when none is open afterwards.
+    bool CloseDatabase();
+    Result DoCloseDatabase();
+
+    // Sets the flag to true when a selected node of the main tree is the root; never to false. Always 0.
+    Result GetMainTreeSelectionInfo(bool& rootSelected);
+    // On the first run of the program for this user: "help.kvd" beside the program, with its first
+    // item selected.
+    void OnFirstLaunch();
+    // The application's event filter: -1 to process normally, 1 handled.
+    int FilterEvent(wxEvent& event);
+    // "ShowTrayIcon" and "ShowToolbar".
+    void ApplySettings();
+
+    void UpdateUI() { mUpdateUIPending = true; }
+    void UpdateTemplateMenu() { mUpdateTemplateMenuPending = true; }
+
+    // Menus and toolbar (main_frame_menus.cpp, main_frame_toolbar.cpp).
+    void InitMenus();
+    void InitToolbar();
+    void ReloadToolbar(CCustomizableToolbar* toolbar) override;
+    // The label of the menu entry with the id, without mnemonic and accelerator; empty for an unknown id.
+    wxString MenuStringFromId(int id);
+
+    // Command state (main_frame_command_state.cpp).
+    void DoUpdateUI();
+    void UpdateFileUI();
+    void UpdateItemsUI();
+    void UpdateToolsUI();
+    void UpdateViewUI();
+    void UpdateRendererInfo();
+    void DoUpdateTemplateMenu();
+    void EnableCommand(wxMenu* menu, int id, bool enable);
+    void ToggleCheckCommand(wxMenu* menu, int id, bool check);
+    // The facts the rules are computed from, read afresh; a failed read of the selected item's
+    // recycle-bin children or revisions is put into failure.
+    CommandFacts GatherFacts(Result& failure);
+
+    // ISubscriber
+    void DbEvent_OnCloseDatabase() override;
+    void DbEvent_OnWriteItem(const Item& item, int writeMask) override;
+    void DbEvent_OnDeleteBranch(uint32_t rootId, const std::set<uint32_t>& itemIds) override;
+    void DbEvent_OnPurgeBranch(uint32_t rootId, const std::set<uint32_t>& itemIds) override;
+    void DbEvent_OnMoveBranch(uint32_t itemId, uint32_t newParentId) override;
+    void DbEvent_OnCopyBranch(const Item& newRoot) override;
+    void DbEvent_OnProgress(uint32_t percent) override;
+
+    // IApplication
+    IDbBackend* GetDbBackend() override;
+    ISettings* GetSettings() override;
+    IPluginManager* GetPluginManager() override;
+    Result JumpToItem(uint32_t itemId) override;
+    Result ShowItemSelector(uint32_t* itemId) override;
+
+    CTreePane* GetTreePane() const { return mTreePane; }
+    CMainTree* GetMainTree() const;
+    CCustomizableToolbar* GetToolbar() const { return mToolbar; }
+    wxTextCtrl* GetSearchBox() const { return mSearchBox; }
+    wxMenu* GetFileMenu() const { return mFileMenu; }
+    wxMenu* GetItemsMenu() const { return mItemsMenu; }
+    wxMenu* GetViewMenu() const { return mViewMenu; }
+    wxMenu* GetToolsMenu() const { return mToolsMenu; }
+    wxAuiManager& GetAuiManager() { return mAuiManager; }
+    int GetTemplatesStart() const { return mTemplatesStart; }
+    const PluginLists& GetPluginLists() const { return mPlugins; }
+    bool IsUpdateUIPending() const { return mUpdateUIPending; }
+    const wxString& GetBaseTitle() const { return mTitle; }
+
+protected:
+    void OnSize(wxSizeEvent& event);
+    void OnMenu_File_Exit(wxCommandEvent& event);
+    void OnMenu_Tools_CustomToolbar(wxCommandEvent& event);
+    void OnSetFocusToTreePane(wxCommandEvent& event);
+    void OnSetFocusToSearchBox(wxCommandEvent& event);
+    void OnSetFocusToFindByName(wxCommandEvent& event);
+    void OnMenu_Generic(wxCommandEvent& event);
+    void OnTreePane_SelChanged(wxTreeEvent& event);
+    void OnIdle(wxIdleEvent& event);
+    void OnClose(wxCloseEvent& event);
+
+private:
+    // The plug-in lists the generated blocks are made from, read once from the plug-in manager.
+    static PluginLists ReadPluginLists();
+    void AppendMenuLines(wxMenu* menu, const std::vector<MenuLine>& lines);
+    // A database read failed during the idle update: shown once per failure (see CRepeatedFailureFilter).
+    void ReportIdleFailure(uint32_t itemId, const Result& result);
+    void ApplyStates(RuleMenu which, wxMenu* menu);
+
+    wxAuiManager mAuiManager;
+    wxMenuBar* mMenuBar = nullptr;
+    wxMenu* mFileMenu = nullptr;
+    wxMenu* mRecentMenu = nullptr;
+    wxMenu* mItemsMenu = nullptr;
+    wxMenu* mViewMenu = nullptr;
+    wxMenu* mToolsMenu = nullptr;
+    CCustomizableToolbar* mToolbar = nullptr;
+    wxTextCtrl* mSearchBox = nullptr;
+    wxString mTitle;
+    CTreePane* mTreePane = nullptr;
+    CExtensionObjectsContainer mExtensionObjects;
+    CMainFrameFileTarget* mFileDropTarget = nullptr;
+    CTrayIcon* mTrayIcon = nullptr;
+    bool mUpdateUIPending = false;
+    bool mUpdateTemplateMenuPending = false;
+    int mTemplatesStart = -1;
+    bool mDestroying = false;
+    int mSearchFrameCount = 0;
+
+    PluginLists mPlugins;
+    // Set while an idle update runs: a modal box it opens pumps idle events of its own.
+    bool mUpdating = false;
+    CRepeatedFailureFilter mIdleFailures;
+    // The states of the update in progress, applied menu by menu.
+    CommandStates mStates;
+
+    wxDECLARE_EVENT_TABLE();
+};
+
+// True when a new item of the data type titled "-" takes its title from its document (the plug-in's
+// property 0); false when the plug-in does not answer.
+bool DataTypeSupportsDash(const wxString& typeId);
+
+} // namespace Korvel

@@ -1,0 +1,27 @@
+// The settings of the main window's test program: a private folder for the whole run, set once before
+// any settings object binds its store, so the run is a fresh user's first run.
+#pragma once
+
+#include <cstdlib>
+
+#include <wx/image.h>
+
+#include "temp_dir.h"
+
+namespace Korvel::Testing
+{
+
+inline void UsePrivateFrameSettings()
+{
+    static TempDir* dir = nullptr;
+    if (dir)
+        return;
+    dir = new TempDir;
+    setenv("XDG_CONFIG_HOME", dir->File("config").c_str(), 1);
+    setenv("KORVEL_SYSTEM_CONFIG_DIR", dir->File("system").c_str(), 1);
+    unsetenv("KorvelRegKey");
+    if (!wxImage::FindHandler(wxBITMAP_TYPE_PNG))
+        wxInitAllImageHandlers();
+}
+
+} // namespace Korvel::Testing

@@ -1,0 +1,337 @@
+// The main window under the harness, in test mode, as a fresh user's first run: it opens with the help
+// database in the tree; its menus are the layout built from the command table, with test mode's extra
+// command; the command states follow the tree's selection and the open database at idle time; the
+// toolbar's customisation is stored and the rebuilt toolbar keeps its search box; a read failure that
+// persists through many idle updates shows one error box.
+#include "main_frame.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+#include <unistd.h>
+
+#include <sqlcipher/sqlite3.h>
+#include <wx/checklst.h>
+#include <wx/menu.h>
+#include <wx/stockitem.h>
+#include <wx/textctrl.h>
+
+#include "command_line.h"
+#include "dialog_script.h"
+#include "frame_test_env.h"
+#include "gui_pump.h"
+#include "kv_app.h"
+#include "main_tree.h"
+#include "main_window_start.h"
+#include "plugin_manager.h"
+#include "screenshot.h"
+#include "settings.h"
+#include "temp_dir.h"
+#include "tree_pane.h"
+#include "utf.h"
+
+namespace Korvel
+{
+namespace
+{
+
+using Testing::DialogScript;
+using Testing::PressButton;
+
+class MainFrameTest : public ::testing::Test
+{
+protected:
+    static void SetUpTestSuite()
+    {
+        Testing::UsePrivateFrameSettings();
+        // The help database and the modules lie beside the program, which works in its own folder.
+        ASSERT_EQ(chdir(KORVEL_BIN_DIR), 0);
+        if (!gTestMode.IsSet())
+            gTestMode.Set(true);
+    }
+
+    void SetUp() override
+    {
+        DialogScript script;
+        // Until a data-type module is built beside the program, the window says that items cannot be shown.
+        if (CPluginManager::Instance()->GetPluginsByFlavor(FLAVOR_DATATYPE).empty())
+            script.MessageBox(wxID_OK, "Error");
+        mFrame = OpenMainWindow(L"Calvanet Max", CommandLine());
+        ASSERT_NE(mFrame, nullptr);
+        Settle();
+    }
+
+    void TearDown() override
+    {
+        if (mFrame)
+            mFrame->Close(true);
+        Testing::PumpEvents();
+        ASSERT_FALSE(gDb.IsDatabaseOpened());
+    }
+
+    // Lets the idle update run.
+    void Settle()
+    {
+        mFrame->UpdateUI();
+        ASSERT_TRUE(Testing::PumpUntil([this] { return !mFrame->IsUpdateUIPending(); }));
+    }
+
+    CMainTree& Tree() { return *mFrame->GetMainTree(); }
+
+    wxTreeItemId Child(const wxTreeItemId& parent, const wxString& title)
+    {
+        wxTreeItemIdValue cookie;
+        for (wxTreeItemId node = Tree().GetFirstChild(parent, cookie); node.IsOk();
+             node = Tree().GetNextChild(parent, cookie))
+        {
+            if (Tree().GetItemText(node) == title)
+                return node;
+        }
+        ADD_FAILURE() << "no node " << title;
+        return wxTreeItemId();
+    }
+
+    void Select(std::initializer_list<wxTreeItemId> nodes)
+    {
+        Tree().UnselectAll();
+        for (const wxTreeItemId& node : nodes)
+            Tree().SelectItem(node, wxTreeItemId(), false);
+        Settle();
+    }
+
+    bool MenuEnabled(int id)
+    {
+        wxMenuItem* item = mFrame->GetMenuBar()->FindItem(id);
+        EXPECT_NE(item, nullptr) << id;
+        return item && item->IsEnabled();
+    }
+
+    CKvMainFrame* mFrame = nullptr;
+};
+
+TEST_F(MainFrameTest, AFreshUserSeesTheHelpDatabaseInTheTree)
+{
+    EXPECT_TRUE(gDb.IsDatabaseOpened());
+    EXPECT_EQ(wxString(gDb.GetDbPath()).AfterLast('/'), "help.kvd");
+    EXPECT_EQ(mFrame->GetTitle(), "help - Calvanet Max");
+    const wxTreeItemId root = Tree().GetRootItem();
+    ASSERT_TRUE(root.IsOk());
+    EXPECT_GE(Tree().GetChildrenCount(root, false), 5u);
+    wxArrayTreeItemIds selections;
+    ASSERT_EQ(Tree().GetSelections(selections), 1u);
+    EXPECT_EQ(Tree().GetItemText(selections[0]), "Welcome to Calvanet Max") << "the first item is selected";
+    EXPECT_TRUE(mFrame->GetAuiManager().GetPane("Item tree").IsShown());
+    EXPECT_TRUE(mFrame->GetAuiManager().GetPane("Toolbar").IsShown());
+    Testing::SaveScreenshot(*mFrame, Testing::ScreenshotPath("main_frame_help"));
+}
+
+// Compares a toolkit menu with its layout, entry by entry: kind, id, label with its keystroke, help text,
+// check entry, and in test mode a picture only on the Help entry.
+void ExpectMenuFollowsLayout(wxMenu* menu, const std::vector<MenuLine>& lines, const std::string& where)
+{
+    ASSERT_EQ(menu->GetMenuItemCount(), lines.size()) << where;
+    for (size_t i = 0; i < lines.size(); ++i)
+    {
+        const MenuLine& line = lines[i];
+        const wxMenuItem* item = menu->FindItemByPosition(i);
+        const std::string at = where + " #" + std::to_string(i);
+        if (line.mKind == MenuLine::Separator)
+        {
+            EXPECT_TRUE(item->IsSeparator()) << at;
+            continue;
+        }
+        if (line.mKind == MenuLine::Submenu || line.mKind == MenuLine::RecentSubmenu)
+        {
+            ASSERT_NE(item->GetSubMenu(), nullptr) << at;
+            EXPECT_EQ(item->GetItemLabelText(), line.mLabel) << at;
+            if (line.mKind == MenuLine::Submenu)
+                ExpectMenuFollowsLayout(item->GetSubMenu(), line.mChildren, at);
+            continue;
+        }
+        EXPECT_EQ(item->GetId(), line.mId) << at;
+        wxString label = line.mLabel + line.mSuffix;
+        if (!line.mKey.IsEmpty())
+            label += "\t" + line.mKey.ToString();
+        EXPECT_EQ(item->GetItemLabel(), label) << at;
+        // The toolkit gives its stock ids (About) a help text of its own where ours is empty.
+        if (!(line.mHelp.empty() && wxIsStockID(line.mId)))
+        {
+            EXPECT_EQ(item->GetHelp(), line.mHelp) << at;
+        }
+        EXPECT_EQ(item->IsCheckable(), line.mCommandKind == CommandKind::Check) << at;
+        EXPECT_EQ(item->GetBitmap().IsOk(), line.mId == ID_HELP)
+            << at << " (test mode: only Help has a picture)";
+    }
+}
+
+TEST_F(MainFrameTest, TheMenusAreTheLayoutOfTheCommandTableWithTestModesCrashEntry)
+{
+    const std::vector<MenuSpec> layout = BuildMenuLayout(mFrame->GetPluginLists(), true);
+    wxMenuBar* bar = mFrame->GetMenuBar();
+    ASSERT_EQ(bar->GetMenuCount(), layout.size());
+    for (size_t i = 0; i < layout.size(); ++i)
+    {
+        EXPECT_EQ(bar->GetMenuLabelText(i), layout[i].mTitle);
+        ExpectMenuFollowsLayout(bar->GetMenu(i), layout[i].mLines, WideToUtf8(layout[i].mTitle));
+    }
+    wxMenu* tools = mFrame->GetToolsMenu();
+    const wxMenuItem* last = tools->FindItemByPosition(tools->GetMenuItemCount() - 1);
+    EXPECT_EQ(last->GetId(), ID_CRASH);
+    EXPECT_EQ(last->GetItemLabel(), "Crash!");
+    EXPECT_EQ(mFrame->GetTemplatesStart(), static_cast<int>(mFrame->GetPluginLists().mDataTypes.size()));
+    EXPECT_EQ(mFrame->MenuStringFromId(ID_NEW_DATABASE), "New database...");
+    EXPECT_EQ(mFrame->MenuStringFromId(9999), "");
+}
+
+TEST_F(MainFrameTest, CommandStatesFollowTheSelectionAtIdleTime)
+{
+    const wxTreeItemId root = Tree().GetRootItem();
+    const wxTreeItemId first = Child(root, "Welcome to Calvanet Max");
+    const wxTreeItemId last = Child(root, "Databases");
+    const wxTreeItemId middle = Child(root, "Tags");
+    CCustomizableToolbar* toolbar = mFrame->GetToolbar();
+
+    Select({root});
+    EXPECT_FALSE(MenuEnabled(ID_DELETE_ITEM));
+    EXPECT_FALSE(toolbar->GetToolEnabled(ID_DELETE_ITEM)) << "the toolbar follows the menu";
+    EXPECT_FALSE(MenuEnabled(ID_RENAME));
+    EXPECT_TRUE(MenuEnabled(ID_PASTE));
+    EXPECT_TRUE(MenuEnabled(ID_SEARCH_HERE));
+    EXPECT_TRUE(MenuEnabled(ID_EXPAND_ALL));
+    EXPECT_TRUE(mFrame->GetMenuBar()->FindItem(ID_SORT_MANUAL)->IsChecked()) << "the root's own order";
+
+    Select({first});
+    EXPECT_TRUE(MenuEnabled(ID_RENAME));
+    EXPECT_TRUE(MenuEnabled(ID_DELETE_ITEM));
+    EXPECT_TRUE(toolbar->GetToolEnabled(ID_DELETE_ITEM));
+    EXPECT_FALSE(MenuEnabled(ID_SHIFT_UP)) << "the first child";
+    EXPECT_TRUE(MenuEnabled(ID_SHIFT_DOWN));
+    EXPECT_TRUE(MenuEnabled(ID_EXPAND_ALL)) << "it has children";
+    EXPECT_TRUE(MenuEnabled(ID_IS_TEMPLATE));
+    EXPECT_FALSE(mFrame->GetMenuBar()->FindItem(ID_IS_TEMPLATE)->IsChecked());
+    EXPECT_FALSE(MenuEnabled(ID_JUMP_TO_REF_SOURCE)) << "no reference";
+    EXPECT_FALSE(MenuEnabled(ID_UNDELETE)) << "nothing in its recycle bin";
+
+    Select({last});
+    EXPECT_TRUE(MenuEnabled(ID_SHIFT_UP));
+    EXPECT_FALSE(MenuEnabled(ID_SHIFT_DOWN)) << "the last child";
+    EXPECT_FALSE(MenuEnabled(ID_EXPAND_ALL));
+
+    // A sorted parent allows no shifting at all.
+    Tree().GetItemProperties(Item::ROOT).mSortMode = ItemProperties::SORT_ALPHA;
+    Select({middle});
+    EXPECT_FALSE(MenuEnabled(ID_SHIFT_UP));
+    EXPECT_FALSE(MenuEnabled(ID_SHIFT_DOWN));
+    Tree().GetItemProperties(Item::ROOT).mSortMode = ItemProperties::SORT_MANUAL;
+
+    Select({first, last});
+    EXPECT_FALSE(MenuEnabled(ID_RENAME));
+    EXPECT_FALSE(MenuEnabled(ID_PASTE));
+    EXPECT_TRUE(MenuEnabled(ID_COPY));
+
+    EXPECT_TRUE(mFrame->CloseDatabase());
+    Settle();
+    EXPECT_EQ(mFrame->GetTitle(), "Calvanet Max");
+    for (int id : {ID_SAVE_DATABASE, ID_CLOSE_DATABASE, ID_TAGS, ID_REINDEX, ID_PASTE, ID_SHOW_TAGS})
+        EXPECT_FALSE(MenuEnabled(id)) << id;
+    EXPECT_FALSE(toolbar->GetToolEnabled(ID_SAVE_DATABASE));
+    EXPECT_FALSE(mFrame->GetSearchBox()->IsEnabled());
+    for (int id : {ID_NEW_DATABASE, ID_OPEN_DATABASE, ID_QUIT})
+        EXPECT_TRUE(MenuEnabled(id)) << id;
+    EXPECT_TRUE(toolbar->GetToolEnabled(ID_NEW_DATABASE));
+}
+
+TEST_F(MainFrameTest, TheToolbarsCustomisationIsStoredAndTheRebuiltBarKeepsItsSearchBox)
+{
+    CCustomizableToolbar* toolbar = mFrame->GetToolbar();
+    wxTextCtrl* box = mFrame->GetSearchBox();
+    box->SetValue("kept");
+    ASSERT_NE(toolbar->FindTool(ID_TAGS), nullptr);
+    ASSERT_EQ(toolbar->FindTool(ID_RECYCLE_BIN), nullptr) << "hidden by default";
+
+    DialogScript script;
+    script.Interact<CCustomToolbarDlg>(
+        [](CCustomToolbarDlg& dialog)
+        {
+            wxCheckListBox* list = dialog.GetList();
+            const int tags = list->FindString("Tags...");
+            const int bin = list->FindString("Recycle bin");
+            ASSERT_NE(tags, wxNOT_FOUND);
+            ASSERT_NE(bin, wxNOT_FOUND);
+            list->Check(tags, false);
+            list->Check(bin, true);
+            PressButton(dialog, wxID_OK);
+        },
+        "Customize toolbar");
+    wxCommandEvent command(wxEVT_MENU, ID_CUSTOM_TOOLBAR);
+    mFrame->ProcessWindowEvent(command);
+
+    EXPECT_EQ(toolbar->FindTool(ID_TAGS), nullptr);
+    EXPECT_NE(toolbar->FindTool(ID_RECYCLE_BIN), nullptr);
+    EXPECT_NE(toolbar->FindControl(ID_SEARCH_BOX), nullptr);
+    EXPECT_EQ(mFrame->GetSearchBox(), box);
+    EXPECT_EQ(box->GetValue(), "kept");
+    long stored = -1;
+    CSettingsRaw::Instance()->ReadLong(L"CustomToolbar/Main toolbar/TAGS", stored, false);
+    EXPECT_EQ(stored, 0);
+    CSettingsRaw::Instance()->ReadLong(L"CustomToolbar/Main toolbar/RECYCLE_BIN", stored, false);
+    EXPECT_EQ(stored, 1);
+    CSettingsRaw::Instance()->ReadLong(L"CustomToolbar/Main toolbar/OPEN_DATABASE_RECENT", stored, false);
+    EXPECT_EQ(stored, 1) << "every row is written";
+
+    // Put back for the other tests.
+    CSettingsRaw::Instance()->DeleteValue(L"CustomToolbar/Main toolbar/TAGS");
+    CSettingsRaw::Instance()->DeleteValue(L"CustomToolbar/Main toolbar/RECYCLE_BIN");
+}
+
+// A second connection renames the table of items under the open database, so every later read of
+// children fails the same way.
+void BreakChildrenReads(const std::string& path)
+{
+    sqlite3* connection = nullptr;
+    ASSERT_EQ(sqlite3_open(path.c_str(), &connection), SQLITE_OK);
+    char* error = nullptr;
+    const int rc =
+        sqlite3_exec(connection, "ALTER TABLE items RENAME TO items_gone", nullptr, nullptr, &error);
+    EXPECT_EQ(rc, SQLITE_OK) << (error ? error : "");
+    sqlite3_free(error);
+    sqlite3_close(connection);
+}
+
+TEST_F(MainFrameTest, AReadFailureThatPersistsShowsOneBoxNotOnePerIdleEvent)
+{
+    Testing::TempDir dir;
+    const std::string path = dir.File("broken.kvd");
+    ASSERT_TRUE(mFrame->CloseDatabase());
+    ASSERT_TRUE(mFrame->OpenDatabase(Utf8ToWide(path), true));
+    Item item;
+    item.KeyText_() = L"one";
+    ASSERT_EQ(gDb.AddItem(item).mResult, RESULT_OK);
+    Settle();
+    const wxTreeItemId node = Child(Tree().GetRootItem(), "one");
+    Select({node});
+
+    BreakChildrenReads(path);
+    DialogScript script;
+    script.MessageBox(wxID_OK, "Error");
+    for (int i = 0; i < 5; ++i)
+        Settle();
+    ASSERT_EQ(script.Shown().size(), 1u);
+    EXPECT_FALSE(MenuEnabled(ID_IS_TEMPLATE)) << "the template flag could not be read either";
+}
+
+TEST_F(MainFrameTest, TheExtraMouseButtonsAreSwallowedWithoutAnItemView)
+{
+    wxMouseEvent back(wxEVT_AUX1_DOWN);
+    wxMouseEvent forward(wxEVT_AUX2_DCLICK);
+    wxMouseEvent plain(wxEVT_LEFT_DOWN);
+    EXPECT_EQ(MainWindowFilterEvent(mFrame, back), 1);
+    EXPECT_EQ(MainWindowFilterEvent(mFrame, forward), 1);
+    EXPECT_EQ(MainWindowFilterEvent(mFrame, plain), -1);
+    EXPECT_EQ(MainWindowFilterEvent(nullptr, back), -1) << "no window yet";
+}
+
+} // namespace
+} // namespace Korvel
