@@ -114,13 +114,14 @@ CTagsFrame::~CTagsFrame()
 void CTagsFrame::PopulateTags(bool allowNotice)
 {
     KV_ENTRY("Korvel::CTagsFrame::PopulateTags");
-    mTagList->DeleteAllItems();
     if (mTagCache.empty())
     {
         TagSet tags;
         const Result r = mDb->GetAllTags(tags);
         if (IsError(r))
         {
+            mTagList->DeleteAllItems();
+            mShownTags.clear();
             ShowError2(this, r);
             return;
         }
@@ -135,12 +136,28 @@ void CTagsFrame::PopulateTags(bool allowNotice)
                   "information items."),
                 _("No tags"), wxOK | wxICON_INFORMATION, this);
     }
+    std::vector<std::wstring> shown = FilterTags(mTagCache, mFilter->GetValue().ToStdWstring());
+    // Typing on often leaves the same tags shown ("t", "ta", "tag" over thousands of tags): the entries
+    // stay and only lose their selection, as a rebuilt list would.
+    if (shown == mShownTags && mTagList->GetItemCount() == static_cast<long>(shown.size()))
+    {
+        SelectTagsSilently(
+            [&]
+            {
+                long i = -1;
+                while ((i = mTagList->GetNextItem(i, wxLIST_NEXT_ALL, wxLIST_STATE_SELECTED)) != -1)
+                    mTagList->SetItemState(i, 0, wxLIST_STATE_SELECTED);
+            });
+        return;
+    }
+    mTagList->DeleteAllItems();
     // Thousands of entries are laid out once, not once per entry.
     mTagList->Freeze();
     long index = 0;
-    for (const std::wstring& tag : FilterTags(mTagCache, mFilter->GetValue().ToStdWstring()))
+    for (const std::wstring& tag : shown)
         mTagList->InsertItem(index++, tag, 0);
     mTagList->Thaw();
+    mShownTags = std::move(shown);
 }
 
 void CTagsFrame::SelectTagsSilently(const std::function<void()>& change)

@@ -87,6 +87,8 @@ private:
 
     CDbBackend* mDb;
     std::vector<std::wstring> mTagCache;
+    // The tags the tag list shows, in its order.
+    std::vector<std::wstring> mShownTags;
     wxSplitterWindow* mSplitter;
     wxListCtrl* mTagList;
     CItemTree* mItemList;

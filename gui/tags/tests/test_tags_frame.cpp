@@ -148,6 +148,12 @@ TEST_F(TagsFrameTest, TheFilterWorksOnTheCacheAndSelectsNoTag)
     mPane->GetFilter()->SetValue("or");
     EXPECT_EQ(Labels(mPane->GetTagList()), (std::vector<std::wstring>{L"color", L"or", L"work"}));
     EXPECT_TRUE(SelectedTags().empty());
+    // The same tags shown after the next keystroke: still none selected, and the item list is left as it is.
+    SelectLabels(mPane->GetTagList(), {L"work"});
+    mPane->GetFilter()->SetValue("o");
+    EXPECT_EQ(Labels(mPane->GetTagList()), (std::vector<std::wstring>{L"color", L"or", L"work"}));
+    EXPECT_TRUE(SelectedTags().empty());
+    EXPECT_EQ(Rows(), std::vector<uint32_t>{mZ});
     mPane->GetFilter()->SetValue("");
     EXPECT_EQ(Labels(mPane->GetTagList()).size(), 5u);
     mPane->GetFilter()->SetValue("ol");
