@@ -15,6 +15,7 @@
 #include <sqlcipher/sqlite3.h>
 #include <wx/checklst.h>
 #include <wx/menu.h>
+#include <wx/statusbr.h>
 #include <wx/stockitem.h>
 #include <wx/textctrl.h>
 
@@ -286,6 +287,13 @@ TEST_F(MainFrameTest, TheToolbarsCustomisationIsStoredAndTheRebuiltBarKeepsItsSe
     CSettingsRaw::Instance()->DeleteValue(L"CustomToolbar/Main toolbar/RECYCLE_BIN");
 }
 
+// Opens a new database of the test's own in the window.
+void OpenOwnDatabase(CKvMainFrame* frame, const std::string& path)
+{
+    ASSERT_TRUE(frame->CloseDatabase());
+    ASSERT_TRUE(frame->OpenDatabase(Utf8ToWide(path), true));
+}
+
 // A second connection renames the table of items under the open database, so every later read of
 // children fails the same way.
 void BreakChildrenReads(const std::string& path)
@@ -304,8 +312,7 @@ TEST_F(MainFrameTest, AReadFailureThatPersistsShowsOneBoxNotOnePerIdleEvent)
 {
     Testing::TempDir dir;
     const std::string path = dir.File("broken.kvd");
-    ASSERT_TRUE(mFrame->CloseDatabase());
-    ASSERT_TRUE(mFrame->OpenDatabase(Utf8ToWide(path), true));
+    OpenOwnDatabase(mFrame, path);
     Item item;
     item.KeyText_() = L"one";
     ASSERT_EQ(gDb.AddItem(item).mResult, RESULT_OK);
@@ -320,6 +327,78 @@ TEST_F(MainFrameTest, AReadFailureThatPersistsShowsOneBoxNotOnePerIdleEvent)
         Settle();
     ASSERT_EQ(script.Shown().size(), 1u);
     EXPECT_FALSE(MenuEnabled(ID_IS_TEMPLATE)) << "the template flag could not be read either";
+}
+
+uint32_t AddTemplate(const std::wstring& title, uint32_t iconId = 0)
+{
+    Item item;
+    item.KeyText_() = title;
+    item.IconId_() = iconId;
+    EXPECT_EQ(gDb.AddItem(item).mResult, RESULT_OK);
+    // Adding leaves the template flag alone; it is written as the Template command writes it.
+    item.IsTemplate_() = true;
+    uint32_t revision = 0;
+    EXPECT_EQ(gDb.WriteItem(item, 0x80, false, revision).mResult, RESULT_OK);
+    return item.ItemId_();
+}
+
+TEST_F(MainFrameTest, TemplateEntriesFollowTheDatabaseUpToFiftyAtIdleTime)
+{
+    wxMenu* items = mFrame->GetItemsMenu();
+    const size_t withoutTemplates = items->GetMenuItemCount();
+    Testing::TempDir dir;
+    OpenOwnDatabase(mFrame, dir.File("templates.kvd"));
+    // The first one names an icon the database does not hold: its entry comes without a picture.
+    const uint32_t first = AddTemplate(L"T00", 999);
+    for (int i = 1; i < 60; ++i)
+        AddTemplate(wxString::Format("T%02d", i).ToStdWstring());
+    mFrame->UpdateTemplateMenu();
+    Settle();
+
+    const int start = mFrame->GetTemplatesStart();
+    EXPECT_TRUE(items->FindItemByPosition(start)->IsSeparator());
+    EXPECT_EQ(items->GetMenuItemCount(), withoutTemplates + 1 + 50);
+    for (int id = FIRST_TEMPLATE_ID; id < FIRST_TEMPLATE_ID + ID_BLOCK_SIZE; ++id)
+        EXPECT_EQ(items->FindItemByPosition(start + 1 + (id - FIRST_TEMPLATE_ID))->GetId(), id);
+    EXPECT_EQ(items->FindItem(FIRST_TEMPLATE_ID + ID_BLOCK_SIZE), nullptr);
+    const wxMenuItem* entry = items->FindItem(FIRST_TEMPLATE_ID);
+    EXPECT_EQ(entry->GetItemLabel(), "Template: T00");
+    EXPECT_FALSE(entry->GetBitmap().IsOk());
+    EXPECT_EQ(entry->GetHelp(), "Insert a new item from a template as a child of the selected item.");
+
+    // A renamed template shows its new title after the next idle update.
+    Item renamed;
+    renamed.ItemId_() = first;
+    renamed.KeyText_() = L"Renamed";
+    uint32_t revision = 0;
+    ASSERT_EQ(gDb.WriteItem(renamed, 0x1, false, revision).mResult, RESULT_OK);
+    Settle();
+    EXPECT_EQ(items->FindItem(FIRST_TEMPLATE_ID)->GetItemLabel(), "Template: Renamed");
+    EXPECT_EQ(items->GetMenuItemCount(), withoutTemplates + 1 + 50);
+
+    // Closing the database removes the block and its separator.
+    ASSERT_TRUE(mFrame->CloseDatabase());
+    Settle();
+    EXPECT_EQ(items->GetMenuItemCount(), withoutTemplates);
+    EXPECT_EQ(items->FindItem(FIRST_TEMPLATE_ID), nullptr);
+}
+
+TEST_F(MainFrameTest, ProgressAndPurgeNotesGoToTheirStatusFields)
+{
+    mFrame->DbEvent_OnProgress(50);
+    EXPECT_EQ(mFrame->GetStatusBar()->GetStatusText(2), "50%");
+    mFrame->DbEvent_OnProgress(100);
+    EXPECT_EQ(mFrame->GetStatusBar()->GetStatusText(2), "");
+
+    Testing::TempDir dir;
+    OpenOwnDatabase(mFrame, dir.File("purge.kvd"));
+    Item item;
+    item.KeyText_() = L"gone";
+    ASSERT_EQ(gDb.AddItem(item).mResult, RESULT_OK);
+    Settle();
+    ASSERT_EQ(gDb.PurgeBranch(item.ItemId_()).mResult, RESULT_OK);
+    EXPECT_TRUE(mFrame->GetStatusBar()->GetStatusText(0).StartsWith("Note: Purging does not decrease"));
+    EXPECT_TRUE(mFrame->IsUpdateUIPending());
 }
 
 TEST_F(MainFrameTest, TheExtraMouseButtonsAreSwallowedWithoutAnItemView)
