@@ -69,8 +69,8 @@ MenuStates ToolsStates(const CommandFacts& f)
         // The failed reads decide nothing; what follows them keeps its state until the next update.
         return menu;
     }
-    Add(menu, ID_UNDELETE, f.mOpen && f.One() && f.mDeletedChildren > 0);
-    Add(menu, ID_SHOW_ITEM_REVISIONS, f.mOpen && f.OneItem() && f.mRevisions > 0);
+    Add(menu, ID_UNDELETE, f.mUndeleteDialog && f.mOpen && f.One() && f.mDeletedChildren > 0);
+    Add(menu, ID_SHOW_ITEM_REVISIONS, f.mRevisionsDialog && f.mOpen && f.OneItem() && f.mRevisions > 0);
     for (int i = 0; i < f.mImporters; ++i)
         Add(menu, FIRST_IMPORT_ID + i, f.mOpen && f.One());
     for (int i = 0; i < f.mExporters; ++i)

@@ -35,6 +35,9 @@ struct CommandFacts
     int mDeletedChildren = 0;
     int mRevisions = 0;
     bool mChildrenReadFailed = false;
+    // The recycle-bin and revisions dialogs are in the build: their commands are offered only then.
+    bool mUndeleteDialog = false;
+    bool mRevisionsDialog = false;
 
     bool mItemView = false;
     bool mBackAvailable = false;

@@ -27,6 +27,8 @@ CommandFacts Base()
     facts.mImporters = 1;
     facts.mExporters = 1;
     facts.mToolCommands = 1;
+    facts.mUndeleteDialog = true;
+    facts.mRevisionsDialog = true;
     return facts;
 }
 
@@ -273,6 +275,16 @@ TEST(CommandState, AFailedRecycleBinReadLeavesTheToolsAfterItAlone)
                                              FIRST_EXPORT_ID, ID_SEARCH_HERE, ID_MONITORED_FOLDER_TOGGLE})
         EXPECT_EQ(states.Find(id), nullptr) << id;
     EXPECT_NE(states.Find(ID_SORT_ALPHA), nullptr) << "the View rules still run";
+}
+
+TEST(CommandState, UndeleteAndRevisionsStayDisabledWithoutTheirDialogs)
+{
+    CommandFacts f = RootOnly();
+    f.mUndeleteDialog = false;
+    EXPECT_FALSE(ComputeCommandStates(f).Find(ID_UNDELETE)->mEnabled);
+    f = OneItem();
+    f.mRevisionsDialog = false;
+    EXPECT_FALSE(ComputeCommandStates(f).Find(ID_SHOW_ITEM_REVISIONS)->mEnabled);
 }
 
 TEST(CommandState, TheItemViewDecidesBackForwardAndItsFocus)
