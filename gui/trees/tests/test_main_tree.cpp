@@ -351,6 +351,23 @@ TEST_F(MainTreeTest, RemovingAnIconGivesItsNodesThePictureOfNoIcon)
     EXPECT_EQ(mTree->GetItemImage(Node(item)), 1);
 }
 
+TEST_F(MainTreeTest, DisplaySettingsAreFollowedAndReferencesMarked)
+{
+    Open();
+    const uint32_t reference = Add(0, L"link", L"Reference|29031D30-EF09-04A4-6371-868E9900DD92");
+    const uint32_t plain = Add(0, L"plain", L"Reference|other");
+    EXPECT_TRUE(mTree->GetItemReference(Node(reference)));
+    EXPECT_FALSE(mTree->GetItemReference(Node(plain)));
+    ASSERT_TRUE(WriteSettingLong(L"MarkReferences", 0));
+    EXPECT_FALSE(mTree->DrawsReferenceIcons());
+    ASSERT_TRUE(WriteSettingLong(L"MarkReferences", 1));
+    EXPECT_TRUE(mTree->DrawsReferenceIcons());
+    ASSERT_TRUE(WriteSettingLong(L"TreePadding", 3));
+    EXPECT_EQ(mTree->GetLineSpacing(), 3u);
+    ASSERT_TRUE(WriteSettingLong(L"TreePadding", 0));
+    EXPECT_EQ(mTree->GetLineSpacing(), 0u);
+}
+
 TEST_F(MainTreeTest, ACopiedBranchIsRevealed)
 {
     Open();
