@@ -11,6 +11,7 @@
 #include <wx/filename.h>
 #include <wx/intl.h>
 #include <wx/menu.h>
+#include <wx/msgdlg.h>
 #include <wx/settings.h>
 #include <wx/statusbr.h>
 #include <wx/textctrl.h>
@@ -18,6 +19,8 @@
 #include <wx/utils.h>
 
 #include "command_table.h"
+#include "error_boxes.h"
+#include "item_set_normalizer.h"
 #include "frame_companions.h"
 #include "kv_app.h"
 #include "logger.h"
@@ -45,6 +48,13 @@ constexpr int kToolbarPaneHeight = 30;
 wxBEGIN_EVENT_TABLE(CKvMainFrame, wxFrame)
     EVT_SIZE(CKvMainFrame::OnSize)
     EVT_MENU(ID_QUIT, CKvMainFrame::OnMenu_File_Exit)
+    EVT_MENU(ID_NEW_DATABASE, CKvMainFrame::OnMenu_File_New)
+    EVT_MENU(ID_OPEN_DATABASE, CKvMainFrame::OnMenu_File_Open)
+    EVT_MENU(ID_OPEN_DATABASE_RECENT, CKvMainFrame::OnMenu_File_OpenRecent)
+    EVT_MENU_RANGE(FIRST_RECENT_ID, FIRST_RECENT_ID + ID_BLOCK_SIZE - 1, CKvMainFrame::OnMenu_File_Recent)
+    EVT_MENU(ID_CLOSE_DATABASE, CKvMainFrame::OnMenu_File_Close)
+    EVT_MENU(ID_COMPACT_DATABASE, CKvMainFrame::OnMenu_File_Compact)
+    EVT_MENU(ID_PASSWORD_PROTECT, CKvMainFrame::OnMenu_File_PasswordProtect)
     EVT_MENU(ID_CUSTOM_TOOLBAR, CKvMainFrame::OnMenu_Tools_CustomToolbar)
     EVT_MENU(ID_FIND_BY_NAME, CKvMainFrame::OnSetFocusToFindByName)
     EVT_MENU(ID_FOCUS_TREE_PANE, CKvMainFrame::OnSetFocusToTreePane)
@@ -232,6 +242,76 @@ Result CKvMainFrame::GetMainTreeSelectionInfo(bool& rootSelected)
             rootSelected = true;
     }
     return Result();
+}
+
+void CKvMainFrame::DeleteItems(CItemTree* from, bool permanent)
+{
+    KV_ENTRY("USR: Korvel::CKvMainFrame::DeleteItems");
+    KV_LOG(LOG_DETAIL) << "List: " << static_cast<const void*>(from) << ", permanent: " << permanent;
+    if (!gDb.IsDatabaseOpened())
+    {
+        KV_LOG(LOG_UNEXPECTED) << "Assert failed: gDb.IsDatabaseOpened()";
+        return;
+    }
+    const bool ask = ReadSettingLong(permanent ? L"ConfirmItemDeletePerm" : L"ConfirmItemDelete") != 0;
+    if (ask)
+    {
+        const wxString caption = permanent ? _("Permanent deletion") : _("Delete");
+        const wxString text = permanent ? _("You will not be able to undelete the item(s). Are you sure?")
+                                        : _("Do you really want to delete the item(s)?");
+        wxMessageDialog box(this, text, caption, wxYES_NO | wxICON_WARNING);
+        if (box.ShowModal() != wxID_YES)
+        {
+            KV_LOG(LOG_DETAIL) << "User cancelled";
+            return;
+        }
+    }
+    CItemTree* list = from ? from : GetMainTree();
+    wxArrayTreeItemIds selections;
+    if (!list || list->GetSelections(selections) == 0)
+    {
+        KV_LOG(LOG_UNEXPECTED) << "Assert failed: !selection.empty()";
+        return;
+    }
+    CItemSetNormalizer normalizer(gDb);
+    Result r = list->NormalizerFromSelection(normalizer);
+    if (IsError(r))
+    {
+        ShowError2(this, r);
+        return;
+    }
+    std::vector<uint32_t> roots;
+    normalizer.GetResult(roots);
+    for (uint32_t root : roots)
+    {
+        r = permanent ? gDb.PurgeBranch(root) : gDb.DeleteBranch(root);
+        if (IsError(r))
+        {
+            ShowError2(this, r);
+            return;
+        }
+    }
+    UpdateUI();
+}
+
+void CKvMainFrame::ShiftItem(bool down)
+{
+    KV_ENTRY("Korvel::CKvMainFrame::ShiftItem");
+    if (!gDb.IsDatabaseOpened())
+    {
+        KV_LOG(LOG_WARNING) << "Database not opened";
+        return;
+    }
+    CMainTree* tree = GetMainTree();
+    wxArrayTreeItemIds selections;
+    if (!tree || tree->GetSelections(selections) == 0 || !selections[0].IsOk())
+    {
+        KV_LOG(LOG_WARNING) << "!wxId.IsOk()";
+        return;
+    }
+    const Result r = gDb.ShiftBranch(tree->GetNodeItemId(selections[0]), down ? DOWN : UP);
+    if (IsError(r))
+        ShowError2(this, r);
 }
 
 void CKvMainFrame::OnSize(wxSizeEvent&)

@@ -36,6 +36,7 @@ namespace Korvel
 
 class CTreePane;
 class CMainTree;
+class CItemTree;
 class CMainFrameFileTarget;
 class CTrayIcon;
 
@@ -53,7 +54,17 @@ public:
     // Closes the open database; true when none is open afterwards.
     bool CloseDatabase();
     Result DoCloseDatabase();
+    // Asks to save modified items; false when the user cancelled. True while no item view exists.
+    bool SaveChanges();
+    // Fills the recent submenu from the recent list.
+    void UpdateRecentList();
 
+    // Deletes the branches selected in the list (the main tree when null) to the recycle bin, or for good
+    // when permanent, after the confirmation the settings ask for. Stops at the first failure, shown;
+    // branches already handled stay deleted.
+    void DeleteItems(CItemTree* from, bool permanent);
+    // Moves the first selected item of the main tree one place down (true) or up among its siblings.
+    void ShiftItem(bool down);
     // Sets the flag to true when a selected node of the main tree is the root; never to false. Always 0.
     Result GetMainTreeSelectionInfo(bool& rootSelected);
     // On the first run of the program for this user: "help.kvd" beside the program, with its first
@@ -121,6 +132,13 @@ public:
 protected:
     void OnSize(wxSizeEvent& event);
     void OnMenu_File_Exit(wxCommandEvent& event);
+    void OnMenu_File_New(wxCommandEvent& event);
+    void OnMenu_File_Open(wxCommandEvent& event);
+    void OnMenu_File_OpenRecent(wxCommandEvent& event);
+    void OnMenu_File_Recent(wxCommandEvent& event);
+    void OnMenu_File_Close(wxCommandEvent& event);
+    void OnMenu_File_Compact(wxCommandEvent& event);
+    void OnMenu_File_PasswordProtect(wxCommandEvent& event);
     void OnMenu_Tools_CustomToolbar(wxCommandEvent& event);
     void OnSetFocusToTreePane(wxCommandEvent& event);
     void OnSetFocusToSearchBox(wxCommandEvent& event);

@@ -63,9 +63,9 @@ void CKvMainFrame::AppendMenuLines(wxMenu* menu, const std::vector<MenuLine>& li
             break;
         }
         case MenuLine::RecentSubmenu:
-            // Filled by the recent list of the open path.
             if (!mRecentMenu)
                 mRecentMenu = new wxMenu;
+            UpdateRecentList();
             menu->AppendSubMenu(mRecentMenu, LineLabel(line), wxEmptyString);
             break;
         case MenuLine::Command:

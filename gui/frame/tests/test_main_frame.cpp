@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <set>
 #include <string>
 
 #include <unistd.h>
@@ -399,6 +400,70 @@ TEST_F(MainFrameTest, ProgressAndPurgeNotesGoToTheirStatusFields)
     ASSERT_EQ(gDb.PurgeBranch(item.ItemId_()).mResult, RESULT_OK);
     EXPECT_TRUE(mFrame->GetStatusBar()->GetStatusText(0).StartsWith("Note: Purging does not decrease"));
     EXPECT_TRUE(mFrame->IsUpdateUIPending());
+}
+
+TEST_F(MainFrameTest, DeletingAsksAsTheSettingsSayAndTakesEachBranchOnce)
+{
+    Testing::TempDir dir;
+    OpenOwnDatabase(mFrame, dir.File("delete.kvd"));
+    Item parent;
+    parent.KeyText_() = L"parent";
+    ASSERT_EQ(gDb.AddItem(parent).mResult, RESULT_OK);
+    Item child;
+    child.KeyText_() = L"child";
+    child.ParentId_() = parent.ItemId_();
+    ASSERT_EQ(gDb.AddItem(child).mResult, RESULT_OK);
+    Item other;
+    other.KeyText_() = L"other";
+    ASSERT_EQ(gDb.AddItem(other).mResult, RESULT_OK);
+    Settle();
+    const wxTreeItemId parentNode = Child(Tree().GetRootItem(), "parent");
+    Tree().Expand(parentNode);
+    Select({parentNode, Child(parentNode, "child")});
+
+    {
+        DialogScript script;
+        script.MessageBox(wxID_NO, "Delete");
+        mFrame->DeleteItems(nullptr, false);
+    }
+    std::set<uint32_t> deleted;
+    ASSERT_EQ(gDb.GetChildren(Item::ROOT, deleted, IItem::DELETED).mResult, RESULT_OK);
+    EXPECT_TRUE(deleted.empty()) << "No deletes nothing";
+
+    {
+        DialogScript script;
+        script.MessageBox(wxID_YES, "Delete");
+        mFrame->DeleteItems(nullptr, false);
+    }
+    ASSERT_EQ(gDb.GetChildren(Item::ROOT, deleted, IItem::DELETED).mResult, RESULT_OK);
+    EXPECT_EQ(deleted, std::set<uint32_t>{parent.ItemId_()}) << "the child goes with its parent's branch";
+
+    // With the confirmation switched off a permanent deletion asks nothing.
+    WriteSettingLong(L"ConfirmItemDeletePerm", 0);
+    Settle();
+    Select({Child(Tree().GetRootItem(), "other")});
+    mFrame->DeleteItems(nullptr, true);
+    EXPECT_FALSE(gDb.ItemExists(other.ItemId_()));
+    WriteSettingLong(L"ConfirmItemDeletePerm", 1);
+}
+
+TEST_F(MainFrameTest, ShiftingMovesTheSelectedItemAmongItsSiblings)
+{
+    Testing::TempDir dir;
+    OpenOwnDatabase(mFrame, dir.File("shift.kvd"));
+    for (const wchar_t* title : {L"a", L"b", L"c"})
+    {
+        Item item;
+        item.KeyText_() = title;
+        ASSERT_EQ(gDb.AddItem(item).mResult, RESULT_OK);
+    }
+    Settle();
+    Select({Child(Tree().GetRootItem(), "a")});
+    mFrame->ShiftItem(true);
+    Settle();
+    wxTreeItemIdValue cookie;
+    const wxTreeItemId first = Tree().GetFirstChild(Tree().GetRootItem(), cookie);
+    EXPECT_EQ(Tree().GetItemText(first), "b");
 }
 
 TEST_F(MainFrameTest, TheExtraMouseButtonsAreSwallowedWithoutAnItemView)

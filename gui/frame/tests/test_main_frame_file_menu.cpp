@@ -1,0 +1,199 @@
+// The File commands of the main window on real files under the harness, every dialog answered by script:
+// open through the chooser (and cancelled), the title, the recent submenu and the open-databases list, a
+// recent entry that fails, new database over a file another copy holds open, compacting, and password
+// protection through the menu with the reopen asking for the password.
+#include "main_frame.h"
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <wx/filedlg.h>
+#include <wx/menu.h>
+#include <wx/textctrl.h>
+
+#include "child_process.h"
+#include "command_table.h"
+#include "database_rules.h"
+#include "dialog_script.h"
+#include "frame_test_env.h"
+#include "gui_pump.h"
+#include "kv_app.h"
+#include "password_dialogs.h"
+#include "settings_helper.h"
+#include "temp_dir.h"
+
+namespace Korvel
+{
+namespace
+{
+
+using Testing::AcceptChooser;
+using Testing::DialogScript;
+using Testing::PressButton;
+
+class FileMenuTest : public ::testing::Test
+{
+protected:
+    static void SetUpTestSuite() { Testing::UsePrivateFrameSettings(); }
+
+    void SetUp() override
+    {
+        mFrame = new CKvMainFrame(L"Calvanet Max", wxDefaultPosition, wxSize(1024, 768));
+        Testing::PumpEvents();
+    }
+
+    void TearDown() override
+    {
+        if (mFrame)
+            mFrame->Close(true);
+        Testing::PumpEvents();
+        ASSERT_FALSE(gDb.IsDatabaseOpened());
+    }
+
+    void Command(int id)
+    {
+        wxCommandEvent event(wxEVT_MENU, id);
+        event.SetEventObject(mFrame);
+        mFrame->ProcessWindowEvent(event);
+    }
+
+    // A database with one item, closed again.
+    std::wstring MakeDatabase(const std::string& name)
+    {
+        const std::wstring path = mDir.WFile(name);
+        CDbBackend db;
+        EXPECT_EQ(db.OpenDatabase(path, L"").mResult, RESULT_OK);
+        Item item;
+        item.KeyText_() = L"first item";
+        EXPECT_EQ(db.AddItem(item).mResult, RESULT_OK);
+        return path;
+    }
+
+    void OpenThroughChooser(const std::wstring& path)
+    {
+        DialogScript script;
+        script.Interact<wxFileDialog>([&](wxFileDialog& d) { AcceptChooser(d, path); }, "Open a database");
+        Command(ID_OPEN_DATABASE);
+    }
+
+    bool ListedAsOpen(const std::wstring& path)
+    {
+        std::vector<OpenDatabaseEntry> entries;
+        CSettingsHelper::Instance()->EnumOpenedDatabases(entries);
+        for (const OpenDatabaseEntry& e : entries)
+            if (e.mPath == path && e.mHandle == static_cast<unsigned long>(getpid()))
+                return true;
+        return false;
+    }
+
+    wxMenu& RecentMenu()
+    {
+        wxMenuItem* entry = mFrame->GetMenuBar()->FindItem(FIRST_RECENT_ID);
+        EXPECT_NE(entry, nullptr);
+        return *entry->GetMenu();
+    }
+
+    Testing::TempDir mDir;
+    CKvMainFrame* mFrame = nullptr;
+};
+
+TEST_F(FileMenuTest, OpenAndCloseThroughTheMenu)
+{
+    const std::wstring path = MakeDatabase("Notes.kvd");
+    OpenThroughChooser(path);
+    ASSERT_TRUE(gDb.IsDatabaseOpened());
+    EXPECT_EQ(mFrame->GetTitle(), "Notes - Calvanet Max");
+    EXPECT_TRUE(ListedAsOpen(path));
+    wxMenu& recent = RecentMenu();
+    EXPECT_EQ(recent.FindItemByPosition(recent.GetMenuItemCount() - 1)->GetItemLabelText(), path);
+
+    Command(ID_CLOSE_DATABASE);
+    EXPECT_FALSE(gDb.IsDatabaseOpened());
+    EXPECT_EQ(mFrame->GetTitle(), "Calvanet Max");
+    EXPECT_FALSE(ListedAsOpen(path));
+}
+
+TEST_F(FileMenuTest, CancellingTheChooserLeavesNoDatabaseOpen)
+{
+    OpenThroughChooser(MakeDatabase("a.kvd"));
+    ASSERT_TRUE(gDb.IsDatabaseOpened());
+    DialogScript script;
+    script.Interact<wxFileDialog>([](wxFileDialog& d) { d.EndModal(wxID_CANCEL); }, "Open a database");
+    Command(ID_OPEN_DATABASE);
+    EXPECT_FALSE(gDb.IsDatabaseOpened());
+    EXPECT_EQ(mFrame->GetTitle(), "Calvanet Max");
+}
+
+TEST_F(FileMenuTest, ARecentEntryThatFailsMayBeRemovedFromTheList)
+{
+    const std::wstring path = MakeDatabase("soon_gone.kvd");
+    OpenThroughChooser(path);
+    Command(ID_CLOSE_DATABASE);
+    ASSERT_EQ(unlink(WideToUtf8(path).c_str()), 0);
+    const auto& recent = CSettingsHelper::Instance()->GetRecent();
+    const int id = FIRST_RECENT_ID + static_cast<int>(recent.size()) - 1;
+    ASSERT_EQ(recent.back(), path);
+
+    DialogScript script;
+    script.MessageBox(wxID_OK, "Calvanet Max");  // not found
+    script.MessageBox(wxID_YES, "Calvanet Max"); // remove it?
+    Command(id);
+    EXPECT_EQ(script.Shown().at(1).message,
+              "The database failed to open. Do you want to remove it from the recent database list?");
+    EXPECT_TRUE(recent.empty() || recent.back() != path);
+    EXPECT_EQ(RecentMenu().FindItem(id) == nullptr ||
+                  RecentMenu().FindItem(id)->GetItemLabelText() != wxString(path),
+              true);
+}
+
+TEST_F(FileMenuTest, ANewDatabaseOverAFileAnotherCopyHoldsOpenIsRefused)
+{
+    const std::wstring path = MakeDatabase("held.kvd");
+    Testing::HoldingChild other([&] {
+        static CDbBackend held;
+        return Succeeded(held.OpenDatabase(path, L"")) ? 0 : 1;
+    });
+    ASSERT_EQ(other.SetUpCode(), 0);
+    DialogScript script;
+    script.Interact<wxFileDialog>([&](wxFileDialog& d) { AcceptChooser(d, path); }, "Create a new database");
+    script.MessageBox(wxID_YES); // the chooser's own question: replace the file?
+    script.MessageBox(wxID_OK, "Error");
+    Command(ID_NEW_DATABASE);
+    EXPECT_EQ(script.Shown().back().message,
+              "Could not create the database, because the database file is being used elsewhere.");
+    EXPECT_FALSE(gDb.IsDatabaseOpened());
+    EXPECT_TRUE(FileExists(path));
+}
+
+TEST_F(FileMenuTest, ProtectCompactAndReopenWithThePassword)
+{
+    const std::wstring path = MakeDatabase("safe.kvd");
+    OpenThroughChooser(path);
+    {
+        DialogScript script;
+        script.Interact<CPasswordProtectDialog>([](CPasswordProtectDialog& d) {
+            d.FirstField()->SetValue("pw");
+            d.SecondField()->SetValue("pw");
+            PressButton(d, wxID_OK);
+        });
+        script.Interact<CEnterPasswordDialog>([](CEnterPasswordDialog& d) {
+            d.Field()->SetValue("pw");
+            PressButton(d, wxID_OK);
+        });
+        Command(ID_PASSWORD_PROTECT);
+        EXPECT_TRUE(script.Done());
+    }
+    ASSERT_TRUE(gDb.IsDatabaseOpened());
+    EXPECT_TRUE(gDb.IsDatabaseEncrypted());
+    EXPECT_EQ(mFrame->GetTitle(), "safe - Calvanet Max");
+    EXPECT_FALSE(FileExists(path + L".enctmp"));
+    {
+        DialogScript script; // compacting asks nothing and shows nothing
+        Command(ID_COMPACT_DATABASE);
+    }
+    EXPECT_TRUE(gDb.IsDatabaseOpened());
+}
+
+} // namespace
+} // namespace Korvel
