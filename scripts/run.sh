@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Sets up, builds and starts the program. Arguments are passed to korvel.
+# Sets up, builds and starts the program. Arguments are passed to korvel; without any it opens the help
+# database.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh
@@ -14,5 +15,10 @@ if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
     echo "     WAYLAND_DISPLAY is set). Run it from a desktop session, or under a virtual display:" >&2
     echo "     xvfb-run -a bash scripts/run.sh" >&2
     exit 2
+fi
+# Without arguments the window shows the help database beside the program, also on later runs (the
+# program itself opens it only on a user's first run).
+if [ $# -eq 0 ]; then
+    set -- "$(cd "$BUILD_DIR/bin" && pwd)/help.kvd"
 fi
 exec "$BUILD_DIR/bin/korvel" "$@"
