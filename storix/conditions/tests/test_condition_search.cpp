@@ -77,11 +77,28 @@ Make Compound(CCompoundCondition::Operator op, std::vector<Make> operands)
     };
 }
 
+// Made at the first use and kept for the whole program (the suites only read it); removed with its
+// folder when the tests end, before the program does.
+std::unique_ptr<SearchDatabase>& SharedSlot()
+{
+    static std::unique_ptr<SearchDatabase> db;
+    return db;
+}
+
 SearchDatabase& Shared()
 {
-    static SearchDatabase* db = new SearchDatabase; // kept for the whole program: the suite only reads
-    return *db;
+    if (!SharedSlot())
+        SharedSlot() = std::make_unique<SearchDatabase>();
+    return *SharedSlot();
 }
+
+class SharedDatabaseRemoval : public ::testing::Environment
+{
+public:
+    void TearDown() override { SharedSlot().reset(); }
+};
+::testing::Environment* const kSharedDatabaseRemoval =
+    ::testing::AddGlobalTestEnvironment(new SharedDatabaseRemoval);
 
 class ConditionSearchTest : public ::testing::TestWithParam<SearchCase>
 {
