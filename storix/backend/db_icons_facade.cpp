@@ -24,11 +24,8 @@ CDbIcons* CDbBackend::GetIconsTable() const
         mIcons = std::make_shared<CDbIcons>(mConnection, *this);
         mIconsConnection = mConnection;
     }
-    // A file written before icons were kept has no table; it gets one at the first use, so that its
-    // icons work like those of a new file. Looked at every time: a connection reopened at the same
-    // address may be another file. A read-only file is left as it is.
-    if (!IsDatabaseReadOnly() && !mIcons->HasTable())
-        mIcons->CreateTables();
+    // A file written before icons were kept may have no table: the table object reads it as empty and
+    // makes the table at the first add.
     return mIcons.get();
 }
 
