@@ -144,8 +144,9 @@ Result CDbBackend::ReadItem(uint32_t itemId, IItem& item, int32_t readMask) cons
             kept->Rerun();
         else
         {
-            CAttrConditionLong byId(L"ItemId", L"Items", static_cast<long>(itemId),
-                                    CAttrConditionLong::EQUAL);
+            // The statement serves every id, so it is compiled for id 0 and the id is bound: the
+            // condition holds 32 signed bits, which would turn ids from 2^31 on negative.
+            CAttrConditionLong byId(L"ItemId", L"Items", 0, CAttrConditionLong::EQUAL);
             // Files made for the items table alone (and files of other programs) may lack the index
             // tables; a read leaves their columns out instead of failing.
             for (const ReadColumns& read : ReadTable())
@@ -160,7 +161,7 @@ Result CDbBackend::ReadItem(uint32_t itemId, IItem& item, int32_t readMask) cons
             CSqliteQuery views(mConnection);
             std::wstring sql = ConditionToSql(views, *this, byId);
             // The compiler writes the id as a literal; the kept statement takes it as parameter 1.
-            const std::wstring literal = L" WHERE Items.ItemId=" + std::to_wstring(itemId);
+            const std::wstring literal = L" WHERE Items.ItemId=0";
             const size_t at = sql.find(literal);
             const size_t end = at + literal.size();
             if (at == std::wstring::npos ||
