@@ -2,8 +2,6 @@
 // search texts for the full-text engine.
 #include "condition_compiler.h"
 
-#include <cwctype>
-
 #include "db_backend.h"
 #include "logger.h"
 #include "raise.h"
@@ -97,7 +95,7 @@ std::vector<std::wstring> SplitChunks(const std::wstring& text)
     {
         if (c == L'"')
             inQuote = !inQuote;
-        if (!inQuote && std::iswspace(static_cast<wint_t>(c)))
+        if (!inQuote && IsSpaceChar(c))
         {
             if (!current.empty())
                 chunks.push_back(current);
