@@ -70,7 +70,10 @@ STORIX_API void PrepareSearchQuery(std::wstring& text, SearchMode mode, const Wo
 // operators: "a AND b" becomes "a b", "a NOT b" and "a AND NOT b" become "a -b". Operators without an
 // operand on each side (left by a dropped stop word or typed so) are left out, OR next to an excluded
 // term is left out too, and excluded terms without any included term are left out, because the engine
-// accepts no query that only excludes. Quoted phrases pass through whole.
+// accepts no query that only excludes. Every term is cut into words at the delimiters of the stored
+// words, and all the words of a term must be present: "e-mail" and the phrase "\"brown fox\"" ask for
+// both their words, in any order, since the stored words are sorted. An excluded term of several
+// words is left out: the engine can exclude only single words.
 STORIX_API std::wstring ToEngineQuery(const std::wstring& prepared);
 
 // The text as a GLOB pattern that matches itself only: "*", "?" and "[" each in brackets.

@@ -1,6 +1,7 @@
 // Condition trees compiled and run against one database: each tree with the items it must find.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 
@@ -133,7 +134,8 @@ INSTANTIATE_TEST_SUITE_P(
         SearchCase{"FullTextWord", WithStatus(Text(L"cats", FULL_TEXT)), {"B", "E"}},
         SearchCase{"FullTextTwoWords", WithStatus(Text(L"quick BROWN", FULL_TEXT)), {"A"}},
         SearchCase{"FullTextPhrase", WithStatus(Text(L"\"brown fox\"", FULL_TEXT)), {"A"}},
-        SearchCase{"FullTextPhraseInOtherOrder", WithStatus(Text(L"\"fox brown\"", FULL_TEXT)), {}},
+        // Stored words are sorted, so a phrase asks for its words in any order.
+        SearchCase{"FullTextPhraseInOtherOrder", WithStatus(Text(L"\"fox brown\"", FULL_TEXT)), {"A"}},
         SearchCase{"FullTextAnd", WithStatus(Text(L"cats AND dogs", FULL_TEXT)), {"E"}},
         SearchCase{"FullTextNot", WithStatus(Text(L"cats NOT dogs", FULL_TEXT)), {"B"}},
         SearchCase{"FullTextAndNot", WithStatus(Text(L"cats AND NOT dogs", FULL_TEXT)), {"B"}},
@@ -494,6 +496,85 @@ TEST(ConditionStopWordTest, DroppedWordLeavesNoDanglingOperator)
     std::vector<uint32_t> ids;
     ASSERT_EQ(db.Backend().Search(L"dogs", ids, TITLE, 1, {}).mResult, RESULT_OK);
     EXPECT_EQ(ids, std::vector<uint32_t>{db.Id("A")});
+}
+
+// An item is found by its own title and by its own full text, typed or pasted as they stand: the
+// search text is cut into words at the same delimiters as the stored words, and every word of a
+// hyphenated or dashed word, a date or a quoted phrase must be present.
+class OwnTextSearchTest : public ::testing::Test
+{
+protected:
+    struct OwnText
+    {
+        std::wstring title;
+        std::wstring fullText;
+    };
+
+    void SetUp() override
+    {
+        for (const OwnText& text : kTexts)
+        {
+            Item item;
+            item.KeyText_() = text.title;
+            item.FullText_() = text.fullText;
+            ASSERT_EQ(mDb.Backend().AddItem(item).mResult, RESULT_OK);
+            mIds.push_back(item.ItemId_());
+        }
+    }
+
+    std::vector<uint32_t> Find(const std::wstring& text, SearchMode mode)
+    {
+        std::vector<uint32_t> ids;
+        const Result r = mDb.Backend().Search(text, ids, mode, 1, {});
+        EXPECT_EQ(r.mResult, RESULT_OK) << r.mEngineMessage;
+        std::sort(ids.begin(), ids.end());
+        return ids;
+    }
+
+    bool Finds(const std::wstring& text, SearchMode mode, uint32_t id)
+    {
+        const std::vector<uint32_t> ids = Find(text, mode);
+        return std::find(ids.begin(), ids.end(), id) != ids.end();
+    }
+
+    const std::vector<OwnText> kTexts = {
+        {L"Caf\u00e9\u2014menu 2024-05-01", L"Write the e-mail today"},
+        {L"Re: O'Brien's plan (draft)", L"Don't forget: it's the well-known \u201cquote\u201d \u2013 and more\u2026"},
+        {L"Meeting\u00a0notes \u2013 10:30", L"Price: 12,50 \u20ac / 3.5 kg; see https://example.org/a_b?x=1"},
+        {L"\"Brown fox\" jumps", L"the \"quick brown\" fox, over-the-top"},
+        {L"x-ray/CT scan", L"Zeile eins\nZeile\u00a0zwei\tEnde"},
+    };
+    OpenedDatabase mDb{"own text \u00e4.kvd"};
+    std::vector<uint32_t> mIds;
+};
+
+TEST_F(OwnTextSearchTest, EveryItemIsFoundByItsOwnTitleAndFullText)
+{
+    for (size_t i = 0; i < kTexts.size(); ++i)
+    {
+        EXPECT_TRUE(Finds(kTexts[i].title, TITLE, mIds[i])) << i;
+        EXPECT_TRUE(Finds(kTexts[i].fullText, FULL_TEXT, mIds[i])) << i;
+    }
+}
+
+TEST_F(OwnTextSearchTest, PartsWithPunctuationAndPhrasesNeedAllTheirWords)
+{
+    const std::vector<uint32_t> first{mIds[0]};
+    EXPECT_EQ(Find(L"Caf\u00e9\u2014menu", TITLE), first);
+    EXPECT_EQ(Find(L"2024-05-01", TITLE), first);
+    EXPECT_EQ(Find(L"e-mail", FULL_TEXT), first);
+    EXPECT_EQ(Find(L"E-MAIL*", FULL_TEXT), first);
+    EXPECT_EQ(Find(L"2024-06-01", TITLE), std::vector<uint32_t>{});
+    // A phrase needs its words, in any order: the stored words are sorted.
+    EXPECT_EQ(Find(L"\"today e-mail\"", FULL_TEXT), first);
+    EXPECT_EQ(Find(L"\"fox jumps\"", TITLE), std::vector<uint32_t>{mIds[3]});
+    EXPECT_EQ(Find(L"\"today fox\"", FULL_TEXT), std::vector<uint32_t>{});
+    // The operators stay: OR between a plain word and one with punctuation takes either.
+    EXPECT_EQ(Find(L"x-ray OR Caf\u00e9\u2014menu", TITLE), (std::vector<uint32_t>{mIds[0], mIds[4]}));
+    EXPECT_EQ(Find(L"e-mail OR zwei", FULL_TEXT), (std::vector<uint32_t>{mIds[0], mIds[4]}));
+    EXPECT_EQ(Find(L"fox NOT \"quick\"", FULL_TEXT), std::vector<uint32_t>{});
+    EXPECT_EQ(Find(L"Meeting\u00a0notes", TITLE), std::vector<uint32_t>{mIds[2]});
+    EXPECT_EQ(Find(L"o'brien's", TITLE), std::vector<uint32_t>{mIds[1]});
 }
 
 } // namespace
