@@ -276,6 +276,45 @@ std::wstring ToEngineQuery(const std::wstring& prepared)
     return result;
 }
 
+std::wstring ExactTagMatchText(const std::wstring& storedTags)
+{
+    std::wstring match;
+    size_t pos = 0;
+    while (pos < storedTags.size())
+    {
+        size_t end = storedTags.find(L' ', pos);
+        if (end == std::wstring::npos)
+            end = storedTags.size();
+        // The engine's tokens of one tag: it cuts at every ASCII character but letters and digits and
+        // keeps every other character, so nothing of the query syntax is left.
+        std::wstring phrase;
+        bool pendingBlank = false;
+        for (size_t i = pos; i < end; ++i)
+        {
+            const wchar_t c = storedTags[i];
+            const bool token = c >= 0x80 || (c >= L'0' && c <= L'9') || (c >= L'a' && c <= L'z') ||
+                               (c >= L'A' && c <= L'Z');
+            if (!token)
+            {
+                pendingBlank = !phrase.empty();
+                continue;
+            }
+            if (pendingBlank)
+                phrase += L' ';
+            pendingBlank = false;
+            phrase += c;
+        }
+        if (!phrase.empty())
+        {
+            if (!match.empty())
+                match += L' ';
+            match += L'"' + phrase + L'"';
+        }
+        pos = end + 1;
+    }
+    return match;
+}
+
 std::wstring EscapeGlob(const std::wstring& text)
 {
     std::wstring escaped;

@@ -76,6 +76,12 @@ STORIX_API void PrepareSearchQuery(std::wstring& text, SearchMode mode, const Wo
 // words is left out: the engine can exclude only single words.
 STORIX_API std::wstring ToEngineQuery(const std::wstring& prepared);
 
+// The MATCH text that finds the candidates of an exact-tag search, from the searched tags in their
+// stored form: each tag as a phrase of the engine's own tokens, all of them required. Minus signs,
+// quotes, asterisks and apostrophes thus never act as query syntax; the exact test is the GLOB's. A
+// tag without a letter or digit adds nothing.
+STORIX_API std::wstring ExactTagMatchText(const std::wstring& storedTags);
+
 // The text as a GLOB pattern that matches itself only: "*", "?" and "[" each in brackets.
 STORIX_API std::wstring EscapeGlob(const std::wstring& text);
 

@@ -138,8 +138,8 @@ std::wstring CTextSearchPartialCondition::Compile(CSearchConditionInfo& info, co
         PrepareTags(q);
         std::wstring stored;
         PrepareFulltext(q, stored, nullptr, false);
-        q = stored;
-        globQ = EscapeGlob(q);
+        globQ = EscapeGlob(stored);
+        q = ExactTagMatchText(stored);
     }
     else if (mMode == FULL_TEXT || mMode == TITLE)
     {

@@ -95,6 +95,14 @@ INSTANTIATE_TEST_SUITE_P(
                       EngineCase{L"cats -\"dogs\"", L"cats -dogs"}, EngineCase{L"cats -e-mail", L"cats"},
                       EngineCase{L"cats NOT e-mail dogs", L"cats dogs"}, EngineCase{L"cats NOT \"x\"", L"cats -x"}));
 
+TEST(ExactTagMatchTextTest, EachTagIsAPhraseOfTheEnginesTokens)
+{
+    EXPECT_EQ(ExactTagMatchText(L"-draft a\"b o''neil_x \" c*t k\u00e4se\u2014x"),
+              L"\"draft\" \"a b\" \"o neil x\" \"c t\" \"k\u00e4se\u2014x\"");
+    EXPECT_EQ(ExactTagMatchText(L""), L"");
+    EXPECT_EQ(ExactTagMatchText(L"- *"), L"");
+}
+
 TEST(EscapeGlobTest, MetaCharactersInBrackets)
 {
     EXPECT_EQ(EscapeGlob(L"a*b?c[d]e"), L"a[*]b[?]c[[]d]e");

@@ -577,5 +577,53 @@ TEST_F(OwnTextSearchTest, PartsWithPunctuationAndPhrasesNeedAllTheirWords)
     EXPECT_EQ(Find(L"o'brien's", TITLE), std::vector<uint32_t>{mIds[1]});
 }
 
+// Exact-tag searches for tags made of the engine's query syntax: they find the items that hold the
+// tags and fail for none of them.
+TEST(ExactTagSyntaxTest, TagsThatLookLikeQuerySyntaxAreSearchedAsTags)
+{
+    OpenedDatabase db("tags \u00e4.kvd");
+    const std::vector<std::pair<std::string, std::wstring>> tagged = {
+        {"minus", L"-draft"},        {"quote", L"a\"b"},     {"both", L"work, -draft"}, {"plain", L"draft"},
+        {"apostrophe", L"o'neil, x"}, {"signs", L"-, *, \", x"}, {"or", L"OR, NEAR"},      {"star", L"dra*"},
+    };
+    std::map<uint32_t, std::string> names;
+    for (const auto& [name, tags] : tagged)
+    {
+        Item item;
+        item.KeyText_() = L"t";
+        item.Tags_() = tags;
+        ASSERT_EQ(db.Backend().AddItem(item).mResult, RESULT_OK);
+        names[item.ItemId_()] = name;
+    }
+    const std::vector<std::pair<std::wstring, Names>> searches = {
+        {L"-draft", {"minus", "both"}},
+        {L"a\"b", {"quote"}},
+        {L"work, -draft", {"both"}},
+        {L"-draft, work", {"both"}},
+        {L"draft", {"plain"}},
+        {L"O'Neil", {"apostrophe"}},
+        {L"x, -", {"signs"}},
+        {L"-, *, x", {"signs"}},
+        {L"\", *, -, x", {"signs"}},
+        // A tag without a letter or digit gives the engine nothing to look up.
+        {L"\"", {}},
+        {L"or", {"or"}},
+        {L"near, or", {"or"}},
+        {L"dra*", {"star"}},
+        {L"\"draft", {}},
+    };
+    for (const auto& [text, expected] : searches)
+    {
+        std::vector<uint32_t> ids;
+        const Result r = db.Backend().Search(text, ids, EXACT_TAG, 1, {});
+        EXPECT_EQ(r.mResult, RESULT_OK) << WideToUtf8(text) << ": "
+                                        << (r.HasEngineMessage() ? r.EngineMessage() : "");
+        Names found;
+        for (const uint32_t id : ids)
+            found.insert(names.at(id));
+        EXPECT_EQ(found, expected) << WideToUtf8(text);
+    }
+}
+
 } // namespace
 } // namespace Korvel::Testing
