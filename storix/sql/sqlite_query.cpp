@@ -72,6 +72,7 @@ void SetStatementLogMasked(sqlite3* connection, bool masked)
         MaskedConnections().insert(connection);
     else
         MaskedConnections().erase(connection);
+    SetLogContentMasked(!MaskedConnections().empty());
 }
 
 bool IsStatementLogMasked(sqlite3* connection)
@@ -170,7 +171,9 @@ Result CSqliteQuery::Execute()
         return Result(RESULT_DONE);
     }
     const char* message = sqlite3_errmsg(mConnection);
-    KV_LOG(LOG_UNEXPECTED) << "Engine error: " << (message ? message : "");
+    const std::wstring shown = Utf8ToWide(std::string(message ? message : ""));
+    KV_LOG(LOG_UNEXPECTED) << L"Engine error: "
+                           << (IsStatementLogMasked(mConnection) ? MaskEngineMessage(shown) : shown);
     return Result(ERR_ENGINE, rc, message);
 }
 

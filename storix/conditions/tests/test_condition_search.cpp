@@ -8,6 +8,7 @@
 #include "condition_compiler.h"
 #include "search_fixture.h"
 #include "sqlite_query.h"
+#include "temp_database.h"
 
 namespace Korvel::Testing
 {
@@ -622,6 +623,49 @@ TEST(ExactTagSyntaxTest, TagsThatLookLikeQuerySyntaxAreSearchedAsTags)
         for (const uint32_t id : ids)
             found.insert(names.at(id));
         EXPECT_EQ(found, expected) << WideToUtf8(text);
+    }
+}
+
+// The searches of an encrypted database keep its content out of the log: the condition dumps show the
+// length of each text, and engine failures show what they quote of a statement masked. A plain
+// database logs them as they stand.
+TEST(EncryptedSearchLogTest, ConditionTextsAndQuotedEngineMessagesAreMasked)
+{
+    const std::vector<std::string> secrets = {"Classified", "Hidden-Author", "Secret-Tag", "Quoted-Secret",
+                                              "Stepped-Secret", "Near-Secret"};
+    for (const std::wstring password : {L"pw", L""})
+    {
+        SCOPED_TRACE(password.empty() ? "plain" : "encrypted");
+        TempDir logDir;
+        CapturedLog log(logDir);
+        {
+            OpenedDatabase db("log \u00e4.kvd", password);
+            CCompoundCondition all(CCompoundCondition::AND);
+            all.Append(new CTextSearchPartialCondition(L"Classified-Word", FULL_TEXT));
+            all.Append(new CAttrConditionString(L"Author", L"Items", L"Hidden-Author", S::CONTAINS));
+            all.Append(new CTextSearchPartialCondition(L"Secret-Tag", EXACT_TAG));
+            std::vector<Item> found;
+            ASSERT_EQ(db.Backend().Search2(all, found).mResult, RESULT_OK);
+
+            EXPECT_THROW(
+                db.Exec(L"SELECT ItemId FROM FullTextTbl WHERE FullText MATCH 'Quoted-Secret OR'"), Result);
+            CSqliteQuery stepped(db.Db());
+            stepped.Prepare(L"SELECT ItemId FROM FullTextTbl WHERE FullText MATCH 'Stepped-Secret OR'");
+            EXPECT_EQ(stepped.Execute().mResult, ERR_ENGINE);
+            CSqliteQuery near(db.Db());
+            EXPECT_THROW(near.Prepare(L"SELECT 1 FROM Items WHERE KeyText = 'a' 'Near-Secret'"), Result);
+        }
+        const std::string text = log.Text();
+        EXPECT_NE(text.find("mFtsQuery="), std::string::npos);
+        EXPECT_NE(text.find("malformed MATCH expression"), std::string::npos);
+        EXPECT_NE(text.find("syntax error"), std::string::npos);
+        for (const std::string& secret : secrets)
+        {
+            if (password.empty())
+                EXPECT_NE(text.find(secret), std::string::npos) << secret;
+            else
+                EXPECT_EQ(text.find(secret), std::string::npos) << secret;
+        }
     }
 }
 
