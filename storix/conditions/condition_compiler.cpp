@@ -292,8 +292,8 @@ std::wstring ExactTagMatchText(const std::wstring& storedTags)
         for (size_t i = pos; i < end; ++i)
         {
             const wchar_t c = storedTags[i];
-            const bool token = c >= 0x80 || (c >= L'0' && c <= L'9') || (c >= L'a' && c <= L'z') ||
-                               (c >= L'A' && c <= L'Z');
+            const bool token =
+                c >= 0x80 || (c >= L'0' && c <= L'9') || (c >= L'a' && c <= L'z') || (c >= L'A' && c <= L'Z');
             if (!token)
             {
                 pendingBlank = !phrase.empty();

@@ -186,7 +186,8 @@ TEST(IconsReadOnlyTest, AFileWithoutTheTableOpenedReadOnlyIsReadAsEmpty)
     const int code = RunInChild(
         [&] {
             CDbBackend backend;
-            if (backend.OpenDatabase(Utf8ToWide(path), L"").mResult != RESULT_OK || !backend.IsDatabaseReadOnly())
+            if (backend.OpenDatabase(Utf8ToWide(path), L"").mResult != RESULT_OK ||
+                !backend.IsDatabaseReadOnly())
                 return 1;
             Icon read;
             if (backend.GetIcon(1, read).mResult != ERR_NOT_FOUND)

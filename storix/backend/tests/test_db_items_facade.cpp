@@ -242,8 +242,8 @@ TEST_P(ReadMaskTest, FillsExactlyTheFieldsOfTheMask)
 TEST_P(ReadMaskTest, ReadsAnItemWhoseIdNeedsTheTopBit)
 {
     const uint32_t high = 0x80000000u + 9;
-    mDb.Exec(L"INSERT INTO Items (ItemId, ParentId, KeyText, Status, SeqNumber) VALUES (" + std::to_wstring(high) +
-             L", 0, 'placeholder', 1, 1)");
+    mDb.Exec(L"INSERT INTO Items (ItemId, ParentId, KeyText, Status, SeqNumber) VALUES (" +
+             std::to_wstring(high) + L", 0, 'placeholder', 1, 1)");
     Item stored = MakeItem(L"High Title");
     ASSERT_EQ(Db().AddItem(stored).mResult, RESULT_OK);
     ASSERT_EQ(stored.ItemId_(), high + 1);

@@ -93,7 +93,8 @@ INSTANTIATE_TEST_SUITE_P(
                       EngineCase{L"(cats OR dogs)", L"cats OR dogs"}, EngineCase{L"x-OR-NEAR", L"x or near"},
                       // The engine excludes single words only.
                       EngineCase{L"cats -\"dogs\"", L"cats -dogs"}, EngineCase{L"cats -e-mail", L"cats"},
-                      EngineCase{L"cats NOT e-mail dogs", L"cats dogs"}, EngineCase{L"cats NOT \"x\"", L"cats -x"}));
+                      EngineCase{L"cats NOT e-mail dogs", L"cats dogs"},
+                      EngineCase{L"cats NOT \"x\"", L"cats -x"}));
 
 TEST(ExactTagMatchTextTest, EachTagIsAPhraseOfTheEnginesTokens)
 {

@@ -540,8 +540,10 @@ protected:
 
     const std::vector<OwnText> kTexts = {
         {L"Caf\u00e9\u2014menu 2024-05-01", L"Write the e-mail today"},
-        {L"Re: O'Brien's plan (draft)", L"Don't forget: it's the well-known \u201cquote\u201d \u2013 and more\u2026"},
-        {L"Meeting\u00a0notes \u2013 10:30", L"Price: 12,50 \u20ac / 3.5 kg; see https://example.org/a_b?x=1"},
+        {L"Re: O'Brien's plan (draft)",
+         L"Don't forget: it's the well-known \u201cquote\u201d \u2013 and more\u2026"},
+        {L"Meeting\u00a0notes \u2013 10:30",
+         L"Price: 12,50 \u20ac / 3.5 kg; see https://example.org/a_b?x=1"},
         {L"\"Brown fox\" jumps", L"the \"quick brown\" fox, over-the-top"},
         {L"x-ray/CT scan", L"Zeile eins\nZeile\u00a0zwei\tEnde"},
     };
