@@ -239,13 +239,15 @@ std::wstring ConditionToSql(CSqliteQuery& query, const CDbBackend& db, const ISe
     root.Dump();
     const std::wstring where = root.Compile(info, db);
 
-    for (const std::wstring& statement : info.mStatements)
-        CDbUtil::ExecSql(statement, db.GetConnection());
-
+    // The drops are registered before the first view is made: a statement that fails part-way must
+    // not leave the views made so far behind, or every later search on the connection would find its
+    // names taken. A view that was never made is skipped.
     std::wstring drop;
     for (const std::wstring& view : info.mViews)
-        drop += L"DROP VIEW " + view + L"; ";
+        drop += L"DROP VIEW IF EXISTS " + view + L"; ";
     query.OnDestrExecSql(drop);
+    for (const std::wstring& statement : info.mStatements)
+        CDbUtil::ExecSql(statement, db.GetConnection());
 
     for (const std::wstring& attr : root.GetNeededAttr())
     {

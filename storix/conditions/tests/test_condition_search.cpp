@@ -458,6 +458,23 @@ TEST(ConditionBranchDepthTest, BranchBeyondTheWalkLimitFailsTheSearch)
     EXPECT_TRUE(ids.empty());
 }
 
+// A search that fails after part of it was compiled and run leaves nothing behind for the next one.
+TEST(ConditionCleanupTest, FailedSecondPartLeavesLaterSearchesWorking)
+{
+    SearchDatabase db;
+    CCompoundCondition failing(C::OR);
+    failing.Append(new CTextSearchPartialCondition(L"fish", FULL_TEXT));
+    failing.Append(new CTextSearchPartialCondition(std::wstring(L"Te\0xt", 5), DATA_TYPE));
+    std::vector<Item> found;
+    EXPECT_EQ(db.Backend().Search2(failing, found).mResult, ERR_UNICODE);
+    EXPECT_EQ(db.Db().Text(L"SELECT count(*) FROM sqlite_temp_master WHERE type='view'"), L"0");
+
+    std::vector<uint32_t> ids;
+    const Result r = db.Backend().Search(L"fish", ids, FULL_TEXT, 1, {});
+    ASSERT_EQ(r.mResult, RESULT_OK) << r.mEngineMessage;
+    EXPECT_EQ(ids, std::vector<uint32_t>{db.Id("F")});
+}
+
 // A search whose text loses a word to the stop words still runs on what is left.
 TEST(ConditionStopWordTest, DroppedWordLeavesNoDanglingOperator)
 {
