@@ -428,6 +428,21 @@ private:
             if (storixIds.size() != rawIds.size())
                 note += ", storix " + std::to_string(storixIds.size());
             Report(c.name, n, storix * 1e3, raw * 1e3, "ms", note);
+
+            // The same search with every line of the log written, as a user with logging on has it.
+            const std::wstring previousLog = gLogFile.GetFilename();
+            const std::string logPath = mDir + "/search.log";
+            gLogFile.Open(Utf8ToWide(logPath));
+            const double logged =
+                Median(mRuns, 1,
+                       [&]
+                       {
+                           std::vector<uint32_t> ids;
+                           Ok(db.storix->Search(c.text, ids, c.mode, IItem::NORMAL, {}), "Search");
+                       });
+            gLogFile.Open(previousLog);
+            unlink(logPath.c_str());
+            Report(std::string(c.name) + ", log to a file", n, logged * 1e3, raw * 1e3, "ms", note);
         }
     }
 

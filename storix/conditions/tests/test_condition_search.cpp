@@ -362,13 +362,15 @@ TEST(ConditionCompileTest, DeepBranchesNameTheirViewsInOrder)
     CSearchConditionInfo info;
     EXPECT_EQ(CBranchCondition(db.Id("B"), true).Compile(info, db.Backend()), L"Items.ItemId IN p0");
     EXPECT_EQ(CBranchCondition(db.Id("C"), true).Compile(info, db.Backend()), L"Items.ItemId IN p1");
-    ASSERT_EQ(info.mStatements.size(), 2u);
-    EXPECT_EQ(info.mStatements[0],
-              L"CREATE TEMP VIEW p0 AS SELECT Items.ItemId FROM Items WHERE Items.ItemId IN (" +
-                  std::to_wstring(db.Id("B")) + L"," + std::to_wstring(db.Id("C")) + L")");
-    EXPECT_EQ(info.mStatements[1],
-              L"CREATE TEMP VIEW p1 AS SELECT Items.ItemId FROM Items WHERE Items.ItemId IN (" +
-                  std::to_wstring(db.Id("C")) + L")");
+    ASSERT_EQ(info.mCommonTables.size(), 2u);
+    EXPECT_TRUE(info.mStatements.empty());
+    EXPECT_EQ(info.mCommonTables[0].first, L"p0");
+    EXPECT_EQ(info.mCommonTables[0].second, L"SELECT Items.ItemId FROM Items WHERE Items.ItemId IN (" +
+                                                std::to_wstring(db.Id("B")) + L"," +
+                                                std::to_wstring(db.Id("C")) + L")");
+    EXPECT_EQ(info.mCommonTables[1].first, L"p1");
+    EXPECT_EQ(info.mCommonTables[1].second,
+              L"SELECT Items.ItemId FROM Items WHERE Items.ItemId IN (" + std::to_wstring(db.Id("C")) + L")");
 }
 
 TEST(ConditionCompileTest, ExactTagViewEscapesThePattern)
@@ -376,9 +378,9 @@ TEST(ConditionCompileTest, ExactTagViewEscapesThePattern)
     SearchDatabase& db = Shared();
     CSearchConditionInfo info;
     CTextSearchPartialCondition(L"C*T, it's [a]?", EXACT_TAG).Compile(info, db.Backend());
-    ASSERT_EQ(info.mStatements.size(), 1u);
-    EXPECT_NE(info.mStatements[0].find(L"GLOB '* c[*]t it''s_[[]a][?] *'"), std::wstring::npos)
-        << info.mStatements[0];
+    ASSERT_EQ(info.mCommonTables.size(), 1u);
+    EXPECT_NE(info.mCommonTables[0].second.find(L"GLOB '* c[*]t it''s_[[]a][?] *'"), std::wstring::npos)
+        << info.mCommonTables[0].second;
 }
 
 TEST(ConditionCompileTest, RootNeededColumnsAreSelectedWhenTheyExist)
