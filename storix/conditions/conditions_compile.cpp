@@ -60,13 +60,26 @@ void CheckNames(const CDbBackend& db, const std::wstring& table, const std::wstr
     }
 }
 
+bool IsIndexTable(const std::wstring& table, const CDbBackend& db)
+{
+    return (table == L"FullTextTbl" || table == L"StringsTbl") && db.GetTokens();
+}
+
 // The column of a table that holds the item id. The index tables are joined by docid where the file's
 // rows are keyed by it: their ItemId column has no index, and a join on it scans the table.
 std::wstring ItemIdColumn(const std::wstring& table, const CDbBackend& db)
 {
-    if ((table == L"FullTextTbl" || table == L"StringsTbl") && db.GetTokens())
+    if (IsIndexTable(table, db))
         return db.GetTokens()->ItemKeyColumn(table);
     return L"ItemId";
+}
+
+// The join of a table's row of an item to Items; for the index tables as their rows are found.
+std::wstring ItemJoin(const std::wstring& table, const CDbBackend& db)
+{
+    if (IsIndexTable(table, db))
+        return db.GetTokens()->ItemJoin(table);
+    return table + L".ItemId=Items.ItemId";
 }
 
 } // namespace
@@ -97,7 +110,7 @@ std::wstring Joins(const std::vector<std::wstring>& joinTables, const CDbBackend
             KV_LOG(LOG_UNEXPECTED) << "Non-alphanumeric table";
             KV_RAISE(Result(ERR_ARGUMENT));
         }
-        text += L" AND " + join + L"." + ItemIdColumn(join, db) + L"=Items.ItemId ";
+        text += L" AND " + ItemJoin(join, db) + L" ";
     }
     return text;
 }
