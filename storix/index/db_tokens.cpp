@@ -414,15 +414,25 @@ bool CDbTokens::Rekey(const std::wstring& table)
                             << notIds << L" not item ids";
         return false;
     }
+    // The table is made anew by its own CREATE text and filled again: removing every row through the
+    // full-text module would cost more than indexing them all once more.
+    CSqliteQuery create(mConnection);
+    create.Prepare(L"SELECT sql FROM sqlite_master WHERE type='table' AND name='" + table + L"'");
+    if (create.Execute().mResult != RESULT_ROW)
+        return false;
+    std::wstring createSql;
+    create.GetRowText(0, createSql);
+    create.Finalize();
     const std::wstring columns = TextColumns(table);
     try
     {
         CDbUtil::ExecSql(
             L"SAVEPOINT RekeyRows; CREATE TEMP TABLE RekeyRows AS SELECT ItemId, " + columns + L" FROM " +
-                table + L"; DELETE FROM " + table + L"; INSERT INTO " + table + L" (docid, ItemId, " +
-                columns + L") SELECT ItemId, ItemId, " + columns +
+                table + L"; DROP TABLE " + table + L"; " + createSql + L"; INSERT INTO " + table +
+                L" (docid, ItemId, " + columns + L") SELECT ItemId, ItemId, " + columns +
                 L" FROM temp.RekeyRows ORDER BY ItemId; DROP TABLE temp.RekeyRows; RELEASE RekeyRows",
             mConnection);
+        mBackend.ClearSchemaCache();
     }
     catch (const Result&)
     {

@@ -196,8 +196,12 @@ TEST_P(TokenKeysTest, OnlyAKeyedFileIsSearchedByDocid)
     // The next open for writing keys every row by its item id, with the same columns and contents.
     const std::wstring fullTexts = Contents(L"FullTextTbl");
     const std::wstring strings = Contents(L"StringsTbl");
+    const std::wstring schemaSql = L"SELECT group_concat(sql, '|') FROM (SELECT sql FROM sqlite_master WHERE "
+                                   L"name LIKE '%Tbl%' ORDER BY name)";
+    const std::wstring schema = mDb.Text(schemaSql);
     ASSERT_EQ(mDb.Backend().CloseDatabase().mResult, RESULT_OK);
     ASSERT_EQ(mDb.Backend().OpenDatabase(mDb.WPath(), L"").mResult, RESULT_OK);
+    EXPECT_EQ(mDb.Text(schemaSql), schema);
     EXPECT_TRUE(Tokens().IsKeyedByDocid(L"FullTextTbl"));
     EXPECT_TRUE(Tokens().IsKeyedByDocid(L"StringsTbl"));
     EXPECT_EQ(mDb.Text(L"SELECT count(*) FROM FullTextTbl_content WHERE docid IS NOT c0ItemId"), L"0");
