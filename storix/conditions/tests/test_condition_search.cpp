@@ -477,6 +477,44 @@ TEST(ConditionCleanupTest, FailedSecondPartLeavesLaterSearchesWorking)
     EXPECT_EQ(ids, std::vector<uint32_t>{db.Id("F")});
 }
 
+// A condition that makes views of its own (as a host's condition class may): its statements run before
+// the final statement, and the views they made are dropped with the query, also when a later one fails.
+class OwnViewsCondition : public ISearchCondition
+{
+public:
+    explicit OwnViewsCondition(bool secondFails) : mSecondFails(secondFails) {}
+    std::wstring Compile(CSearchConditionInfo& info, const CDbBackend&) const override
+    {
+        const std::wstring first = info.NewViewName();
+        info.mStatements.push_back(L"CREATE TEMP VIEW " + first + L" AS SELECT ItemId FROM Items");
+        const std::wstring second = info.NewViewName();
+        info.mStatements.push_back(L"CREATE TEMP VIEW " + second + L" AS SELECT " +
+                                   (mSecondFails ? L"NoSuchColumn" : L"ItemId") + L" FROM Items");
+        info.mTables.insert(L"Items");
+        info.mColumns.insert(L"Items.ItemId");
+        return L"Items.ItemId IN " + first + L" AND Items.ItemId IN " + second;
+    }
+    bool FilterResult(const CSqliteQuery&) const override { return true; }
+    ISearchCondition* Clone() const override { return new OwnViewsCondition(mSecondFails); }
+    void Dump() const override {}
+
+private:
+    bool mSecondFails;
+};
+
+TEST(ConditionCleanupTest, ViewsOfAConditionsOwnStatementsAreDropped)
+{
+    SearchDatabase db;
+    for (const bool secondFails : {true, false})
+    {
+        std::vector<Item> found;
+        EXPECT_EQ(db.Backend().Search2(OwnViewsCondition(secondFails), found).mResult,
+                  secondFails ? ERR_ENGINE : RESULT_OK);
+        EXPECT_EQ(found.size(), secondFails ? 0u : 9u);
+        EXPECT_EQ(db.Db().Text(L"SELECT count(*) FROM sqlite_temp_master WHERE type='view'"), L"0");
+    }
+}
+
 // A search whose text loses a word to the stop words still runs on what is left.
 TEST(ConditionStopWordTest, DroppedWordLeavesNoDanglingOperator)
 {
