@@ -92,10 +92,12 @@ TEST_P(ConditionSearchTest, FindsExactlyTheExpectedItems)
     SearchDatabase& db = Shared();
     std::unique_ptr<ISearchCondition> condition(GetParam().make(db));
     std::vector<Item> found;
+    const std::wstring schemaVersion = db.Db().Text(L"PRAGMA temp.schema_version");
     const Result r = db.Backend().Search2(*condition, found);
     ASSERT_EQ(r.mResult, RESULT_OK) << r.mEngineMessage;
     EXPECT_EQ(db.Names(found), GetParam().expected);
-    // The views of the search are gone with its query.
+    // A search creates and drops nothing, so kept statements need not be prepared again.
+    EXPECT_EQ(db.Db().Text(L"PRAGMA temp.schema_version"), schemaVersion);
     EXPECT_EQ(db.Db().Text(L"SELECT count(*) FROM sqlite_temp_master WHERE type='view'"), L"0");
 }
 
