@@ -117,6 +117,8 @@ public:
     Item() = default;
     // Shares the data's byte array with the source.
     Item(const Item& other) = default;
+    // Takes the source's texts and byte array, so that a growing vector of items copies none of them.
+    Item(Item&& other) = default;
     // Copies the bytes; keeps this item's zero-blob size.
     Item& operator=(const Item& other)
     {

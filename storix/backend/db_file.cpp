@@ -248,6 +248,8 @@ Result CDbBackend::OpenDatabase(const std::wstring& thepath, const std::wstring&
         if (hasTables)
         {
             mItems->DetectFeatures();
+            // Index rows written by another program are keyed once, so that lookups need no scans.
+            mTokens->PrepareKeys(mReadOnly);
         }
         else
         {

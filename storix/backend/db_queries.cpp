@@ -41,6 +41,31 @@ template <typename Call> Result Forward(Call call)
     }
     return Result(RESULT_OK);
 }
+
+// Compiles the condition, steps its rows and hands every row that the condition keeps to the reader.
+template <typename Reader>
+Result RunSearch(sqlite3* connection, const CDbBackend& db, const ISearchCondition& condition, Reader read)
+{
+    try
+    {
+        CSqliteQuery query(connection);
+        ConditionToQuery(query, db, condition);
+        for (;;)
+        {
+            const Result step = query.Execute();
+            if (step.mResult == RESULT_DONE)
+                return Result(RESULT_OK);
+            if (step.mResult != RESULT_ROW)
+                return step;
+            if (condition.FilterResult(query))
+                read(query);
+        }
+    }
+    catch (const Result& failure)
+    {
+        return failure;
+    }
+}
 } // namespace
 
 Result CDbBackend::GetAllItems(int32_t itemStatus, std::vector<uint32_t>& ids) const
@@ -173,10 +198,18 @@ Result CDbBackend::Search(const std::wstring& query, std::vector<uint32_t>& ids,
             branches->Append(new CBranchCondition(root, true));
         condition.Append(branches.release());
     }
-    std::vector<Item> items;
-    const Result searched = Search2(condition, items);
-    for (const Item& item : items)
-        ids.push_back(item.ItemId_());
+    // Only the ids are wanted: they are read straight from the rows, without an item for each.
+    int32_t idColumn = -2;
+    const Result searched = RunSearch(mConnection, *this, condition,
+                                      [&](const CSqliteQuery& row)
+                                      {
+                                          if (idColumn == -2)
+                                              idColumn = row.ColByName(L"ItemId");
+                                          uint32_t id = 0;
+                                          if (idColumn >= 0)
+                                              row.GetRowUInt(idColumn, id);
+                                          ids.push_back(id);
+                                      });
     // A failed search (a mode the compiler refuses, a query the engine refuses) is passed on, so
     // that the caller can tell it from an empty result.
     return searched;
@@ -187,27 +220,12 @@ Result CDbBackend::Search2(const ISearchCondition& condition, std::vector<Item>&
     KV_DBENTRY("Korvel::CDbBackend::Search2");
     if (!mConnection || !mItems || !mTokens)
         return Result(ERR_NOT_OPEN);
-    try
-    {
-        CSqliteQuery query(mConnection);
-        ConditionToQuery(query, *this, condition);
-        for (;;)
-        {
-            const Result step = query.Execute();
-            if (step.mResult == RESULT_DONE)
-                return Result(RESULT_OK);
-            if (step.mResult != RESULT_ROW)
-                return step;
-            if (!condition.FilterResult(query))
-                continue;
-            items.emplace_back();
-            items.back().FromSqliteResult(query);
-        }
-    }
-    catch (const Result& failure)
-    {
-        return failure;
-    }
+    return RunSearch(mConnection, *this, condition,
+                     [&](const CSqliteQuery& row)
+                     {
+                         items.emplace_back();
+                         items.back().FromSqliteResult(row);
+                     });
 }
 
 Result CDbBackend::GetAllTags(WordSet& tags) const

@@ -346,13 +346,24 @@ std::wstring ConditionToSql(CSqliteQuery& query, const CDbBackend& db, const ISe
     root.Dump();
     const std::wstring where = root.Compile(info, db);
 
+    // Views of statements of their own: the drops are registered before the first view is made, since
+    // a statement that fails part-way must not leave the views made so far behind, or every later
+    // search on the connection would find its names taken. A view that was never made is skipped.
+    if (!info.mStatements.empty())
+    {
+        CSearchConditionInfo::NameSet common;
+        for (const auto& table : info.mCommonTables)
+            common.insert(table.first);
+        std::wstring drop;
+        for (const std::wstring& view : info.mViews)
+        {
+            if (!common.count(view))
+                drop += L"DROP VIEW IF EXISTS " + view + L"; ";
+        }
+        query.OnDestrExecSql(drop);
+    }
     for (const std::wstring& statement : info.mStatements)
         CDbUtil::ExecSql(statement, db.GetConnection());
-
-    std::wstring drop;
-    for (const std::wstring& view : info.mViews)
-        drop += L"DROP VIEW " + view + L"; ";
-    query.OnDestrExecSql(drop);
 
     for (const std::wstring& attr : root.GetNeededAttr())
     {
@@ -398,8 +409,13 @@ std::wstring ConditionToSql(CSqliteQuery& query, const CDbBackend& db, const ISe
         it = info.mColumns.erase(it);
     }
 
-    return L"SELECT " + CommaSeparatedValues(info.mColumns) + L" FROM " + CommaSeparatedValues(info.mTables) +
-           L" WHERE " + where;
+    std::wstring with;
+    for (const auto& table : info.mCommonTables)
+        with += (with.empty() ? L"WITH " : L", ") + table.first + L" AS (" + table.second + L")";
+    if (!with.empty())
+        with += L" ";
+    return with + L"SELECT " + CommaSeparatedValues(info.mColumns) + L" FROM " +
+           CommaSeparatedValues(info.mTables) + L" WHERE " + where;
 }
 
 } // namespace Korvel

@@ -111,10 +111,12 @@ TEST_P(ConditionSearchTest, FindsExactlyTheExpectedItems)
     SearchDatabase& db = Shared();
     std::unique_ptr<ISearchCondition> condition(GetParam().make(db));
     std::vector<Item> found;
+    const std::wstring schemaVersion = db.Db().Text(L"PRAGMA temp.schema_version");
     const Result r = db.Backend().Search2(*condition, found);
     ASSERT_EQ(r.mResult, RESULT_OK) << r.mEngineMessage;
     EXPECT_EQ(db.Names(found), GetParam().expected);
-    // The views of the search are gone with its query.
+    // A search creates and drops nothing, so kept statements need not be prepared again.
+    EXPECT_EQ(db.Db().Text(L"PRAGMA temp.schema_version"), schemaVersion);
     EXPECT_EQ(db.Db().Text(L"SELECT count(*) FROM sqlite_temp_master WHERE type='view'"), L"0");
 }
 
@@ -382,13 +384,15 @@ TEST(ConditionCompileTest, DeepBranchesNameTheirViewsInOrder)
     CSearchConditionInfo info;
     EXPECT_EQ(CBranchCondition(db.Id("B"), true).Compile(info, db.Backend()), L"Items.ItemId IN p0");
     EXPECT_EQ(CBranchCondition(db.Id("C"), true).Compile(info, db.Backend()), L"Items.ItemId IN p1");
-    ASSERT_EQ(info.mStatements.size(), 2u);
-    EXPECT_EQ(info.mStatements[0],
-              L"CREATE TEMP VIEW p0 AS SELECT Items.ItemId FROM Items WHERE Items.ItemId IN (" +
-                  std::to_wstring(db.Id("B")) + L"," + std::to_wstring(db.Id("C")) + L")");
-    EXPECT_EQ(info.mStatements[1],
-              L"CREATE TEMP VIEW p1 AS SELECT Items.ItemId FROM Items WHERE Items.ItemId IN (" +
-                  std::to_wstring(db.Id("C")) + L")");
+    ASSERT_EQ(info.mCommonTables.size(), 2u);
+    EXPECT_TRUE(info.mStatements.empty());
+    EXPECT_EQ(info.mCommonTables[0].first, L"p0");
+    EXPECT_EQ(info.mCommonTables[0].second, L"SELECT Items.ItemId FROM Items WHERE Items.ItemId IN (" +
+                                                std::to_wstring(db.Id("B")) + L"," +
+                                                std::to_wstring(db.Id("C")) + L")");
+    EXPECT_EQ(info.mCommonTables[1].first, L"p1");
+    EXPECT_EQ(info.mCommonTables[1].second,
+              L"SELECT Items.ItemId FROM Items WHERE Items.ItemId IN (" + std::to_wstring(db.Id("C")) + L")");
 }
 
 TEST(ConditionCompileTest, ExactTagViewEscapesThePattern)
@@ -396,9 +400,9 @@ TEST(ConditionCompileTest, ExactTagViewEscapesThePattern)
     SearchDatabase& db = Shared();
     CSearchConditionInfo info;
     CTextSearchPartialCondition(L"C*T, it's [a]?", EXACT_TAG).Compile(info, db.Backend());
-    ASSERT_EQ(info.mStatements.size(), 1u);
-    EXPECT_NE(info.mStatements[0].find(L"GLOB '* c[*]t it''s_[[]a][?] *'"), std::wstring::npos)
-        << info.mStatements[0];
+    ASSERT_EQ(info.mCommonTables.size(), 1u);
+    EXPECT_NE(info.mCommonTables[0].second.find(L"GLOB '* c[*]t it''s_[[]a][?] *'"), std::wstring::npos)
+        << info.mCommonTables[0].second;
 }
 
 TEST(ConditionCompileTest, RootNeededColumnsAreSelectedWhenTheyExist)
@@ -476,6 +480,61 @@ TEST(ConditionBranchDepthTest, BranchBeyondTheWalkLimitFailsTheSearch)
     ids.clear();
     ASSERT_EQ(db.Backend().Search(L"level", ids, TITLE, 1, {chain.back() + 1}).mResult, RESULT_OK);
     EXPECT_TRUE(ids.empty());
+}
+
+// A search that fails after part of it was compiled and run leaves nothing behind for the next one.
+TEST(ConditionCleanupTest, FailedSecondPartLeavesLaterSearchesWorking)
+{
+    SearchDatabase db;
+    CCompoundCondition failing(C::OR);
+    failing.Append(new CTextSearchPartialCondition(L"fish", FULL_TEXT));
+    failing.Append(new CTextSearchPartialCondition(std::wstring(L"Te\0xt", 5), DATA_TYPE));
+    std::vector<Item> found;
+    EXPECT_EQ(db.Backend().Search2(failing, found).mResult, ERR_UNICODE);
+    EXPECT_EQ(db.Db().Text(L"SELECT count(*) FROM sqlite_temp_master WHERE type='view'"), L"0");
+
+    std::vector<uint32_t> ids;
+    const Result r = db.Backend().Search(L"fish", ids, FULL_TEXT, 1, {});
+    ASSERT_EQ(r.mResult, RESULT_OK) << r.mEngineMessage;
+    EXPECT_EQ(ids, std::vector<uint32_t>{db.Id("F")});
+}
+
+// A condition that makes views of its own (as a host's condition class may): its statements run before
+// the final statement, and the views they made are dropped with the query, also when a later one fails.
+class OwnViewsCondition : public ISearchCondition
+{
+public:
+    explicit OwnViewsCondition(bool secondFails) : mSecondFails(secondFails) {}
+    std::wstring Compile(CSearchConditionInfo& info, const CDbBackend&) const override
+    {
+        const std::wstring first = info.NewViewName();
+        info.mStatements.push_back(L"CREATE TEMP VIEW " + first + L" AS SELECT ItemId FROM Items");
+        const std::wstring second = info.NewViewName();
+        info.mStatements.push_back(L"CREATE TEMP VIEW " + second + L" AS SELECT " +
+                                   (mSecondFails ? L"NoSuchColumn" : L"ItemId") + L" FROM Items");
+        info.mTables.insert(L"Items");
+        info.mColumns.insert(L"Items.ItemId");
+        return L"Items.ItemId IN " + first + L" AND Items.ItemId IN " + second;
+    }
+    bool FilterResult(const CSqliteQuery&) const override { return true; }
+    ISearchCondition* Clone() const override { return new OwnViewsCondition(mSecondFails); }
+    void Dump() const override {}
+
+private:
+    bool mSecondFails;
+};
+
+TEST(ConditionCleanupTest, ViewsOfAConditionsOwnStatementsAreDropped)
+{
+    SearchDatabase db;
+    for (const bool secondFails : {true, false})
+    {
+        std::vector<Item> found;
+        EXPECT_EQ(db.Backend().Search2(OwnViewsCondition(secondFails), found).mResult,
+                  secondFails ? ERR_ENGINE : RESULT_OK);
+        EXPECT_EQ(found.size(), secondFails ? 0u : 9u);
+        EXPECT_EQ(db.Db().Text(L"SELECT count(*) FROM sqlite_temp_master WHERE type='view'"), L"0");
+    }
 }
 
 // A search whose text loses a word to the stop words still runs on what is left.
