@@ -2,6 +2,7 @@
 #include "db_backend.h"
 
 #include <algorithm>
+#include <optional>
 
 #include "logger.h"
 #include "raise.h"
@@ -38,15 +39,31 @@ void CDbBackend::CReentrableTransaction::Commit()
 void CDbBackend::CReentrableTransaction::Rollback()
 {
     KV_ENTRY("Korvel::CDbBackend::CReentrableTransaction::Rollback");
-    if (!mConnection)
-        KV_RAISE(Result(ERR_NOT_OPEN));
-    // Without an active engine transaction the engine refuses; that is not an error here.
-    CDbUtil::ExecSql(L"ROLLBACK; ", mConnection, true);
+    // Called from the failure paths of every operation, so it must not fail in turn. Without a
+    // connection no engine transaction exists; without an active one the engine refuses; neither
+    // is an error here.
+    if (mConnection)
+        CDbUtil::ExecSql(L"ROLLBACK; ", mConnection, true);
+    else
+        KV_LOG(LOG_DETAIL) << "No connection to roll back";
     if (mCtr > 0)
         --mCtr;
     KV_LOG(LOG_DETAIL) << "mCtr now " << mCtr;
     if (mRollbackListener)
         mRollbackListener();
+}
+
+CDbBackend::CReentrableTransaction::CHostCall::CHostCall(CReentrableTransaction& transaction, bool midOperation)
+    : mTransaction(transaction), mMidOperation(midOperation || transaction.GetDepth() > 0)
+{
+    if (mMidOperation)
+        ++mTransaction.mHostCallsMidOperation;
+}
+
+CDbBackend::CReentrableTransaction::CHostCall::~CHostCall()
+{
+    if (mMidOperation)
+        --mTransaction.mHostCallsMidOperation;
 }
 
 void CDbBackend::CPublisher::Add(ISubscriber* subscriber)
@@ -71,6 +88,9 @@ void CDbBackend::CPublisher::Remove(ISubscriber* subscriber)
 
 template <typename Call> void CDbBackend::CPublisher::Publish(Call call)
 {
+    std::optional<CReentrableTransaction::CHostCall> hostCall;
+    if (mTransaction)
+        hostCall.emplace(*mTransaction, false);
     ++mPublishing;
     try
     {
@@ -194,6 +214,22 @@ Result CDbBackend::RemoveSubscriber(ISubscriber* subscriber)
         return Result(ERR_POINTER);
     mPublisher.Remove(subscriber);
     return Result(RESULT_OK);
+}
+
+Result CDbBackend::RefuseChangeMidOperation() const
+{
+    if (!mTransaction.IsHostCalledMidOperation())
+        return Result(RESULT_OK);
+    KV_LOG(LOG_FAILURE) << "Refused: a change asked for from inside a running operation";
+    return Result(ERR_TRANSACTION);
+}
+
+Result CDbBackend::RefuseOpenOrCloseNow() const
+{
+    if (!mTransaction.IsHostCalledMidOperation() && !mPublisher.IsPublishing())
+        return Result(RESULT_OK);
+    KV_LOG(LOG_FAILURE) << "Refused: opening or closing while an operation runs or its events are delivered";
+    return Result(ERR_TRANSACTION);
 }
 
 void CDbBackend::SetEncrypted(bool encrypted)

@@ -127,9 +127,11 @@ public:
     IIncrementalBlob* CreateIncrementalBlob() const override;
     IResultInfo* CreateResultInfo() const override;
 
-    // Shares one engine transaction between operations that call one another. Every operation throws
-    // its failure as a Result: 1030 without a connection, 1054 for a commit at depth 0, 1027 when the
-    // engine refuses BEGIN or COMMIT (depth unchanged). The engine's refusal of ROLLBACK is ignored.
+    // Shares one engine transaction between operations that call one another. Begin and commit throw
+    // their failure as a Result: ERR_NOT_OPEN (1030) without a connection, ERR_TRANSACTION (1054) for
+    // a commit at depth 0, ERR_ENGINE (1027) when the engine refuses BEGIN or COMMIT (depth
+    // unchanged). Rollback never throws: the engine's refusal is ignored, and without a connection
+    // there is nothing to roll back.
     class STORIX_API CReentrableTransaction
     {
     public:
@@ -138,14 +140,39 @@ public:
         void Rollback();
 
         int32_t GetDepth() const { return mCtr; }
-        void SetConnection(sqlite3* connection) { mConnection = connection; }
+        // A new connection, or none, has no transaction open: the depth starts again at 0.
+        void SetConnection(sqlite3* connection)
+        {
+            mConnection = connection;
+            mCtr = 0;
+        }
         // Called after every rollback, so that state kept beside the file (the items table's column
         // flags) can be made to agree with the file again.
         void SetRollbackListener(std::function<void()> listener) { mRollbackListener = std::move(listener); }
 
+        // Marks a call out to the host (an event, a progress report) for its duration. Made while a
+        // transaction is open, or inside work that holds the connection, it lets the host in
+        // mid-operation: a change asked for then would join the operation's transaction and share
+        // its fate, so the facade refuses it.
+        class STORIX_API CHostCall
+        {
+        public:
+            CHostCall(CReentrableTransaction& transaction, bool midOperation);
+            ~CHostCall();
+            CHostCall(const CHostCall&) = delete;
+            CHostCall& operator=(const CHostCall&) = delete;
+
+        private:
+            CReentrableTransaction& mTransaction;
+            bool mMidOperation;
+        };
+        // True while the host is being called from inside a running operation.
+        bool IsHostCalledMidOperation() const { return mHostCallsMidOperation > 0; }
+
     private:
         sqlite3* mConnection = nullptr;
         int32_t mCtr = 0;
+        int32_t mHostCallsMidOperation = 0;
         std::function<void()> mRollbackListener;
     };
 
@@ -156,6 +183,10 @@ public:
     public:
         void Add(ISubscriber* subscriber);
         void Remove(ISubscriber* subscriber);
+        // Events published while this transaction is open count as calls into a running operation.
+        void SetTransaction(CReentrableTransaction* transaction) { mTransaction = transaction; }
+        // True while an event is being delivered.
+        bool IsPublishing() const { return mPublishing > 0; }
 
         void OnOpenDatabase(const std::wstring& path);
         void OnCloseDatabase();
@@ -182,6 +213,7 @@ public:
         };
         std::vector<Entry> mSubscribers;
         int mPublishing = 0;
+        CReentrableTransaction* mTransaction = nullptr;
     };
 
     // ---- The database file's life (db_file.cpp) ----
@@ -388,6 +420,13 @@ public:
     static void CloseConnectionForTesting(sqlite3* connection);
 
 private:
+    // ERR_TRANSACTION (1054) for a change asked for from inside the event or progress report of a
+    // running operation, which would otherwise join that operation's transaction; 0 otherwise.
+    Result RefuseChangeMidOperation() const;
+    // ERR_TRANSACTION (1054) for opening or closing while an operation runs or its events are being
+    // delivered: the operation would carry on without its connection. 0 otherwise.
+    Result RefuseOpenOrCloseNow() const;
+
     sqlite3* mConnection = nullptr;
     bool mEncrypted = false;
     CPublisher mPublisher;

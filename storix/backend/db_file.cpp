@@ -75,10 +75,13 @@ struct ProgressRelay
     CDbBackend::ProgressCallback callback;
     void* context;
     bool cancelled;
+    CDbBackend::CReentrableTransaction* transaction;
 
     static int OnProgress(void* relay)
     {
         auto* self = static_cast<ProgressRelay*>(relay);
+        // The engine is inside the copy's statement: the host may look, not change.
+        CDbBackend::CReentrableTransaction::CHostCall hostCall(*self->transaction, true);
         const int answer = self->callback ? self->callback(self->context) : 0;
         if (answer != 0)
             self->cancelled = true;
@@ -106,6 +109,7 @@ int32_t CDbBackend::AttrInfo::TypeFromString(const std::wstring& type)
 CDbBackend::CDbBackend()
 {
     KV_ENTRY("Korvel::CDbBackend::CDbBackend");
+    mPublisher.SetTransaction(&mTransaction);
 }
 
 CDbBackend::~CDbBackend()
@@ -170,6 +174,8 @@ bool HasAnyTable(sqlite3* connection)
 Result CDbBackend::OpenDatabase(const std::wstring& thepath, const std::wstring& password)
 {
     KV_DBENTRY_ARGS("Korvel::CDbBackend::OpenDatabase", L"thepath.c_str()=" + thepath);
+    if (const Result refused = RefuseOpenOrCloseNow(); IsError(refused))
+        return refused;
     if (mConnection)
         return Result(ERR_ALREADY_OPEN);
     SetEncrypted(false);
@@ -324,6 +330,8 @@ void CDbBackend::DestroyTableObjects()
 Result CDbBackend::CloseDatabase()
 {
     KV_DBENTRY("Korvel::CDbBackend::CloseDatabase");
+    if (const Result refused = RefuseOpenOrCloseNow(); IsError(refused))
+        return refused;
     if (!mConnection)
         return Result(ERR_NOT_OPEN);
 
@@ -361,10 +369,12 @@ Result CDbBackend::EncryptDatabaseTo(const std::wstring& newPassword, const std:
                                      ProgressCallback progress, void* context)
 {
     KV_DBENTRY("Korvel::CDbBackend::EncryptDatabaseTo");
+    if (const Result refused = RefuseChangeMidOperation(); IsError(refused))
+        return refused;
     if (!mConnection)
         return Result(ERR_NOT_OPEN);
 
-    ProgressRelay relay{progress, context, false};
+    ProgressRelay relay{progress, context, false, &mTransaction};
     sqlite3_progress_handler(mConnection, 10, &ProgressRelay::OnProgress, &relay);
     bool attached = false;
     Result outcome(RESULT_OK);
@@ -399,6 +409,8 @@ Result CDbBackend::EncryptDatabaseTo(const std::wstring& newPassword, const std:
 Result CDbBackend::Vacuum()
 {
     KV_DBENTRY("Korvel::CDbBackend::Vacuum");
+    if (const Result refused = RefuseChangeMidOperation(); IsError(refused))
+        return refused;
     if (!mConnection)
         return Result(ERR_NOT_OPEN);
     try
@@ -433,6 +445,8 @@ Result CDbBackend::ReadScalarString(const std::wstring& key, std::wstring& value
 Result CDbBackend::WriteScalarString(const std::wstring& key, const std::wstring& value)
 {
     KV_DBENTRY_ARGS("Korvel::CDbBackend::WriteScalarString", L"key.c_str()=" + key);
+    if (const Result refused = RefuseChangeMidOperation(); IsError(refused))
+        return refused;
     if (!mConnection)
         return Result(ERR_NOT_OPEN);
     try

@@ -229,6 +229,8 @@ Result CDbBackend::GetAllTemplates(std::vector<uint32_t>& ids) const
 Result CDbBackend::SetStopWords(const WordSet& stopWords)
 {
     KV_DBENTRY("Korvel::CDbBackend::SetStopWords");
+    if (const Result refused = RefuseChangeMidOperation(); IsError(refused))
+        return refused;
     if (!mConnection || !mItems || !mTokens)
         return Result(ERR_NOT_OPEN);
     return Forward([&] { mTokens->SetStopWords(stopWords); });

@@ -39,6 +39,7 @@ korvel_add_test(NAME test_db_branches LABEL unit
             ${CMAKE_CURRENT_LIST_DIR}/tests/test_incremental_blob.cpp
             ${CMAKE_CURRENT_LIST_DIR}/tests/test_db_clipboard.cpp
             ${CMAKE_CURRENT_LIST_DIR}/tests/test_db_paste.cpp
+            ${CMAKE_CURRENT_LIST_DIR}/tests/test_db_reentry.cpp
     LIBS storix kv_text)
 if(TARGET test_db_branches)
     target_include_directories(test_db_branches PRIVATE ${CMAKE_CURRENT_LIST_DIR}/../sql/tests)

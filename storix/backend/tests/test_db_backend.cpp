@@ -71,13 +71,15 @@ TEST_F(TransactionTest, DepthZeroRollbackIsQuietAndCommitFails)
     EXPECT_EQ(RaisedBy([&] { mTx.Commit(); }).mResult, ERR_TRANSACTION);
 }
 
-TEST(TransactionWithoutConnectionTest, EveryOperationFailsWithNotOpen)
+TEST(TransactionWithoutConnectionTest, BeginAndCommitFailWithNotOpenAndRollbackIsQuiet)
 {
     CDbBackend backend;
     auto& tx = backend.GetTransaction();
     EXPECT_EQ(RaisedBy([&] { tx.BeginTransaction(); }).mResult, ERR_NOT_OPEN);
     EXPECT_EQ(RaisedBy([&] { tx.Commit(); }).mResult, ERR_NOT_OPEN);
-    EXPECT_EQ(RaisedBy([&] { tx.Rollback(); }).mResult, ERR_NOT_OPEN);
+    // Failure paths roll back; with no connection there is nothing to undo and nothing to report.
+    EXPECT_EQ(RaisedBy([&] { tx.Rollback(); }).mResult, RESULT_OK);
+    EXPECT_EQ(tx.GetDepth(), 0);
 }
 
 namespace
