@@ -53,7 +53,8 @@ void CDbBackend::CReentrableTransaction::Rollback()
         mRollbackListener();
 }
 
-CDbBackend::CReentrableTransaction::CHostCall::CHostCall(CReentrableTransaction& transaction, bool midOperation)
+CDbBackend::CReentrableTransaction::CHostCall::CHostCall(CReentrableTransaction& transaction,
+                                                         bool midOperation)
     : mTransaction(transaction), mMidOperation(midOperation || transaction.GetDepth() > 0)
 {
     if (mMidOperation)
@@ -237,49 +238,6 @@ void CDbBackend::SetEncrypted(bool encrypted)
     KV_ENTRY("Korvel::CDbBackend::SetEncrypted");
     mEncrypted = encrypted;
     SetStatementLogMasked(mConnection, encrypted);
-}
-
-void CDbBackend::AttachConnectionForTesting(sqlite3* connection)
-{
-    KV_ENTRY("Korvel::CDbBackend::AttachConnectionForTesting");
-    ClearSchemaCache();
-    mConnection = connection;
-    mTransaction.SetConnection(connection);
-    SetStatementLogMasked(connection, mEncrypted);
-}
-
-void CDbBackend::DetachConnectionForTesting()
-{
-    KV_ENTRY("Korvel::CDbBackend::DetachConnectionForTesting");
-    SetStatementLogMasked(mConnection, false);
-    mTransaction.SetConnection(nullptr);
-    mConnection = nullptr;
-    ClearSchemaCache();
-}
-
-sqlite3* CDbBackend::OpenConnectionForTesting(const std::string& utf8Path)
-{
-    KV_ENTRY("Korvel::CDbBackend::OpenConnectionForTesting");
-    sqlite3* connection = nullptr;
-    if (sqlite3_open_v2(utf8Path.c_str(), &connection, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) !=
-        SQLITE_OK)
-    {
-        if (connection)
-            sqlite3_close(connection);
-        return nullptr;
-    }
-    RegisterUpper2Function(connection);
-    return connection;
-}
-
-void CDbBackend::CloseConnectionForTesting(sqlite3* connection)
-{
-    KV_ENTRY("Korvel::CDbBackend::CloseConnectionForTesting");
-    if (connection)
-    {
-        SetStatementLogMasked(connection, false);
-        sqlite3_close_v2(connection);
-    }
 }
 
 } // namespace Korvel

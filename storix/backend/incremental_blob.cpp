@@ -6,6 +6,7 @@
 #include "db_backend.h"
 #include "logger.h"
 #include "raise.h"
+#include "sqlite_engine.h"
 
 namespace Korvel
 {

@@ -229,14 +229,14 @@ public:
     explicit CommittedRowsProbe(const std::string& path) : mPath(path) {}
     void DbEvent_OnWriteItem(const Item&, int) override
     {
-        sqlite3* other = CDbBackend::OpenConnectionForTesting(mPath);
+        sqlite3* other = CDbBackendTestAccess::OpenConnectionForTesting(mPath);
         CSqliteQuery query(other);
         query.Prepare(L"SELECT count(*) FROM t");
         uint32_t rows = 0;
         if (query.Execute().mResult == RESULT_ROW)
             query.GetRowUInt(0, rows);
         query.Finalize();
-        CDbBackend::CloseConnectionForTesting(other);
+        CDbBackendTestAccess::CloseConnectionForTesting(other);
         mSeen.push_back(rows);
     }
     std::vector<uint32_t> mSeen;

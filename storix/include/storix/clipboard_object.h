@@ -14,7 +14,8 @@
 #include <string>
 #include <vector>
 
-#include "db_progress_subscriber.h"
+#include "i_clipboard_object.h"
+#include "i_db_progress_subscriber.h"
 #include "records.h"
 #include "storix_api.h"
 
@@ -40,22 +41,6 @@ struct STORIX_API ClipboardProgress
     // Counts one step and reports done * 100 / total (truncated) with an empty hint; every step
     // reports. With no steps expected the report is 100, so an empty operation cannot divide by zero.
     void Step();
-};
-
-class IClipboardObject
-{
-public:
-    enum CopyMode : int32_t
-    {
-        ITEM_ONLY = 0,     // each chosen item alone
-        ENTIRE_BRANCH = 1, // each chosen item with all its descendants
-    };
-
-    virtual ~IClipboardObject() = default;
-    // Copy and Cut, which fill the record from an open database, are members of CClipboardObject:
-    // they need the back end, and the record's codec is built and tested without it.
-    virtual std::map<uint32_t, uint32_t> GetIdsMap() const = 0;
-    virtual void Delete() = 0;
 };
 
 // One copied branch. The first item is the branch root as it was in the source database; the others are

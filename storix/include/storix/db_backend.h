@@ -15,11 +15,13 @@
 #include <vector>
 
 #include "db_lock.h"
-#include "index_text.h"
+#include "i_db_backend.h"
 #include "records.h"
 #include "results.h"
-#include "sqlite_engine.h"
 #include "storix_api.h"
+
+// The engine's connection handle; only storix's own sources see the engine's header.
+struct sqlite3;
 
 namespace Korvel
 {
@@ -33,88 +35,10 @@ class CSqliteQuery;
 class CDbIcons;
 class CClipboardBranch;
 class CClipboardObject;
-class IClipboardObject;
-class IDbProgressSubscriber;
 // Searching (db_queries.cpp) and the condition classes it compiles.
 class ISearchCondition;
-enum SearchMode : int32_t;
 struct ClipboardProgress;
-
-// Direction of a sibling shift.
-enum ShiftMode : int32_t
-{
-    UP = 0,
-    DOWN = 1,
-};
-
-// Receives the back end's change events, synchronously and after the change was committed. Every
-// operation does nothing unless overridden. Subscribers are never deleted through this interface.
-class ISubscriber
-{
-public:
-    virtual void DbEvent_OnOpenDatabase(const std::wstring& path) {}
-    virtual void DbEvent_OnCloseDatabase() {}
-    virtual void DbEvent_OnAddItem(const IItem& item) {}
-    virtual void DbEvent_OnWriteItem(const Item& item, int writeMask) {}
-    virtual void DbEvent_OnDeleteBranch(uint32_t rootId, const std::set<uint32_t>& itemIds) {}
-    virtual void DbEvent_OnUndeleteBranch(uint32_t rootId) {}
-    virtual void DbEvent_OnPurgeBranch(uint32_t rootId, const std::set<uint32_t>& itemIds) {}
-    virtual void DbEvent_OnMoveBranch(uint32_t itemId, uint32_t newParentId) {}
-    virtual void DbEvent_OnCopyBranch(const Item& newRoot) {}
-    virtual void DbEvent_OnShiftBranch(uint32_t itemId, ShiftMode mode) {}
-    virtual void DbEvent_OnProgress(uint32_t percent) {}
-    virtual void DbEvent_OnAddIcon(uint32_t iconId) {}
-    virtual void DbEvent_OnRemoveIcon(uint32_t iconId) {}
-    virtual void DbEvent_OnVacuum() {}
-
-protected:
-    ~ISubscriber() = default;
-};
-
-// The back end as the host and the modules hold it (modules never link storix, so they reach every
-// operation through this table): released by its own Delete, inside storix. The order of the
-// operations is the interface's layout and must not change.
-class IDbBackend : public IObjectFactory
-{
-public:
-    ~IDbBackend() override = default;
-    virtual Result OpenDatabase(const std::wstring& thepath, const std::wstring& password) = 0;
-    virtual Result CloseDatabase() = 0;
-    virtual bool IsDatabaseOpened() const = 0;
-    virtual bool IsDatabaseReadOnly() const = 0;
-    virtual const std::wstring& GetDbPath() const = 0;
-    virtual Result AddItem(const IItem& item, uint32_t parentId, IItem& newItem) = 0;
-    virtual Result AddItem(IItem& item) = 0;
-    virtual Result DeleteBranch(uint32_t itemId) = 0;
-    virtual Result UndeleteBranch(uint32_t itemId) = 0;
-    virtual Result PurgeBranch(uint32_t itemId) = 0;
-    virtual Result CopyItem(uint32_t itemId, uint32_t newParent, IItem& newItem) = 0;
-    virtual Result CopyBranch(uint32_t itemId, uint32_t newParent) = 0;
-    virtual Result MoveBranch(uint32_t itemId, uint32_t newParent) = 0;
-    virtual Result ShiftBranch(uint32_t itemId, ShiftMode mode) = 0;
-    virtual Result ReadItem(uint32_t itemId, IItem& item, int32_t readMask) const = 0;
-    virtual Result WriteItem(const IItem& item, int32_t writeMask, bool createRevision, uint32_t& revisionId) = 0;
-    virtual Result CreateRevision(const IItem& item, IItem& revision) = 0;
-    virtual Result GetAllItems(int32_t itemStatus, std::vector<uint32_t>& ids) const = 0;
-    virtual Result OpenIncrementalBlob(uint32_t itemId, bool write, IIncrementalBlob& blob) = 0;
-    virtual Result Paste(const IClipboardObject& object, uint32_t targetItem, IDbProgressSubscriber* subscriber) = 0;
-    virtual bool ItemExists(uint32_t itemId) const = 0;
-    virtual Result AddIcon(IIcon& icon) = 0;
-    virtual Result RemoveIcon(uint32_t iconId) = 0;
-    virtual Result GetIcon(uint32_t iconId, IIcon& icon) const = 0;
-    virtual Result GetChildren(uint32_t itemId, std::set<uint32_t>& ids, int32_t itemStatus) const = 0;
-    virtual Result GetBranch(uint32_t itemId, std::set<uint32_t>& ids, int32_t itemStatus) const = 0;
-    virtual Result GetParentChain(uint32_t itemId, std::vector<uint32_t>& ids) const = 0;
-    virtual Result GetUpperNeighbour(uint32_t itemId, uint32_t& neighbourId, int32_t itemStatus) const = 0;
-    virtual Result Search(const std::wstring& query, std::vector<uint32_t>& ids, SearchMode mode, int32_t itemStatus,
-                          const std::set<uint32_t>& branchRoots) const = 0;
-    virtual Result SetStopWords(const WordSet& stopWords) = 0;
-    virtual Result GetAllTags(WordSet& tags) const = 0;
-    virtual Result AddSubscriber(ISubscriber* subscriber) = 0;
-    virtual Result RemoveSubscriber(ISubscriber* subscriber) = 0;
-    virtual Result Vacuum() = 0;
-    virtual void Delete() = 0;
-};
+class CDbBackendTestAccess;
 
 class STORIX_API CDbBackend : public IDbBackend
 {
@@ -411,15 +335,10 @@ public:
     // Set by the open: an encrypted database keeps the contents of text literals out of the statement log.
     void SetEncrypted(bool encrypted);
 
-    // TEST ONLY: adopt a connection opened by OpenConnectionForTesting (the items table's tests run on
-    // it without the database file's full open). Detach before closing the connection.
-    void AttachConnectionForTesting(sqlite3* connection);
-    void DetachConnectionForTesting();
-    // TEST ONLY: a plain engine connection to the file (created when missing), with upper2 registered.
-    static sqlite3* OpenConnectionForTesting(const std::string& utf8Path);
-    static void CloseConnectionForTesting(sqlite3* connection);
-
 private:
+    // The table tests' way to run the facade on a bare connection (db_backend_testing.h).
+    friend class CDbBackendTestAccess;
+
     // ERR_TRANSACTION (1054) for a change asked for from inside the event or progress report of a
     // running operation, which would otherwise join that operation's transaction; 0 otherwise.
     Result RefuseChangeMidOperation() const;
