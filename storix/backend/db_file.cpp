@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "converters.h"
+#include "db_enum.h"
 #include "db_icons.h"
 #include "db_items.h"
 #include "db_scalars.h"
@@ -238,6 +239,7 @@ Result CDbBackend::OpenDatabase(const std::wstring& thepath, const std::wstring&
         mTokens = std::make_unique<CDbTokens>(*this, mConnection);
         mIcons = std::make_shared<CDbIcons>(mConnection, *this);
         mIconsConnection = mConnection;
+        mEnum = std::make_unique<CDbEnum>(*this);
         mScalars = std::make_unique<CDbScalars>(*this, mConnection);
 
         mTransaction.BeginTransaction();
@@ -324,6 +326,7 @@ void CDbBackend::DestroyTableObjects()
     mTokens.reset();
     mIcons.reset();
     mIconsConnection = nullptr;
+    mEnum.reset();
     mScalars.reset();
 }
 

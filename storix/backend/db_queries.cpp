@@ -6,6 +6,7 @@
 
 #include "condition_compiler.h"
 #include "db_backend.h"
+#include "db_enum.h"
 #include "db_items.h"
 #include "db_tokens.h"
 #include "logger.h"
@@ -322,14 +323,9 @@ void CDbBackend::ClearSchemaCache() const
 Result CDbBackend::GetAttrEnum(const std::wstring& attr, std::vector<std::wstring>& names) const
 {
     KV_DBENTRY_ARGS("Korvel::CDbBackend::GetAttrEnum", L"attr=" + attr);
-    if (!mConnection || !mItems || !mTokens)
+    if (!mConnection || !mItems || !mTokens || !mEnum)
         return Result(ERR_NOT_OPEN);
-    if (attr == L"SortingOrder")
-    {
-        names.push_back(L"Sort manually");
-        names.push_back(L"Sort alphabetically");
-        names.push_back(L"Sort by modification time");
-    }
+    mEnum->GetAttrEnum(attr, names);
     return Result(RESULT_OK);
 }
 

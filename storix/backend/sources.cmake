@@ -17,7 +17,7 @@ korvel_add_test(NAME test_db_backend LABEL unit
     LIBS storix_testing)
 
 # The database file's life: its lock file, open and close, versions, encryption and the scalar facade.
-target_sources(storix_tables PRIVATE ${CMAKE_CURRENT_LIST_DIR}/db_lock.cpp)
+target_sources(storix_tables PRIVATE ${CMAKE_CURRENT_LIST_DIR}/db_lock.cpp ${CMAKE_CURRENT_LIST_DIR}/db_enum.cpp)
 target_sources(storix_facade PRIVATE ${CMAKE_CURRENT_LIST_DIR}/db_file.cpp)
 korvel_add_test(NAME test_db_file LABEL unit
     SOURCES ${CMAKE_CURRENT_LIST_DIR}/tests/test_db_lock.cpp

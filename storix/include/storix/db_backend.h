@@ -26,6 +26,7 @@ struct sqlite3;
 namespace Korvel
 {
 
+class CDbEnum;
 class CDbItems;
 class CDbScalars;
 class CDbTokens;
@@ -388,6 +389,7 @@ private:
     std::wstring mLockFilePath;
     std::unique_ptr<CDbItems> mItems;
     std::unique_ptr<CDbTokens> mTokens;
+    std::unique_ptr<CDbEnum> mEnum;
     std::unique_ptr<CDbScalars> mScalars;
     uint32_t mVersionMajor = 0;
     uint32_t mVersionMinor = 3;
