@@ -300,17 +300,8 @@ const std::vector<std::wstring>& CDbBackend::GetTableColumns(const std::wstring&
     if (known != mSchema.columns.end())
         return known->second;
     std::vector<std::wstring> names;
-    CSqliteQuery columns(mConnection);
-    columns.Prepare(L"PRAGMA table_info(" + table + L")");
-    Result step;
-    while ((step = columns.Execute()).mResult == RESULT_ROW)
-    {
-        std::wstring name;
-        StringFromSqliteResult(columns, L"name", name);
-        names.push_back(std::move(name));
-    }
-    if (step.mResult != RESULT_DONE)
-        KV_RAISE(step);
+    for (CDbUtil::TableColumn& column : CDbUtil::ReadTableColumns(table, mConnection))
+        names.push_back(std::move(column.name));
     return mSchema.columns[table] = std::move(names);
 }
 

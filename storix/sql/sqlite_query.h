@@ -16,6 +16,7 @@
 #include <map>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "records.h"
 #include "results.h"
@@ -91,6 +92,15 @@ public:
     static bool ItemExists(uint32_t itemId, sqlite3* connection);
     // Row id of the connection's last successful insert.
     static uint32_t LastInsertRowId(sqlite3* connection);
+
+    // One column of a table as PRAGMA table_info lists it: its name and declared type (empty when none).
+    struct TableColumn
+    {
+        std::wstring name;
+        std::wstring type;
+    };
+    // The columns of the table in their order; none for a missing table. Raises ERR_ENGINE (1027).
+    static std::vector<TableColumn> ReadTableColumns(const std::wstring& table, sqlite3* connection);
 };
 
 // Marks a connection whose statement log masks text literals (an encrypted database), or unmarks it.
