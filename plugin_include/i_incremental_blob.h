@@ -11,12 +11,12 @@ class IIncrementalBlob
 {
 public:
     virtual ~IIncrementalBlob() = default;
-    // 1051 when closed, 1039 for a null buffer, 1042 for a count of 0, 1027 when the engine refuses
-    // (a negative count or offset, a range past the end, a write on a blob opened for reading, a row
-    // changed since the open).
+    // ERR_BLOB_NOT_OPEN (1051) when closed, ERR_POINTER (1039) for a null buffer, ERR_ARGUMENT (1042) for a
+    // count of 0, ERR_ENGINE (1027) when the engine refuses (a negative count or offset, a range past the
+    // end, a write on a blob opened for reading, a row changed since the open).
     virtual Result Read(void* buffer, int count, int offset) = 0;
     virtual Result Write(const void* buffer, int count, int offset) = 0;
-    // 0 also when closed; 1027 when the engine refuses, the blob being closed all the same.
+    // 0 also when closed; ERR_ENGINE (1027) when the engine refuses, the blob being closed all the same.
     virtual Result Close() = 0;
     // -1 when closed.
     virtual int GetBlobSize() = 0;

@@ -73,9 +73,9 @@ public:
     // paste of it would never end.
     bool HasValidShape() const;
 
-    // Fills the branch from the database (db_clipboard.cpp): the root with every attribute, whatever
-    // its status, then in branch mode every normal descendant in ascending id order; adds their icon
-    // ids to iconIds and takes one progress step per item. 1055 when the subscriber cancelled; the
+    // Fills the branch from the database (db_clipboard.cpp): the root with every attribute, whatever its
+    // status, then in branch mode every normal descendant in ascending id order; adds their icon ids to
+    // iconIds and takes one progress step per item. ERR_CANCELLED (1055) when the subscriber cancelled; the
     // failure of a read otherwise. Index is not called here.
     Result Init(const CDbBackend& db, uint32_t rootId, IClipboardObject::CopyMode mode,
                 std::set<uint32_t>& iconIds);
@@ -100,7 +100,7 @@ public:
 
     // Fills the record from the open database (db_clipboard.cpp): one branch per id, in the given
     // order, the icons their items use and the database's path. 0, or the failure that stopped it
-    // (1055 when the subscriber cancelled); a record that failed to fill is to be discarded.
+    // (ERR_CANCELLED (1055) when the subscriber cancelled); a record that failed to fill is to be discarded.
     Result Copy(const CDbBackend& db, const std::vector<uint32_t>& ids, CopyMode mode,
                 IDbProgressSubscriber* subscriber);
     // Copy in branch mode, then the purge of every branch from the database. A failed fill leaves the

@@ -42,7 +42,8 @@ private:
     friend class CDbBackend;
     void Initialize(sqlite3* connection, sqlite3_blob* blob);
     Result EngineFailure(int rc) const;
-    // 1051 when not open, 1039 for a null buffer, 1042 for a count of 0; else success.
+    // ERR_BLOB_NOT_OPEN (1051) when not open, ERR_POINTER (1039) for a null buffer, ERR_ARGUMENT (1042) for a
+    // count of 0; else success.
     Result CheckTransfer(const void* buffer, int count) const;
 
     sqlite3* mConnection = nullptr;
