@@ -1,5 +1,11 @@
 // The back end as the host and the modules hold it, and the subscriber interface through which they
 // hear of its changes. Modules never link storix: they reach every operation through this table.
+//
+// Calls from inside a running operation (its progress report, or an event it publishes before its
+// commit, as a progress dialog lets events through): reads work; a change returns ERR_TRANSACTION (1054)
+// and changes nothing, since it would join the operation's transaction and share its fate. Opening and
+// closing return ERR_TRANSACTION (1054) while an operation runs or its events are being delivered.
+// Events published after a commit may change the database as usual.
 #pragma once
 
 #include <cstdint>

@@ -3,7 +3,8 @@
 //
 // Transaction depth (CReentrableTransaction::mCtr): 0 when no operation runs. Only the outermost
 // begin (0 -> 1) and the outermost commit (1 -> 0) reach the engine; a rollback at any depth ends the
-// engine transaction at once and lowers the depth by one.
+// engine transaction at once and lowers the depth by one. Calls that come in from inside a running
+// operation are refused as i_db_backend.h says.
 #pragma once
 
 #include <cstdint>
