@@ -71,20 +71,23 @@ const std::vector<ReentryCall>& Calls()
 {
     static const std::vector<ReentryCall> calls{
         {"AddItem",
-         [](ReentryDatabase& db) {
+         [](ReentryDatabase& db)
+         {
              Item item;
              item.ParentId_() = db.Id(L"T");
              item.KeyText_() = L"inside";
              return db.Backend().AddItem(item);
          }},
         {"AddItemCopy",
-         [](ReentryDatabase& db) {
+         [](ReentryDatabase& db)
+         {
              Item item, added;
              item.KeyText_() = L"inside";
              return db.Backend().AddItem(item, db.Id(L"T"), added);
          }},
         {"WriteItem",
-         [](ReentryDatabase& db) {
+         [](ReentryDatabase& db)
+         {
              Item item;
              db.Backend().ReadItem(db.Id(L"T"), item, -1);
              item.KeyText_() = L"renamed";
@@ -92,7 +95,8 @@ const std::vector<ReentryCall>& Calls()
              return db.Backend().WriteItem(item, 0x1 | 0x10, true, revision);
          }},
         {"CreateRevision",
-         [](ReentryDatabase& db) {
+         [](ReentryDatabase& db)
+         {
              Item item, revision;
              db.Backend().ReadItem(db.Id(L"T"), item, -1);
              return db.Backend().CreateRevision(item, revision);
@@ -101,7 +105,8 @@ const std::vector<ReentryCall>& Calls()
         {"UndeleteBranch", [](ReentryDatabase& db) { return db.Backend().UndeleteBranch(db.Id(L"D")); }},
         {"PurgeBranch", [](ReentryDatabase& db) { return db.Backend().PurgeBranch(db.Id(L"D")); }},
         {"CopyItem",
-         [](ReentryDatabase& db) {
+         [](ReentryDatabase& db)
+         {
              Item copy;
              return db.Backend().CopyItem(db.Id(L"T"), db.Id(L"Q"), copy);
          }},
@@ -109,20 +114,24 @@ const std::vector<ReentryCall>& Calls()
         {"MoveBranch", [](ReentryDatabase& db) { return db.Backend().MoveBranch(db.Id(L"T"), db.Id(L"Q")); }},
         {"ShiftBranch", [](ReentryDatabase& db) { return db.Backend().ShiftBranch(db.Id(L"Q"), UP); }},
         {"Paste",
-         [](ReentryDatabase& db) {
+         [](ReentryDatabase& db)
+         {
              CClipboardObject record;
-             EXPECT_EQ(record.Copy(db.Backend(), {db.Id(L"T")}, IClipboardObject::ENTIRE_BRANCH, nullptr).mResult,
-                       RESULT_OK);
+             EXPECT_EQ(
+                 record.Copy(db.Backend(), {db.Id(L"T")}, IClipboardObject::ENTIRE_BRANCH, nullptr).mResult,
+                 RESULT_OK);
              return db.Backend().Paste(record, db.Id(L"Q"), nullptr);
          }},
         {"AddIcon",
-         [](ReentryDatabase& db) {
+         [](ReentryDatabase& db)
+         {
              Icon icon = MakeIcon(99);
              return db.Backend().AddIcon(icon);
          }},
         {"RemoveIcon", [](ReentryDatabase& db) { return db.Backend().RemoveIcon(db.mIconId); }},
         {"OpenIncrementalBlobForWriting",
-         [](ReentryDatabase& db) {
+         [](ReentryDatabase& db)
+         {
              std::unique_ptr<IIncrementalBlob, void (*)(IIncrementalBlob*)> blob(
                  db.Backend().CreateIncrementalBlob(), [](IIncrementalBlob* b) { b->Delete(); });
              const Result opened = db.Backend().OpenIncrementalBlob(db.Id(L"T"), true, *blob);
@@ -131,18 +140,18 @@ const std::vector<ReentryCall>& Calls()
              return opened;
          }},
         {"SetStopWords", [](ReentryDatabase& db) { return db.Backend().SetStopWords(WordSet{L"content"}); }},
-        {"WriteScalarString", [](ReentryDatabase& db) { return db.Backend().WriteScalarString(L"key", L"other"); }},
+        {"WriteScalarString",
+         [](ReentryDatabase& db) { return db.Backend().WriteScalarString(L"key", L"other"); }},
         {"Vacuum", [](ReentryDatabase& db) { return db.Backend().Vacuum(); }},
         {"EncryptDatabaseTo",
-         [](ReentryDatabase& db) {
-             return db.Backend().EncryptDatabaseTo(L"secret", Utf8ToWide(db.Db().Dir().File("copy.kvd")), nullptr,
-                                                   nullptr);
+         [](ReentryDatabase& db)
+         {
+             return db.Backend().EncryptDatabaseTo(L"secret", Utf8ToWide(db.Db().Dir().File("copy.kvd")),
+                                                   nullptr, nullptr);
          }},
         {"CloseDatabase", [](ReentryDatabase& db) { return db.Backend().CloseDatabase(); }},
-        {"OpenDatabase",
-         [](ReentryDatabase& db) {
-             return db.Backend().OpenDatabase(Utf8ToWide(db.Db().Dir().File("other.kvd")), L"");
-         }},
+        {"OpenDatabase", [](ReentryDatabase& db)
+         { return db.Backend().OpenDatabase(Utf8ToWide(db.Db().Dir().File("other.kvd")), L""); }},
     };
     return calls;
 }
@@ -326,7 +335,10 @@ public:
         : mBackend(backend), mOtherPath(std::move(otherPath))
     {
     }
-    void DbEvent_OnOpenDatabase(const std::wstring&) override { mResults.push_back(mBackend.CloseDatabase()); }
+    void DbEvent_OnOpenDatabase(const std::wstring&) override
+    {
+        mResults.push_back(mBackend.CloseDatabase());
+    }
     void DbEvent_OnCloseDatabase() override { mResults.push_back(mBackend.OpenDatabase(mOtherPath, L"")); }
     std::vector<Result> mResults;
 
@@ -388,4 +400,55 @@ TEST(ReentryDepthTest, CloseAndOpenStartTheTransactionAgainAtDepthZero)
     ASSERT_EQ(backend.ReadItem(item.ItemId_(), read, -1).mResult, RESULT_OK);
     EXPECT_EQ(read.KeyText_(), L"item");
     EXPECT_EQ(backend.GetTransaction().GetDepth(), 0);
+}
+
+namespace
+{
+// The engine's progress callback of a password change, which lets the host's events through.
+struct EncryptionCallout
+{
+    ReentryDatabase* db;
+    std::vector<Result> results;
+
+    static int OnProgress(void* context)
+    {
+        auto* self = static_cast<EncryptionCallout*>(context);
+        if (self->results.empty())
+        {
+            Item item;
+            item.KeyText_() = L"during the copy";
+            self->results.push_back(self->db->Backend().AddItem(item));
+            self->results.push_back(self->db->Backend().CloseDatabase());
+            Item read;
+            self->results.push_back(self->db->Backend().ReadItem(self->db->Id(L"T"), read, 0x2));
+        }
+        return 0;
+    }
+};
+} // namespace
+
+TEST(ReentryEncryptionTest, TheCopysProgressMayReadButNotChangeOrClose)
+{
+    ReentryDatabase db("encrypt.kvd");
+    const std::wstring before = db.State();
+    EncryptionCallout callout{&db, {}};
+    const std::string target = db.Db().Dir().File("encrypted.kvd");
+    ASSERT_EQ(db.Backend()
+                  .EncryptDatabaseTo(L"secret", Utf8ToWide(target), &EncryptionCallout::OnProgress, &callout)
+                  .mResult,
+              RESULT_OK);
+    ASSERT_EQ(callout.results.size(), 3u);
+    EXPECT_EQ(callout.results[0].mResult, ERR_TRANSACTION);
+    EXPECT_EQ(callout.results[1].mResult, ERR_TRANSACTION);
+    EXPECT_EQ(callout.results[2].mResult, RESULT_OK);
+    EXPECT_TRUE(db.Backend().IsDatabaseOpened());
+    EXPECT_EQ(db.State(), before);
+
+    // The copy is whole: it opens with the new password and holds the same items.
+    CDbBackend copy;
+    ASSERT_EQ(copy.OpenDatabase(Utf8ToWide(target), L"secret").mResult, RESULT_OK);
+    std::vector<uint32_t> ids, original;
+    ASSERT_EQ(copy.GetAllItems(-1, ids).mResult, RESULT_OK);
+    ASSERT_EQ(db.Backend().GetAllItems(-1, original).mResult, RESULT_OK);
+    EXPECT_EQ(ids, original);
 }
