@@ -1,6 +1,7 @@
 #include "raise.h"
 
 #include "logger.h"
+#include "result_info.h"
 #include "utf.h"
 
 namespace Korvel

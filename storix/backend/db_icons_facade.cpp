@@ -6,6 +6,7 @@
 #include "db_items.h"
 #include "logger.h"
 #include "raise.h"
+#include "transaction_scope.h"
 
 namespace Korvel
 {
@@ -32,6 +33,8 @@ CDbIcons* CDbBackend::GetIconsTable() const
 Result CDbBackend::AddIcon(IIcon& icon)
 {
     KV_DBENTRY("Korvel::CDbBackend::AddIcon");
+    if (const Result refused = RefuseChangeMidOperation(); IsError(refused))
+        return refused;
     if (!mConnection)
         return Result(ERR_NOT_OPEN);
     try
@@ -49,22 +52,20 @@ Result CDbBackend::AddIcon(IIcon& icon)
 Result CDbBackend::RemoveIcon(uint32_t iconId)
 {
     KV_DBENTRY_ARGS("Korvel::CDbBackend::RemoveIcon", L"iconId=" + std::to_wstring(iconId));
+    if (const Result refused = RefuseChangeMidOperation(); IsError(refused))
+        return refused;
     if (!mConnection)
         return Result(ERR_NOT_OPEN);
-    bool begun = false;
     try
     {
         CDbIcons* icons = GetIconsTable();
-        mTransaction.BeginTransaction();
-        begun = true;
+        CTransactionScope transaction(mTransaction);
         mItems->RemoveIcon(iconId);
         icons->RemoveIcon(iconId);
-        mTransaction.Commit();
+        transaction.Commit();
     }
     catch (const Result& failure)
     {
-        if (begun)
-            mTransaction.Rollback();
         return failure;
     }
     mPublisher.OnRemoveIcon(iconId);

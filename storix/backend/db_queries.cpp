@@ -6,6 +6,7 @@
 
 #include "condition_compiler.h"
 #include "db_backend.h"
+#include "db_enum.h"
 #include "db_items.h"
 #include "db_tokens.h"
 #include "logger.h"
@@ -247,6 +248,8 @@ Result CDbBackend::GetAllTemplates(std::vector<uint32_t>& ids) const
 Result CDbBackend::SetStopWords(const WordSet& stopWords)
 {
     KV_DBENTRY("Korvel::CDbBackend::SetStopWords");
+    if (const Result refused = RefuseChangeMidOperation(); IsError(refused))
+        return refused;
     if (!mConnection || !mItems || !mTokens)
         return Result(ERR_NOT_OPEN);
     return Forward([&] { mTokens->SetStopWords(stopWords); });
@@ -315,17 +318,8 @@ const std::vector<std::wstring>& CDbBackend::GetTableColumns(const std::wstring&
     if (known != mSchema.columns.end())
         return known->second;
     std::vector<std::wstring> names;
-    CSqliteQuery columns(mConnection);
-    columns.Prepare(L"PRAGMA table_info(" + table + L")");
-    Result step;
-    while ((step = columns.Execute()).mResult == RESULT_ROW)
-    {
-        std::wstring name;
-        StringFromSqliteResult(columns, L"name", name);
-        names.push_back(std::move(name));
-    }
-    if (step.mResult != RESULT_DONE)
-        KV_RAISE(step);
+    for (CDbUtil::TableColumn& column : CDbUtil::ReadTableColumns(table, mConnection))
+        names.push_back(std::move(column.name));
     return mSchema.columns[table] = std::move(names);
 }
 
@@ -338,14 +332,9 @@ void CDbBackend::ClearSchemaCache() const
 Result CDbBackend::GetAttrEnum(const std::wstring& attr, std::vector<std::wstring>& names) const
 {
     KV_DBENTRY_ARGS("Korvel::CDbBackend::GetAttrEnum", L"attr=" + attr);
-    if (!mConnection || !mItems || !mTokens)
+    if (!mConnection || !mItems || !mTokens || !mEnum)
         return Result(ERR_NOT_OPEN);
-    if (attr == L"SortingOrder")
-    {
-        names.push_back(L"Sort manually");
-        names.push_back(L"Sort alphabetically");
-        names.push_back(L"Sort by modification time");
-    }
+    mEnum->GetAttrEnum(attr, names);
     return Result(RESULT_OK);
 }
 

@@ -4,6 +4,7 @@
 
 #include "logger.h"
 #include "raise.h"
+#include "sql_text.h"
 #include "sqlite_query.h"
 
 namespace Korvel
@@ -187,17 +188,7 @@ void CDbTokens::DeleteRows(const std::wstring& table, const std::set<uint32_t>& 
     }
     // One IN list, as ExecSqlOnMultipleItems builds it, over the docid: the engine then deletes row by
     // row through the index instead of scanning the table once per statement.
-    std::wstring sql = L"DELETE FROM " + table + L" WHERE docid IN (";
-    bool first = true;
-    for (uint32_t id : itemIds)
-    {
-        if (!first)
-            sql += L",";
-        sql += std::to_wstring(id);
-        first = false;
-    }
-    sql += L")";
-    CDbUtil::ExecSql(sql, mConnection);
+    CDbUtil::ExecSql(L"DELETE FROM " + table + L" WHERE docid IN (" + IdList(itemIds) + L")", mConnection);
 }
 
 void CDbTokens::RetrieveFullTextField(const std::wstring& column, uint32_t itemId, std::wstring& text,
@@ -258,15 +249,10 @@ void CDbTokens::GetAttrInfo(std::vector<CDbBackend::AttrInfo>& info)
     KV_ENTRY("Korvel::CDbTokens::GetAttrInfo");
     for (const wchar_t* table : {L"FullTextTbl", L"StringsTbl"})
     {
-        CSqliteQuery query(mConnection);
-        query.Prepare(std::wstring(L"PRAGMA table_info(") + table + L")");
-        Result step;
-        while ((step = query.Execute()).mResult == RESULT_ROW)
+        for (const CDbUtil::TableColumn& column : CDbUtil::ReadTableColumns(table, mConnection))
         {
-            std::wstring name;
-            std::wstring type;
-            StringFromSqliteResult(query, L"name", name);
-            StringFromSqliteResult(query, L"type", type);
+            const std::wstring& name = column.name;
+            std::wstring type = column.type;
             // FTS3 declares its columns without types: every one holds text.
             if (type.empty())
                 type = L"text";
@@ -278,8 +264,6 @@ void CDbTokens::GetAttrInfo(std::vector<CDbBackend::AttrInfo>& info)
             attr.mColumn = name;
             info.push_back(attr);
         }
-        if (step.mResult != RESULT_DONE)
-            KV_RAISE(step);
     }
 }
 

@@ -541,7 +541,7 @@ protected:
     // brings SortingOrder; IsTemplate waits for a write of the template flag).
     void SetUp() override
     {
-        sqlite3* raw = CDbBackend::OpenConnectionForTesting(mDir.File("old.kvd"));
+        sqlite3* raw = CDbBackendTestAccess::OpenConnectionForTesting(mDir.File("old.kvd"));
         CDbUtil::ExecSql(
             L"CREATE TABLE DatabaseVersionInfo (VersionMaj INTEGER NOT NULL UNIQUE, "
             L"VersionMin INTEGER NOT NULL UNIQUE); "
@@ -554,7 +554,7 @@ protected:
             L"CREATE VIRTUAL TABLE StringsTbl USING FTS3 (ItemId INTEGER PRIMARY KEY, Tags TEXT, "
             L"KeyText TEXT);",
             raw);
-        CDbBackend::CloseConnectionForTesting(raw);
+        CDbBackendTestAccess::CloseConnectionForTesting(raw);
         ASSERT_EQ(mDb.OpenDatabase(mDir.WFile("old.kvd"), L"").mResult, RESULT_OK);
         mItem = MakeItem(L"first");
         ASSERT_EQ(mDb.AddItem(mItem).mResult, RESULT_OK);
