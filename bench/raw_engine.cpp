@@ -401,4 +401,27 @@ void RawDb::BlobRead(uint32_t itemId, std::string& chunk, int64_t total)
     sqlite3_blob_close(blob);
 }
 
+void RewriteIndexRowsElsewhere(const std::string& path)
+{
+    sqlite3* db = nullptr;
+    Check(sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr), db, "open");
+    const char* sql =
+        "BEGIN; "
+        "CREATE TEMP TABLE f AS SELECT ItemId, FullText FROM FullTextTbl; DELETE FROM FullTextTbl; "
+        "INSERT INTO FullTextTbl (ItemId, FullText) SELECT ItemId, FullText FROM temp.f "
+        "ORDER BY ItemId DESC; "
+        "CREATE TEMP TABLE s AS SELECT ItemId, Tags, KeyText FROM StringsTbl; DELETE FROM StringsTbl; "
+        "INSERT INTO StringsTbl (ItemId, Tags, KeyText) SELECT ItemId, Tags, KeyText FROM temp.s "
+        "ORDER BY ItemId DESC; "
+        "COMMIT;";
+    const int rc = sqlite3_exec(db, sql, nullptr, nullptr, nullptr);
+    if (rc != SQLITE_OK)
+    {
+        const std::string message = sqlite3_errmsg(db);
+        sqlite3_close(db);
+        throw std::runtime_error("rewriting the index rows: " + message);
+    }
+    sqlite3_close(db);
+}
+
 } // namespace Korvel::Bench

@@ -35,6 +35,10 @@ struct RawRow
     std::string fullText; // stored form
 };
 
+// Inserts the index rows of a back-end file again in reverse item order, with docids that the engine
+// chooses, as a program that writes only their ItemId column leaves them.
+void RewriteIndexRowsElsewhere(const std::string& path);
+
 class RawDb
 {
 public:

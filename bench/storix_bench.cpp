@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <functional>
 #include <memory>
 #include <sstream>
@@ -229,6 +230,7 @@ public:
         Reads(db, n);
         Writes(db, n, content);
         Searches(db, n, content);
+        WrittenElsewhere(db, n, base);
         AddFlatParent(db, content, 10000);
         Children(db, n);
         if (n >= 10000)
@@ -321,6 +323,53 @@ private:
                                       }
                                   });
         Report("ReadItem -1 (all), random items", n, storix * 1e6, raw * 1e6, "us/op");
+    }
+
+    // A copy of the back end's file whose index rows another program wrote (docids not the item ids):
+    // its first open for writing keys them once, and from then on reads cost what they cost on the
+    // back end's own file, which the raw column shows here.
+    void WrittenElsewhere(Databases& db, size_t n, const std::string& base)
+    {
+        const std::string own = base + ".kvd";
+        const std::string elsewhere = base + ".elsewhere.kvd";
+        Ok(db.storix->CloseDatabase(), "CloseDatabase");
+        {
+            std::ifstream from(own, std::ios::binary);
+            std::ofstream to(elsewhere, std::ios::binary | std::ios::trunc);
+            to << from.rdbuf();
+        }
+        RewriteIndexRowsElsewhere(elsewhere);
+        CDbBackend other;
+        const double openElsewhere =
+            Seconds([&] { Ok(other.OpenDatabase(Utf8ToWide(elsewhere), L""), "OpenDatabase"); });
+        const double openOwn =
+            Seconds([&] { Ok(db.storix->OpenDatabase(Utf8ToWide(own), L""), "OpenDatabase"); });
+        Report("first open, file written elsewhere", n, openElsewhere * 1e3, openOwn * 1e3, "ms",
+               "raw column: storix's own file; keys the index rows once");
+
+        const size_t count = 1000;
+        std::vector<size_t> picks;
+        ContentGenerator random(17);
+        for (size_t i = 0; i < count; ++i)
+            picks.push_back(random.Random(static_cast<uint32_t>(n)));
+        auto reads = [&](CDbBackend& backend)
+        {
+            return Median(mRuns, count,
+                          [&]
+                          {
+                              for (size_t p : picks)
+                              {
+                                  Item item;
+                                  Ok(backend.ReadItem(db.idsStorix[p], item, -1), "ReadItem");
+                              }
+                          });
+        };
+        const double readElsewhere = reads(other);
+        const double readOwn = reads(*db.storix);
+        Report("ReadItem -1, file written elsewhere", n, readElsewhere * 1e6, readOwn * 1e6, "us/op",
+               "raw column: storix's own file");
+        Ok(other.CloseDatabase(), "CloseDatabase");
+        std::remove(elsewhere.c_str());
     }
 
     void Writes(Databases& db, size_t n, ContentGenerator& content)
@@ -428,6 +477,21 @@ private:
             if (storixIds.size() != rawIds.size())
                 note += ", storix " + std::to_string(storixIds.size());
             Report(c.name, n, storix * 1e3, raw * 1e3, "ms", note);
+
+            // The same search with every line of the log written, as a user with logging on has it.
+            const std::wstring previousLog = gLogFile.GetFilename();
+            const std::string logPath = mDir + "/search.log";
+            gLogFile.Open(Utf8ToWide(logPath));
+            const double logged =
+                Median(mRuns, 1,
+                       [&]
+                       {
+                           std::vector<uint32_t> ids;
+                           Ok(db.storix->Search(c.text, ids, c.mode, IItem::NORMAL, {}), "Search");
+                       });
+            gLogFile.Open(previousLog);
+            unlink(logPath.c_str());
+            Report(std::string(c.name) + ", log to a file", n, logged * 1e3, raw * 1e3, "ms", note);
         }
     }
 

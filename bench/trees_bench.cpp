@@ -26,11 +26,11 @@
 #include <wx/init.h>
 #include <wx/treebase.h>
 
-#include "db_backend.h"
+#include "storix/db_backend.h"
 #include "locale_init.h"
 #include "logger.h"
 #include "main_tree.h"
-#include "records.h"
+#include "storix/records.h"
 #include "tree_pane.h"
 #include "utf.h"
 

@@ -4,12 +4,13 @@
 // as UTF-8 (with 16 as 32-bit wide characters).
 // Checked: the preparation keeps the length and every character outside a word, lower-cases each word
 // but the capital operators, blanks stop words outside TITLE only, and gives the same text when run
-// again; the engine query holds no "AND" or "NOT", an "OR" only between two included terms, and no
-// excluded term without an included one.
+// again; the engine query holds no "AND" or "NOT", an "OR" only between two included terms, a "NEAR/"
+// only between two included words, no excluded term without an included one, and only words of
+// the stored words' characters (letters, digits, apostrophes, underscores), each with a letter or
+// digit, an excluded one with its leading minus and a prefix with its trailing asterisk.
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
-#include <cwctype>
 #include <string>
 #include <vector>
 
@@ -98,7 +99,7 @@ std::vector<std::wstring> Chunks(const std::wstring& text)
     {
         if (c == L'"')
             inQuote = !inQuote;
-        if (!inQuote && std::iswspace(static_cast<wint_t>(c)))
+        if (!inQuote && IsSpaceChar(c))
         {
             if (!current.empty())
                 chunks.push_back(current);
@@ -112,20 +113,46 @@ std::vector<std::wstring> Chunks(const std::wstring& text)
     return chunks;
 }
 
+bool IsNear(const std::wstring& chunk)
+{
+    return chunk == L"NEAR/1000000000";
+}
+
 bool IsIncluded(const std::wstring& chunk)
 {
-    return chunk != L"OR" && chunk[0] != L'-';
+    return chunk != L"OR" && !IsNear(chunk) && chunk[0] != L'-';
+}
+
+// A word as the stored words are cut, optionally excluded or a prefix.
+bool IsWord(const std::wstring& chunk)
+{
+    size_t begin = chunk[0] == L'-' ? 1 : 0;
+    size_t end = chunk.back() == L'*' ? chunk.size() - 1 : chunk.size();
+    if (begin >= end)
+        return false;
+    bool letter = false;
+    for (size_t i = begin; i < end; ++i)
+    {
+        const wchar_t c = chunk[i];
+        if (!IsLetterOrDigit(c) && c != L'\'' && c != L'_')
+            return false;
+        letter = letter || IsLetterOrDigit(c);
+    }
+    return letter;
 }
 
 void CheckEngineQuery(const std::wstring& query)
 {
+    Check(query.find(L'"') == std::wstring::npos);
     const std::vector<std::wstring> chunks = Chunks(query);
     bool anyIncluded = false;
     for (size_t i = 0; i < chunks.size(); ++i)
     {
         Check(chunks[i] != L"AND" && chunks[i] != L"NOT");
-        if (chunks[i] == L"OR")
+        if (chunks[i] == L"OR" || IsNear(chunks[i]))
             Check(i > 0 && i + 1 < chunks.size() && IsIncluded(chunks[i - 1]) && IsIncluded(chunks[i + 1]));
+        else
+            Check(IsWord(chunks[i]));
         anyIncluded = anyIncluded || IsIncluded(chunks[i]);
     }
     Check(chunks.empty() || anyIncluded);

@@ -13,7 +13,7 @@
 
 #include <wx/intl.h>
 
-#include "db_backend.h"
+#include "storix/db_backend.h"
 #include "logger.h"
 #include "spawn.h"
 #include "utf.h"

@@ -74,13 +74,6 @@ ErrorBoxKind ShowError2Kind(const Result& result)
     }
 }
 
-std::wstring ShowErrorDescription(const Result& result)
-{
-    if (IsReadOnlyFailure(result))
-        return L"This operation is not possible on read-only databases.";
-    return CResultInfo().GetDescription(result);
-}
-
 FadeStep NextFadeStep(int& counter)
 {
     counter += 3;

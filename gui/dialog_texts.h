@@ -48,8 +48,6 @@ enum class ErrorBoxKind
 ErrorBoxKind ShowErrorKind(const Result& result);
 // ShowError2: the failures a user can cause or meet are messages, every other result unexpected.
 ErrorBoxKind ShowError2Kind(const Result& result);
-// The description ShowError puts after its leading text (the read-only sentence for 1027/8).
-std::wstring ShowErrorDescription(const Result& result);
 
 // The hint window's fade: the counter starts at kFadeStart and every tick adds 3. While it is negative
 // the window stays transparent; from 0 to 255 it is the opacity; the first value of 256 or more makes the

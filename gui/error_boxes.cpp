@@ -8,13 +8,22 @@
 #include <wx/statbmp.h>
 #include <wx/stattext.h>
 
+#include "dialog_texts.h"
 #include "file_copy.h"
 #include "logger.h"
 #include "picture.h"
 #include "pictures/pictures.h"
+#include "storix/result_info.h"
 
 namespace Korvel
 {
+
+std::wstring ShowErrorDescription(const Result& result)
+{
+    if (IsReadOnlyFailure(result))
+        return L"This operation is not possible on read-only databases.";
+    return CResultInfo().GetDescription(result);
+}
 
 void ShowError(const std::wstring& leading, wxWindow* parent, Result result)
 {

@@ -12,6 +12,9 @@
 namespace Korvel
 {
 
+// The description ShowError puts after its leading text (the read-only sentence for 1027/8).
+std::wstring ShowErrorDescription(const Result& result);
+
 // An error box over the parent: the leading text followed at once by the result's description (callers
 // that want a separator end their text with a blank), logged at level 3 as "ShowError: " and the
 // message. A cancelled operation (1055) shows and logs nothing.

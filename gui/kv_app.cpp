@@ -18,7 +18,7 @@
 #include "app_language.h"
 #include "crash_filter.h"
 #include "crash_handler.h"
-#include "db_backend.h"
+#include "storix/db_backend.h"
 #include "locale_init.h"
 #include "log_files.h"
 #include "logger.h"

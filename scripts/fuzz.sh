@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Configures and builds the libFuzzer targets with clang (into build-fuzz/ unless BUILD_DIR says
-# otherwise) and runs every target for SECONDS each (default 300) on its seed corpus. Fails on any
+# otherwise), runs the byte readers' hardening tests under the sanitizers, and runs every target for
+# SECONDS each (default 300) on its seed corpus. Fails on any
 # crash, leak, time-out, out-of-memory or sanitizer report; the input that failed is kept in
 # <build>/fuzz/artifacts/<target>/ and its log in <build>/fuzz/logs/<target>.log.
 # Usage: scripts/fuzz.sh [SECONDS]    FUZZ_TARGETS="a b" limits the run to those targets.
@@ -15,8 +16,10 @@ BUILD_DIR=${BUILD_DIR:-build-fuzz}
 
 cmake -S . -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DCMAKE_C_COMPILER=clang-14 -DCMAKE_CXX_COMPILER=clang++-14 -DKORVEL_FUZZ=ON >/dev/null
-# Only the fuzz targets: they need nothing of the rest of the program but the logger.
-cmake --build "$BUILD_DIR" --target fuzz_all --parallel "$(nproc)"
+# The fuzz targets, and the hardening tests of the same byte readers: this build compiles everything
+# with the sanitizers, so the tests' malformed and mutated blocks run under them too.
+SANITIZED_TESTS=(test_clipboard test_condition_archive_malformed)
+cmake --build "$BUILD_DIR" --target fuzz_all "${SANITIZED_TESTS[@]}" --parallel "$(nproc)"
 
 FUZZ_DIR=$BUILD_DIR/fuzz
 LIST=$FUZZ_DIR/fuzz_targets.txt
@@ -28,6 +31,17 @@ export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 
 status=0
 failed=()
+for test in "${SANITIZED_TESTS[@]}"; do
+    log=$FUZZ_DIR/logs/$test.log
+    mkdir -p "$(dirname "$log")"
+    echo "== $test (sanitized)"
+    if ! "$BUILD_DIR/tests/$test" --gtest_brief=1 >"$log" 2>&1 || grep -qE 'ERROR: |runtime error: ' "$log"; then
+        echo "== $test FAILED; log: $log"
+        grep -E 'ERROR: |runtime error: |FAILED' "$log" | head -n 20 || true
+        status=1
+        failed+=("$test")
+    fi
+done
 while read -r name seeds dict; do
     [ -n "$name" ] || continue
     if [ -n "${FUZZ_TARGETS:-}" ] && ! [[ " $FUZZ_TARGETS " == *" $name "* ]]; then

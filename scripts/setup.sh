@@ -9,7 +9,7 @@ PACKAGES=(
     zlib1g-dev libjsoncpp-dev libssl-dev
     libwxgtk3.2-dev libwxgtk-webview3.2-dev
     libgtest-dev libgmock-dev googletest libbenchmark-dev
-    clang-14 libclang-rt-14-dev lld-14
+    clang-14 libclang-rt-14-dev
     xvfb xauth locales util-linux
 )
 

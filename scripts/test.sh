@@ -9,7 +9,8 @@ export LC_ALL=C.UTF-8
 JOBS=$(nproc)
 status=0
 # Every reader of outside bytes under libFuzzer for a short fixed time; longer runs: scripts/fuzz.sh SECONDS.
-bash scripts/fuzz.sh 20 || status=1
+# The fuzz build is a clang build of its own (FUZZ_BUILD_DIR, build-fuzz/ by default), never BUILD_DIR.
+BUILD_DIR=${FUZZ_BUILD_DIR:-build-fuzz} bash scripts/fuzz.sh 20 || status=1
 ctest --test-dir "$BUILD_DIR" -L unit --output-on-failure -j "$JOBS" || status=1
 if ctest --test-dir "$BUILD_DIR" -L gui -N 2>/dev/null | grep -q "Total Tests: [1-9]"; then
     xvfb-run -a -s "-screen 0 1280x1024x24" \

@@ -1,7 +1,7 @@
-// Text converters between the interface's wide text and the engine's UTF-8, and the case mappings of
-// the index and the search compiler. Each converts at once in its constructor into a buffer it owns;
-// a failure raises a Result (1031 for a null source or a failed conversion, 1026 for lack of memory).
-// Lengths count the terminating zero.
+// Text converters between the interface's wide text and the engine's UTF-8, and the case mappings of the
+// index and the search compiler. Each converts at once in its constructor into a buffer it owns; a failure
+// raises a Result (ERR_UNICODE (1031) for a null source or a failed conversion, ERR_OUT_OF_MEMORY (1026) for
+// lack of memory). Lengths count the terminating zero.
 #pragma once
 
 #include <cstdint>

@@ -7,39 +7,6 @@
 namespace Korvel
 {
 
-uint32_t CBlob::Hash() const
-{
-    uint32_t h = 0;
-    const unsigned char* p = mData.get();
-    for (int32_t i = 0; i < mLength; ++i)
-    {
-        // Each byte counts as a signed 8-bit value, widened: 0xFF contributes 0xFFFFFFFF.
-        const uint32_t value = static_cast<uint32_t>(static_cast<int32_t>(static_cast<signed char>(p[i])));
-        h ^= value + 0x9E3779B9u + (h << 6) + (h >> 2);
-    }
-    return h;
-}
-
-void CBlob::SetData(const unsigned char* source, int32_t length)
-{
-    if (length <= 0 || !source)
-    {
-        mData.reset();
-        mLength = 0;
-        return;
-    }
-    std::shared_ptr<unsigned char[]> fresh(new unsigned char[static_cast<size_t>(length)]);
-    std::memcpy(fresh.get(), source, static_cast<size_t>(length));
-    mData = std::move(fresh);
-    mLength = length;
-}
-
-void CBlob::AttachData(unsigned char* buffer, int32_t length)
-{
-    mData.reset(buffer);
-    mLength = buffer ? length : 0;
-}
-
 void Item::Assign(const IItem& other)
 {
     if (&other == this)

@@ -1,5 +1,5 @@
 // Message texts of the result codes, exactly as the user sees them (double and trailing blanks included).
-#include "results.h"
+#include "result_info.h"
 
 #include "converters.h"
 #include "logger.h"

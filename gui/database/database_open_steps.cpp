@@ -8,7 +8,7 @@
 #include <wx/utils.h>
 
 #include "choice_dialog.h"
-#include "db_backend.h"
+#include "storix/db_backend.h"
 #include "dialog_texts.h"
 #include "error_boxes.h"
 #include "logger.h"

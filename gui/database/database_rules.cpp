@@ -7,7 +7,7 @@
 #include <sstream>
 #include <system_error>
 
-#include "db_lock.h"
+#include "storix/db_lock.h"
 #include "text_case.h"
 #include "utf.h"
 

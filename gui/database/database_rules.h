@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "index_text.h"
+#include "word_set.h"
 #include "results.h"
 
 namespace Korvel

@@ -16,7 +16,7 @@
 #include <wx/utils.h>
 
 #include "choice_dialog.h"
-#include "db_backend.h"
+#include "storix/db_backend.h"
 #include "dialog_texts.h"
 #include "kv_app.h"
 #include "logger.h"

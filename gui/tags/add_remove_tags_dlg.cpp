@@ -13,10 +13,10 @@
 #include <wx/textdlg.h>
 #include <wx/utils.h>
 
-#include "db_backend.h"
+#include "storix/db_backend.h"
 #include "error_boxes.h"
 #include "logger.h"
-#include "records.h"
+#include "storix/records.h"
 #include "tag_picture.h"
 #include "tags_text.h"
 

@@ -22,7 +22,7 @@
 #include "error_boxes.h"
 #include "item_tree.h"
 #include "logger.h"
-#include "search_conditions.h"
+#include "storix/search_conditions.h"
 #include "tag_picture.h"
 #include "tags_text.h"
 

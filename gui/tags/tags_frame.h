@@ -15,7 +15,7 @@
 
 #include <wx/panel.h>
 
-#include "db_backend.h"
+#include "storix/db_backend.h"
 
 class wxListCtrl;
 class wxListEvent;

@@ -6,7 +6,7 @@
 
 #include "error_boxes.h"
 #include "logger.h"
-#include "records.h"
+#include "storix/records.h"
 
 namespace Korvel
 {

@@ -14,7 +14,7 @@
 #include <wx/listbox.h>
 #include <wx/textctrl.h>
 
-#include "db_backend.h"
+#include "storix/db_backend.h"
 #include "tags_text.h"
 
 namespace Korvel

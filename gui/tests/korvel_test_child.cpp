@@ -9,7 +9,7 @@
 
 #include <wx/app.h>
 
-#include "db_backend.h"
+#include "storix/db_backend.h"
 #include "kv_app.h"
 #include "locale_init.h"
 #include "settings.h"

@@ -10,7 +10,7 @@
 
 #include "crash_env.h"
 #include "crash_handler.h"
-#include "db_backend.h"
+#include "storix/db_backend.h"
 #include "temp_dir.h"
 
 namespace Korvel

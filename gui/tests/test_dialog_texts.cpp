@@ -5,6 +5,8 @@
 #include <string>
 
 #include "dialog_texts.h"
+#include "error_boxes.h"
+#include "storix/result_info.h"
 
 namespace Korvel
 {

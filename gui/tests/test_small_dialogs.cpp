@@ -19,6 +19,7 @@
 #include "hint_dialog.h"
 #include "progress_dialog.h"
 #include "settings_env.h"
+#include "storix/result_info.h"
 #include "utf.h"
 
 namespace Korvel

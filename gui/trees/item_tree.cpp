@@ -11,8 +11,8 @@
 
 #include <ctime>
 
-#include "db_backend.h"
-#include "item_set_normalizer.h"
+#include "storix/db_backend.h"
+#include "storix/item_set_normalizer.h"
 #include "kv_app.h"
 #include "error_boxes.h"
 #include "label_formatting.h"

@@ -25,7 +25,7 @@
 #include "customizable_tree.h"
 #include "item_tree_rules.h"
 #include "kv_wx_map.h"
-#include "records.h"
+#include "storix/records.h"
 #include "results.h"
 
 class wxImageList;

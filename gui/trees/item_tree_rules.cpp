@@ -3,7 +3,7 @@
 
 #include <ctime>
 
-#include "records.h"
+#include "storix/records.h"
 #include "text_case.h"
 
 namespace Korvel

@@ -9,7 +9,7 @@
 #include <wx/sizer.h>
 #include <wx/stattext.h>
 
-#include "db_backend.h"
+#include "storix/db_backend.h"
 #include "error_boxes.h"
 #include "label_formatting.h"
 #include "logger.h"

@@ -16,6 +16,7 @@
 #include "logger.h"
 #include "main_tree_rules.h"
 #include "settings.h"
+#include "storix/result_info.h"
 
 namespace Korvel
 {

@@ -12,7 +12,7 @@
 
 #include "i_settings.h"
 #include "item_tree.h"
-#include "db_backend.h"
+#include "storix/db_backend.h"
 
 class wxStatusBar;
 class wxKeyEvent;

@@ -3,7 +3,7 @@
 
 #include <algorithm>
 
-#include "records.h"
+#include "storix/records.h"
 
 namespace Korvel
 {

@@ -14,7 +14,7 @@
 #include "item_tree.h"
 #include "logger.h"
 #include "main_tree.h"
-#include "search_conditions.h"
+#include "storix/search_conditions.h"
 #include "settings.h"
 
 namespace Korvel

@@ -12,7 +12,7 @@
 #include <wx/panel.h>
 #include <wx/textctrl.h>
 
-#include "db_backend.h"
+#include "storix/db_backend.h"
 #include "quick_find_rules.h"
 
 class wxStatusBar;

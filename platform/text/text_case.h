@@ -1,6 +1,6 @@
 // The one case mapping and letter test of the program. The back end's index, its upper2 SQL function,
 // the search compiler and the plug-in modules all call these, so that every side maps alike.
-// Results follow LC_CTYPE, which must be a UTF-8 locale (see EnsureUtf8Locale).
+// Results follow a UTF-8 locale of the library's own, whatever locale the process has set.
 #pragma once
 
 #include <string>
@@ -16,5 +16,7 @@ wchar_t ToUpperChar(wchar_t c);
 
 // Letters and digits of every script.
 bool IsLetterOrDigit(wchar_t c);
+// White space of every script.
+bool IsSpaceChar(wchar_t c);
 
 } // namespace Korvel

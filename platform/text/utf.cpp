@@ -184,4 +184,30 @@ int Utf16Compare(const std::wstring& a, const std::wstring& b)
     return a.size() < b.size() ? -1 : 1;
 }
 
+bool AppendCountedUtf16Le(const std::wstring& text, std::string& bytes)
+{
+    const std::u16string units = WideToUtf16(text);
+    if (units.size() > UINT32_MAX)
+        return false;
+    const uint32_t count = static_cast<uint32_t>(units.size());
+    bytes.reserve(bytes.size() + 4 + 2 * units.size());
+    for (int shift = 0; shift < 32; shift += 8)
+        bytes.push_back(static_cast<char>((count >> shift) & 0xFF));
+    for (char16_t unit : units)
+    {
+        bytes.push_back(static_cast<char>(unit & 0xFF));
+        bytes.push_back(static_cast<char>(unit >> 8));
+    }
+    return true;
+}
+
+std::wstring Utf16LeToWide(const char* bytes, size_t count)
+{
+    std::u16string units(count, u'\0');
+    for (size_t i = 0; i < count; ++i)
+        units[i] = static_cast<char16_t>(static_cast<unsigned char>(bytes[2 * i]) |
+                                         (static_cast<unsigned char>(bytes[2 * i + 1]) << 8));
+    return Utf16ToWide(units);
+}
+
 } // namespace Korvel

@@ -38,4 +38,13 @@ struct Utf16Less
     bool operator()(const std::wstring& a, const std::wstring& b) const { return Utf16Compare(a, b) < 0; }
 };
 
+// The counted UTF-16 form in which the binary archives (clipboard record, search conditions) store a
+// text: a 32-bit count of UTF-16 code units, then the units of two bytes each, low byte first.
+//
+// Appends the form of the text to bytes. False, with nothing appended, when the count does not fit in
+// 32 bits.
+bool AppendCountedUtf16Le(const std::wstring& text, std::string& bytes);
+// The text of count code units stored low byte first at bytes (2 * count bytes, after the count).
+std::wstring Utf16LeToWide(const char* bytes, size_t count);
+
 } // namespace Korvel

@@ -2,6 +2,7 @@
 #include "db_backend.h"
 
 #include <algorithm>
+#include <optional>
 
 #include "logger.h"
 #include "raise.h"
@@ -38,15 +39,32 @@ void CDbBackend::CReentrableTransaction::Commit()
 void CDbBackend::CReentrableTransaction::Rollback()
 {
     KV_ENTRY("Korvel::CDbBackend::CReentrableTransaction::Rollback");
-    if (!mConnection)
-        KV_RAISE(Result(ERR_NOT_OPEN));
-    // Without an active engine transaction the engine refuses; that is not an error here.
-    CDbUtil::ExecSql(L"ROLLBACK; ", mConnection, true);
+    // Called from the failure paths of every operation, so it must not fail in turn. Without a
+    // connection no engine transaction exists; without an active one the engine refuses; neither
+    // is an error here.
+    if (mConnection)
+        CDbUtil::ExecSql(L"ROLLBACK; ", mConnection, true);
+    else
+        KV_LOG(LOG_DETAIL) << "No connection to roll back";
     if (mCtr > 0)
         --mCtr;
     KV_LOG(LOG_DETAIL) << "mCtr now " << mCtr;
     if (mRollbackListener)
         mRollbackListener();
+}
+
+CDbBackend::CReentrableTransaction::CHostCall::CHostCall(CReentrableTransaction& transaction,
+                                                         bool midOperation)
+    : mTransaction(transaction), mMidOperation(midOperation || transaction.GetDepth() > 0)
+{
+    if (mMidOperation)
+        ++mTransaction.mHostCallsMidOperation;
+}
+
+CDbBackend::CReentrableTransaction::CHostCall::~CHostCall()
+{
+    if (mMidOperation)
+        --mTransaction.mHostCallsMidOperation;
 }
 
 void CDbBackend::CPublisher::Add(ISubscriber* subscriber)
@@ -71,6 +89,9 @@ void CDbBackend::CPublisher::Remove(ISubscriber* subscriber)
 
 template <typename Call> void CDbBackend::CPublisher::Publish(Call call)
 {
+    std::optional<CReentrableTransaction::CHostCall> hostCall;
+    if (mTransaction)
+        hostCall.emplace(*mTransaction, false);
     ++mPublishing;
     try
     {
@@ -196,54 +217,27 @@ Result CDbBackend::RemoveSubscriber(ISubscriber* subscriber)
     return Result(RESULT_OK);
 }
 
+Result CDbBackend::RefuseChangeMidOperation() const
+{
+    if (!mTransaction.IsHostCalledMidOperation())
+        return Result(RESULT_OK);
+    KV_LOG(LOG_FAILURE) << "Refused: a change asked for from inside a running operation";
+    return Result(ERR_TRANSACTION);
+}
+
+Result CDbBackend::RefuseOpenOrCloseNow() const
+{
+    if (!mTransaction.IsHostCalledMidOperation() && !mPublisher.IsPublishing())
+        return Result(RESULT_OK);
+    KV_LOG(LOG_FAILURE) << "Refused: opening or closing while an operation runs or its events are delivered";
+    return Result(ERR_TRANSACTION);
+}
+
 void CDbBackend::SetEncrypted(bool encrypted)
 {
     KV_ENTRY("Korvel::CDbBackend::SetEncrypted");
     mEncrypted = encrypted;
     SetStatementLogMasked(mConnection, encrypted);
-}
-
-void CDbBackend::AttachConnectionForTesting(sqlite3* connection)
-{
-    KV_ENTRY("Korvel::CDbBackend::AttachConnectionForTesting");
-    ClearSchemaCache();
-    mConnection = connection;
-    mTransaction.SetConnection(connection);
-    SetStatementLogMasked(connection, mEncrypted);
-}
-
-void CDbBackend::DetachConnectionForTesting()
-{
-    KV_ENTRY("Korvel::CDbBackend::DetachConnectionForTesting");
-    SetStatementLogMasked(mConnection, false);
-    mTransaction.SetConnection(nullptr);
-    mConnection = nullptr;
-    ClearSchemaCache();
-}
-
-sqlite3* CDbBackend::OpenConnectionForTesting(const std::string& utf8Path)
-{
-    KV_ENTRY("Korvel::CDbBackend::OpenConnectionForTesting");
-    sqlite3* connection = nullptr;
-    if (sqlite3_open_v2(utf8Path.c_str(), &connection, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) !=
-        SQLITE_OK)
-    {
-        if (connection)
-            sqlite3_close(connection);
-        return nullptr;
-    }
-    RegisterUpper2Function(connection);
-    return connection;
-}
-
-void CDbBackend::CloseConnectionForTesting(sqlite3* connection)
-{
-    KV_ENTRY("Korvel::CDbBackend::CloseConnectionForTesting");
-    if (connection)
-    {
-        SetStatementLogMasked(connection, false);
-        sqlite3_close_v2(connection);
-    }
 }
 
 } // namespace Korvel

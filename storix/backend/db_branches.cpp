@@ -8,6 +8,7 @@
 #include "logger.h"
 #include "raise.h"
 #include "sqlite_query.h"
+#include "transaction_scope.h"
 
 namespace Korvel
 {
@@ -33,6 +34,8 @@ void SimulatedFailure(unsigned point)
 Result CDbBackend::DeleteBranch(uint32_t itemId)
 {
     KV_DBENTRY_ARGS("Korvel::CDbBackend::DeleteBranch", Args(itemId));
+    if (const Result refused = RefuseChangeMidOperation(); IsError(refused))
+        return refused;
     if (!mConnection)
         return Result(ERR_NOT_OPEN);
     std::set<uint32_t> ids;
@@ -51,6 +54,8 @@ Result CDbBackend::DeleteBranch(uint32_t itemId)
 Result CDbBackend::UndeleteBranch(uint32_t itemId)
 {
     KV_DBENTRY_ARGS("Korvel::CDbBackend::UndeleteBranch", Args(itemId));
+    if (const Result refused = RefuseChangeMidOperation(); IsError(refused))
+        return refused;
     if (!mConnection)
         return Result(ERR_NOT_OPEN);
     try
@@ -68,26 +73,24 @@ Result CDbBackend::UndeleteBranch(uint32_t itemId)
 Result CDbBackend::PurgeBranch(uint32_t itemId)
 {
     KV_DBENTRY_ARGS("Korvel::CDbBackend::PurgeBranch", Args(itemId));
+    if (const Result refused = RefuseChangeMidOperation(); IsError(refused))
+        return refused;
     if (!mConnection)
         return Result(ERR_NOT_OPEN);
     std::set<uint32_t> ids{itemId};
-    bool begun = false;
     try
     {
         // The root and missing items are refused by the table below, after the collection.
         if (itemId != 0 && CDbUtil::ItemExists(itemId, mConnection))
             mItems->GetBranch(itemId, ids, -1);
-        mTransaction.BeginTransaction();
-        begun = true;
+        CTransactionScope transaction(mTransaction);
         mTokens->PurgeBranch(itemId, ids);
         SimulatedFailure(CSimErrors::PURGE_BRANCH);
         mItems->PurgeBranch(itemId, ids);
-        mTransaction.Commit();
+        transaction.Commit();
     }
     catch (const Result& failure)
     {
-        if (begun)
-            mTransaction.Rollback();
         return failure;
     }
     mPublisher.OnPurgeBranch(itemId, ids);
@@ -97,31 +100,29 @@ Result CDbBackend::PurgeBranch(uint32_t itemId)
 Result CDbBackend::CopyItem(uint32_t itemId, uint32_t newParent, IItem& newItem)
 {
     KV_DBENTRY_ARGS("Korvel::CDbBackend::CopyItem", Args(itemId, newParent));
+    if (const Result refused = RefuseChangeMidOperation(); IsError(refused))
+        return refused;
     if (!mConnection)
         return Result(ERR_NOT_OPEN);
     Item* target = dynamic_cast<Item*>(&newItem);
     if (!target)
         return Result(ERR_TYPECAST);
-    bool begun = false;
-    int32_t depth = 0;
+    bool outermost = false;
     try
     {
-        mTransaction.BeginTransaction();
-        begun = true;
-        depth = mTransaction.GetDepth();
+        CTransactionScope transaction(mTransaction);
+        outermost = transaction.IsOutermost();
         mItems->CopyItem(newItem, itemId, newParent);
         SimulatedFailure(CSimErrors::COPY_ITEM);
         mTokens->CopyItem(newItem, itemId);
-        mTransaction.Commit();
+        transaction.Commit();
     }
     catch (const Result& failure)
     {
-        if (begun)
-            mTransaction.Rollback();
         return failure;
     }
     // Inside a branch copy or a paste the enclosing operation publishes.
-    if (depth == 1)
+    if (outermost)
         mPublisher.OnCopyItem(*target);
     return Result(RESULT_OK);
 }
@@ -129,14 +130,14 @@ Result CDbBackend::CopyItem(uint32_t itemId, uint32_t newParent, IItem& newItem)
 Result CDbBackend::CopyBranch(uint32_t itemId, uint32_t newParent)
 {
     KV_DBENTRY_ARGS("Korvel::CDbBackend::CopyBranch", Args(itemId, newParent));
+    if (const Result refused = RefuseChangeMidOperation(); IsError(refused))
+        return refused;
     if (!mConnection)
         return Result(ERR_NOT_OPEN);
     Item newRoot;
-    bool begun = false;
     try
     {
-        mTransaction.BeginTransaction();
-        begun = true;
+        CTransactionScope transaction(mTransaction);
         // A failed walk (a missing item, a branch deeper than the walk allows) stops the copy: without
         // the whole branch the copy into itself cannot be ruled out.
         std::set<uint32_t> branch;
@@ -151,12 +152,10 @@ Result CDbBackend::CopyBranch(uint32_t itemId, uint32_t newParent)
         ProgressTracker tracker;
         tracker.total = static_cast<uint32_t>(branch.size()) + 1;
         DoCopyBranch(itemId, newParent, newRoot, tracker);
-        mTransaction.Commit();
+        transaction.Commit();
     }
     catch (const Result& failure)
     {
-        if (begun)
-            mTransaction.Rollback();
         return failure;
     }
     mPublisher.OnProgress(100);
@@ -193,6 +192,8 @@ void CDbBackend::DoCopyBranch(uint32_t itemId, uint32_t newParent, Item& newItem
 Result CDbBackend::MoveBranch(uint32_t itemId, uint32_t newParent)
 {
     KV_DBENTRY_ARGS("Korvel::CDbBackend::MoveBranch", Args(itemId, newParent));
+    if (const Result refused = RefuseChangeMidOperation(); IsError(refused))
+        return refused;
     if (!mConnection)
         return Result(ERR_NOT_OPEN);
     try
@@ -211,6 +212,8 @@ Result CDbBackend::ShiftBranch(uint32_t itemId, ShiftMode mode)
 {
     KV_DBENTRY_ARGS("Korvel::CDbBackend::ShiftBranch", L"itemId=" + std::to_wstring(itemId) + L", mode=" +
                                                            std::to_wstring(static_cast<int>(mode)));
+    if (const Result refused = RefuseChangeMidOperation(); IsError(refused))
+        return refused;
     if (!mConnection)
         return Result(ERR_NOT_OPEN);
     bool moved = false;

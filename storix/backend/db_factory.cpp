@@ -3,6 +3,7 @@
 #include "clipboard_object.h"
 #include "db_backend.h"
 #include "incremental_blob.h"
+#include "result_info.h"
 #include "logger.h"
 
 namespace Korvel

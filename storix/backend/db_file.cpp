@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "converters.h"
+#include "db_enum.h"
 #include "db_icons.h"
 #include "db_items.h"
 #include "db_scalars.h"
@@ -75,10 +76,13 @@ struct ProgressRelay
     CDbBackend::ProgressCallback callback;
     void* context;
     bool cancelled;
+    CDbBackend::CReentrableTransaction* transaction;
 
     static int OnProgress(void* relay)
     {
         auto* self = static_cast<ProgressRelay*>(relay);
+        // The engine is inside the copy's statement: the host may look, not change.
+        CDbBackend::CReentrableTransaction::CHostCall hostCall(*self->transaction, true);
         const int answer = self->callback ? self->callback(self->context) : 0;
         if (answer != 0)
             self->cancelled = true;
@@ -106,6 +110,7 @@ int32_t CDbBackend::AttrInfo::TypeFromString(const std::wstring& type)
 CDbBackend::CDbBackend()
 {
     KV_ENTRY("Korvel::CDbBackend::CDbBackend");
+    mPublisher.SetTransaction(&mTransaction);
 }
 
 CDbBackend::~CDbBackend()
@@ -170,6 +175,8 @@ bool HasAnyTable(sqlite3* connection)
 Result CDbBackend::OpenDatabase(const std::wstring& thepath, const std::wstring& password)
 {
     KV_DBENTRY_ARGS("Korvel::CDbBackend::OpenDatabase", L"thepath.c_str()=" + thepath);
+    if (const Result refused = RefuseOpenOrCloseNow(); IsError(refused))
+        return refused;
     if (mConnection)
         return Result(ERR_ALREADY_OPEN);
     SetEncrypted(false);
@@ -232,6 +239,7 @@ Result CDbBackend::OpenDatabase(const std::wstring& thepath, const std::wstring&
         mTokens = std::make_unique<CDbTokens>(*this, mConnection);
         mIcons = std::make_shared<CDbIcons>(mConnection, *this);
         mIconsConnection = mConnection;
+        mEnum = std::make_unique<CDbEnum>(*this);
         mScalars = std::make_unique<CDbScalars>(*this, mConnection);
 
         mTransaction.BeginTransaction();
@@ -248,6 +256,8 @@ Result CDbBackend::OpenDatabase(const std::wstring& thepath, const std::wstring&
         if (hasTables)
         {
             mItems->DetectFeatures();
+            // Index rows written by another program are keyed once, so that lookups need no scans.
+            mTokens->PrepareKeys(mReadOnly);
         }
         else
         {
@@ -318,12 +328,15 @@ void CDbBackend::DestroyTableObjects()
     mTokens.reset();
     mIcons.reset();
     mIconsConnection = nullptr;
+    mEnum.reset();
     mScalars.reset();
 }
 
 Result CDbBackend::CloseDatabase()
 {
     KV_DBENTRY("Korvel::CDbBackend::CloseDatabase");
+    if (const Result refused = RefuseOpenOrCloseNow(); IsError(refused))
+        return refused;
     if (!mConnection)
         return Result(ERR_NOT_OPEN);
 
@@ -361,10 +374,12 @@ Result CDbBackend::EncryptDatabaseTo(const std::wstring& newPassword, const std:
                                      ProgressCallback progress, void* context)
 {
     KV_DBENTRY("Korvel::CDbBackend::EncryptDatabaseTo");
+    if (const Result refused = RefuseChangeMidOperation(); IsError(refused))
+        return refused;
     if (!mConnection)
         return Result(ERR_NOT_OPEN);
 
-    ProgressRelay relay{progress, context, false};
+    ProgressRelay relay{progress, context, false, &mTransaction};
     sqlite3_progress_handler(mConnection, 10, &ProgressRelay::OnProgress, &relay);
     bool attached = false;
     Result outcome(RESULT_OK);
@@ -399,6 +414,8 @@ Result CDbBackend::EncryptDatabaseTo(const std::wstring& newPassword, const std:
 Result CDbBackend::Vacuum()
 {
     KV_DBENTRY("Korvel::CDbBackend::Vacuum");
+    if (const Result refused = RefuseChangeMidOperation(); IsError(refused))
+        return refused;
     if (!mConnection)
         return Result(ERR_NOT_OPEN);
     try
@@ -433,6 +450,8 @@ Result CDbBackend::ReadScalarString(const std::wstring& key, std::wstring& value
 Result CDbBackend::WriteScalarString(const std::wstring& key, const std::wstring& value)
 {
     KV_DBENTRY_ARGS("Korvel::CDbBackend::WriteScalarString", L"key.c_str()=" + key);
+    if (const Result refused = RefuseChangeMidOperation(); IsError(refused))
+        return refused;
     if (!mConnection)
         return Result(ERR_NOT_OPEN);
     try

@@ -42,6 +42,11 @@ void CDbIcons::AddIcon(IIcon& icon)
         KV_RAISE(Result(ERR_OBJECT_ID));
     if (icon.GetImage().GetLength() > MAX_ICON_SIZE)
         KV_RAISE(Result(ERR_ICON_TOO_LARGE));
+    // A file written before icons were kept gets the table with its first icon, so that its icons then
+    // work like those of a new file. Looked at every time: a connection reopened at the same address
+    // may be another file.
+    if (!HasTable())
+        CreateTables();
     const uint32_t hash = icon.GetImage().Hash();
     KV_LOG(LOG_DETAIL) << "Icon hash = " << hash;
 
@@ -66,6 +71,12 @@ void CDbIcons::AddIcon(IIcon& icon)
 void CDbIcons::GetIcon(uint32_t iconId, IIcon& icon)
 {
     KV_ENTRY_ARGS("Korvel::CDbIcons::GetIcon", L"iconId=" + std::to_wstring(iconId));
+    // A file without the table holds no icon; a read creates nothing.
+    if (!HasTable())
+    {
+        KV_LOG(LOG_FAILURE) << "Icon " << iconId << " not found";
+        KV_RAISE(Result(ERR_NOT_FOUND));
+    }
     CSqliteQuery query(mConnection);
     query.Prepare(L"SELECT Icon FROM Icons WHERE IconId=" + std::to_wstring(iconId));
     const Result step = query.Execute();
@@ -94,6 +105,8 @@ void CDbIcons::RemoveIcon(uint32_t iconId)
 void CDbIcons::GetAllIcons(std::vector<Icon>& icons)
 {
     KV_ENTRY("Korvel::CDbIcons::GetAllIcons");
+    if (!HasTable())
+        return;
     CSqliteQuery query(mConnection);
     query.Prepare(L"SELECT IconId, Icon FROM Icons;");
     for (;;)

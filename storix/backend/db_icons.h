@@ -25,11 +25,13 @@ public:
     void CreateTables();
     // True when the file has the table (older files may lack it).
     bool HasTable();
-    // Stores a new image or finds the stored one with the same hash; sets the icon's id. 1043 for an
-    // icon whose id is set, 1053 for an image over MAX_ICON_SIZE, 1039 for an image without bytes.
-    // Equal hashes count as equal images, as the unique hash column requires.
+    // Stores a new image or finds the stored one with the same hash; sets the icon's id. ERR_OBJECT_ID (1043)
+    // for an icon whose id is set, ERR_ICON_TOO_LARGE (1053) for an image over MAX_ICON_SIZE, ERR_POINTER
+    // (1039) for an image without bytes. Equal hashes count as equal images, as the unique hash column
+    // requires. A file without the table gets it here; the reads below answer for such a file as for an
+    // empty table.
     void AddIcon(IIcon& icon);
-    // 1032 when the id is not stored.
+    // ERR_NOT_FOUND (1032) when the id is not stored.
     void RemoveIcon(uint32_t iconId);
     void GetIcon(uint32_t iconId, IIcon& icon);
     // Appends every stored icon in the engine's order.

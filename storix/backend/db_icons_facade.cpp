@@ -6,6 +6,7 @@
 #include "db_items.h"
 #include "logger.h"
 #include "raise.h"
+#include "transaction_scope.h"
 
 namespace Korvel
 {
@@ -24,17 +25,16 @@ CDbIcons* CDbBackend::GetIconsTable() const
         mIcons = std::make_shared<CDbIcons>(mConnection, *this);
         mIconsConnection = mConnection;
     }
-    // A file written before icons were kept has no table; it gets one at the first use, so that its
-    // icons work like those of a new file. Looked at every time: a connection reopened at the same
-    // address may be another file. A read-only file is left as it is.
-    if (!IsDatabaseReadOnly() && !mIcons->HasTable())
-        mIcons->CreateTables();
+    // A file written before icons were kept may have no table: the table object reads it as empty and
+    // makes the table at the first add.
     return mIcons.get();
 }
 
 Result CDbBackend::AddIcon(IIcon& icon)
 {
     KV_DBENTRY("Korvel::CDbBackend::AddIcon");
+    if (const Result refused = RefuseChangeMidOperation(); IsError(refused))
+        return refused;
     if (!mConnection)
         return Result(ERR_NOT_OPEN);
     try
@@ -52,22 +52,20 @@ Result CDbBackend::AddIcon(IIcon& icon)
 Result CDbBackend::RemoveIcon(uint32_t iconId)
 {
     KV_DBENTRY_ARGS("Korvel::CDbBackend::RemoveIcon", L"iconId=" + std::to_wstring(iconId));
+    if (const Result refused = RefuseChangeMidOperation(); IsError(refused))
+        return refused;
     if (!mConnection)
         return Result(ERR_NOT_OPEN);
-    bool begun = false;
     try
     {
         CDbIcons* icons = GetIconsTable();
-        mTransaction.BeginTransaction();
-        begun = true;
+        CTransactionScope transaction(mTransaction);
         mItems->RemoveIcon(iconId);
         icons->RemoveIcon(iconId);
-        mTransaction.Commit();
+        transaction.Commit();
     }
     catch (const Result& failure)
     {
-        if (begun)
-            mTransaction.Rollback();
         return failure;
     }
     mPublisher.OnRemoveIcon(iconId);

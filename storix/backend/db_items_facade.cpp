@@ -15,6 +15,7 @@
 #include "search_conditions.h"
 #include "sql_text.h"
 #include "sqlite_query.h"
+#include "transaction_scope.h"
 
 namespace Korvel
 {
@@ -87,33 +88,31 @@ Result CDbBackend::AddItem(IItem& item)
     KV_DBENTRY_ARGS("Korvel::CDbBackend::AddItem", L"item.ItemId_()=" + std::to_wstring(item.ItemId_()) +
                                                        L", item.ParentId_()=" +
                                                        std::to_wstring(item.ParentId_()));
+    if (const Result refused = RefuseChangeMidOperation(); IsError(refused))
+        return refused;
     if (!mConnection || !mItems || !mTokens)
         return Result(ERR_NOT_OPEN);
     const Result checked = CheckLiveItem(item);
     if (IsError(checked))
         return checked;
-    bool begun = false;
-    int32_t depth = 0;
+    bool outermost = false;
     try
     {
-        mTransaction.BeginTransaction();
-        begun = true;
+        CTransactionScope transaction(mTransaction);
         if (item.KeyText_().empty())
             item.KeyText_() = L"-";
         mItems->AddItem(item);
         SimulatedFailure(CSimErrors::ADD_ITEM);
         mTokens->AddItem(item);
-        depth = mTransaction.GetDepth();
-        mTransaction.Commit();
+        outermost = transaction.IsOutermost();
+        transaction.Commit();
     }
     catch (const Result& failure)
     {
-        if (begun)
-            mTransaction.Rollback();
         return failure;
     }
     // Inside another operation (a paste, a copy) that operation publishes its own event.
-    if (depth == 1)
+    if (outermost)
         mPublisher.OnAddItem(item);
     return Result(RESULT_OK);
 }
@@ -123,6 +122,8 @@ Result CDbBackend::AddItem(const IItem& item, uint32_t parentId, IItem& newItem)
     KV_DBENTRY_ARGS("Korvel::CDbBackend::AddItem", L"item.ItemId_()=" + std::to_wstring(item.ItemId_()) +
                                                        L", parentId=" + std::to_wstring(parentId));
     KV_LOG(LOG_DETAIL) << "This is the const overloaded ADDItem";
+    if (const Result refused = RefuseChangeMidOperation(); IsError(refused))
+        return refused;
     newItem.Assign(item);
     newItem.ParentId_() = parentId;
     return AddItem(newItem);
@@ -144,8 +145,9 @@ Result CDbBackend::ReadItem(uint32_t itemId, IItem& item, int32_t readMask) cons
             kept->Rerun();
         else
         {
-            CAttrConditionLong byId(L"ItemId", L"Items", static_cast<long>(itemId),
-                                    CAttrConditionLong::EQUAL);
+            // The statement serves every id, so it is compiled for id 0 and the id is bound: the
+            // condition holds 32 signed bits, which would turn ids from 2^31 on negative.
+            CAttrConditionLong byId(L"ItemId", L"Items", 0, CAttrConditionLong::EQUAL);
             // Files made for the items table alone (and files of other programs) may lack the index
             // tables; a read leaves their columns out instead of failing.
             for (const ReadColumns& read : ReadTable())
@@ -160,7 +162,7 @@ Result CDbBackend::ReadItem(uint32_t itemId, IItem& item, int32_t readMask) cons
             CSqliteQuery views(mConnection);
             std::wstring sql = ConditionToSql(views, *this, byId);
             // The compiler writes the id as a literal; the kept statement takes it as parameter 1.
-            const std::wstring literal = L" WHERE Items.ItemId=" + std::to_wstring(itemId);
+            const std::wstring literal = L" WHERE Items.ItemId=0";
             const size_t at = sql.find(literal);
             const size_t end = at + literal.size();
             if (at == std::wstring::npos ||
@@ -203,16 +205,16 @@ Result CDbBackend::WriteItem(const IItem& item, int32_t writeMask, bool createRe
     KV_DBENTRY_ARGS("Korvel::CDbBackend::WriteItem",
                     L"item.ItemId_()=" + std::to_wstring(item.ItemId_()) + L", writeWhat=" +
                         std::to_wstring(writeMask) + L", createRevision=" + (createRevision ? L"1" : L"0"));
+    if (const Result refused = RefuseChangeMidOperation(); IsError(refused))
+        return refused;
     if (!mConnection || !mItems || !mTokens)
         return Result(ERR_NOT_OPEN);
     const Result checked = CheckLiveItem(item);
     if (IsError(checked))
         return checked;
-    bool begun = false;
     try
     {
-        mTransaction.BeginTransaction();
-        begun = true;
+        CTransactionScope transaction(mTransaction);
         Item revision;
         mItems->WriteItem(item, writeMask, createRevision, revision);
         SimulatedFailure(CSimErrors::WRITE_ITEM);
@@ -223,12 +225,10 @@ Result CDbBackend::WriteItem(const IItem& item, int32_t writeMask, bool createRe
             (writeMask & (CDbTokens::WRITE_KEYTEXT | CDbTokens::WRITE_FULLTEXT | CDbTokens::WRITE_TAGS)) == 0)
             mTokens->CreateRevision(revision, item.ItemId_());
         mTokens->WriteItem(revision, item, writeMask);
-        mTransaction.Commit();
+        transaction.Commit();
     }
     catch (const Result& failure)
     {
-        if (begun)
-            mTransaction.Rollback();
         return failure;
     }
     const Item* written = dynamic_cast<const Item*>(&item);
@@ -247,23 +247,21 @@ Result CDbBackend::CreateRevision(const IItem& item, IItem& revision)
 {
     KV_DBENTRY_ARGS("Korvel::CDbBackend::CreateRevision",
                     L"item.ItemId_()=" + std::to_wstring(item.ItemId_()));
+    if (const Result refused = RefuseChangeMidOperation(); IsError(refused))
+        return refused;
     if (!mConnection || !mItems || !mTokens)
         return Result(ERR_NOT_OPEN);
     if (item.Status_() != IItem::NORMAL)
         return Result(ERR_STATUS);
-    bool begun = false;
     try
     {
-        mTransaction.BeginTransaction();
-        begun = true;
+        CTransactionScope transaction(mTransaction);
         mItems->CreateRevision(item, revision);
         mTokens->CreateRevision(revision, item.ItemId_());
-        mTransaction.Commit();
+        transaction.Commit();
     }
     catch (const Result& failure)
     {
-        if (begun)
-            mTransaction.Rollback();
         return failure;
     }
     return Result(RESULT_OK);

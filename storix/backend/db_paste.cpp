@@ -10,6 +10,7 @@
 #include "db_backend.h"
 #include "logger.h"
 #include "raise.h"
+#include "transaction_scope.h"
 
 namespace Korvel
 {
@@ -88,6 +89,8 @@ Result CDbBackend::Paste(const IClipboardObject& object, uint32_t targetItem,
                          IDbProgressSubscriber* subscriber)
 {
     KV_DBENTRY_ARGS("Korvel::CDbBackend::Paste", L"targetItem=" + std::to_wstring(targetItem));
+    if (const Result refused = RefuseChangeMidOperation(); IsError(refused))
+        return refused;
     const CClipboardObject* record = dynamic_cast<const CClipboardObject*>(&object);
     if (!record)
         return Result(ERR_TYPECAST);
@@ -103,7 +106,6 @@ Result CDbBackend::Paste(const IClipboardObject& object, uint32_t targetItem,
     }
 
     std::vector<Item> newRoots;
-    bool begun = false;
     try
     {
         std::set<uint32_t> recordIcons;
@@ -116,8 +118,7 @@ Result CDbBackend::Paste(const IClipboardObject& object, uint32_t targetItem,
             CheckBranchIcons(branch, recordIcons);
             total += branch.GetItemCount();
         }
-        mTransaction.BeginTransaction();
-        begun = true;
+        CTransactionScope transaction(mTransaction);
         ClipboardProgress progress(subscriber, static_cast<uint32_t>(total));
         std::map<uint32_t, uint32_t> iconMap;
         PasteIcons(*record, iconMap);
@@ -128,12 +129,10 @@ Result CDbBackend::Paste(const IClipboardObject& object, uint32_t targetItem,
             PasteBranch(branch, branch.GetOriginalBranchRoot(), targetItem, newRoots.back(), progress,
                         iconMap, *record, 0);
         }
-        mTransaction.Commit();
+        transaction.Commit();
     }
     catch (const Result& failure)
     {
-        if (begun)
-            mTransaction.Rollback();
         return failure;
     }
     for (const Item& root : newRoots)
@@ -185,7 +184,11 @@ void CDbBackend::PasteBranch(const CClipboardBranch& branch, const Item& source,
     object.RecordPastedId(source.ItemId_(), newItem.ItemId_());
     KV_LOG(LOG_DETAIL) << "Item ids: " << source.ItemId_() << " --> " << newItem.ItemId_() << "\n";
 
-    progress.Step();
+    {
+        // The report lets the host in while the paste's transaction is open.
+        CReentrableTransaction::CHostCall hostCall(mTransaction, true);
+        progress.Step();
+    }
     if (progress.mCancelled)
     {
         KV_LOG(LOG_DETAIL) << "Cancelled\n";

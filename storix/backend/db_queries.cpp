@@ -6,6 +6,7 @@
 
 #include "condition_compiler.h"
 #include "db_backend.h"
+#include "db_enum.h"
 #include "db_items.h"
 #include "db_tokens.h"
 #include "logger.h"
@@ -40,6 +41,31 @@ template <typename Call> Result Forward(Call call)
         return failure;
     }
     return Result(RESULT_OK);
+}
+
+// Compiles the condition, steps its rows and hands every row that the condition keeps to the reader.
+template <typename Reader>
+Result RunSearch(sqlite3* connection, const CDbBackend& db, const ISearchCondition& condition, Reader read)
+{
+    try
+    {
+        CSqliteQuery query(connection);
+        ConditionToQuery(query, db, condition);
+        for (;;)
+        {
+            const Result step = query.Execute();
+            if (step.mResult == RESULT_DONE)
+                return Result(RESULT_OK);
+            if (step.mResult != RESULT_ROW)
+                return step;
+            if (condition.FilterResult(query))
+                read(query);
+        }
+    }
+    catch (const Result& failure)
+    {
+        return failure;
+    }
 }
 } // namespace
 
@@ -173,10 +199,18 @@ Result CDbBackend::Search(const std::wstring& query, std::vector<uint32_t>& ids,
             branches->Append(new CBranchCondition(root, true));
         condition.Append(branches.release());
     }
-    std::vector<Item> items;
-    const Result searched = Search2(condition, items);
-    for (const Item& item : items)
-        ids.push_back(item.ItemId_());
+    // Only the ids are wanted: they are read straight from the rows, without an item for each.
+    int32_t idColumn = -2;
+    const Result searched = RunSearch(mConnection, *this, condition,
+                                      [&](const CSqliteQuery& row)
+                                      {
+                                          if (idColumn == -2)
+                                              idColumn = row.ColByName(L"ItemId");
+                                          uint32_t id = 0;
+                                          if (idColumn >= 0)
+                                              row.GetRowUInt(idColumn, id);
+                                          ids.push_back(id);
+                                      });
     // A failed search (a mode the compiler refuses, a query the engine refuses) is passed on, so
     // that the caller can tell it from an empty result.
     return searched;
@@ -187,27 +221,12 @@ Result CDbBackend::Search2(const ISearchCondition& condition, std::vector<Item>&
     KV_DBENTRY("Korvel::CDbBackend::Search2");
     if (!mConnection || !mItems || !mTokens)
         return Result(ERR_NOT_OPEN);
-    try
-    {
-        CSqliteQuery query(mConnection);
-        ConditionToQuery(query, *this, condition);
-        for (;;)
-        {
-            const Result step = query.Execute();
-            if (step.mResult == RESULT_DONE)
-                return Result(RESULT_OK);
-            if (step.mResult != RESULT_ROW)
-                return step;
-            if (!condition.FilterResult(query))
-                continue;
-            items.emplace_back();
-            items.back().FromSqliteResult(query);
-        }
-    }
-    catch (const Result& failure)
-    {
-        return failure;
-    }
+    return RunSearch(mConnection, *this, condition,
+                     [&](const CSqliteQuery& row)
+                     {
+                         items.emplace_back();
+                         items.back().FromSqliteResult(row);
+                     });
 }
 
 Result CDbBackend::GetAllTags(WordSet& tags) const
@@ -229,6 +248,8 @@ Result CDbBackend::GetAllTemplates(std::vector<uint32_t>& ids) const
 Result CDbBackend::SetStopWords(const WordSet& stopWords)
 {
     KV_DBENTRY("Korvel::CDbBackend::SetStopWords");
+    if (const Result refused = RefuseChangeMidOperation(); IsError(refused))
+        return refused;
     if (!mConnection || !mItems || !mTokens)
         return Result(ERR_NOT_OPEN);
     return Forward([&] { mTokens->SetStopWords(stopWords); });
@@ -297,17 +318,8 @@ const std::vector<std::wstring>& CDbBackend::GetTableColumns(const std::wstring&
     if (known != mSchema.columns.end())
         return known->second;
     std::vector<std::wstring> names;
-    CSqliteQuery columns(mConnection);
-    columns.Prepare(L"PRAGMA table_info(" + table + L")");
-    Result step;
-    while ((step = columns.Execute()).mResult == RESULT_ROW)
-    {
-        std::wstring name;
-        StringFromSqliteResult(columns, L"name", name);
-        names.push_back(std::move(name));
-    }
-    if (step.mResult != RESULT_DONE)
-        KV_RAISE(step);
+    for (CDbUtil::TableColumn& column : CDbUtil::ReadTableColumns(table, mConnection))
+        names.push_back(std::move(column.name));
     return mSchema.columns[table] = std::move(names);
 }
 
@@ -320,14 +332,9 @@ void CDbBackend::ClearSchemaCache() const
 Result CDbBackend::GetAttrEnum(const std::wstring& attr, std::vector<std::wstring>& names) const
 {
     KV_DBENTRY_ARGS("Korvel::CDbBackend::GetAttrEnum", L"attr=" + attr);
-    if (!mConnection || !mItems || !mTokens)
+    if (!mConnection || !mItems || !mTokens || !mEnum)
         return Result(ERR_NOT_OPEN);
-    if (attr == L"SortingOrder")
-    {
-        names.push_back(L"Sort manually");
-        names.push_back(L"Sort alphabetically");
-        names.push_back(L"Sort by modification time");
-    }
+    mEnum->GetAttrEnum(attr, names);
     return Result(RESULT_OK);
 }
 

@@ -6,6 +6,7 @@
 #include "db_backend.h"
 #include "logger.h"
 #include "raise.h"
+#include "sqlite_engine.h"
 
 namespace Korvel
 {
@@ -100,6 +101,12 @@ Result CDbBackend::OpenIncrementalBlob(uint32_t itemId, bool write, IIncremental
 {
     KV_DBENTRY_ARGS("Korvel::CDbBackend::OpenIncrementalBlob",
                     L"rowid=" + std::to_wstring(itemId) + L", write=" + std::to_wstring(write ? 1 : 0));
+    // Writing through the handle mid-operation would join that operation's transaction.
+    if (write)
+    {
+        if (const Result refused = RefuseChangeMidOperation(); IsError(refused))
+            return refused;
+    }
     if (!mConnection)
         return Result(ERR_NOT_OPEN);
     CIncrementalBlob* target = dynamic_cast<CIncrementalBlob*>(&blob);

@@ -1,33 +1,33 @@
 # The back end's facade: the transaction, the publisher and the subscriber operations.
-target_sources(storix PRIVATE
+target_sources(storix_facade PRIVATE
     ${CMAKE_CURRENT_LIST_DIR}/db_backend.cpp
     ${CMAKE_CURRENT_LIST_DIR}/db_items_facade.cpp
     ${CMAKE_CURRENT_LIST_DIR}/db_queries.cpp)
-target_include_directories(storix PUBLIC ${CMAKE_CURRENT_LIST_DIR})
+
+# What the tests of every area share: the facade on a bare connection and the temporary databases.
+if(KORVEL_BUILD_TESTS)
+    add_library(storix_testing STATIC ${CMAKE_CURRENT_LIST_DIR}/tests/db_backend_testing.cpp)
+    target_include_directories(storix_testing PUBLIC
+        ${CMAKE_CURRENT_LIST_DIR}/tests ${CMAKE_CURRENT_LIST_DIR}/../sql/tests)
+    target_link_libraries(storix_testing PUBLIC storix_facade)
+endif()
 
 korvel_add_test(NAME test_db_backend LABEL unit
     SOURCES ${CMAKE_CURRENT_LIST_DIR}/tests/test_db_backend.cpp
-    LIBS storix kv_text)
-if(TARGET test_db_backend)
-    target_include_directories(test_db_backend PRIVATE ${CMAKE_CURRENT_LIST_DIR}/../sql/tests)
-endif()
+    LIBS storix_testing)
 
 # The database file's life: its lock file, open and close, versions, encryption and the scalar facade.
-target_sources(storix PRIVATE
-    ${CMAKE_CURRENT_LIST_DIR}/db_lock.cpp
-    ${CMAKE_CURRENT_LIST_DIR}/db_file.cpp)
+target_sources(storix_tables PRIVATE ${CMAKE_CURRENT_LIST_DIR}/db_lock.cpp ${CMAKE_CURRENT_LIST_DIR}/db_enum.cpp)
+target_sources(storix_facade PRIVATE ${CMAKE_CURRENT_LIST_DIR}/db_file.cpp)
 korvel_add_test(NAME test_db_file LABEL unit
     SOURCES ${CMAKE_CURRENT_LIST_DIR}/tests/test_db_lock.cpp
             ${CMAKE_CURRENT_LIST_DIR}/tests/test_db_file.cpp
-    LIBS storix kv_text ${CMAKE_DL_LIBS})
-if(TARGET test_db_file)
-    target_include_directories(test_db_file PRIVATE ${CMAKE_CURRENT_LIST_DIR}/../sql/tests)
-endif()
+    LIBS storix_testing)
 
 # Branch operations, icons, incremental blobs and filling the clipboard record.
-target_sources(storix PRIVATE
+target_sources(storix_tables PRIVATE ${CMAKE_CURRENT_LIST_DIR}/db_icons.cpp)
+target_sources(storix_facade PRIVATE
     ${CMAKE_CURRENT_LIST_DIR}/db_branches.cpp
-    ${CMAKE_CURRENT_LIST_DIR}/db_icons.cpp
     ${CMAKE_CURRENT_LIST_DIR}/db_icons_facade.cpp
     ${CMAKE_CURRENT_LIST_DIR}/incremental_blob.cpp
     ${CMAKE_CURRENT_LIST_DIR}/db_clipboard.cpp
@@ -39,16 +39,11 @@ korvel_add_test(NAME test_db_branches LABEL unit
             ${CMAKE_CURRENT_LIST_DIR}/tests/test_incremental_blob.cpp
             ${CMAKE_CURRENT_LIST_DIR}/tests/test_db_clipboard.cpp
             ${CMAKE_CURRENT_LIST_DIR}/tests/test_db_paste.cpp
-    LIBS storix kv_text)
-if(TARGET test_db_branches)
-    target_include_directories(test_db_branches PRIVATE ${CMAKE_CURRENT_LIST_DIR}/../sql/tests)
-endif()
+            ${CMAKE_CURRENT_LIST_DIR}/tests/test_db_reentry.cpp
+    LIBS storix_testing)
 
 # Adding, reading and writing items, and the read-only queries with the searches.
 korvel_add_test(NAME test_db_items_facade LABEL unit
     SOURCES ${CMAKE_CURRENT_LIST_DIR}/tests/test_db_items_facade.cpp
             ${CMAKE_CURRENT_LIST_DIR}/tests/test_db_queries.cpp
-    LIBS storix kv_text)
-if(TARGET test_db_items_facade)
-    target_include_directories(test_db_items_facade PRIVATE ${CMAKE_CURRENT_LIST_DIR}/../sql/tests)
-endif()
+    LIBS storix_testing)

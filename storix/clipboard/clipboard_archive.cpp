@@ -108,11 +108,11 @@ public:
 
     void Text(const std::wstring& text)
     {
-        const std::u16string units = WideToUtf16(text);
-        U32(Count(units.size()));
-        Reserve(units.size() * 2);
-        for (char16_t unit : units)
-            U16(static_cast<uint16_t>(unit));
+        std::string counted;
+        if (!AppendCountedUtf16Le(text, counted))
+            RaiseTooLarge();
+        Count((counted.size() - 4) / 2);
+        Append(reinterpret_cast<const uint8_t*>(counted.data()), counted.size());
     }
 
     void Blob(const CBlob& blob)
@@ -220,10 +220,9 @@ public:
         const uint32_t count = U32();
         if (count > Left() / 2)
             Fail(start, L"a text longer than the data left");
-        std::u16string units(count, u'\0');
-        for (char16_t& unit : units)
-            unit = static_cast<char16_t>(U16());
-        return Utf16ToWide(units);
+        std::wstring text = Utf16LeToWide(reinterpret_cast<const char*>(mData + mPos), count);
+        mPos += 2 * static_cast<size_t>(count);
+        return text;
     }
 
     void Blob(CBlob& blob)

@@ -227,17 +227,11 @@ void CBinaryOArchive::save(const boost::serialization::collection_size_type& t)
 
 void CBinaryOArchive::save(const std::wstring& ws)
 {
-    const std::u16string units = WideToUtf16(ws);
-    save(static_cast<unsigned long>(units.size()));
-    std::string bytes;
-    bytes.reserve(units.size() * 2);
-    for (char16_t unit : units)
-    {
-        bytes.push_back(static_cast<char>(unit & 0xFF));
-        bytes.push_back(static_cast<char>(unit >> 8));
-    }
-    if (!bytes.empty())
-        save_binary(bytes.data(), bytes.size());
+    // The count as save(unsigned long) writes it: four bytes, low first.
+    std::string counted;
+    if (!AppendCountedUtf16Le(ws, counted))
+        ThrowOutOfRange();
+    save_binary(counted.data(), counted.size());
 }
 
 CCheckedBinaryIArchive::CCheckedBinaryIArchive(std::istream& is, unsigned int flags)
@@ -300,14 +294,10 @@ void CCheckedBinaryIArchive::load(std::wstring& ws)
     load(size);
     if (size > kMaxArchiveTextUnits)
         ThrowTooLong();
-    std::u16string units(size, u'\0');
     std::string bytes(size * 2, '\0');
     if (size > 0)
         load_binary(&bytes[0], bytes.size());
-    for (std::size_t i = 0; i < size; ++i)
-        units[i] = static_cast<char16_t>(static_cast<unsigned char>(bytes[2 * i]) |
-                                         (static_cast<unsigned char>(bytes[2 * i + 1]) << 8));
-    ws = Utf16ToWide(units);
+    ws = Utf16LeToWide(bytes.data(), size);
 }
 
 void CCheckedBinaryIArchive::load_override(boost::serialization::collection_size_type& t)

@@ -350,20 +350,11 @@ void CUtf16String::serialize(Archive& ar, const unsigned int)
     }
     else if constexpr (Archive::is_saving::value)
     {
-        const std::u16string units = WideToUtf16(mText);
-        if (units.size() > UINT32_MAX)
+        // The count goes out as the archive writes a 32-bit number: the same four bytes, low first.
+        std::string counted;
+        if (!AppendCountedUtf16Le(mText, counted))
             throw CArchiveFormatError("a text is too long to be archived");
-        const uint32_t count = static_cast<uint32_t>(units.size());
-        ar << count;
-        std::string bytes;
-        bytes.reserve(units.size() * 2);
-        for (char16_t unit : units)
-        {
-            bytes.push_back(static_cast<char>(unit & 0xFF));
-            bytes.push_back(static_cast<char>(unit >> 8));
-        }
-        if (!bytes.empty())
-            ar.save_binary(bytes.data(), bytes.size());
+        ar.save_binary(counted.data(), counted.size());
     }
     else
     {
@@ -372,18 +363,17 @@ void CUtf16String::serialize(Archive& ar, const unsigned int)
         if (count > kMaxArchiveTextUnits)
             throw CArchiveFormatError("a text in the archive is too long");
         // Read in pieces, so that a count larger than the archive costs no more than the archive.
-        std::u16string units;
-        unsigned char buffer[8192];
+        std::string bytes;
+        char buffer[8192];
         uint32_t left = count;
         while (left > 0)
         {
             const uint32_t now = std::min<uint32_t>(left, sizeof(buffer) / 2);
             ar.load_binary(buffer, now * 2);
-            for (uint32_t i = 0; i < now; ++i)
-                units.push_back(static_cast<char16_t>(buffer[2 * i] | (buffer[2 * i + 1] << 8)));
+            bytes.append(buffer, now * 2);
             left -= now;
         }
-        mText = Utf16ToWide(units);
+        mText = Utf16LeToWide(bytes.data(), count);
     }
 }
 

@@ -2,8 +2,6 @@
 // search texts for the full-text engine.
 #include "condition_compiler.h"
 
-#include <cwctype>
-
 #include "db_backend.h"
 #include "logger.h"
 #include "raise.h"
@@ -87,6 +85,40 @@ bool HasTerm(const std::wstring& chunk)
     return false;
 }
 
+// The words of one chunk of a search text, cut at the delimiters that cut stored words
+// (DelimitersToSpaces), so that a hyphenated or dashed word, a date or a quoted phrase becomes the
+// stored words it stands for. A leading minus is left to the caller; an asterisk right after a word
+// stays with it (a prefix search). Pieces without a letter or digit are left out, as the engine finds
+// nothing by them; a word that reads as one of the engine's operators is lower-cased, which the engine
+// treats alike.
+std::vector<std::wstring> SearchWords(const std::wstring& chunk)
+{
+    std::wstring cut = chunk;
+    DelimitersToSpaces(cut);
+    std::vector<std::wstring> words;
+    size_t pos = 0;
+    while (pos < cut.size())
+    {
+        if (cut[pos] == L' ')
+        {
+            ++pos;
+            continue;
+        }
+        size_t end = cut.find(L' ', pos);
+        if (end == std::wstring::npos)
+            end = cut.size();
+        std::wstring word = cut.substr(pos, end - pos);
+        if (IsOperatorWord(word) || word == L"NEAR")
+            word = ToLowerText(word);
+        if (end < chunk.size() && chunk[end] == L'*')
+            word += L'*';
+        if (HasTerm(word))
+            words.push_back(word);
+        pos = end;
+    }
+    return words;
+}
+
 // Splits at blanks outside double quotes, so a phrase stays one chunk.
 std::vector<std::wstring> SplitChunks(const std::wstring& text)
 {
@@ -97,7 +129,7 @@ std::vector<std::wstring> SplitChunks(const std::wstring& text)
     {
         if (c == L'"')
             inQuote = !inQuote;
-        if (!inQuote && std::iswspace(static_cast<wint_t>(c)))
+        if (!inQuote && IsSpaceChar(c))
         {
             if (!current.empty())
                 chunks.push_back(current);
@@ -140,7 +172,8 @@ void PrepareSearchQuery(std::wstring& text, SearchMode mode, const WordSet* stop
 std::wstring ToEngineQuery(const std::wstring& prepared)
 {
     KV_ENTRY("Korvel::ToEngineQuery");
-    // Units: terms (included or excluded) and the binary operators between them.
+    // Units: terms (included or excluded; an included one may be a group of words that must all be
+    // present) and the binary operators between them.
     enum Kind
     {
         TERM,
@@ -151,7 +184,7 @@ std::wstring ToEngineQuery(const std::wstring& prepared)
     struct Unit
     {
         Kind kind;
-        std::wstring text;
+        std::vector<std::wstring> words;
     };
     std::vector<Unit> units;
     const std::vector<std::wstring> chunks = SplitChunks(prepared);
@@ -159,53 +192,127 @@ std::wstring ToEngineQuery(const std::wstring& prepared)
     {
         const std::wstring& chunk = chunks[i];
         if (chunk == L"AND")
-            units.push_back({OP_AND, chunk});
+            units.push_back({OP_AND, {}});
         else if (chunk == L"OR")
-            units.push_back({OP_OR, chunk});
+            units.push_back({OP_OR, {}});
         else if (chunk == L"NOT")
         {
             // Excludes the next term; without one there is nothing to exclude.
-            if (i + 1 < chunks.size() && !IsOperatorWord(chunks[i + 1]) && HasTerm(chunks[i + 1]))
+            if (i + 1 < chunks.size() && !IsOperatorWord(chunks[i + 1]))
             {
-                const std::wstring& next = chunks[++i];
-                units.push_back({EXCLUDED, next[0] == L'-' ? next : L"-" + next});
+                std::vector<std::wstring> next = SearchWords(chunks[i + 1]);
+                if (next.empty())
+                    continue;
+                ++i;
+                if (next.size() == 1)
+                    units.push_back({EXCLUDED, next});
+                // The engine excludes single words only: a group cannot be excluded as a whole, and
+                // excluding each of its words would drop items that hold only some of them.
             }
         }
-        else if (!HasTerm(chunk))
-            continue; // a lone minus, asterisk or empty phrase searches for nothing
-        else if (chunk[0] == L'-')
-            units.push_back({EXCLUDED, chunk});
         else
-            units.push_back({TERM, chunk});
+        {
+            std::vector<std::wstring> words = SearchWords(chunk);
+            if (words.empty())
+                continue; // a lone minus, asterisk or empty phrase searches for nothing
+            if (chunk[0] != L'-')
+                units.push_back({TERM, words});
+            else if (words.size() == 1)
+                units.push_back({EXCLUDED, words});
+        }
     }
 
     bool anyIncluded = false;
     for (const Unit& unit : units)
         anyIncluded = anyIncluded || unit.kind == TERM;
 
+    // An OR is kept only between two included terms.
+    std::vector<bool> keptOr(units.size(), false);
+    for (size_t i = 0; i < units.size(); ++i)
+    {
+        keptOr[i] = units[i].kind == OP_OR && i > 0 && units[i - 1].kind == TERM && i + 1 < units.size() &&
+                    units[i + 1].kind == TERM;
+    }
+
     std::wstring result;
-    auto isTerm = [](const Unit& unit) { return unit.kind == TERM || unit.kind == EXCLUDED; };
+    auto append = [&result](const std::wstring& text) {
+        if (!result.empty())
+            result += L' ';
+        result += text;
+    };
     for (size_t i = 0; i < units.size(); ++i)
     {
         const Unit& unit = units[i];
-        if (unit.kind == EXCLUDED && !anyIncluded)
-            continue;
-        if (unit.kind == OP_AND)
-            continue; // terms side by side are all required
-        if (unit.kind == OP_OR)
+        switch (unit.kind)
         {
-            const bool leftTerm = i > 0 && units[i - 1].kind == TERM;
-            const bool rightTerm = i + 1 < units.size() && units[i + 1].kind == TERM;
-            if (!leftTerm || !rightTerm)
-                continue;
+        case OP_AND:
+            break; // terms side by side are all required
+        case OP_OR:
+            if (keptOr[i])
+                append(L"OR");
+            break;
+        case EXCLUDED:
+            if (anyIncluded)
+                append(L"-" + unit.words[0]);
+            break;
+        case TERM:
+        {
+            // The words of a group stand side by side, where the engine requires them all; next to
+            // an OR, which binds closer than that, they are tied by NEAR with a distance no text
+            // reaches, so that the OR takes the whole group.
+            const bool besideOr = (i > 0 && keptOr[i - 1]) || (i + 1 < units.size() && keptOr[i + 1]);
+            std::wstring group;
+            for (const std::wstring& word : unit.words)
+            {
+                if (!group.empty())
+                    group += besideOr ? L" NEAR/1000000000 " : L" ";
+                group += word;
+            }
+            append(group);
+            break;
         }
-        else if (!isTerm(unit))
-            continue;
-        if (!result.empty())
-            result += L' ';
-        result += unit.text;
+        }
     }
     return result;
+}
+
+std::wstring ExactTagMatchText(const std::wstring& storedTags)
+{
+    std::wstring match;
+    size_t pos = 0;
+    while (pos < storedTags.size())
+    {
+        size_t end = storedTags.find(L' ', pos);
+        if (end == std::wstring::npos)
+            end = storedTags.size();
+        // The engine's tokens of one tag: it cuts at every ASCII character but letters and digits and
+        // keeps every other character, so nothing of the query syntax is left.
+        std::wstring phrase;
+        bool pendingBlank = false;
+        for (size_t i = pos; i < end; ++i)
+        {
+            const wchar_t c = storedTags[i];
+            const bool token =
+                c >= 0x80 || (c >= L'0' && c <= L'9') || (c >= L'a' && c <= L'z') || (c >= L'A' && c <= L'Z');
+            if (!token)
+            {
+                pendingBlank = !phrase.empty();
+                continue;
+            }
+            if (pendingBlank)
+                phrase += L' ';
+            pendingBlank = false;
+            phrase += c;
+        }
+        if (!phrase.empty())
+        {
+            if (!match.empty())
+                match += L' ';
+            match += L'"' + phrase + L'"';
+        }
+        pos = end + 1;
+    }
+    return match;
 }
 
 std::wstring EscapeGlob(const std::wstring& text)
@@ -239,13 +346,24 @@ std::wstring ConditionToSql(CSqliteQuery& query, const CDbBackend& db, const ISe
     root.Dump();
     const std::wstring where = root.Compile(info, db);
 
+    // Views of statements of their own: the drops are registered before the first view is made, since
+    // a statement that fails part-way must not leave the views made so far behind, or every later
+    // search on the connection would find its names taken. A view that was never made is skipped.
+    if (!info.mStatements.empty())
+    {
+        CSearchConditionInfo::NameSet common;
+        for (const auto& table : info.mCommonTables)
+            common.insert(table.first);
+        std::wstring drop;
+        for (const std::wstring& view : info.mViews)
+        {
+            if (!common.count(view))
+                drop += L"DROP VIEW IF EXISTS " + view + L"; ";
+        }
+        query.OnDestrExecSql(drop);
+    }
     for (const std::wstring& statement : info.mStatements)
         CDbUtil::ExecSql(statement, db.GetConnection());
-
-    std::wstring drop;
-    for (const std::wstring& view : info.mViews)
-        drop += L"DROP VIEW " + view + L"; ";
-    query.OnDestrExecSql(drop);
 
     for (const std::wstring& attr : root.GetNeededAttr())
     {
@@ -291,8 +409,13 @@ std::wstring ConditionToSql(CSqliteQuery& query, const CDbBackend& db, const ISe
         it = info.mColumns.erase(it);
     }
 
-    return L"SELECT " + CommaSeparatedValues(info.mColumns) + L" FROM " + CommaSeparatedValues(info.mTables) +
-           L" WHERE " + where;
+    std::wstring with;
+    for (const auto& table : info.mCommonTables)
+        with += (with.empty() ? L"WITH " : L", ") + table.first + L" AS (" + table.second + L")";
+    if (!with.empty())
+        with += L" ";
+    return with + L"SELECT " + CommaSeparatedValues(info.mColumns) + L" FROM " +
+           CommaSeparatedValues(info.mTables) + L" WHERE " + where;
 }
 
 } // namespace Korvel

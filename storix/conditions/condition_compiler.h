@@ -1,9 +1,10 @@
 // Turning a condition tree into one prepared SELECT: the compile context that every condition's
 // Compile fills, the name checks, and the preparation of search texts for the full-text engine.
 //
-// A compilation runs the statements that create its temporary views (p0, p1, ...) before the final
-// statement is prepared; the query object drops those views when it is destroyed, so one search's
-// query object must be gone before the next search on the same connection names its views.
+// The views that the conditions name (p0, p1, ...) are common tables of the final statement (its
+// WITH clause): a search creates and drops nothing, so it changes no schema and leaves nothing behind.
+// Statements in mStatements (conditions that make views of their own) still run before the final
+// statement is prepared, and the query object drops their views when it is destroyed.
 //
 // Names of tables and columns inside attribute conditions come from archives that may have been
 // written elsewhere (a database's saved workspace), so the compiler accepts only the searchable
@@ -12,6 +13,7 @@
 
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "index_text.h"
@@ -34,17 +36,19 @@ public:
     NameSet mColumns;                      // "Table.Column" of the final SELECT list
     NameSet mTables;                       // the final FROM list
     std::vector<std::wstring> mStatements; // run in order before the final statement is prepared
-    NameSet mViews;                        // the temporary views those statements create
+    NameSet mViews;                        // the names of views, common tables included
+    // Name and SELECT of each view that the final statement defines in its WITH clause, in naming order.
+    std::vector<std::pair<std::wstring, std::wstring>> mCommonTables;
 
     // "p" and the number of views named so far; the name is recorded at once.
     std::wstring NewViewName();
 };
 
-// Compiles the tree, creates its views and prepares the final statement on the query, which must not
-// be prepared yet. Failures are thrown as Result (1040, 1042, 1046, 1056, 1058, 1059, 1027, 1031).
+// Compiles the tree and prepares the final statement on the query, which must not be prepared yet.
+// Failures are thrown as Result (1040, 1042, 1046, 1056, 1058, 1059, 1027, 1031).
 void ConditionToQuery(CSqliteQuery& query, const CDbBackend& db, const ISearchCondition& root);
 // The same up to the final statement, whose text it returns unprepared; the query (not prepared)
-// still drops the views when it is destroyed.
+// still drops the views of mStatements when it is destroyed.
 std::wstring ConditionToSql(CSqliteQuery& query, const CDbBackend& db, const ISearchCondition& root);
 
 // True when every character is a letter or digit, a full stop or an underscore; qualified (when
@@ -70,8 +74,17 @@ STORIX_API void PrepareSearchQuery(std::wstring& text, SearchMode mode, const Wo
 // operators: "a AND b" becomes "a b", "a NOT b" and "a AND NOT b" become "a -b". Operators without an
 // operand on each side (left by a dropped stop word or typed so) are left out, OR next to an excluded
 // term is left out too, and excluded terms without any included term are left out, because the engine
-// accepts no query that only excludes. Quoted phrases pass through whole.
+// accepts no query that only excludes. Every term is cut into words at the delimiters of the stored
+// words, and all the words of a term must be present: "e-mail" and the phrase "\"brown fox\"" ask for
+// both their words, in any order, since the stored words are sorted. An excluded term of several
+// words is left out: the engine can exclude only single words.
 STORIX_API std::wstring ToEngineQuery(const std::wstring& prepared);
+
+// The MATCH text that finds the candidates of an exact-tag search, from the searched tags in their
+// stored form: each tag as a phrase of the engine's own tokens, all of them required. Minus signs,
+// quotes, asterisks and apostrophes thus never act as query syntax; the exact test is the GLOB's. A
+// tag without a letter or digit adds nothing.
+STORIX_API std::wstring ExactTagMatchText(const std::wstring& storedTags);
 
 // The text as a GLOB pattern that matches itself only: "*", "?" and "[" each in brackets.
 STORIX_API std::wstring EscapeGlob(const std::wstring& text);

@@ -60,13 +60,26 @@ void CheckNames(const CDbBackend& db, const std::wstring& table, const std::wstr
     }
 }
 
+bool IsIndexTable(const std::wstring& table, const CDbBackend& db)
+{
+    return (table == L"FullTextTbl" || table == L"StringsTbl") && db.GetTokens();
+}
+
 // The column of a table that holds the item id. The index tables are joined by docid where the file's
 // rows are keyed by it: their ItemId column has no index, and a join on it scans the table.
 std::wstring ItemIdColumn(const std::wstring& table, const CDbBackend& db)
 {
-    if ((table == L"FullTextTbl" || table == L"StringsTbl") && db.GetTokens())
+    if (IsIndexTable(table, db))
         return db.GetTokens()->ItemKeyColumn(table);
     return L"ItemId";
+}
+
+// The join of a table's row of an item to Items; for the index tables as their rows are found.
+std::wstring ItemJoin(const std::wstring& table, const CDbBackend& db)
+{
+    if (IsIndexTable(table, db))
+        return db.GetTokens()->ItemJoin(table);
+    return table + L".ItemId=Items.ItemId";
 }
 
 } // namespace
@@ -97,7 +110,7 @@ std::wstring Joins(const std::vector<std::wstring>& joinTables, const CDbBackend
             KV_LOG(LOG_UNEXPECTED) << "Non-alphanumeric table";
             KV_RAISE(Result(ERR_ARGUMENT));
         }
-        text += L" AND " + join + L"." + ItemIdColumn(join, db) + L"=Items.ItemId ";
+        text += L" AND " + ItemJoin(join, db) + L" ";
     }
     return text;
 }
@@ -138,8 +151,8 @@ std::wstring CTextSearchPartialCondition::Compile(CSearchConditionInfo& info, co
         PrepareTags(q);
         std::wstring stored;
         PrepareFulltext(q, stored, nullptr, false);
-        q = stored;
-        globQ = EscapeGlob(q);
+        globQ = EscapeGlob(stored);
+        q = ExactTagMatchText(stored);
     }
     else if (mMode == FULL_TEXT || mMode == TITLE)
     {
@@ -153,31 +166,33 @@ std::wstring CTextSearchPartialCondition::Compile(CSearchConditionInfo& info, co
         q = EscapeQuotes(ToEngineQuery(q));
     }
 
-    std::wstring statement = L"CREATE TEMP VIEW " + view + L" AS SELECT Items.ItemId FROM Items";
+    // A text condition's ids come from its full-text table alone: the final statement keeps only the
+    // ids that are rows of Items.
+    std::wstring select;
     switch (mMode)
     {
     case FULL_TEXT:
-        statement += L", FullTextTbl WHERE Items.ItemId=FullTextTbl." + ItemIdColumn(L"FullTextTbl", db) +
-                     L" AND FullTextTbl.FullText MATCH '" + q + L"' ";
+        select = L"SELECT FullTextTbl." + ItemIdColumn(L"FullTextTbl", db) +
+                 L" FROM FullTextTbl WHERE FullTextTbl.FullText MATCH '" + q + L"' ";
         break;
     case TAGS:
-        statement += L", StringsTbl WHERE Items.ItemId=StringsTbl." + ItemIdColumn(L"StringsTbl", db) +
-                     L" AND StringsTbl.Tags MATCH '" + q + L"' ";
+        select = L"SELECT StringsTbl." + ItemIdColumn(L"StringsTbl", db) +
+                 L" FROM StringsTbl WHERE StringsTbl.Tags MATCH '" + q + L"' ";
         break;
     case EXACT_TAG:
-        statement += L", StringsTbl WHERE Items.ItemId=StringsTbl." + ItemIdColumn(L"StringsTbl", db) +
-                     L" AND StringsTbl.Tags MATCH '" + q +
-                     L"' AND ((' ' || StringsTbl.Tags || ' ') GLOB '* " + globQ + L" *')";
+        select = L"SELECT StringsTbl." + ItemIdColumn(L"StringsTbl", db) +
+                 L" FROM StringsTbl WHERE StringsTbl.Tags MATCH '" + q +
+                 L"' AND ((' ' || StringsTbl.Tags || ' ') GLOB '* " + globQ + L" *')";
         break;
     case TITLE:
-        statement += L", StringsTbl WHERE Items.ItemId=StringsTbl." + ItemIdColumn(L"StringsTbl", db) +
-                     L" AND StringsTbl.KeyText MATCH '" + q + L"' ";
+        select = L"SELECT StringsTbl." + ItemIdColumn(L"StringsTbl", db) +
+                 L" FROM StringsTbl WHERE StringsTbl.KeyText MATCH '" + q + L"' ";
         break;
     case DATA_TYPE:
-        statement += L" WHERE Items.DataType='" + EscapeQuotes(mFtsQuery) + L"'";
+        select = L"SELECT Items.ItemId FROM Items WHERE Items.DataType='" + EscapeQuotes(mFtsQuery) + L"'";
         break;
     }
-    info.mStatements.push_back(statement);
+    info.mCommonTables.emplace_back(view, select);
     AddItemsTable(info);
     return L"Items.ItemId IN " + view;
 }
@@ -233,8 +248,8 @@ std::wstring CBranchCondition::Compile(CSearchConditionInfo& info, const CDbBack
             list += L",";
         list += std::to_wstring(id);
     }
-    info.mStatements.push_back(L"CREATE TEMP VIEW " + view +
-                               L" AS SELECT Items.ItemId FROM Items WHERE Items.ItemId IN (" + list + L")");
+    info.mCommonTables.emplace_back(view,
+                                    L"SELECT Items.ItemId FROM Items WHERE Items.ItemId IN (" + list + L")");
     AddItemsTable(info);
     return L"Items.ItemId IN " + view;
 }

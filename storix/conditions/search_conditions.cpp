@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "logger.h"
+#include "raise.h"
 
 namespace Korvel
 {
@@ -69,7 +70,9 @@ ISearchCondition* CTextSearchPartialCondition::Clone() const
 void CTextSearchPartialCondition::Dump() const
 {
     KV_ENTRY("Korvel::CTextSearchPartialCondition::Dump");
-    KV_LOG(LOG_DETAIL) << L"mFtsQuery=" << mFtsQuery << L", mMode=" << static_cast<int>(mMode);
+    // The search text is content of the database, kept out of the log while that is encrypted.
+    KV_LOG(LOG_DETAIL) << L"mFtsQuery=" << (IsLogContentMasked() ? MaskedForLog(mFtsQuery) : mFtsQuery)
+                       << L", mMode=" << static_cast<int>(mMode);
 }
 
 // ---------------------------------------------------------------------------------------------------
@@ -256,7 +259,7 @@ void CAttrConditionString::Dump() const
 {
     KV_ENTRY("Korvel::CAttrConditionString::Dump");
     KV_LOG(LOG_DETAIL) << L"mOp=" << static_cast<int>(mOp) << L", mAttr=" << mAttr << L", mTable=" << mTable
-                       << L", mVal=" << mVal;
+                       << L", mVal=" << (IsLogContentMasked() ? MaskedForLog(mVal) : mVal);
 }
 
 // ---------------------------------------------------------------------------------------------------

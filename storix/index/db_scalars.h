@@ -19,13 +19,13 @@ public:
     CDbScalars(const CDbScalars&) = delete;
     CDbScalars& operator=(const CDbScalars&) = delete;
 
-    // Creates the table and its index when missing. Raises 1027.
+    // Creates the table and its index when missing. Raises ERR_ENGINE (1027).
     void CreateTables();
-    // The value of the key. Raises 1032 when the table or the key is missing (and creates nothing),
-    // 1027 or 1031.
+    // The value of the key. Raises ERR_NOT_FOUND (1032) when the table or the key is missing (and creates
+    // nothing), ERR_ENGINE (1027) or ERR_UNICODE (1031).
     std::wstring Read(const std::wstring& key);
-    // Stores the value, replacing the key's row; creates the table first when missing. Raises 1027 or
-    // 1031.
+    // Stores the value, replacing the key's row; creates the table first when missing. Raises ERR_ENGINE
+    // (1027) or ERR_UNICODE (1031).
     void Write(const std::wstring& key, const std::wstring& value);
 
 private:

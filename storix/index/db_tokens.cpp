@@ -4,6 +4,7 @@
 
 #include "logger.h"
 #include "raise.h"
+#include "sql_text.h"
 #include "sqlite_query.h"
 
 namespace Korvel
@@ -187,17 +188,7 @@ void CDbTokens::DeleteRows(const std::wstring& table, const std::set<uint32_t>& 
     }
     // One IN list, as ExecSqlOnMultipleItems builds it, over the docid: the engine then deletes row by
     // row through the index instead of scanning the table once per statement.
-    std::wstring sql = L"DELETE FROM " + table + L" WHERE docid IN (";
-    bool first = true;
-    for (uint32_t id : itemIds)
-    {
-        if (!first)
-            sql += L",";
-        sql += std::to_wstring(id);
-        first = false;
-    }
-    sql += L")";
-    CDbUtil::ExecSql(sql, mConnection);
+    CDbUtil::ExecSql(L"DELETE FROM " + table + L" WHERE docid IN (" + IdList(itemIds) + L")", mConnection);
 }
 
 void CDbTokens::RetrieveFullTextField(const std::wstring& column, uint32_t itemId, std::wstring& text,
@@ -258,15 +249,10 @@ void CDbTokens::GetAttrInfo(std::vector<CDbBackend::AttrInfo>& info)
     KV_ENTRY("Korvel::CDbTokens::GetAttrInfo");
     for (const wchar_t* table : {L"FullTextTbl", L"StringsTbl"})
     {
-        CSqliteQuery query(mConnection);
-        query.Prepare(std::wstring(L"PRAGMA table_info(") + table + L")");
-        Result step;
-        while ((step = query.Execute()).mResult == RESULT_ROW)
+        for (const CDbUtil::TableColumn& column : CDbUtil::ReadTableColumns(table, mConnection))
         {
-            std::wstring name;
-            std::wstring type;
-            StringFromSqliteResult(query, L"name", name);
-            StringFromSqliteResult(query, L"type", type);
+            const std::wstring& name = column.name;
+            std::wstring type = column.type;
             // FTS3 declares its columns without types: every one holds text.
             if (type.empty())
                 type = L"text";
@@ -278,8 +264,6 @@ void CDbTokens::GetAttrInfo(std::vector<CDbBackend::AttrInfo>& info)
             attr.mColumn = name;
             info.push_back(attr);
         }
-        if (step.mResult != RESULT_DONE)
-            KV_RAISE(step);
     }
 }
 
@@ -289,27 +273,70 @@ void CDbTokens::Optimize()
     CDbUtil::ExecSql(L"SELECT optimize(FullTextTbl) FROM FullTextTbl LIMIT 1;", mConnection);
 }
 
+namespace
+{
+// The columns of each index table after ItemId, as the table declares them.
+const wchar_t* TextColumns(const std::wstring& table)
+{
+    return table == L"FullTextTbl" ? L"FullText" : L"Tags, KeyText";
+}
+
+std::wstring MapTable(const std::wstring& table)
+{
+    return L"temp." + table + L"_ItemRows";
+}
+} // namespace
+
+CDbTokens::KeyState& CDbTokens::StateOf(const std::wstring& table)
+{
+    if (table == L"FullTextTbl")
+        return mFullTextKey;
+    if (table == L"StringsTbl")
+        return mStringsKey;
+    KV_RAISE(Result(ERR_INTERNAL));
+}
+
+CDbTokens::KeyState CDbTokens::CheckKeys(const std::wstring& table)
+{
+    KV_ENTRY("Korvel::CDbTokens::CheckKeys");
+    KeyState& state = StateOf(table);
+    if (state != KeyState::UNCHECKED)
+        return state;
+    // IS NOT compares types too: an item id stored as text never matched an integer id before
+    // either, so such a row keeps the table on the old lookups. Within one open nothing can make a
+    // keyed table unkeyed: only this back end writes the file, and only keyed rows.
+    CSqliteQuery query(mConnection);
+    query.Prepare(L"SELECT 1 FROM " + table + L"_content WHERE docid IS NOT c0ItemId LIMIT 1");
+    const Result step = query.Execute();
+    if (step.mResult != RESULT_ROW && step.mResult != RESULT_DONE)
+        KV_RAISE(step);
+    if (step.mResult == RESULT_DONE)
+        state = KeyState::DOCID;
+    else if (mReadOnly)
+    {
+        // Nothing writes a read-only file while it is open, so the map stays true for the whole open.
+        // Of rows that share an item id the first one counts, as the join on ItemId found it first.
+        CDbUtil::ExecSql(L"CREATE TEMP TABLE IF NOT EXISTS " + table +
+                             L"_ItemRows (ItemId INTEGER PRIMARY KEY, RowId INTEGER); DELETE FROM " +
+                             MapTable(table) + L"; INSERT OR IGNORE INTO " + MapTable(table) +
+                             L" (ItemId, RowId) SELECT CAST(ItemId AS INTEGER), docid FROM " + table +
+                             L" WHERE ItemId=CAST(ItemId AS INTEGER) ORDER BY docid",
+                         mConnection);
+        state = KeyState::MAPPED;
+    }
+    else
+        state = KeyState::SCAN;
+    KV_LOG(LOG_DETAIL) << table
+                       << (state == KeyState::DOCID    ? L" rows are keyed by docid"
+                           : state == KeyState::MAPPED ? L" rows are found through a map"
+                                                       : L" rows are found by ItemId");
+    return state;
+}
+
 bool CDbTokens::IsKeyedByDocid(const std::wstring& table)
 {
     KV_ENTRY("Korvel::CDbTokens::IsKeyedByDocid");
-    KeyState& state = table == L"FullTextTbl" ? mFullTextKey : mStringsKey;
-    if (table != L"FullTextTbl" && table != L"StringsTbl")
-        KV_RAISE(Result(ERR_INTERNAL));
-    if (!state.checked)
-    {
-        // IS NOT compares types too: an item id stored as text never matched an integer id before
-        // either, so such a row keeps the table on the old lookups. Within one open nothing can make a
-        // keyed table unkeyed: only this back end writes the file, and only keyed rows.
-        CSqliteQuery query(mConnection);
-        query.Prepare(L"SELECT 1 FROM " + table + L"_content WHERE docid IS NOT c0ItemId LIMIT 1");
-        const Result step = query.Execute();
-        if (step.mResult != RESULT_ROW && step.mResult != RESULT_DONE)
-            KV_RAISE(step);
-        state.docid = step.mResult == RESULT_DONE;
-        state.checked = true;
-        KV_LOG(LOG_DETAIL) << table << (state.docid ? L" rows are keyed by docid" : L" rows are found by ItemId");
-    }
-    return state.docid;
+    return CheckKeys(table) == KeyState::DOCID;
 }
 
 std::wstring CDbTokens::ItemKeyColumn(const std::wstring& table, bool contentTable)
@@ -318,6 +345,88 @@ std::wstring CDbTokens::ItemKeyColumn(const std::wstring& table, bool contentTab
     if (IsKeyedByDocid(table))
         return L"docid";
     return contentTable ? L"c0ItemId" : L"ItemId";
+}
+
+std::wstring CDbTokens::ItemJoin(const std::wstring& table)
+{
+    KV_ENTRY("Korvel::CDbTokens::ItemJoin");
+    switch (CheckKeys(table))
+    {
+    case KeyState::DOCID:
+        return table + L".docid=Items.ItemId";
+    case KeyState::MAPPED:
+        return table + L".docid=(SELECT RowId FROM " + MapTable(table) + L" WHERE ItemId=Items.ItemId)";
+    default:
+        return table + L".ItemId=Items.ItemId";
+    }
+}
+
+void CDbTokens::PrepareKeys(bool readOnly)
+{
+    KV_ENTRY_ARGS("Korvel::CDbTokens::PrepareKeys", std::wstring(L"readOnly=") + (readOnly ? L"1" : L"0"));
+    mReadOnly = readOnly;
+    if (readOnly)
+        return;
+    for (const wchar_t* table : {L"FullTextTbl", L"StringsTbl"})
+    {
+        if (!mBackend.HasTable(table) || CheckKeys(table) != KeyState::SCAN)
+            continue;
+        if (Rekey(table))
+            StateOf(table) = KeyState::DOCID;
+    }
+}
+
+bool CDbTokens::Rekey(const std::wstring& table)
+{
+    KV_ENTRY_ARGS("Korvel::CDbTokens::Rekey", L"table=" + table);
+    // Each row becomes its item's row: every item id must be an integer, and no two rows may share one.
+    CSqliteQuery check(mConnection);
+    check.Prepare(L"SELECT count(*) - count(DISTINCT ItemId), count(*) - count(CASE WHEN typeof(ItemId)="
+                  L"'integer' AND ItemId>0 THEN 1 END) FROM " +
+                  table);
+    const Result step = check.Execute();
+    if (step.mResult != RESULT_ROW)
+        KV_RAISE(step);
+    uint32_t shared = 0;
+    uint32_t notIds = 0;
+    check.GetRowUInt(0, shared);
+    check.GetRowUInt(1, notIds);
+    check.Finalize();
+    if (shared != 0 || notIds != 0)
+    {
+        KV_LOG(LOG_WARNING) << table << L" rows cannot be keyed by item id: " << shared << L" shared, "
+                            << notIds << L" not item ids";
+        return false;
+    }
+    // The table is made anew by its own CREATE text and filled again: removing every row through the
+    // full-text module would cost more than indexing them all once more.
+    CSqliteQuery create(mConnection);
+    create.Prepare(L"SELECT sql FROM sqlite_master WHERE type='table' AND name='" + table + L"'");
+    if (create.Execute().mResult != RESULT_ROW)
+        return false;
+    std::wstring createSql;
+    create.GetRowText(0, createSql);
+    create.Finalize();
+    const std::wstring columns = TextColumns(table);
+    try
+    {
+        CDbUtil::ExecSql(
+            L"SAVEPOINT RekeyRows; CREATE TEMP TABLE RekeyRows AS SELECT ItemId, " + columns + L" FROM " +
+                table + L"; DROP TABLE " + table + L"; " + createSql + L"; INSERT INTO " + table +
+                L" (docid, ItemId, " + columns + L") SELECT ItemId, ItemId, " + columns +
+                L" FROM temp.RekeyRows ORDER BY ItemId; DROP TABLE temp.RekeyRows; RELEASE RekeyRows",
+            mConnection);
+        mBackend.ClearSchemaCache();
+    }
+    catch (const Result&)
+    {
+        // The file stays as it was; its lookups stay on ItemId.
+        CDbUtil::ExecSql(L"ROLLBACK TO RekeyRows; RELEASE RekeyRows; DROP TABLE IF EXISTS temp.RekeyRows",
+                         mConnection, true);
+        return false;
+    }
+    KV_LOG(LOG_MINOR) << table << L" rows keyed by item id";
+    return true;
 }
 
 } // namespace Korvel

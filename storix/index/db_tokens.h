@@ -9,9 +9,11 @@
 // Finding an item's row by the ItemId column scans the whole table, which would make every write and
 // read of one item cost in proportion to the database. So the rows this back end inserts carry the
 // item id as their docid too, and an item's row is looked up by docid in a table where every row
-// follows that rule. A table with a row that does not (a file written by another program) keeps the
-// ItemId lookups and gets rows with engine-chosen docids, as before; the file format is the same
-// either way. Which kind a table is gets checked once per open, at its first lookup.
+// follows that rule. Files written by another program have rows with engine-chosen docids: opened for
+// writing, such a table gets its rows inserted again once, keyed by item id, with the same columns
+// and contents (RekeyRows); opened read-only, it gets a map from item id to docid in the connection's
+// temporary database, built at its first lookup. A table that cannot be keyed (an item id that is not
+// an integer, or that two rows share) keeps the ItemId lookups. The file format is the same either way.
 #pragma once
 
 #include <cstdint>
@@ -82,6 +84,14 @@ public:
     // content table). Raises 1027 when the table cannot be read.
     std::wstring ItemKeyColumn(const std::wstring& table, bool contentTable = false);
     bool IsKeyedByDocid(const std::wstring& table);
+    // The condition that joins the table's row of an item to Items ("T.docid=Items.ItemId" or its
+    // equivalent through the map or the ItemId column). Raises 1027.
+    std::wstring ItemJoin(const std::wstring& table);
+    // Called by the open of an existing file, inside its transaction. Opened for writing, the rows of
+    // both tables are keyed by item id where they are not yet; a table that cannot be keyed, or whose
+    // keying the engine refuses, is left as it was. Opened read-only, unkeyed tables get their map at
+    // their first lookup. Raises 1027 only when the tables cannot be read.
+    void PrepareKeys(bool readOnly);
 
 private:
     // The update of GenerateUpdateQuery with the row lookup in keyColumn.
@@ -93,14 +103,20 @@ private:
     CDbBackend& mBackend;
     sqlite3* mConnection;
     WordSet mStopWords;
-    // Per table: checked yet, and whether every row's docid is its item id.
-    struct KeyState
+    // How a table finds an item's row, settled at its first lookup in an open.
+    enum class KeyState
     {
-        bool checked = false;
-        bool docid = false;
+        UNCHECKED,
+        DOCID,  // every row's docid is its item id
+        MAPPED, // through the map of a read-only open
+        SCAN,   // by the ItemId column
     };
-    KeyState mFullTextKey;
-    KeyState mStringsKey;
+    KeyState& StateOf(const std::wstring& table);
+    KeyState CheckKeys(const std::wstring& table);
+    bool Rekey(const std::wstring& table);
+    bool mReadOnly = false;
+    KeyState mFullTextKey = KeyState::UNCHECKED;
+    KeyState mStringsKey = KeyState::UNCHECKED;
 };
 
 } // namespace Korvel

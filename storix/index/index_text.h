@@ -12,13 +12,10 @@
 #include <string>
 
 #include "storix_api.h"
-#include "utf.h"
+#include "word_set.h"
 
 namespace Korvel
 {
-
-// Words of the index and the stop words, in the order of their UTF-16 code units.
-using WordSet = std::set<std::wstring, Utf16Less>;
 
 // Turns every character that is neither a letter or digit (of any script), nor an apostrophe, nor an
 // underscore into a blank. The length does not change.

@@ -242,16 +242,11 @@ void CDbItems::GetAttrInfo(std::vector<CDbBackend::AttrInfo>& info)
     KV_ENTRY("Korvel::CDbItems::GetAttrInfo");
     for (const wchar_t* table : {L"Items", L"Blobs"})
     {
-        CSqliteQuery query(mConnection);
-        query.Prepare(std::wstring(L"PRAGMA table_info(") + table + L")");
-        Result step;
-        while ((step = query.Execute()).mResult == RESULT_ROW)
+        for (const CDbUtil::TableColumn& column : CDbUtil::ReadTableColumns(table, mConnection))
         {
             CDbBackend::AttrInfo attr;
-            std::wstring type;
-            StringFromSqliteResult(query, L"name", attr.mColumn);
-            StringFromSqliteResult(query, L"type", type);
-            attr.mType = CDbBackend::AttrInfo::TypeFromString(type);
+            attr.mColumn = column.name;
+            attr.mType = CDbBackend::AttrInfo::TypeFromString(column.type);
             attr.mTable = table;
             const std::wstring name = ToLowerText(attr.mColumn);
             if (name == L"seqnumber" || (name == L"itemid" && std::wstring(table) == L"Blobs"))
@@ -264,8 +259,6 @@ void CDbItems::GetAttrInfo(std::vector<CDbBackend::AttrInfo>& info)
                 attr.mType = CDbBackend::AttrInfo::TYPE_SORTING_ORDER;
             info.push_back(attr);
         }
-        if (step.mResult != RESULT_DONE)
-            KV_RAISE(step);
     }
 }
 

@@ -26,14 +26,14 @@ class STORIX_API CDbItems_Seq
 public:
     CDbItems_Seq(sqlite3* connection, const CDbBackend& backend);
 
-    // Largest SeqNumber of the parent's rows of any status; 0 when it has none. 1024 when the
+    // Largest SeqNumber of the parent's rows of any status; 0 when it has none. ERR_INTERNAL (1024) when the
     // aggregate yields no row.
     uint32_t GetMaxSeqNumberOfChildren(uint32_t parentId);
     // Whether a sibling with a status in the mask lies strictly above (UP) or below (DOWN) the
-    // number; its number goes into adjacent. 1049 for another mode.
+    // number; its number goes into adjacent. ERR_SHIFT_MODE (1049) for another mode.
     bool GetAdjacentSeqNum(ShiftMode mode, uint32_t parentId, uint32_t seqNumber, int32_t statusMask,
                            uint32_t& adjacent);
-    // Id of a row of any status with that number under the parent; 1024 when there is none.
+    // Id of a row of any status with that number under the parent; ERR_INTERNAL (1024) when there is none.
     uint32_t FindItemBySeqNo(uint32_t parentId, uint32_t seqNo);
     // A gets B's number and B gets A's, in one execution.
     void ExchangeSeqNumbers(uint32_t itemA, uint32_t itemB, uint32_t seqA, uint32_t seqB);
@@ -67,19 +67,19 @@ public:
     // by the ALTER TABLE of an optional column the write needs and the file lacks.
     std::wstring GenerateUpdateQuery(const IItem& item, int32_t writeMask);
 
-    // Inserts the item's Items and Blobs rows under its parent id (1033 when the parent has no row);
-    // sets the item's id and sequence number.
+    // Inserts the item's Items and Blobs rows under its parent id (ERR_PARENT_NOT_FOUND (1033) when the
+    // parent has no row); sets the item's id and sequence number.
     void AddItem(IItem& item);
     void ReadItem(uint32_t itemId, IItem& item, int32_t readMask);
-    // 1035 for the root, 1047 for a mask of 0 or 512 and above, 1033 for a missing parent, 1025 at
-    // simulation point 2. With createRevision and the content bit, the stored state becomes a revision
-    // first.
+    // ERR_ROOT (1035) for the root, ERR_WRITE_MASK (1047) for a mask of 0 or 512 and above,
+    // ERR_PARENT_NOT_FOUND (1033) for a missing parent, ERR_SIMULATED (1025) at simulation point 2. With
+    // createRevision and the content bit, the stored state becomes a revision first.
     void WriteItem(const IItem& item, int32_t writeMask, bool createRevision, IItem& revision);
     // Stores the item's stored state as its newest child with status REVISION.
     void CreateRevision(const IItem& item, IItem& revision);
     // Clears the icon from every row that uses it, whatever its status.
     void RemoveIcon(uint32_t iconId);
-    // 1032 when the item has no row (the root included).
+    // ERR_NOT_FOUND (1032) when the item has no row (the root included).
     bool ShiftBranch(uint32_t itemId, ShiftMode mode);
     // Appends the searchable columns of Items and then Blobs in their declared order; the sequence
     // number and the blob table's ItemId are left out.
@@ -87,20 +87,20 @@ public:
 
     // ---- Tree queries (db_items_tree.cpp); none of them writes ----
     //
-    // Status masks are the OR of the IItem::Status bits, or -1 for any status; a mask without any of
-    // the bits 1, 2 and 4 gives a statement that the engine refuses (1027). Containers are appended
-    // to, never cleared, and keep what was appended before a failure. 1027 whenever the engine
+    // Status masks are the OR of the IItem::Status bits, or -1 for any status; a mask without any of the bits
+    // 1, 2 and 4 gives a statement that the engine refuses (ERR_ENGINE, 1027). Containers are appended to,
+    // never cleared, and keep what was appended before a failure. ERR_ENGINE (1027) whenever the engine
     // refuses a statement.
 
-    // The parent's direct children with a status in the mask. 1032 when the parent is not 0 and has
-    // no row; 1024 for a child row with id 0.
+    // The parent's direct children with a status in the mask. ERR_NOT_FOUND (1032) when the parent is not 0
+    // and has no row; ERR_INTERNAL (1024) for a child row with id 0.
     void GetChildren(uint32_t parentId, std::set<uint32_t>& ids, int32_t statusMask);
     // Every descendant reached through rows with a status in the mask, the root itself left out.
-    // 1032 as GetChildren; 1034 when the branch reaches 201 levels below the root, which is also how
-    // a cycle of parent ids in a damaged file ends.
+    // ERR_NOT_FOUND (1032) as GetChildren; ERR_RECURSION (1034) when the branch reaches 201 levels below the
+    // root, which is also how a cycle of parent ids in a damaged file ends.
     void GetBranch(uint32_t rootId, std::set<uint32_t>& ids, int32_t statusMask);
-    // The worker of the two above: depth 0 lists the first level below the parent. 1034 for a depth
-    // above 200, 1024 for a child row with id 0.
+    // The worker of the two above: depth 0 lists the first level below the parent. ERR_RECURSION (1034) for a
+    // depth above 200, ERR_INTERNAL (1024) for a child row with id 0.
     void GetAllChildren(uint32_t parentId, std::set<uint32_t>& ids, const std::wstring& statusCondition,
                         bool recursive, uint32_t depth);
     // The direct children with the columns of a tree row and the has-children flag for the same mask,
@@ -110,14 +110,14 @@ public:
     bool HasChildren(uint32_t parentId, int32_t statusMask);
     // Every item with a status in the mask, in the engine's order.
     void GetAllItems(int32_t statusMask, std::vector<uint32_t>& ids);
-    // The ancestors from the parent up to and including the root 0; a top-level item gives {0}. The
-    // read's failures (1032 for a missing item) pass through; 1034 when the item lies more than 200
-    // levels below the root, which is also how a cycle of parent ids ends.
+    // The ancestors from the parent up to and including the root 0; a top-level item gives {0}. The read's
+    // failures (ERR_NOT_FOUND (1032) for a missing item) pass through; ERR_RECURSION (1034) when the item
+    // lies more than 200 levels below the root, which is also how a cycle of parent ids ends.
     void GetParentChain(uint32_t itemId, std::vector<uint32_t>& ids);
     // The sibling immediately above the item among those with a status in the mask. Raises the
     // success code 3 when the item is the topmost one; the read's failures pass through.
     void GetUpperNeighbour(uint32_t itemId, uint32_t& neighbourId, int32_t statusMask);
-    // The normal items marked as templates. 1027 on a file without the IsTemplate column.
+    // The normal items marked as templates. ERR_ENGINE (1027) on a file without the IsTemplate column.
     void GetAllTemplates(std::vector<uint32_t>& ids);
 
     // ---- Recycle bin, purge, copy and move (db_items_branch.cpp) ----
@@ -126,25 +126,28 @@ public:
     // (status 4) never change status. The checks come in the order listed; nothing has been written
     // when one of them fails.
 
-    // Sets the status of every non-revision row of the branch (any status below the root is
-    // walked) and adds the root and all its descendants to ids. 1034, 1024 from the walk.
+    // Sets the status of every non-revision row of the branch (any status below the root is walked) and adds
+    // the root and all its descendants to ids. ERR_RECURSION (1034), ERR_INTERNAL (1024) from the walk.
     void MarkBranchStatus(uint32_t rootId, std::set<uint32_t>& ids, int32_t status);
-    // 1035 for the root 0, 1032 without a row; then status 2 over the branch, whose ids (revisions
-    // included) go into ids.
+    // ERR_ROOT (1035) for the root 0, ERR_NOT_FOUND (1032) without a row; then status 2 over the branch,
+    // whose ids (revisions included) go into ids.
     void DeleteBranch(uint32_t rootId, std::set<uint32_t>& ids);
-    // 1035, 1032 as DeleteBranch; then status 1 over the branch, in place under the same parent.
+    // ERR_ROOT (1035), ERR_NOT_FOUND (1032) as DeleteBranch; then status 1 over the branch, in place under
+    // the same parent.
     void UndeleteBranch(uint32_t rootId);
-    // 1035, 1032 for the root as above; then removes the Items and Blobs rows of exactly the ids.
+    // ERR_ROOT (1035), ERR_NOT_FOUND (1032) for the root as above; then removes the Items and Blobs rows of
+    // exactly the ids.
     void PurgeBranch(uint32_t rootId, const std::set<uint32_t>& itemIds);
-    // Reads the source into item and adds it as the target's last child (item receives the new id
-    // and number; the template flag is not copied, children are not copied). 1035 for the source 0;
-    // the read's failures (1032) for a missing source or target; 1040 when the source or a target
-    // other than 0 is not normal.
+    // Reads the source into item and adds it as the target's last child (item receives the new id and number;
+    // the template flag is not copied, children are not copied). ERR_ROOT (1035) for the source 0; the read's
+    // failures (ERR_NOT_FOUND, 1032) for a missing source or target; ERR_STATUS (1040) when the source or a
+    // target other than 0 is not normal.
     void CopyItem(IItem& item, uint32_t sourceId, uint32_t targetParentId);
-    // Makes the item the last child of the new parent; only its own row changes. 1035 for the item
-    // 0; 1032 without a row (1034 from the walk); 1037 when the new parent is the item or in its
-    // branch; 1040 when the item or a new parent other than 0 is not normal; 1036 when the new parent
-    // is the present one; the read's failures for a missing new parent.
+    // Makes the item the last child of the new parent; only its own row changes. ERR_ROOT (1035) for the item
+    // 0; ERR_NOT_FOUND (1032) without a row (ERR_RECURSION (1034) from the walk); ERR_MOVE_INTO_OWN_BRANCH
+    // (1037) when the new parent is the item or in its branch; ERR_STATUS (1040) when the item or a new
+    // parent other than 0 is not normal; ERR_SOURCE_IS_DESTINATION (1036) when the new parent is the present
+    // one; the read's failures for a missing new parent.
     void MoveBranch(uint32_t itemId, uint32_t newParentId);
 
     bool HasTemplatesColumn() const { return mDbHasTemplates; }

@@ -41,6 +41,18 @@ std::wstring GenerateStatusQuery(int32_t statusMask)
     return text;
 }
 
+std::wstring IdList(const std::set<uint32_t>& ids)
+{
+    std::wstring list;
+    for (uint32_t id : ids)
+    {
+        if (!list.empty())
+            list += L",";
+        list += std::to_wstring(id);
+    }
+    return list;
+}
+
 bool CheckMetaStringLength(const IItem& item)
 {
     KV_ENTRY("Korvel::CheckMetaStringLength");

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <set>
 #include <string>
 
 #include "storix_api.h"
@@ -20,6 +21,10 @@ STORIX_API std::wstring EscapeQuotes(const std::wstring& text);
 // " AND ( Items.Status=1 OR  Items.Status=2 ...)" for the bits 1, 2 and 4 of the mask; empty for -1.
 // A mask without any of those bits yields " AND ()", which the engine refuses.
 STORIX_API std::wstring GenerateStatusQuery(int32_t statusMask);
+
+// "id,id,..." in ascending order, for an IN list: one list, since an OR chain of the ids exceeds the
+// engine's expression depth from about 1,000 ids.
+std::wstring IdList(const std::set<uint32_t>& ids);
 
 // False when the title, author, data type or tags exceed 256 UTF-16 code units.
 STORIX_API bool CheckMetaStringLength(const IItem& item);

@@ -72,6 +72,7 @@ void SetStatementLogMasked(sqlite3* connection, bool masked)
         MaskedConnections().insert(connection);
     else
         MaskedConnections().erase(connection);
+    SetLogContentMasked(!MaskedConnections().empty());
 }
 
 bool IsStatementLogMasked(sqlite3* connection)
@@ -170,7 +171,9 @@ Result CSqliteQuery::Execute()
         return Result(RESULT_DONE);
     }
     const char* message = sqlite3_errmsg(mConnection);
-    KV_LOG(LOG_UNEXPECTED) << "Engine error: " << (message ? message : "");
+    const std::wstring shown = Utf8ToWide(std::string(message ? message : ""));
+    KV_LOG(LOG_UNEXPECTED) << L"Engine error: "
+                           << (IsStatementLogMasked(mConnection) ? MaskEngineMessage(shown) : shown);
     return Result(ERR_ENGINE, rc, message);
 }
 
@@ -267,17 +270,7 @@ void CDbUtil::ExecSqlOnMultipleItems(const std::wstring& prefix, sqlite3* connec
                                      const std::set<uint32_t>& itemIds)
 {
     KV_ENTRY("Korvel::CDbUtil::ExecSqlOnMultipleItems");
-    // One IN list: an OR chain of the ids exceeds the engine's expression depth from about 1,000 ids.
-    std::wstring sql = prefix + L"ItemId IN (";
-    bool first = true;
-    for (uint32_t id : itemIds)
-    {
-        if (!first)
-            sql += L",";
-        sql += std::to_wstring(id);
-        first = false;
-    }
-    sql += L")";
+    const std::wstring sql = prefix + L"ItemId IN (" + IdList(itemIds) + L")";
 
     // Prepare logs the statement.
     CSqliteQuery query(connection);
@@ -355,6 +348,24 @@ bool CDbUtil::ItemExists(uint32_t itemId, sqlite3* connection)
 uint32_t CDbUtil::LastInsertRowId(sqlite3* connection)
 {
     return static_cast<uint32_t>(sqlite3_last_insert_rowid(connection));
+}
+
+std::vector<CDbUtil::TableColumn> CDbUtil::ReadTableColumns(const std::wstring& table, sqlite3* connection)
+{
+    std::vector<TableColumn> columns;
+    CSqliteQuery query(connection);
+    query.Prepare(L"PRAGMA table_info(" + table + L")");
+    Result step;
+    while ((step = query.Execute()).mResult == RESULT_ROW)
+    {
+        TableColumn column;
+        StringFromSqliteResult(query, L"name", column.name);
+        StringFromSqliteResult(query, L"type", column.type);
+        columns.push_back(std::move(column));
+    }
+    if (step.mResult != RESULT_DONE)
+        KV_RAISE(step);
+    return columns;
 }
 
 void StringFromSqliteResult(const CSqliteQuery& query, const std::wstring& column, std::wstring& value)

@@ -1,11 +1,11 @@
 // The back end's only way to the database engine: one prepared statement stepped row by row
 // (CSqliteQuery), and the static statement operations that return no rows (CDbUtil).
 //
-// Every statement text is logged as "SQL: " and its first 256 characters before it runs; on a
-// connection marked as encrypted (SetStatementLogMasked) the contents of text literals are masked
-// first, so that no item content of a protected database reaches the log. Statement texts are wide
-// strings converted to UTF-8; a text that holds U+0000 is refused with 1031, because the engine would
-// silently cut the statement there.
+// Every statement text is logged as "SQL: " and its first 256 characters before it runs; on a connection
+// marked as encrypted (SetStatementLogMasked) the contents of text literals are masked first, so that no item
+// content of a protected database reaches the log. Statement texts are wide strings converted to UTF-8; a
+// text that holds U+0000 is refused with ERR_UNICODE (1031), because the engine would silently cut the
+// statement there.
 //
 // Query states: constructed (no statement) -> prepared (Prepare) -> stepped (Execute, 2 per row, 1 at
 // the end) -> finalized (Finalize or the destructor). Each query is prepared once; a prepared one may
@@ -16,6 +16,7 @@
 #include <map>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "records.h"
 #include "results.h"
@@ -34,30 +35,31 @@ public:
     CSqliteQuery(const CSqliteQuery&) = delete;
     CSqliteQuery& operator=(const CSqliteQuery&) = delete;
 
-    // Raises 1027 (engine refused, with its code and message) or 1031 (text not convertible).
+    // Raises ERR_ENGINE (1027) (engine refused, with its code and message) or ERR_UNICODE (1031) (text not
+    // convertible).
     void Prepare(const std::wstring& sql);
-    // One step: RESULT_ROW (2) when a row is available, RESULT_DONE (1) at the end, 1027 on an engine
-    // failure, 1038 without a statement. Never raises.
+    // One step: RESULT_ROW (2) when a row is available, RESULT_DONE (1) at the end, ERR_ENGINE (1027) on an
+    // engine failure, ERR_NOT_PREPARED (1038) without a statement. Never raises.
     Result Execute();
 
     void GetRowUInt(int32_t col, uint32_t& value) const;
     // The column's 32-bit value widened with its sign.
     void GetRowTimestamp(int32_t col, int64_t& value) const;
-    // Raises 1031 for a NULL or unconvertible text.
+    // Raises ERR_UNICODE (1031) for a NULL or unconvertible text.
     void GetRowText(int32_t col, std::wstring& value) const;
     void GetRowBlob(int32_t col, IBlob& blob) const;
     // Column number of an exact, case-sensitive name; the first of repeated names; -1 when absent.
     int32_t ColByName(const std::wstring& name) const;
 
-    // A statement kept prepared for reuse: Rerun ends the last run and logs the text again ("SQL: ")
-    // for the next one; Reset only ends the run, so that an idle statement holds no read lock; BindInt
-    // sets a parameter (1 is the first) and logs its value. Rerun and BindInt raise 1038 without a
-    // statement and 1027 when the engine refuses.
+    // A statement kept prepared for reuse: Rerun ends the last run and logs the text again ("SQL: ") for the
+    // next one; Reset only ends the run, so that an idle statement holds no read lock; BindInt sets a
+    // parameter (1 is the first) and logs its value. Rerun and BindInt raise ERR_NOT_PREPARED (1038) without
+    // a statement and ERR_ENGINE (1027) when the engine refuses.
     void Rerun();
     void Reset();
     void BindInt(int32_t parameter, int64_t value);
 
-    // RESULT_OK, or 1038 when there is no statement.
+    // RESULT_OK, or ERR_NOT_PREPARED (1038) when there is no statement.
     Result Finalize();
     // Statement run when the query is destroyed (the compiler drops its temporary views this way).
     void OnDestrExecSql(const std::wstring& sql);
@@ -76,21 +78,33 @@ private:
 class STORIX_API CDbUtil
 {
 public:
-    // Raises 1027 or 1031 unless ignoreErrors. logText false keeps the text out of the log (statements
-    // that carry a password).
+    // Raises ERR_ENGINE (1027) or ERR_UNICODE (1031) unless ignoreErrors. logText false keeps the text out of
+    // the log (statements that carry a password).
     static void ExecSql(const std::wstring& sql, sqlite3* connection, bool ignoreErrors = false,
                         bool logText = true);
-    // Runs prefix + "ItemId IN (id,id,...)" once over the whole set. Raises 1027 or 1031.
+    // Runs prefix + "ItemId IN (id,id,...)" once over the whole set. Raises ERR_ENGINE (1027) or ERR_UNICODE
+    // (1031).
     static void ExecSqlOnMultipleItems(const std::wstring& prefix, sqlite3* connection,
                                        const std::set<uint32_t>& itemIds);
-    // Runs a statement whose parameter 1 receives the blob (a zero-blob of its zero-blob size, its
-    // bytes, or NULL when allowed). Raises 1027, 1031, or 1039 for missing data that is not allowed.
+    // Runs a statement whose parameter 1 receives the blob (a zero-blob of its zero-blob size, its bytes, or
+    // NULL when allowed). Raises ERR_ENGINE (1027), ERR_UNICODE (1031), or ERR_POINTER (1039) for missing
+    // data that is not allowed.
     static void BindBlobAndExecute(const std::wstring& sql, sqlite3* connection, const IBlob& blob,
                                    bool allowNulls);
-    // Id 0 (the root) always exists. Raises 1027 or 1031 when the query cannot be prepared.
+    // Id 0 (the root) always exists. Raises ERR_ENGINE (1027) or ERR_UNICODE (1031) when the query cannot be
+    // prepared.
     static bool ItemExists(uint32_t itemId, sqlite3* connection);
     // Row id of the connection's last successful insert.
     static uint32_t LastInsertRowId(sqlite3* connection);
+
+    // One column of a table as PRAGMA table_info lists it: its name and declared type (empty when none).
+    struct TableColumn
+    {
+        std::wstring name;
+        std::wstring type;
+    };
+    // The columns of the table in their order; none for a missing table. Raises ERR_ENGINE (1027).
+    static std::vector<TableColumn> ReadTableColumns(const std::wstring& table, sqlite3* connection);
 };
 
 // Marks a connection whose statement log masks text literals (an encrypted database), or unmarks it.

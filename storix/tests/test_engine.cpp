@@ -4,7 +4,7 @@
 
 #include <dlfcn.h>
 
-#include "sqlite_engine.h"
+#include "storix/engine_info.h"
 
 TEST(EngineTest, EncryptingEngineIsUsedAfterPlainEngineWasLoadedGlobally)
 {

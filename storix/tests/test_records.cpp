@@ -1,6 +1,9 @@
 // Item, blob and icon records: what copies share, what assignment copies, and the fixed blob hash.
 #include <gtest/gtest.h>
 
+#include <type_traits>
+#include <utility>
+
 #include "records.h"
 
 using namespace Korvel;
@@ -93,6 +96,18 @@ TEST(ItemTest, CopySharesBytesUntilTheCopySetsItsOwn)
     copy.Data_().SetData(other, 2);
     EXPECT_EQ(BytesOf(source.Data_()), "payload");
     EXPECT_EQ(source.Data_().GetLength(), 7);
+}
+
+// A vector of search hits moves its items when it grows, rather than copying every text.
+static_assert(std::is_nothrow_move_constructible<Item>::value, "Item moves without copying");
+
+TEST(ItemTest, MovedItemKeepsEveryAttribute)
+{
+    Item source = SampleItem();
+    const Item expected(source);
+    const Item moved(std::move(source));
+    ExpectSameAttributes(moved, expected);
+    EXPECT_TRUE(moved.Data_().SharesDataWith(expected.Data_()));
 }
 
 TEST(ItemTest, AssignCopiesBytesButKeepsTargetZeroBlobSize)

@@ -1,7 +1,7 @@
 // Result records and their message texts, which users read and tests elsewhere compare exactly.
 #include <gtest/gtest.h>
 
-#include "results.h"
+#include "result_info.h"
 
 using namespace Korvel;
 

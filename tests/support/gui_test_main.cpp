@@ -70,7 +70,7 @@ int main(int argc, char** argv)
     Korvel::Testing::PrepareTestProcess();
     ::testing::InitGoogleTest(&argc, argv);
     if (ListingOnly())
-        return RUN_ALL_TESTS();
+        return Korvel::Testing::FinishTestProcess(RUN_ALL_TESTS());
 
     // Choosers and themes must not reach for the desktop's settings daemon or accessibility bus, which
     // Xvfb does not have: they would only warn, and a test must never change the user's settings.
@@ -81,7 +81,7 @@ int main(int argc, char** argv)
     if (!wxEntryStart(argc, argv))
     {
         std::fprintf(stderr, "the toolkit cannot start: GUI tests need an X display (xvfb-run)\n");
-        return 1;
+        return Korvel::Testing::FinishTestProcess(1);
     }
     // The toolkit takes the locale from the environment; the program runs under a UTF-8 one whatever it is.
     Korvel::EnsureUtf8Locale();
@@ -103,5 +103,5 @@ int main(int argc, char** argv)
     wxEventLoopBase::SetActive(nullptr);
     loop.reset();
     wxEntryCleanup();
-    return status;
+    return Korvel::Testing::FinishTestProcess(status);
 }

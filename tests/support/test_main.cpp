@@ -7,5 +7,5 @@ int main(int argc, char** argv)
 {
     Korvel::Testing::PrepareTestProcess();
     ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
+    return Korvel::Testing::FinishTestProcess(RUN_ALL_TESTS());
 }

@@ -9,7 +9,7 @@
 
 #include <wx/frame.h>
 
-#include "db_backend.h"
+#include "storix/db_backend.h"
 #include "gui_pump.h"
 #include "kv_app.h"
 #include "settings_env.h"

@@ -11,7 +11,7 @@
 
 #include "child_process.h"
 #include "database_rules.h"
-#include "db_backend.h"
+#include "storix/db_backend.h"
 #include "protection_command.h"
 #include "temp_dir.h"
 

@@ -9,7 +9,7 @@
 #include <wx/msgdlg.h>
 
 #include "database_open_steps.h"
-#include "db_backend.h"
+#include "storix/db_backend.h"
 #include "error_boxes.h"
 #include "kv_app.h"
 #include "password_dialogs.h"

@@ -7,7 +7,7 @@
 
 #include <wx/listctrl.h>
 
-#include "records.h"
+#include "storix/records.h"
 #include "tree_fixture.h"
 
 namespace Korvel::Testing

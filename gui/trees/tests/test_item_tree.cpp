@@ -8,7 +8,7 @@
 #include <wx/settings.h>
 
 #include "dialog_script.h"
-#include "item_set_normalizer.h"
+#include "storix/item_set_normalizer.h"
 #include "tree_fixture.h"
 
 namespace Korvel

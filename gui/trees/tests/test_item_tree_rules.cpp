@@ -8,7 +8,7 @@
 #include <random>
 #include <ctime>
 
-#include "records.h"
+#include "storix/records.h"
 
 namespace Korvel
 {

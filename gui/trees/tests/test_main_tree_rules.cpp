@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include "records.h"
+#include "storix/records.h"
 
 namespace Korvel
 {

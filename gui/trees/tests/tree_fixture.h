@@ -10,11 +10,12 @@
 #include <wx/frame.h>
 #include <wx/image.h>
 
-#include "db_backend.h"
+#include "storix/db_backend.h"
 #include "gui_pump.h"
-#include "records.h"
+#include "storix/records.h"
 #include "settings.h"
 #include "temp_dir.h"
+#include "test_process.h"
 #include "utf.h"
 
 namespace Korvel::Testing
@@ -23,12 +24,13 @@ namespace Korvel::Testing
 // Settings go to a folder of this test program's own for the whole run.
 inline void UsePrivateSettings()
 {
-    static TempDir* dir = nullptr;
-    if (dir)
+    static bool done = false;
+    if (done)
         return;
-    dir = new TempDir;
-    setenv("XDG_CONFIG_HOME", dir->File("config").c_str(), 1);
-    setenv("KORVEL_SYSTEM_CONFIG_DIR", dir->File("system").c_str(), 1);
+    done = true;
+    const std::string& dir = ProgramScratchFolder();
+    setenv("XDG_CONFIG_HOME", (dir + "/config").c_str(), 1);
+    setenv("KORVEL_SYSTEM_CONFIG_DIR", (dir + "/system").c_str(), 1);
     unsetenv("KorvelRegKey");
     if (!wxImage::FindHandler(wxBITMAP_TYPE_PNG))
         wxInitAllImageHandlers();

@@ -1,6 +1,7 @@
 // The one case mapping: letters of every script map, and the length never changes.
 #include <gtest/gtest.h>
 
+#include "locale_scope.h"
 #include "text_case.h"
 
 using namespace Korvel;
@@ -17,5 +18,18 @@ TEST(TextCaseTest, LettersOfEveryScriptAreLetters)
     for (wchar_t c : std::wstring(L"a\u00E4\u0436\u4E2D7"))
         EXPECT_TRUE(IsLetterOrDigit(c)) << static_cast<int>(c);
     for (wchar_t c : std::wstring(L" ,!_-'"))
+        EXPECT_FALSE(IsLetterOrDigit(c)) << static_cast<int>(c);
+}
+
+// The mapping is the program's own, not the process locale's: a host that runs under "C" (or any
+// other locale) stores and searches the same words.
+TEST(TextCaseTest, ResultsDoNotDependOnTheProcessLocale)
+{
+    Testing::LocaleScope c("C");
+    EXPECT_EQ(ToLowerText(L"K\u00C4SE \u00DCBUNG \u0416"), L"k\u00E4se \u00FCbung \u0436");
+    EXPECT_EQ(ToUpperText(L"k\u00E4se \u00FCbung \u0436"), L"K\u00C4SE \u00DCBUNG \u0416");
+    for (wchar_t c : std::wstring(L"\u00E4\u00DC\u0436\u4E2D\u0663"))
+        EXPECT_TRUE(IsLetterOrDigit(c)) << static_cast<int>(c);
+    for (wchar_t c : std::wstring(L" \u00A0\u2014-'"))
         EXPECT_FALSE(IsLetterOrDigit(c)) << static_cast<int>(c);
 }

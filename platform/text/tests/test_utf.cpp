@@ -40,3 +40,19 @@ TEST(Utf16Test, RoundTripsWithSurrogatePairsAndReplacesLoneSurrogates)
     const char16_t lone[] = {u'x', 0xDC00, 0xD800, u'y', 0xD800};
     EXPECT_EQ(Utf16ToWide(lone, 5), L"x\uFFFD\uFFFDy\uFFFD");
 }
+
+TEST(Utf16Test, CountedLittleEndianFormCarriesCountThenUnitsLowByteFirst)
+{
+    std::string bytes = "x";
+    ASSERT_TRUE(AppendCountedUtf16Le(L"A\u00C4\U0001F600", bytes));
+    // Appended after what was there: count 4, then 0041, 00C4, D83D, DE00.
+    EXPECT_EQ(bytes, std::string("x\x04\0\0\0A\0\xC4\0\x3D\xD8\x00\xDE", 13));
+    EXPECT_EQ(Utf16LeToWide(bytes.data() + 5, 4), L"A\u00C4\U0001F600");
+
+    std::string empty;
+    ASSERT_TRUE(AppendCountedUtf16Le(L"", empty));
+    EXPECT_EQ(empty, std::string(4, '\0'));
+    EXPECT_EQ(Utf16LeToWide(empty.data() + 4, 0), L"");
+    // A lone surrogate read back becomes U+FFFD, as in every other reader.
+    EXPECT_EQ(Utf16LeToWide("\x00\xD8z\0", 2), L"\uFFFDz");
+}

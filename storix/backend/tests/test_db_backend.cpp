@@ -71,13 +71,15 @@ TEST_F(TransactionTest, DepthZeroRollbackIsQuietAndCommitFails)
     EXPECT_EQ(RaisedBy([&] { mTx.Commit(); }).mResult, ERR_TRANSACTION);
 }
 
-TEST(TransactionWithoutConnectionTest, EveryOperationFailsWithNotOpen)
+TEST(TransactionWithoutConnectionTest, BeginAndCommitFailWithNotOpenAndRollbackIsQuiet)
 {
     CDbBackend backend;
     auto& tx = backend.GetTransaction();
     EXPECT_EQ(RaisedBy([&] { tx.BeginTransaction(); }).mResult, ERR_NOT_OPEN);
     EXPECT_EQ(RaisedBy([&] { tx.Commit(); }).mResult, ERR_NOT_OPEN);
-    EXPECT_EQ(RaisedBy([&] { tx.Rollback(); }).mResult, ERR_NOT_OPEN);
+    // Failure paths roll back; with no connection there is nothing to undo and nothing to report.
+    EXPECT_EQ(RaisedBy([&] { tx.Rollback(); }).mResult, RESULT_OK);
+    EXPECT_EQ(tx.GetDepth(), 0);
 }
 
 namespace
@@ -227,14 +229,14 @@ public:
     explicit CommittedRowsProbe(const std::string& path) : mPath(path) {}
     void DbEvent_OnWriteItem(const Item&, int) override
     {
-        sqlite3* other = CDbBackend::OpenConnectionForTesting(mPath);
+        sqlite3* other = CDbBackendTestAccess::OpenConnectionForTesting(mPath);
         CSqliteQuery query(other);
         query.Prepare(L"SELECT count(*) FROM t");
         uint32_t rows = 0;
         if (query.Execute().mResult == RESULT_ROW)
             query.GetRowUInt(0, rows);
         query.Finalize();
-        CDbBackend::CloseConnectionForTesting(other);
+        CDbBackendTestAccess::CloseConnectionForTesting(other);
         mSeen.push_back(rows);
     }
     std::vector<uint32_t> mSeen;

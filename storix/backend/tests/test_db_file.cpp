@@ -171,10 +171,10 @@ TEST_P(DbVersionTest, OpensOnlyMajorVersionZero)
         EXPECT_EQ(subscriber.mEvents, std::vector<std::wstring>{L"close"});
         // A refused file is left as it was: the version is never rewritten.
         CDbBackend reader;
-        sqlite3* raw = CDbBackend::OpenConnectionForTesting(dir.File("v.kvd"));
+        sqlite3* raw = CDbBackendTestAccess::OpenConnectionForTesting(dir.File("v.kvd"));
         EXPECT_EQ(QueryText(raw, L"SELECT count(*) FROM DatabaseVersionInfo"),
                   GetParam().statement.empty() ? L"0" : L"1");
-        CDbBackend::CloseConnectionForTesting(raw);
+        CDbBackendTestAccess::CloseConnectionForTesting(raw);
     }
     else
     {
@@ -209,9 +209,9 @@ void MakeZeroByteFile(const std::string& path)
 
 void MakeDatabaseWithoutTables(const std::string& path)
 {
-    sqlite3* raw = CDbBackend::OpenConnectionForTesting(path);
+    sqlite3* raw = CDbBackendTestAccess::OpenConnectionForTesting(path);
     CDbUtil::ExecSql(L"CREATE TABLE t (x); DROP TABLE t;", raw);
-    CDbBackend::CloseConnectionForTesting(raw);
+    CDbBackendTestAccess::CloseConnectionForTesting(raw);
 }
 
 class EmptyFileTest : public ::testing::TestWithParam<EmptyFileCase>
@@ -641,13 +641,13 @@ TEST(EncryptDatabaseToTest, FilesKeyedByTheKeyStatementOpenWithTheSamePassword)
     TempDir dir;
     const std::string path = dir.File("keyed by statement.kvd");
     const std::wstring password = L"it's p\u00e4ss";
-    sqlite3* raw = CDbBackend::OpenConnectionForTesting(path);
+    sqlite3* raw = CDbBackendTestAccess::OpenConnectionForTesting(path);
     ASSERT_NE(raw, nullptr);
     CDbUtil::ExecSql(L"PRAGMA key = 'it''s p\u00e4ss';", raw, false, false);
     CDbUtil::ExecSql(L"CREATE TABLE IF NOT EXISTS DatabaseVersionInfo (VersionMaj INTEGER NOT NULL UNIQUE, "
                      L"VersionMin INTEGER NOT NULL UNIQUE); INSERT INTO DatabaseVersionInfo VALUES (0, 3);",
                      raw);
-    CDbBackend::CloseConnectionForTesting(raw);
+    CDbBackendTestAccess::CloseConnectionForTesting(raw);
     ASSERT_NE(FileHead(path, 16), PlainHeader());
 
     CDbBackend backend;
@@ -659,10 +659,10 @@ TEST(EncryptDatabaseToTest, FilesKeyedByTheKeyStatementOpenWithTheSamePassword)
     const std::string ours = dir.File("keyed by us.kvd");
     ASSERT_EQ(backend.OpenDatabase(Utf8ToWide(ours), password).mResult, RESULT_OK);
     ASSERT_EQ(backend.CloseDatabase().mResult, RESULT_OK);
-    raw = CDbBackend::OpenConnectionForTesting(ours);
+    raw = CDbBackendTestAccess::OpenConnectionForTesting(ours);
     CDbUtil::ExecSql(L"PRAGMA key = 'it''s p\u00e4ss';", raw, false, false);
     EXPECT_EQ(QueryText(raw, L"SELECT VersionMaj || '.' || VersionMin FROM DatabaseVersionInfo"), L"0.3");
-    CDbBackend::CloseConnectionForTesting(raw);
+    CDbBackendTestAccess::CloseConnectionForTesting(raw);
 }
 
 TEST(DbFileTest, CloseRefusedByTheEngineStillClosesAndFreesTheFileLater)

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "branch_fixture.h"
+#include "child_process.h"
 #include "db_icons.h"
 
 using namespace Korvel;
@@ -143,7 +144,9 @@ TEST_F(IconsTest, RemoveTakesTheIconOffEveryItemThatUsesIt)
     EXPECT_EQ(Db().GetIcon(0, none).mResult, ERR_NOT_FOUND);
 }
 
-TEST_F(IconsTest, AFileWithoutTheTableGetsItAtTheFirstUse)
+// A file written before icons were kept has no Icons table: reads answer as for an empty table and
+// create nothing; the first icon added makes the table.
+TEST_F(IconsTest, AFileWithoutTheTableIsReadAsEmptyAndGetsItAtTheFirstAdd)
 {
     mO.Db().Exec(L"DROP TABLE Icons");
     // The table object of the open connection was made for a file with the table; a reopened file
@@ -151,7 +154,49 @@ TEST_F(IconsTest, AFileWithoutTheTableGetsItAtTheFirstUse)
     const std::wstring path = mO.Db().WPath();
     ASSERT_EQ(Db().CloseDatabase().mResult, RESULT_OK);
     ASSERT_EQ(Db().OpenDatabase(path, L"").mResult, RESULT_OK);
+    const std::wstring tables = L"SELECT count(*) FROM sqlite_master WHERE name='Icons'";
+
+    Icon read;
+    EXPECT_EQ(Db().GetIcon(1, read).mResult, ERR_NOT_FOUND);
+    std::vector<Icon> all;
+    EXPECT_EQ(Db().GetAllIcons(all).mResult, RESULT_OK);
+    EXPECT_TRUE(all.empty());
+    EXPECT_EQ(Db().RemoveIcon(1).mResult, ERR_NOT_FOUND);
+    EXPECT_EQ(mO.Text(tables), L"0");
+
     Icon icon = MakeIcon(10);
     EXPECT_EQ(Db().AddIcon(icon).mResult, RESULT_OK);
     EXPECT_EQ(Rows(), L"1");
+    EXPECT_EQ(Db().GetIcon(icon.GetIconId(), read).mResult, RESULT_OK);
+}
+
+// Opened read-only (by a user who may not write the file; root may write any), a file without the
+// table answers as an empty one instead of failing with the engine's "no such table".
+TEST(IconsReadOnlyTest, AFileWithoutTheTableOpenedReadOnlyIsReadAsEmpty)
+{
+    TempDir dir;
+    const std::string path = dir.File("old \u00e4.kvd");
+    {
+        CDbBackend backend;
+        ASSERT_EQ(backend.OpenDatabase(Utf8ToWide(path), L"").mResult, RESULT_OK);
+        CDbUtil::ExecSql(L"DROP TABLE Icons", backend.GetConnection());
+    }
+    ASSERT_EQ(chmod(dir.Path().c_str(), 0755), 0);
+    ASSERT_EQ(chmod(path.c_str(), 0444), 0);
+    const int code = RunInChild(
+        [&] {
+            CDbBackend backend;
+            if (backend.OpenDatabase(Utf8ToWide(path), L"").mResult != RESULT_OK ||
+                !backend.IsDatabaseReadOnly())
+                return 1;
+            Icon read;
+            if (backend.GetIcon(1, read).mResult != ERR_NOT_FOUND)
+                return 2;
+            std::vector<Icon> all;
+            if (backend.GetAllIcons(all).mResult != RESULT_OK || !all.empty())
+                return 3;
+            return 0;
+        },
+        true);
+    EXPECT_EQ(code, 0);
 }

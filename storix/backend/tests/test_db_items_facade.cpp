@@ -237,6 +237,34 @@ TEST_P(ReadMaskTest, FillsExactlyTheFieldsOfTheMask)
     }
 }
 
+// Item ids are unsigned 32-bit numbers: an item whose id needs the top bit is read with every mask,
+// the first read with the mask included (it compiles the statement the later reads keep).
+TEST_P(ReadMaskTest, ReadsAnItemWhoseIdNeedsTheTopBit)
+{
+    const uint32_t high = 0x80000000u + 9;
+    mDb.Exec(L"INSERT INTO Items (ItemId, ParentId, KeyText, Status, SeqNumber) VALUES (" +
+             std::to_wstring(high) + L", 0, 'placeholder', 1, 1)");
+    Item stored = MakeItem(L"High Title");
+    ASSERT_EQ(Db().AddItem(stored).mResult, RESULT_OK);
+    ASSERT_EQ(stored.ItemId_(), high + 1);
+    mDb.Exec(L"DELETE FROM Items WHERE ItemId=" + std::to_wstring(high));
+
+    Item read;
+    const Result r = Db().ReadItem(stored.ItemId_(), read, GetParam().mask);
+    ASSERT_EQ(r.mResult, RESULT_OK);
+    EXPECT_EQ(read.ItemId_(), stored.ItemId_());
+    Item full;
+    ASSERT_EQ(Db().ReadItem(stored.ItemId_(), full, -1).mResult, RESULT_OK);
+    EXPECT_EQ(full.KeyText_(), L"High Title");
+    EXPECT_EQ(full.Tags_(), L"big tree, red");
+    EXPECT_EQ(full.FullText_(), L"alpha beta");
+    const auto expected = Fields(full);
+    const auto actual = Fields(read);
+    for (const std::string& field : GetParam().filled)
+        EXPECT_EQ(actual.at(field), expected.at(field)) << field;
+    EXPECT_EQ(Db().ReadItem(high, read, GetParam().mask).mResult, ERR_NOT_FOUND);
+}
+
 const std::vector<std::string> kProperties = {"KeyText",     "Formatting",   "Icon",
                                               "TimeCreated", "TimeModified", "Author"};
 const std::vector<std::string> kAll = {"ParentId",     "KeyText", "Formatting", "Icon",       "TimeCreated",
@@ -513,7 +541,7 @@ protected:
     // brings SortingOrder; IsTemplate waits for a write of the template flag).
     void SetUp() override
     {
-        sqlite3* raw = CDbBackend::OpenConnectionForTesting(mDir.File("old.kvd"));
+        sqlite3* raw = CDbBackendTestAccess::OpenConnectionForTesting(mDir.File("old.kvd"));
         CDbUtil::ExecSql(
             L"CREATE TABLE DatabaseVersionInfo (VersionMaj INTEGER NOT NULL UNIQUE, "
             L"VersionMin INTEGER NOT NULL UNIQUE); "
@@ -526,7 +554,7 @@ protected:
             L"CREATE VIRTUAL TABLE StringsTbl USING FTS3 (ItemId INTEGER PRIMARY KEY, Tags TEXT, "
             L"KeyText TEXT);",
             raw);
-        CDbBackend::CloseConnectionForTesting(raw);
+        CDbBackendTestAccess::CloseConnectionForTesting(raw);
         ASSERT_EQ(mDb.OpenDatabase(mDir.WFile("old.kvd"), L"").mResult, RESULT_OK);
         mItem = MakeItem(L"first");
         ASSERT_EQ(mDb.AddItem(mItem).mResult, RESULT_OK);

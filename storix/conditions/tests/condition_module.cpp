@@ -6,7 +6,7 @@
 #include <boost/archive/text_wiarchive.hpp>
 #include <boost/archive/text_woarchive.hpp>
 
-#include "condition_archive.h"
+#include "storix/condition_archive.h"
 
 using namespace Korvel;
 

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "logger.h"
-#include "search_conditions.h"
+#include "storix/search_conditions.h"
 #include "temp_dir.h"
 
 namespace Korvel::Testing

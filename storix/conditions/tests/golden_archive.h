@@ -4,7 +4,7 @@
 #include <memory>
 #include <string>
 
-#include "search_conditions.h"
+#include "storix/search_conditions.h"
 
 namespace Korvel::Testing
 {

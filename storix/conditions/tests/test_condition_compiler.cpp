@@ -77,10 +77,32 @@ INSTANTIATE_TEST_SUITE_P(
                       EngineCase{L"cats NOT     ", L"cats"}, EngineCase{L"cats OR AND dogs", L"cats dogs"},
                       EngineCase{L"NOT dogs", L""}, EngineCase{L"-dogs", L""},
                       EngineCase{L"cats OR NOT dogs", L"cats -dogs"},
-                      EngineCase{L"\"big AND small\" OR cats", L"\"big AND small\" OR cats"},
+                      EngineCase{L"\"big AND small\" OR cats",
+                                 L"big NEAR/1000000000 and NEAR/1000000000 small OR cats"},
                       EngineCase{L"cats -dogs bir*", L"cats -dogs bir*"},
                       EngineCase{L"cats - * dogs", L"cats dogs"}, EngineCase{L"  ", L""},
-                      EngineCase{L"or and not", L"or and not"}));
+                      EngineCase{L"or and not", L"or and not"},
+                      // Terms are cut into words where the stored words are cut, and need them all.
+                      EngineCase{L"e-mail", L"e mail"},
+                      EngineCase{L"caf\u00e9\u2014menu 2024-05-01", L"caf\u00e9 menu 2024 05 01"},
+                      EngineCase{L"a\u00a0b\u2009c", L"a b c"}, EngineCase{L"\"fox brown\"", L"fox brown"},
+                      EngineCase{L"don't my_tag (x)", L"don't my_tag x"},
+                      EngineCase{L"e-mail* bir*", L"e mail* bir*"},
+                      EngineCase{L"x OR e-mail", L"x OR e NEAR/1000000000 mail"},
+                      EngineCase{L"e-mail OR x y-z", L"e NEAR/1000000000 mail OR x y z"},
+                      EngineCase{L"(cats OR dogs)", L"cats OR dogs"}, EngineCase{L"x-OR-NEAR", L"x or near"},
+                      // The engine excludes single words only.
+                      EngineCase{L"cats -\"dogs\"", L"cats -dogs"}, EngineCase{L"cats -e-mail", L"cats"},
+                      EngineCase{L"cats NOT e-mail dogs", L"cats dogs"},
+                      EngineCase{L"cats NOT \"x\"", L"cats -x"}));
+
+TEST(ExactTagMatchTextTest, EachTagIsAPhraseOfTheEnginesTokens)
+{
+    EXPECT_EQ(ExactTagMatchText(L"-draft a\"b o''neil_x \" c*t k\u00e4se\u2014x"),
+              L"\"draft\" \"a b\" \"o neil x\" \"c t\" \"k\u00e4se\u2014x\"");
+    EXPECT_EQ(ExactTagMatchText(L""), L"");
+    EXPECT_EQ(ExactTagMatchText(L"- *"), L"");
+}
 
 TEST(EscapeGlobTest, MetaCharactersInBrackets)
 {

@@ -1,6 +1,6 @@
 // The export keys are registered once, in storix: a module that archives conditions works through
 // that registration, and unloading it leaves the registration whole for everyone else.
-#include "condition_archive.h"
+#include "storix/condition_archive.h"
 
 #include <gtest/gtest.h>
 

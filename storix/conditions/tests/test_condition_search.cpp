@@ -1,12 +1,14 @@
 // Condition trees compiled and run against one database: each tree with the items it must find.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 
 #include "condition_compiler.h"
 #include "search_fixture.h"
 #include "sqlite_query.h"
+#include "temp_database.h"
 
 namespace Korvel::Testing
 {
@@ -77,11 +79,28 @@ Make Compound(CCompoundCondition::Operator op, std::vector<Make> operands)
     };
 }
 
+// Made at the first use and kept for the whole program (the suites only read it); removed with its
+// folder when the tests end, before the program does.
+std::unique_ptr<SearchDatabase>& SharedSlot()
+{
+    static std::unique_ptr<SearchDatabase> db;
+    return db;
+}
+
 SearchDatabase& Shared()
 {
-    static SearchDatabase* db = new SearchDatabase; // kept for the whole program: the suite only reads
-    return *db;
+    if (!SharedSlot())
+        SharedSlot() = std::make_unique<SearchDatabase>();
+    return *SharedSlot();
 }
+
+class SharedDatabaseRemoval : public ::testing::Environment
+{
+public:
+    void TearDown() override { SharedSlot().reset(); }
+};
+::testing::Environment* const kSharedDatabaseRemoval =
+    ::testing::AddGlobalTestEnvironment(new SharedDatabaseRemoval);
 
 class ConditionSearchTest : public ::testing::TestWithParam<SearchCase>
 {
@@ -92,10 +111,12 @@ TEST_P(ConditionSearchTest, FindsExactlyTheExpectedItems)
     SearchDatabase& db = Shared();
     std::unique_ptr<ISearchCondition> condition(GetParam().make(db));
     std::vector<Item> found;
+    const std::wstring schemaVersion = db.Db().Text(L"PRAGMA temp.schema_version");
     const Result r = db.Backend().Search2(*condition, found);
     ASSERT_EQ(r.mResult, RESULT_OK) << r.mEngineMessage;
     EXPECT_EQ(db.Names(found), GetParam().expected);
-    // The views of the search are gone with its query.
+    // A search creates and drops nothing, so kept statements need not be prepared again.
+    EXPECT_EQ(db.Db().Text(L"PRAGMA temp.schema_version"), schemaVersion);
     EXPECT_EQ(db.Db().Text(L"SELECT count(*) FROM sqlite_temp_master WHERE type='view'"), L"0");
 }
 
@@ -116,7 +137,8 @@ INSTANTIATE_TEST_SUITE_P(
         SearchCase{"FullTextWord", WithStatus(Text(L"cats", FULL_TEXT)), {"B", "E"}},
         SearchCase{"FullTextTwoWords", WithStatus(Text(L"quick BROWN", FULL_TEXT)), {"A"}},
         SearchCase{"FullTextPhrase", WithStatus(Text(L"\"brown fox\"", FULL_TEXT)), {"A"}},
-        SearchCase{"FullTextPhraseInOtherOrder", WithStatus(Text(L"\"fox brown\"", FULL_TEXT)), {}},
+        // Stored words are sorted, so a phrase asks for its words in any order.
+        SearchCase{"FullTextPhraseInOtherOrder", WithStatus(Text(L"\"fox brown\"", FULL_TEXT)), {"A"}},
         SearchCase{"FullTextAnd", WithStatus(Text(L"cats AND dogs", FULL_TEXT)), {"E"}},
         SearchCase{"FullTextNot", WithStatus(Text(L"cats NOT dogs", FULL_TEXT)), {"B"}},
         SearchCase{"FullTextAndNot", WithStatus(Text(L"cats AND NOT dogs", FULL_TEXT)), {"B"}},
@@ -362,13 +384,15 @@ TEST(ConditionCompileTest, DeepBranchesNameTheirViewsInOrder)
     CSearchConditionInfo info;
     EXPECT_EQ(CBranchCondition(db.Id("B"), true).Compile(info, db.Backend()), L"Items.ItemId IN p0");
     EXPECT_EQ(CBranchCondition(db.Id("C"), true).Compile(info, db.Backend()), L"Items.ItemId IN p1");
-    ASSERT_EQ(info.mStatements.size(), 2u);
-    EXPECT_EQ(info.mStatements[0],
-              L"CREATE TEMP VIEW p0 AS SELECT Items.ItemId FROM Items WHERE Items.ItemId IN (" +
-                  std::to_wstring(db.Id("B")) + L"," + std::to_wstring(db.Id("C")) + L")");
-    EXPECT_EQ(info.mStatements[1],
-              L"CREATE TEMP VIEW p1 AS SELECT Items.ItemId FROM Items WHERE Items.ItemId IN (" +
-                  std::to_wstring(db.Id("C")) + L")");
+    ASSERT_EQ(info.mCommonTables.size(), 2u);
+    EXPECT_TRUE(info.mStatements.empty());
+    EXPECT_EQ(info.mCommonTables[0].first, L"p0");
+    EXPECT_EQ(info.mCommonTables[0].second, L"SELECT Items.ItemId FROM Items WHERE Items.ItemId IN (" +
+                                                std::to_wstring(db.Id("B")) + L"," +
+                                                std::to_wstring(db.Id("C")) + L")");
+    EXPECT_EQ(info.mCommonTables[1].first, L"p1");
+    EXPECT_EQ(info.mCommonTables[1].second,
+              L"SELECT Items.ItemId FROM Items WHERE Items.ItemId IN (" + std::to_wstring(db.Id("C")) + L")");
 }
 
 TEST(ConditionCompileTest, ExactTagViewEscapesThePattern)
@@ -376,9 +400,9 @@ TEST(ConditionCompileTest, ExactTagViewEscapesThePattern)
     SearchDatabase& db = Shared();
     CSearchConditionInfo info;
     CTextSearchPartialCondition(L"C*T, it's [a]?", EXACT_TAG).Compile(info, db.Backend());
-    ASSERT_EQ(info.mStatements.size(), 1u);
-    EXPECT_NE(info.mStatements[0].find(L"GLOB '* c[*]t it''s_[[]a][?] *'"), std::wstring::npos)
-        << info.mStatements[0];
+    ASSERT_EQ(info.mCommonTables.size(), 1u);
+    EXPECT_NE(info.mCommonTables[0].second.find(L"GLOB '* c[*]t it''s_[[]a][?] *'"), std::wstring::npos)
+        << info.mCommonTables[0].second;
 }
 
 TEST(ConditionCompileTest, RootNeededColumnsAreSelectedWhenTheyExist)
@@ -458,6 +482,61 @@ TEST(ConditionBranchDepthTest, BranchBeyondTheWalkLimitFailsTheSearch)
     EXPECT_TRUE(ids.empty());
 }
 
+// A search that fails after part of it was compiled and run leaves nothing behind for the next one.
+TEST(ConditionCleanupTest, FailedSecondPartLeavesLaterSearchesWorking)
+{
+    SearchDatabase db;
+    CCompoundCondition failing(C::OR);
+    failing.Append(new CTextSearchPartialCondition(L"fish", FULL_TEXT));
+    failing.Append(new CTextSearchPartialCondition(std::wstring(L"Te\0xt", 5), DATA_TYPE));
+    std::vector<Item> found;
+    EXPECT_EQ(db.Backend().Search2(failing, found).mResult, ERR_UNICODE);
+    EXPECT_EQ(db.Db().Text(L"SELECT count(*) FROM sqlite_temp_master WHERE type='view'"), L"0");
+
+    std::vector<uint32_t> ids;
+    const Result r = db.Backend().Search(L"fish", ids, FULL_TEXT, 1, {});
+    ASSERT_EQ(r.mResult, RESULT_OK) << r.mEngineMessage;
+    EXPECT_EQ(ids, std::vector<uint32_t>{db.Id("F")});
+}
+
+// A condition that makes views of its own (as a host's condition class may): its statements run before
+// the final statement, and the views they made are dropped with the query, also when a later one fails.
+class OwnViewsCondition : public ISearchCondition
+{
+public:
+    explicit OwnViewsCondition(bool secondFails) : mSecondFails(secondFails) {}
+    std::wstring Compile(CSearchConditionInfo& info, const CDbBackend&) const override
+    {
+        const std::wstring first = info.NewViewName();
+        info.mStatements.push_back(L"CREATE TEMP VIEW " + first + L" AS SELECT ItemId FROM Items");
+        const std::wstring second = info.NewViewName();
+        info.mStatements.push_back(L"CREATE TEMP VIEW " + second + L" AS SELECT " +
+                                   (mSecondFails ? L"NoSuchColumn" : L"ItemId") + L" FROM Items");
+        info.mTables.insert(L"Items");
+        info.mColumns.insert(L"Items.ItemId");
+        return L"Items.ItemId IN " + first + L" AND Items.ItemId IN " + second;
+    }
+    bool FilterResult(const CSqliteQuery&) const override { return true; }
+    ISearchCondition* Clone() const override { return new OwnViewsCondition(mSecondFails); }
+    void Dump() const override {}
+
+private:
+    bool mSecondFails;
+};
+
+TEST(ConditionCleanupTest, ViewsOfAConditionsOwnStatementsAreDropped)
+{
+    SearchDatabase db;
+    for (const bool secondFails : {true, false})
+    {
+        std::vector<Item> found;
+        EXPECT_EQ(db.Backend().Search2(OwnViewsCondition(secondFails), found).mResult,
+                  secondFails ? ERR_ENGINE : RESULT_OK);
+        EXPECT_EQ(found.size(), secondFails ? 0u : 9u);
+        EXPECT_EQ(db.Db().Text(L"SELECT count(*) FROM sqlite_temp_master WHERE type='view'"), L"0");
+    }
+}
+
 // A search whose text loses a word to the stop words still runs on what is left.
 TEST(ConditionStopWordTest, DroppedWordLeavesNoDanglingOperator)
 {
@@ -477,6 +556,178 @@ TEST(ConditionStopWordTest, DroppedWordLeavesNoDanglingOperator)
     std::vector<uint32_t> ids;
     ASSERT_EQ(db.Backend().Search(L"dogs", ids, TITLE, 1, {}).mResult, RESULT_OK);
     EXPECT_EQ(ids, std::vector<uint32_t>{db.Id("A")});
+}
+
+// An item is found by its own title and by its own full text, typed or pasted as they stand: the
+// search text is cut into words at the same delimiters as the stored words, and every word of a
+// hyphenated or dashed word, a date or a quoted phrase must be present.
+class OwnTextSearchTest : public ::testing::Test
+{
+protected:
+    struct OwnText
+    {
+        std::wstring title;
+        std::wstring fullText;
+    };
+
+    void SetUp() override
+    {
+        for (const OwnText& text : kTexts)
+        {
+            Item item;
+            item.KeyText_() = text.title;
+            item.FullText_() = text.fullText;
+            ASSERT_EQ(mDb.Backend().AddItem(item).mResult, RESULT_OK);
+            mIds.push_back(item.ItemId_());
+        }
+    }
+
+    std::vector<uint32_t> Find(const std::wstring& text, SearchMode mode)
+    {
+        std::vector<uint32_t> ids;
+        const Result r = mDb.Backend().Search(text, ids, mode, 1, {});
+        EXPECT_EQ(r.mResult, RESULT_OK) << r.mEngineMessage;
+        std::sort(ids.begin(), ids.end());
+        return ids;
+    }
+
+    bool Finds(const std::wstring& text, SearchMode mode, uint32_t id)
+    {
+        const std::vector<uint32_t> ids = Find(text, mode);
+        return std::find(ids.begin(), ids.end(), id) != ids.end();
+    }
+
+    const std::vector<OwnText> kTexts = {
+        {L"Caf\u00e9\u2014menu 2024-05-01", L"Write the e-mail today"},
+        {L"Re: O'Brien's plan (draft)",
+         L"Don't forget: it's the well-known \u201cquote\u201d \u2013 and more\u2026"},
+        {L"Meeting\u00a0notes \u2013 10:30",
+         L"Price: 12,50 \u20ac / 3.5 kg; see https://example.org/a_b?x=1"},
+        {L"\"Brown fox\" jumps", L"the \"quick brown\" fox, over-the-top"},
+        {L"x-ray/CT scan", L"Zeile eins\nZeile\u00a0zwei\tEnde"},
+    };
+    OpenedDatabase mDb{"own text \u00e4.kvd"};
+    std::vector<uint32_t> mIds;
+};
+
+TEST_F(OwnTextSearchTest, EveryItemIsFoundByItsOwnTitleAndFullText)
+{
+    for (size_t i = 0; i < kTexts.size(); ++i)
+    {
+        EXPECT_TRUE(Finds(kTexts[i].title, TITLE, mIds[i])) << i;
+        EXPECT_TRUE(Finds(kTexts[i].fullText, FULL_TEXT, mIds[i])) << i;
+    }
+}
+
+TEST_F(OwnTextSearchTest, PartsWithPunctuationAndPhrasesNeedAllTheirWords)
+{
+    const std::vector<uint32_t> first{mIds[0]};
+    EXPECT_EQ(Find(L"Caf\u00e9\u2014menu", TITLE), first);
+    EXPECT_EQ(Find(L"2024-05-01", TITLE), first);
+    EXPECT_EQ(Find(L"e-mail", FULL_TEXT), first);
+    EXPECT_EQ(Find(L"E-MAIL*", FULL_TEXT), first);
+    EXPECT_EQ(Find(L"2024-06-01", TITLE), std::vector<uint32_t>{});
+    // A phrase needs its words, in any order: the stored words are sorted.
+    EXPECT_EQ(Find(L"\"today e-mail\"", FULL_TEXT), first);
+    EXPECT_EQ(Find(L"\"fox jumps\"", TITLE), std::vector<uint32_t>{mIds[3]});
+    EXPECT_EQ(Find(L"\"today fox\"", FULL_TEXT), std::vector<uint32_t>{});
+    // The operators stay: OR between a plain word and one with punctuation takes either.
+    EXPECT_EQ(Find(L"x-ray OR Caf\u00e9\u2014menu", TITLE), (std::vector<uint32_t>{mIds[0], mIds[4]}));
+    EXPECT_EQ(Find(L"e-mail OR zwei", FULL_TEXT), (std::vector<uint32_t>{mIds[0], mIds[4]}));
+    EXPECT_EQ(Find(L"fox NOT \"quick\"", FULL_TEXT), std::vector<uint32_t>{});
+    EXPECT_EQ(Find(L"Meeting\u00a0notes", TITLE), std::vector<uint32_t>{mIds[2]});
+    EXPECT_EQ(Find(L"o'brien's", TITLE), std::vector<uint32_t>{mIds[1]});
+}
+
+// Exact-tag searches for tags made of the engine's query syntax: they find the items that hold the
+// tags and fail for none of them.
+TEST(ExactTagSyntaxTest, TagsThatLookLikeQuerySyntaxAreSearchedAsTags)
+{
+    OpenedDatabase db("tags \u00e4.kvd");
+    const std::vector<std::pair<std::string, std::wstring>> tagged = {
+        {"minus", L"-draft"},        {"quote", L"a\"b"},     {"both", L"work, -draft"}, {"plain", L"draft"},
+        {"apostrophe", L"o'neil, x"}, {"signs", L"-, *, \", x"}, {"or", L"OR, NEAR"},      {"star", L"dra*"},
+    };
+    std::map<uint32_t, std::string> names;
+    for (const auto& [name, tags] : tagged)
+    {
+        Item item;
+        item.KeyText_() = L"t";
+        item.Tags_() = tags;
+        ASSERT_EQ(db.Backend().AddItem(item).mResult, RESULT_OK);
+        names[item.ItemId_()] = name;
+    }
+    const std::vector<std::pair<std::wstring, Names>> searches = {
+        {L"-draft", {"minus", "both"}},
+        {L"a\"b", {"quote"}},
+        {L"work, -draft", {"both"}},
+        {L"-draft, work", {"both"}},
+        {L"draft", {"plain"}},
+        {L"O'Neil", {"apostrophe"}},
+        {L"x, -", {"signs"}},
+        {L"-, *, x", {"signs"}},
+        {L"\", *, -, x", {"signs"}},
+        // A tag without a letter or digit gives the engine nothing to look up.
+        {L"\"", {}},
+        {L"or", {"or"}},
+        {L"near, or", {"or"}},
+        {L"dra*", {"star"}},
+        {L"\"draft", {}},
+    };
+    for (const auto& [text, expected] : searches)
+    {
+        std::vector<uint32_t> ids;
+        const Result r = db.Backend().Search(text, ids, EXACT_TAG, 1, {});
+        EXPECT_EQ(r.mResult, RESULT_OK) << WideToUtf8(text) << ": "
+                                        << (r.HasEngineMessage() ? r.EngineMessage() : "");
+        Names found;
+        for (const uint32_t id : ids)
+            found.insert(names.at(id));
+        EXPECT_EQ(found, expected) << WideToUtf8(text);
+    }
+}
+
+// The searches of an encrypted database keep its content out of the log: the condition dumps show the
+// length of each text, and engine failures show what they quote of a statement masked. A plain
+// database logs them as they stand.
+TEST(EncryptedSearchLogTest, ConditionTextsAndQuotedEngineMessagesAreMasked)
+{
+    const std::vector<std::string> secrets = {"Classified", "Hidden-Author", "Secret-Tag", "Quoted-Secret",
+                                              "Stepped-Secret", "Near-Secret"};
+    for (const std::wstring password : {L"pw", L""})
+    {
+        SCOPED_TRACE(password.empty() ? "plain" : "encrypted");
+        TempDir logDir;
+        CapturedLog log(logDir);
+        {
+            OpenedDatabase db("log \u00e4.kvd", password);
+            CCompoundCondition all(CCompoundCondition::AND);
+            all.Append(new CTextSearchPartialCondition(L"Classified-Word", FULL_TEXT));
+            all.Append(new CAttrConditionString(L"Author", L"Items", L"Hidden-Author", S::CONTAINS));
+            all.Append(new CTextSearchPartialCondition(L"Secret-Tag", EXACT_TAG));
+            std::vector<Item> found;
+            ASSERT_EQ(db.Backend().Search2(all, found).mResult, RESULT_OK);
+
+            EXPECT_THROW(
+                db.Exec(L"SELECT ItemId FROM FullTextTbl WHERE FullText MATCH 'Quoted-Secret OR'"), Result);
+            CSqliteQuery stepped(db.Db());
+            stepped.Prepare(L"SELECT ItemId FROM FullTextTbl WHERE FullText MATCH 'Stepped-Secret OR'");
+            EXPECT_EQ(stepped.Execute().mResult, ERR_ENGINE);
+            CSqliteQuery near(db.Db());
+            EXPECT_THROW(near.Prepare(L"SELECT 1 FROM Items WHERE KeyText = 'a' 'Near-Secret'"), Result);
+        }
+        const std::string text = log.Text();
+        EXPECT_NE(text.find("mFtsQuery="), std::string::npos);
+        EXPECT_NE(text.find("malformed MATCH expression"), std::string::npos);
+        EXPECT_NE(text.find("syntax error"), std::string::npos);
+        for (const std::string& secret : secrets)
+        {
+            if (password.empty())
+                EXPECT_NE(text.find(secret), std::string::npos) << secret;
+            else
+                EXPECT_EQ(text.find(secret), std::string::npos) << secret;
+        }
+    }
 }
 
 } // namespace

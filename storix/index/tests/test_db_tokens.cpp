@@ -8,7 +8,9 @@
 
 #include "db_items.h"
 #include "db_tokens.h"
+#include "locale_scope.h"
 #include "opened_database.h"
+#include "search_conditions.h"
 #include "sqlite_query.h"
 #include "temp_database.h"
 
@@ -84,6 +86,31 @@ TEST_F(DbTokensTest, StoredTextsAreFoundByTheFullTextEngine)
     EXPECT_EQ(mDb.Text(L"SELECT ItemId FROM StringsTbl WHERE KeyText MATCH 'k\u00f6ln'"),
               std::to_wstring(item.ItemId_()));
     EXPECT_EQ(mDb.Text(L"SELECT ItemId FROM StringsTbl WHERE Tags MATCH 'reise'"), std::to_wstring(item.ItemId_()));
+}
+
+// A host that never sets a locale (or sets "C") stores and finds non-ASCII words as every other does.
+TEST_F(DbTokensTest, TheIndexDoesNotDependOnTheProcessLocale)
+{
+    LocaleScope plain("C");
+    CDbBackend& db = mDb.Backend();
+    Item item;
+    item.KeyText_() = L"K\u00e4se \u00dcbung";
+    item.Tags_() = L"\u00c4pfel";
+    item.FullText_() = L"Gr\u00fc\u00dfe";
+    ASSERT_EQ(db.AddItem(item).mResult, RESULT_OK);
+    EXPECT_EQ(Title(item.ItemId_()), L"k\u00e4se \u00fcbung");
+    EXPECT_EQ(Tags(item.ItemId_()), L"\u00e4pfel");
+    EXPECT_EQ(FullText(item.ItemId_()), L"gr\u00fc\u00dfe");
+
+    std::vector<uint32_t> ids;
+    ASSERT_EQ(db.Search(L"\u00dcBUNG", ids, TITLE, 1, {}).mResult, RESULT_OK);
+    EXPECT_EQ(ids, std::vector<uint32_t>{item.ItemId_()});
+    ids.clear();
+    ASSERT_EQ(db.Search(L"GR\u00dc\u00dfE", ids, FULL_TEXT, 1, {}).mResult, RESULT_OK);
+    EXPECT_EQ(ids, std::vector<uint32_t>{item.ItemId_()});
+    // upper2, the engine side of attribute conditions, maps alike.
+    EXPECT_EQ(mDb.Text(L"SELECT upper2(KeyText) FROM Items WHERE ItemId=" + std::to_wstring(item.ItemId_())),
+              L"K\u00c4SE \u00dcBUNG");
 }
 
 TEST_F(DbTokensTest, RetrieveFullTextReadsStoredFormsAndLeavesMissingRowsAlone)

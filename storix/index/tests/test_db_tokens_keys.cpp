@@ -3,8 +3,11 @@
 // another program). Both kinds must read, write, revise and purge the same rows; only the plan differs.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <string>
 
+#include "child_process.h"
 #include "db_items.h"
 #include "db_tokens.h"
 #include "opened_database.h"
@@ -83,6 +86,14 @@ protected:
     {
         return mDb.Text(std::wstring(L"SELECT ") + column + L" FROM " + table + L" WHERE c0ItemId=" +
                         std::to_wstring(id));
+    }
+    // Every row of an index table with each of its columns, in item id order.
+    std::wstring Contents(const std::wstring& table)
+    {
+        const std::wstring columns = table == L"FullTextTbl" ? L"ItemId || ':' || FullText"
+                                                             : L"ItemId || ':' || Tags || ':' || KeyText";
+        return mDb.Text(L"SELECT group_concat(row, '|') FROM (SELECT typeof(ItemId) || " + columns +
+                        L" AS row FROM " + table + L" ORDER BY ItemId)");
     }
     std::wstring Rows(const wchar_t* table, uint32_t id)
     {
@@ -176,19 +187,117 @@ TEST_P(TokenKeysTest, OnlyAKeyedFileIsSearchedByDocid)
     const std::string where = keyed ? "WHERE docid=" : "WHERE ItemId=";
     EXPECT_EQ(log.Count(where + std::to_string(item.ItemId_())), 1u) << log.Text();
 
-    // The kind of a file lasts: new rows of a file made elsewhere never make it look keyed.
+    // Within an open the kind of a file lasts: new rows of a file made elsewhere never make it look keyed.
     Item added = AddItemRow(L"added");
     Tokens().AddItem(added);
-    ASSERT_EQ(mDb.Backend().CloseDatabase().mResult, RESULT_OK);
-    ASSERT_EQ(mDb.Backend().OpenDatabase(mDb.WPath(), L"").mResult, RESULT_OK);
     EXPECT_EQ(Tokens().IsKeyedByDocid(L"FullTextTbl"), keyed);
     EXPECT_EQ(Tokens().IsKeyedByDocid(L"StringsTbl"), keyed);
+
+    // The next open for writing keys every row by its item id, with the same columns and contents.
+    const std::wstring fullTexts = Contents(L"FullTextTbl");
+    const std::wstring strings = Contents(L"StringsTbl");
+    const std::wstring schemaSql = L"SELECT group_concat(sql, '|') FROM (SELECT sql FROM sqlite_master WHERE "
+                                   L"name LIKE '%Tbl%' ORDER BY name)";
+    const std::wstring schema = mDb.Text(schemaSql);
+    ASSERT_EQ(mDb.Backend().CloseDatabase().mResult, RESULT_OK);
+    ASSERT_EQ(mDb.Backend().OpenDatabase(mDb.WPath(), L"").mResult, RESULT_OK);
+    EXPECT_EQ(mDb.Text(schemaSql), schema);
+    EXPECT_TRUE(Tokens().IsKeyedByDocid(L"FullTextTbl"));
+    EXPECT_TRUE(Tokens().IsKeyedByDocid(L"StringsTbl"));
+    EXPECT_EQ(mDb.Text(L"SELECT count(*) FROM FullTextTbl_content WHERE docid IS NOT c0ItemId"), L"0");
+    EXPECT_EQ(mDb.Text(L"SELECT count(*) FROM StringsTbl_content WHERE docid IS NOT c0ItemId"), L"0");
+    EXPECT_EQ(Contents(L"FullTextTbl"), fullTexts);
+    EXPECT_EQ(Contents(L"StringsTbl"), strings);
+    std::vector<uint32_t> found;
+    ASSERT_EQ(mDb.Backend().Search(L"changed", found, FULL_TEXT, IItem::NORMAL, {}).mResult, RESULT_OK);
+    EXPECT_EQ(found, std::vector<uint32_t>{item.ItemId_()});
     EXPECT_EQ(mDb.Text(L"PRAGMA integrity_check"), L"ok");
+}
+
+// A file made elsewhere and opened read-only cannot be keyed: its reads find the rows through a map
+// from item id to docid, by docid, and the file stays as it was.
+TEST_P(TokenKeysTest, ReadOnlyOpenFindsTheRowsWithoutScanning)
+{
+    const bool keyed = GetParam() == FileKind::MadeHere;
+    const std::wstring fullTexts = Contents(L"FullTextTbl");
+    const std::wstring strings = Contents(L"StringsTbl");
+    std::vector<uint32_t> ids;
+    for (const Item& item : mOld)
+        ids.push_back(item.ItemId_());
+    ASSERT_EQ(mDb.Backend().CloseDatabase().mResult, RESULT_OK);
+    ASSERT_EQ(chmod(mDb.Dir().Path().c_str(), 0755), 0);
+    ASSERT_EQ(chmod(mDb.Path().c_str(), 0444), 0);
+    // Root may write to a 0444 file, so the opener runs as another user.
+    const std::wstring path = mDb.WPath();
+    const int code = RunInChild(
+        [&]
+        {
+            CDbBackend backend;
+            if (backend.OpenDatabase(path, L"").mResult != RESULT_OK || !backend.IsDatabaseReadOnly())
+                return 1;
+            for (const uint32_t id : ids)
+            {
+                Item read;
+                if (backend.ReadItem(id, read, 0x10 | 0x80).mResult != RESULT_OK ||
+                    read.FullText_() != L"word" + std::to_wstring(id) || read.Tags_() != L"old tag")
+                    return 2;
+            }
+            const std::wstring join = backend.GetTokens()->ItemJoin(L"StringsTbl");
+            const std::wstring plan =
+                PlanOf(backend.GetConnection(), L"SELECT Tags FROM Items, StringsTbl WHERE "
+                                                L"Items.ItemId=1 AND " +
+                                                    join);
+            if (plan.find(L"VIRTUAL TABLE INDEX 1:") == std::wstring::npos)
+                return 3;
+            std::vector<uint32_t> found;
+            if (backend.Search(L"word" + std::to_wstring(ids.back()), found, FULL_TEXT, IItem::NORMAL, {})
+                        .mResult != RESULT_OK ||
+                found != std::vector<uint32_t>{ids.back()})
+                return 4;
+            if (backend.GetTokens()->IsKeyedByDocid(L"FullTextTbl") != keyed)
+                return 5;
+            return 0;
+        },
+        true);
+    EXPECT_EQ(code, 0);
+    ASSERT_EQ(chmod(mDb.Path().c_str(), 0644), 0);
+    ASSERT_EQ(mDb.Backend().OpenDatabase(mDb.WPath(), L"").mResult, RESULT_OK);
+    EXPECT_EQ(Contents(L"FullTextTbl"), fullTexts);
+    EXPECT_EQ(Contents(L"StringsTbl"), strings);
 }
 
 INSTANTIATE_TEST_SUITE_P(Files, TokenKeysTest, ::testing::Values(FileKind::MadeHere, FileKind::MadeElsewhere),
                          [](const auto& info)
                          { return std::string(info.param == FileKind::MadeHere ? "MadeHere" : "MadeElsewhere"); });
+
+// Rows that cannot each become their item's row stay as they were, and the open still succeeds.
+TEST(TokenKeys, RowsThatCannotBeKeyedAreLeftAsTheyWere)
+{
+    OpenedDatabase db;
+    Item item;
+    item.KeyText_() = L"item";
+    db.Backend().GetItems()->AddItem(item);
+    const std::wstring id = std::to_wstring(item.ItemId_());
+    // Two rows for one item in FullTextTbl, an id stored as text in StringsTbl.
+    db.Exec(L"INSERT INTO FullTextTbl (docid, ItemId, FullText) VALUES (7, " + id + L", 'one')");
+    db.Exec(L"INSERT INTO FullTextTbl (docid, ItemId, FullText) VALUES (8, " + id + L", 'two')");
+    db.Exec(L"INSERT INTO StringsTbl (docid, ItemId, Tags, KeyText) VALUES (9, '" + id + L"', '', 'item')");
+    const std::wstring before =
+        db.Text(L"SELECT group_concat(docid || typeof(c0ItemId) || c1FullText) FROM "
+                L"FullTextTbl_content") +
+        db.Text(L"SELECT group_concat(docid || typeof(c0ItemId)) FROM StringsTbl_content");
+    ASSERT_EQ(db.Backend().CloseDatabase().mResult, RESULT_OK);
+    ASSERT_EQ(db.Backend().OpenDatabase(db.WPath(), L"").mResult, RESULT_OK);
+    EXPECT_FALSE(db.Backend().GetTokens()->IsKeyedByDocid(L"FullTextTbl"));
+    EXPECT_FALSE(db.Backend().GetTokens()->IsKeyedByDocid(L"StringsTbl"));
+    EXPECT_EQ(
+        db.Text(L"SELECT group_concat(docid || typeof(c0ItemId) || c1FullText) FROM FullTextTbl_content") +
+            db.Text(L"SELECT group_concat(docid || typeof(c0ItemId)) FROM StringsTbl_content"),
+        before);
+    Item read;
+    ASSERT_EQ(db.Backend().ReadItem(item.ItemId_(), read, 0x80).mResult, RESULT_OK);
+    EXPECT_EQ(read.FullText_(), L"one");
+}
 
 // A row that another program left for an item it deleted gives way to the new item with that id.
 TEST(TokenKeys, ARowLeftByADeletedItemGivesWayToTheNewItem)

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "index_text.h"
+#include "locale_scope.h"
 
 using namespace Korvel;
 
@@ -33,6 +34,17 @@ class PrepareFulltextTest : public ::testing::TestWithParam<FulltextCase>
 TEST_P(PrepareFulltextTest, StoresDistinctLowerCaseWordsInCodeUnitOrder)
 {
     const auto& c = GetParam();
+    const WordSet stop(c.stopWords.begin(), c.stopWords.end());
+    std::wstring out;
+    PrepareFulltext(c.source, out, c.stopWords.empty() ? nullptr : &stop, c.delimitersToSpaces);
+    EXPECT_EQ(out, c.prepared);
+}
+
+// The stored forms are the same whatever locale the program that loads the library has set.
+TEST_P(PrepareFulltextTest, StoresTheSameFormUnderTheCLocale)
+{
+    const auto& c = GetParam();
+    Testing::LocaleScope plain("C");
     const WordSet stop(c.stopWords.begin(), c.stopWords.end());
     std::wstring out;
     PrepareFulltext(c.source, out, c.stopWords.empty() ? nullptr : &stop, c.delimitersToSpaces);

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "db_backend.h"
+#include "db_backend_testing.h"
 #include "logger.h"
 #include "sqlite_query.h"
 #include "temp_dir.h"
@@ -38,14 +39,14 @@ class TempDatabase
 public:
     TempDatabase()
     {
-        mConnection = CDbBackend::OpenConnectionForTesting(mDir.File("test \u00e4.kvd"));
+        mConnection = CDbBackendTestAccess::OpenConnectionForTesting(mDir.File("test \u00e4.kvd"));
         EXPECT_NE(mConnection, nullptr);
-        mBackend.AttachConnectionForTesting(mConnection);
+        CDbBackendTestAccess::AttachConnectionForTesting(mBackend, mConnection);
     }
     ~TempDatabase()
     {
-        mBackend.DetachConnectionForTesting();
-        CDbBackend::CloseConnectionForTesting(mConnection);
+        CDbBackendTestAccess::DetachConnectionForTesting(mBackend);
+        CDbBackendTestAccess::CloseConnectionForTesting(mConnection);
     }
 
     sqlite3* Db() const { return mConnection; }

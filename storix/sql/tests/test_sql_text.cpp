@@ -83,3 +83,10 @@ TEST(MaskSqlLiteralsTest, HidesLiteralContentsKeepsStructure)
     EXPECT_EQ(MaskSqlLiterals(L"X='abc"), L"X='\u2026'(3)");
     EXPECT_EQ(MaskSqlLiterals(L"SELECT 1"), L"SELECT 1");
 }
+
+TEST(IdListTest, JoinsTheIdsInAscendingOrderWithCommas)
+{
+    EXPECT_EQ(IdList({}), L"");
+    EXPECT_EQ(IdList({7}), L"7");
+    EXPECT_EQ(IdList({30, 2, 4294967295u}), L"2,30,4294967295");
+}

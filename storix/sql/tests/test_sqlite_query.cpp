@@ -289,3 +289,14 @@ TEST_F(SqliteQueryTest, StatementLogIsCutAt256AndMasksLiteralsWhenEncrypted)
     }
     mDb.Backend().SetEncrypted(false);
 }
+
+TEST_F(SqliteQueryTest, ReadTableColumnsListsNamesAndDeclaredTypesInOrder)
+{
+    mDb.Exec(L"CREATE TABLE typed (a INTEGER, b TEXT, c);");
+    const std::vector<CDbUtil::TableColumn> columns = CDbUtil::ReadTableColumns(L"typed", mDb.Db());
+    ASSERT_EQ(columns.size(), 3u);
+    EXPECT_EQ(columns[0].name + L" " + columns[0].type, L"a INTEGER");
+    EXPECT_EQ(columns[1].name + L" " + columns[1].type, L"b TEXT");
+    EXPECT_EQ(columns[2].name + L"|" + columns[2].type, L"c|");
+    EXPECT_TRUE(CDbUtil::ReadTableColumns(L"missing", mDb.Db()).empty());
+}

@@ -20,8 +20,9 @@ class STORIX_API CItemSetNormalizer
 public:
     explicit CItemSetNormalizer(CDbBackend& db) : mDb(&db) {}
 
-    // Adds the id and, to the set of all children, its descendants of every status. 0, or the
-    // failure of the walk (1032 for a missing item, 1034 for a branch deeper than 200 levels).
+    // Adds the id and, to the set of all children, its descendants of every status. 0, or the failure of the
+    // walk (ERR_NOT_FOUND (1032) for a missing item, ERR_RECURSION (1034) for a branch deeper than 200
+    // levels).
     Result AddItem(uint32_t itemId);
     // Appends the added ids that are no descendant of another added id, in the order added; an id
     // added twice comes out twice.

@@ -1,14 +1,12 @@
 // Result codes: every operation of the back end, and every operation of the host and the plug-in modules
 // that crosses their interfaces, reports its outcome as a Result. A code below 1024 is a success,
 // 1024 or more a failure. Result is header-only so that the modules, which do not link storix, carry
-// the same record.
+// the same record. A module obtains an IResultInfo from the back end's object factory.
 #pragma once
 
 #include <cstdint>
 #include <memory>
 #include <string>
-
-#include "storix_api.h"
 
 namespace Korvel
 {
@@ -112,14 +110,6 @@ public:
     virtual ~IResultInfo() = default;
     virtual std::wstring GetDescription(const Result& result) const = 0;
     virtual void Delete() = 0;
-};
-
-class STORIX_API CResultInfo : public IResultInfo
-{
-public:
-    // The English message of the result; never fails.
-    std::wstring GetDescription(const Result& result) const override;
-    void Delete() override;
 };
 
 } // namespace Korvel

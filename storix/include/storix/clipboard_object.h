@@ -14,7 +14,8 @@
 #include <string>
 #include <vector>
 
-#include "db_progress_subscriber.h"
+#include "i_clipboard_object.h"
+#include "i_db_progress_subscriber.h"
 #include "records.h"
 #include "storix_api.h"
 
@@ -40,22 +41,6 @@ struct STORIX_API ClipboardProgress
     // Counts one step and reports done * 100 / total (truncated) with an empty hint; every step
     // reports. With no steps expected the report is 100, so an empty operation cannot divide by zero.
     void Step();
-};
-
-class IClipboardObject
-{
-public:
-    enum CopyMode : int32_t
-    {
-        ITEM_ONLY = 0,     // each chosen item alone
-        ENTIRE_BRANCH = 1, // each chosen item with all its descendants
-    };
-
-    virtual ~IClipboardObject() = default;
-    // Copy and Cut, which fill the record from an open database, are members of CClipboardObject:
-    // they need the back end, and the record's codec is built and tested without it.
-    virtual std::map<uint32_t, uint32_t> GetIdsMap() const = 0;
-    virtual void Delete() = 0;
 };
 
 // One copied branch. The first item is the branch root as it was in the source database; the others are
@@ -88,9 +73,9 @@ public:
     // paste of it would never end.
     bool HasValidShape() const;
 
-    // Fills the branch from the database (db_clipboard.cpp): the root with every attribute, whatever
-    // its status, then in branch mode every normal descendant in ascending id order; adds their icon
-    // ids to iconIds and takes one progress step per item. 1055 when the subscriber cancelled; the
+    // Fills the branch from the database (db_clipboard.cpp): the root with every attribute, whatever its
+    // status, then in branch mode every normal descendant in ascending id order; adds their icon ids to
+    // iconIds and takes one progress step per item. ERR_CANCELLED (1055) when the subscriber cancelled; the
     // failure of a read otherwise. Index is not called here.
     Result Init(const CDbBackend& db, uint32_t rootId, IClipboardObject::CopyMode mode,
                 std::set<uint32_t>& iconIds);
@@ -115,7 +100,7 @@ public:
 
     // Fills the record from the open database (db_clipboard.cpp): one branch per id, in the given
     // order, the icons their items use and the database's path. 0, or the failure that stopped it
-    // (1055 when the subscriber cancelled); a record that failed to fill is to be discarded.
+    // (ERR_CANCELLED (1055) when the subscriber cancelled); a record that failed to fill is to be discarded.
     Result Copy(const CDbBackend& db, const std::vector<uint32_t>& ids, CopyMode mode,
                 IDbProgressSubscriber* subscriber);
     // Copy in branch mode, then the purge of every branch from the database. A failed fill leaves the

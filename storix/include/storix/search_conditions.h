@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "search_mode.h"
 #include "storix_api.h"
 
 namespace boost
@@ -29,16 +30,6 @@ class CSqliteQuery;
 class CSearchConditionInfo;
 class CDbBackend;
 class CCompoundCondition;
-
-// Where a text is looked for. Values outside 0 to 4 can be stored and are refused by the compiler.
-enum SearchMode : int32_t
-{
-    FULL_TEXT = 0, // the items' extracted content
-    TAGS = 1,      // the words of the items' tags
-    EXACT_TAG = 2, // whole tags
-    TITLE = 3,     // the items' titles
-    DATA_TYPE = 4, // the items' data type identifier
-};
 
 class STORIX_API ISearchCondition
 {

@@ -3,7 +3,8 @@
 //
 // Transaction depth (CReentrableTransaction::mCtr): 0 when no operation runs. Only the outermost
 // begin (0 -> 1) and the outermost commit (1 -> 0) reach the engine; a rollback at any depth ends the
-// engine transaction at once and lowers the depth by one.
+// engine transaction at once and lowers the depth by one. Calls that come in from inside a running
+// operation are refused as i_db_backend.h says.
 #pragma once
 
 #include <cstdint>
@@ -15,15 +16,18 @@
 #include <vector>
 
 #include "db_lock.h"
-#include "index_text.h"
+#include "i_db_backend.h"
 #include "records.h"
 #include "results.h"
-#include "sqlite_engine.h"
 #include "storix_api.h"
+
+// The engine's connection handle; only storix's own sources see the engine's header.
+struct sqlite3;
 
 namespace Korvel
 {
 
+class CDbEnum;
 class CDbItems;
 class CDbScalars;
 class CDbTokens;
@@ -33,88 +37,10 @@ class CSqliteQuery;
 class CDbIcons;
 class CClipboardBranch;
 class CClipboardObject;
-class IClipboardObject;
-class IDbProgressSubscriber;
 // Searching (db_queries.cpp) and the condition classes it compiles.
 class ISearchCondition;
-enum SearchMode : int32_t;
 struct ClipboardProgress;
-
-// Direction of a sibling shift.
-enum ShiftMode : int32_t
-{
-    UP = 0,
-    DOWN = 1,
-};
-
-// Receives the back end's change events, synchronously and after the change was committed. Every
-// operation does nothing unless overridden. Subscribers are never deleted through this interface.
-class ISubscriber
-{
-public:
-    virtual void DbEvent_OnOpenDatabase(const std::wstring& path) {}
-    virtual void DbEvent_OnCloseDatabase() {}
-    virtual void DbEvent_OnAddItem(const IItem& item) {}
-    virtual void DbEvent_OnWriteItem(const Item& item, int writeMask) {}
-    virtual void DbEvent_OnDeleteBranch(uint32_t rootId, const std::set<uint32_t>& itemIds) {}
-    virtual void DbEvent_OnUndeleteBranch(uint32_t rootId) {}
-    virtual void DbEvent_OnPurgeBranch(uint32_t rootId, const std::set<uint32_t>& itemIds) {}
-    virtual void DbEvent_OnMoveBranch(uint32_t itemId, uint32_t newParentId) {}
-    virtual void DbEvent_OnCopyBranch(const Item& newRoot) {}
-    virtual void DbEvent_OnShiftBranch(uint32_t itemId, ShiftMode mode) {}
-    virtual void DbEvent_OnProgress(uint32_t percent) {}
-    virtual void DbEvent_OnAddIcon(uint32_t iconId) {}
-    virtual void DbEvent_OnRemoveIcon(uint32_t iconId) {}
-    virtual void DbEvent_OnVacuum() {}
-
-protected:
-    ~ISubscriber() = default;
-};
-
-// The back end as the host and the modules hold it (modules never link storix, so they reach every
-// operation through this table): released by its own Delete, inside storix. The order of the
-// operations is the interface's layout and must not change.
-class IDbBackend : public IObjectFactory
-{
-public:
-    ~IDbBackend() override = default;
-    virtual Result OpenDatabase(const std::wstring& thepath, const std::wstring& password) = 0;
-    virtual Result CloseDatabase() = 0;
-    virtual bool IsDatabaseOpened() const = 0;
-    virtual bool IsDatabaseReadOnly() const = 0;
-    virtual const std::wstring& GetDbPath() const = 0;
-    virtual Result AddItem(const IItem& item, uint32_t parentId, IItem& newItem) = 0;
-    virtual Result AddItem(IItem& item) = 0;
-    virtual Result DeleteBranch(uint32_t itemId) = 0;
-    virtual Result UndeleteBranch(uint32_t itemId) = 0;
-    virtual Result PurgeBranch(uint32_t itemId) = 0;
-    virtual Result CopyItem(uint32_t itemId, uint32_t newParent, IItem& newItem) = 0;
-    virtual Result CopyBranch(uint32_t itemId, uint32_t newParent) = 0;
-    virtual Result MoveBranch(uint32_t itemId, uint32_t newParent) = 0;
-    virtual Result ShiftBranch(uint32_t itemId, ShiftMode mode) = 0;
-    virtual Result ReadItem(uint32_t itemId, IItem& item, int32_t readMask) const = 0;
-    virtual Result WriteItem(const IItem& item, int32_t writeMask, bool createRevision, uint32_t& revisionId) = 0;
-    virtual Result CreateRevision(const IItem& item, IItem& revision) = 0;
-    virtual Result GetAllItems(int32_t itemStatus, std::vector<uint32_t>& ids) const = 0;
-    virtual Result OpenIncrementalBlob(uint32_t itemId, bool write, IIncrementalBlob& blob) = 0;
-    virtual Result Paste(const IClipboardObject& object, uint32_t targetItem, IDbProgressSubscriber* subscriber) = 0;
-    virtual bool ItemExists(uint32_t itemId) const = 0;
-    virtual Result AddIcon(IIcon& icon) = 0;
-    virtual Result RemoveIcon(uint32_t iconId) = 0;
-    virtual Result GetIcon(uint32_t iconId, IIcon& icon) const = 0;
-    virtual Result GetChildren(uint32_t itemId, std::set<uint32_t>& ids, int32_t itemStatus) const = 0;
-    virtual Result GetBranch(uint32_t itemId, std::set<uint32_t>& ids, int32_t itemStatus) const = 0;
-    virtual Result GetParentChain(uint32_t itemId, std::vector<uint32_t>& ids) const = 0;
-    virtual Result GetUpperNeighbour(uint32_t itemId, uint32_t& neighbourId, int32_t itemStatus) const = 0;
-    virtual Result Search(const std::wstring& query, std::vector<uint32_t>& ids, SearchMode mode, int32_t itemStatus,
-                          const std::set<uint32_t>& branchRoots) const = 0;
-    virtual Result SetStopWords(const WordSet& stopWords) = 0;
-    virtual Result GetAllTags(WordSet& tags) const = 0;
-    virtual Result AddSubscriber(ISubscriber* subscriber) = 0;
-    virtual Result RemoveSubscriber(ISubscriber* subscriber) = 0;
-    virtual Result Vacuum() = 0;
-    virtual void Delete() = 0;
-};
+class CDbBackendTestAccess;
 
 class STORIX_API CDbBackend : public IDbBackend
 {
@@ -127,9 +53,11 @@ public:
     IIncrementalBlob* CreateIncrementalBlob() const override;
     IResultInfo* CreateResultInfo() const override;
 
-    // Shares one engine transaction between operations that call one another. Every operation throws
-    // its failure as a Result: 1030 without a connection, 1054 for a commit at depth 0, 1027 when the
-    // engine refuses BEGIN or COMMIT (depth unchanged). The engine's refusal of ROLLBACK is ignored.
+    // Shares one engine transaction between operations that call one another. Begin and commit throw
+    // their failure as a Result: ERR_NOT_OPEN (1030) without a connection, ERR_TRANSACTION (1054) for
+    // a commit at depth 0, ERR_ENGINE (1027) when the engine refuses BEGIN or COMMIT (depth
+    // unchanged). Rollback never throws: the engine's refusal is ignored, and without a connection
+    // there is nothing to roll back.
     class STORIX_API CReentrableTransaction
     {
     public:
@@ -138,14 +66,39 @@ public:
         void Rollback();
 
         int32_t GetDepth() const { return mCtr; }
-        void SetConnection(sqlite3* connection) { mConnection = connection; }
+        // A new connection, or none, has no transaction open: the depth starts again at 0.
+        void SetConnection(sqlite3* connection)
+        {
+            mConnection = connection;
+            mCtr = 0;
+        }
         // Called after every rollback, so that state kept beside the file (the items table's column
         // flags) can be made to agree with the file again.
         void SetRollbackListener(std::function<void()> listener) { mRollbackListener = std::move(listener); }
 
+        // Marks a call out to the host (an event, a progress report) for its duration. Made while a
+        // transaction is open, or inside work that holds the connection, it lets the host in
+        // mid-operation: a change asked for then would join the operation's transaction and share
+        // its fate, so the facade refuses it.
+        class STORIX_API CHostCall
+        {
+        public:
+            CHostCall(CReentrableTransaction& transaction, bool midOperation);
+            ~CHostCall();
+            CHostCall(const CHostCall&) = delete;
+            CHostCall& operator=(const CHostCall&) = delete;
+
+        private:
+            CReentrableTransaction& mTransaction;
+            bool mMidOperation;
+        };
+        // True while the host is being called from inside a running operation.
+        bool IsHostCalledMidOperation() const { return mHostCallsMidOperation > 0; }
+
     private:
         sqlite3* mConnection = nullptr;
         int32_t mCtr = 0;
+        int32_t mHostCallsMidOperation = 0;
         std::function<void()> mRollbackListener;
     };
 
@@ -156,6 +109,10 @@ public:
     public:
         void Add(ISubscriber* subscriber);
         void Remove(ISubscriber* subscriber);
+        // Events published while this transaction is open count as calls into a running operation.
+        void SetTransaction(CReentrableTransaction* transaction) { mTransaction = transaction; }
+        // True while an event is being delivered.
+        bool IsPublishing() const { return mPublishing > 0; }
 
         void OnOpenDatabase(const std::wstring& path);
         void OnCloseDatabase();
@@ -182,6 +139,7 @@ public:
         };
         std::vector<Entry> mSubscribers;
         int mPublishing = 0;
+        CReentrableTransaction* mTransaction = nullptr;
     };
 
     // ---- The database file's life (db_file.cpp) ----
@@ -222,12 +180,14 @@ public:
     // Destroys the object; objects handed out by the factory are released this way.
     void Delete() override;
 
-    // 0: open. 1028: already open. 1029: the lock file is held by another opener. 1027 (with the
-    // engine's code): the engine cannot open the file or register upper2, or a statement failed (code 26
-    // for a wrong or missing password). 1044: an existing file without a version row. 1045: a major
-    // version other than 0. 1031: a path or password that cannot be converted.
+    // 0: open. ERR_ALREADY_OPEN (1028): already open. ERR_LOCKED_BY_OTHER (1029): the lock file is held by
+    // another opener. ERR_ENGINE (1027) (with the engine's code): the engine cannot open the file or register
+    // upper2, or a statement failed (code 26 for a wrong or missing password). ERR_NO_VERSION_INFO (1044): an
+    // existing file without a version row. ERR_VERSION_NOT_SUPPORTED (1045): a major version other than 0.
+    // ERR_UNICODE (1031): a path or password that cannot be converted.
     Result OpenDatabase(const std::wstring& thepath, const std::wstring& password) override;
-    // 0, 1030 when closed, 1027 when the engine refused to close (the back end is closed all the same).
+    // 0, ERR_NOT_OPEN (1030) when closed, ERR_ENGINE (1027) when the engine refused to close (the back end is
+    // closed all the same).
     Result CloseDatabase() override;
     bool IsDatabaseOpened() const override;
     // True while closed.
@@ -236,15 +196,18 @@ public:
     bool IsDatabaseEncrypted() const;
     const std::wstring& GetDbPath() const override;
     // Copies the open database into a new file keyed with the password (empty: a plain copy); the open
-    // database stays as it is. 0, 1030 when closed, 1027 on a failure (engine code 9 when the callback
-    // cancelled); the target may then exist half written and is the caller's to delete.
+    // database stays as it is. 0, ERR_NOT_OPEN (1030) when closed, ERR_ENGINE (1027) on a failure (engine
+    // code 9 when the callback cancelled); the target may then exist half written and is the caller's to
+    // delete.
     Result EncryptDatabaseTo(const std::wstring& newPassword, const std::wstring& targetPath,
                              ProgressCallback progress, void* context);
-    // Compacts the file and optimises the full-text index. 0, 1030 when closed, 1027.
+    // Compacts the file and optimises the full-text index. 0, ERR_NOT_OPEN (1030) when closed, ERR_ENGINE
+    // (1027).
     Result Vacuum() override;
-    // 0, 1030 when closed, 1032 when the key (or the scalars table) is missing, 1027, 1031.
+    // 0, ERR_NOT_OPEN (1030) when closed, ERR_NOT_FOUND (1032) when the key (or the scalars table) is
+    // missing, ERR_ENGINE (1027), ERR_UNICODE (1031).
     Result ReadScalarString(const std::wstring& key, std::wstring& value);
-    // 0, 1030 when closed, 1027, 1031.
+    // 0, ERR_NOT_OPEN (1030) when closed, ERR_ENGINE (1027), ERR_UNICODE (1031).
     Result WriteScalarString(const std::wstring& key, const std::wstring& value);
     // When storix was built: the compiler's date and time texts, such as "Jan  7 2000 13:05:09".
     static std::wstring GetBuildTime();
@@ -257,53 +220,57 @@ public:
     CDbBackend(const CDbBackend&) = delete;
     CDbBackend& operator=(const CDbBackend&) = delete;
 
-    // 1039 for a null pointer, else 0; work with or without an open database.
+    // ERR_POINTER (1039) for a null pointer, else 0; work with or without an open database.
     Result AddSubscriber(ISubscriber* subscriber) override;
     Result RemoveSubscriber(ISubscriber* subscriber) override;
 
     // ---- Adding, reading and writing items (db_items_facade.cpp) ----
-    // Every operation returns 1030 without a connection. Adding and writing check that the item is
-    // normal (1040) and that title, author, data type and tags fit 256 UTF-16 code units (1050), then
-    // run in the transaction, which a failure rolls back.
+    // Every operation returns ERR_NOT_OPEN (1030) without a connection. Adding and writing check that the
+    // item is normal (ERR_STATUS, 1040) and that title, author, data type and tags fit 256 UTF-16 code units
+    // (ERR_STRING_TOO_LONG, 1050), then run in the transaction, which a failure rolls back.
 
-    // Adds the item under its own parent (1033 when missing); the item receives its id, its sequence
-    // number and "-" for an empty title. Publishes OnAddItem only when no caller's transaction is open.
+    // Adds the item under its own parent (ERR_PARENT_NOT_FOUND (1033) when missing); the item receives its
+    // id, its sequence number and "-" for an empty title. Publishes OnAddItem only when no caller's
+    // transaction is open.
     Result AddItem(IItem& item) override;
     // Adds a copy of the item under parentId; newItem receives the copy as added.
     Result AddItem(const IItem& item, uint32_t parentId, IItem& newItem) override;
-    // Fills the attributes the read mask chooses (1 to 2047, or negative: the low 11 bits). 1048 for
-    // another mask, 1032 when the item has no row, 1041 when the item is not an Item.
+    // Fills the attributes the read mask chooses (1 to 2047, or negative: the low 11 bits). ERR_READ_MASK
+    // (1048) for another mask, ERR_NOT_FOUND (1032) when the item has no row, ERR_TYPECAST (1041) when the
+    // item is not an Item.
     Result ReadItem(uint32_t itemId, IItem& item, int32_t readMask) const override;
-    // Stores the attributes the write mask chooses (1 to 511, or negative: the low 9 bits; 1047
-    // otherwise). With createRevision and the content bit 0x10 the stored state becomes a revision
-    // first, whose id goes into revisionId (0 when none was made). 1035 for the root, 1033 for a
-    // missing parent. Publishes OnWriteItem at every depth.
+    // Stores the attributes the write mask chooses (1 to 511, or negative: the low 9 bits; ERR_WRITE_MASK
+    // (1047) otherwise). With createRevision and the content bit 0x10 the stored state becomes a revision
+    // first, whose id goes into revisionId (0 when none was made). ERR_ROOT (1035) for the root,
+    // ERR_PARENT_NOT_FOUND (1033) for a missing parent. Publishes OnWriteItem at every depth.
     Result WriteItem(const IItem& item, int32_t writeMask, bool createRevision, uint32_t& revisionId) override;
     // Stores the item's stored state as a revision (status 4, child of the item) into revision.
     Result CreateRevision(const IItem& item, IItem& revision) override;
 
     // ---- Tree, search and attribute queries (db_queries.cpp) ----
-    // Read only: no transaction, no event. Each returns 1030 without a connection; a status mask of 0
-    // or of 8 and above gives 1040 (negative masks pass). Containers are appended to.
+    // Read only: no transaction, no event. Each returns ERR_NOT_OPEN (1030) without a connection; a status
+    // mask of 0 or of 8 and above gives ERR_STATUS (1040) (negative masks pass). Containers are appended to.
     Result GetAllItems(int32_t itemStatus, std::vector<uint32_t>& ids) const override;
     // The root always exists; false without a connection or when the engine fails.
     bool ItemExists(uint32_t itemId) const override;
     Result GetChildren(uint32_t itemId, std::set<uint32_t>& ids, int32_t itemStatus) const override;
-    // Every descendant of the item, the item itself left out; 1034 beyond 200 levels.
+    // Every descendant of the item, the item itself left out; ERR_RECURSION (1034) beyond 200 levels.
     Result GetBranch(uint32_t itemId, std::set<uint32_t>& ids, int32_t itemStatus) const override;
     Result GetParentChain(uint32_t itemId, std::vector<uint32_t>& ids) const override;
     // The success code 3 when the item is the topmost of its siblings.
     Result GetUpperNeighbour(uint32_t itemId, uint32_t& neighbourId, int32_t itemStatus) const override;
     Result PreviewChildren(uint32_t itemId, std::vector<Item>& children, int32_t itemStatus) const;
     Result HasChildren(uint32_t itemId, IItem::Status itemStatus, bool& hasChildren) const;
-    // 1032 when the item has no content row.
+    // ERR_NOT_FOUND (1032) when the item has no content row.
     Result GetBlobSize(uint32_t itemId, uint32_t& size) const;
     // The ids of the items whose part (mode) matches the text, with a status in the mask, below one of
     // the branch roots (all items when there are none).
     Result Search(const std::wstring& query, std::vector<uint32_t>& ids, SearchMode mode, int32_t itemStatus,
                   const std::set<uint32_t>& branchRoots) const override;
     // The items the condition selects, in the compiled statement's order. The condition's failures
-    // (1040, 1042, 1046, 1056, 1058, 1059) and the engine's (1027) are returned.
+    // (ERR_STATUS (1040), ERR_ARGUMENT (1042), ERR_SEARCH_MODE (1046), ERR_MISSING_OPERAND (1056),
+    // ERR_MISSING_OPERATOR (1058), ERR_INVALID_OPERATOR (1059)) and the engine's (ERR_ENGINE, 1027) are
+    // returned.
     Result Search2(const ISearchCondition& condition, std::vector<Item>& items) const;
     // The tags of normal items.
     Result GetAllTags(WordSet& tags) const override;
@@ -318,42 +285,46 @@ public:
     Result GetAttrEnum(const std::wstring& attr, std::vector<std::wstring>& names) const;
 
     // ---- What the compiler and the reads ask the schema, kept per open (db_queries.cpp) ----
-    // Filled on first use and cleared whenever the schema may have changed: an optional column added,
-    // a table created, any rollback, the close. Temporary views of searches do not count. The fills
-    // raise 1027 when the engine fails, and keep nothing then. The statements kept for ReadItem are
-    // finalized with it.
+    // Filled on first use and cleared whenever the schema may have changed: an optional column added, a table
+    // created, any rollback, the close. Temporary views of searches do not count. The fills raise ERR_ENGINE
+    // (1027) when the engine fails, and keep nothing then. The statements kept for ReadItem are finalized
+    // with it.
 
     // Whether the main schema holds a table of that name.
     bool HasTable(const std::wstring& table) const;
     // The column names of the table as PRAGMA table_info lists them; none for a missing table.
     const std::vector<std::wstring>& GetTableColumns(const std::wstring& table) const;
-    // The list of GetAttrInfo, the allow-list of attribute names. Raises 1030 when closed.
+    // The list of GetAttrInfo, the allow-list of attribute names. Raises ERR_NOT_OPEN (1030) when closed.
     const std::vector<AttrInfo>& GetSearchableColumns() const;
     void ClearSchemaCache() const;
 
     // ---- Branch operations (db_branches.cpp) ----
-    // Each returns 1030 when closed and publishes its event only on success, after the change.
-    // 1035 for the root, 1032 for a missing item; the recycle bin is the status 2.
+    // Each returns ERR_NOT_OPEN (1030) when closed and publishes its event only on success, after the change.
+    // ERR_ROOT (1035) for the root, ERR_NOT_FOUND (1032) for a missing item; the recycle bin is the status 2.
     Result DeleteBranch(uint32_t itemId) override;
     Result UndeleteBranch(uint32_t itemId) override;
     // Removes the branch's rows of every status and their full-text rows, in one transaction.
     Result PurgeBranch(uint32_t itemId) override;
-    // One copy without children as the last child of newParent; newItem receives it. 1040 for a
-    // source or parent that is not normal, 1041 when newItem is not an Item. Publishes only when no
-    // caller's transaction is open.
+    // One copy without children as the last child of newParent; newItem receives it. ERR_STATUS (1040) for a
+    // source or parent that is not normal, ERR_TYPECAST (1041) when newItem is not an Item. Publishes only
+    // when no caller's transaction is open.
     Result CopyItem(uint32_t itemId, uint32_t newParent, IItem& newItem) override;
-    // Copies the normal items of the branch, depth first in sibling order; 1037 into itself.
+    // Copies the normal items of the branch, depth first in sibling order; ERR_MOVE_INTO_OWN_BRANCH (1037)
+    // into itself.
     Result CopyBranch(uint32_t itemId, uint32_t newParent) override;
-    // 1037 into the branch itself, 1036 to the present parent, 1040 for an item that is not normal.
+    // ERR_MOVE_INTO_OWN_BRANCH (1037) into the branch itself, ERR_SOURCE_IS_DESTINATION (1036) to the present
+    // parent, ERR_STATUS (1040) for an item that is not normal.
     Result MoveBranch(uint32_t itemId, uint32_t newParent) override;
     // 0 when the item moved; the success code 3, with no event, when it is already first or last.
     Result ShiftBranch(uint32_t itemId, ShiftMode mode) override;
 
     // ---- Icons (db_icons_facade.cpp) ----
-    // 1043 for an icon whose id is set, 1053 for an image over 10,240 bytes, 1039 for none; an image
-    // already stored (same hash) gives its id. Publishes OnAddIcon in both cases.
+    // ERR_OBJECT_ID (1043) for an icon whose id is set, ERR_ICON_TOO_LARGE (1053) for an image over 10,240
+    // bytes, ERR_POINTER (1039) for none; an image already stored (same hash) gives its id. Publishes
+    // OnAddIcon in both cases.
     Result AddIcon(IIcon& icon) override;
-    // Takes the icon off every item that uses it, then removes it; 1032 when it is not stored.
+    // Takes the icon off every item that uses it, then removes it; ERR_NOT_FOUND (1032) when it is not
+    // stored.
     Result RemoveIcon(uint32_t iconId) override;
     Result GetIcon(uint32_t iconId, IIcon& icon) const override;
     Result GetAllIcons(std::vector<Icon>& icons) const;
@@ -361,15 +332,17 @@ public:
     CDbIcons* GetIconsTable() const;
 
     // ---- Incremental blobs (incremental_blob.cpp) ----
-    // Opens the item's content in place. 1030 when closed, 1027 when the engine refuses (no content
-    // row among others), 1041 for a blob object not made by storix. An open blob is closed first.
+    // Opens the item's content in place. ERR_NOT_OPEN (1030) when closed, ERR_ENGINE (1027) when the engine
+    // refuses (no content row among others), ERR_TYPECAST (1041) for a blob object not made by storix. An
+    // open blob is closed first.
     Result OpenIncrementalBlob(uint32_t itemId, bool write, IIncrementalBlob& blob) override;
 
     // ---- Clipboard paste (db_clipboard.cpp) ----
-    // Recreates every branch of the record under targetItem (0: the root) with new ids, recorded in
-    // the record's ids map. 1041 for a record not made by storix, 1030, 1040 for a target that is not
-    // normal, 1024 for a branch whose items do not form a tree from its first item, 1034 for one
-    // deeper than 200 levels, 1055 when the subscriber cancelled; rolled back on every failure.
+    // Recreates every branch of the record under targetItem (0: the root) with new ids, recorded in the
+    // record's ids map. ERR_TYPECAST (1041) for a record not made by storix, ERR_NOT_OPEN (1030), ERR_STATUS
+    // (1040) for a target that is not normal, ERR_INTERNAL (1024) for a branch whose items do not form a tree
+    // from its first item, ERR_RECURSION (1034) for one deeper than 200 levels, ERR_CANCELLED (1055) when the
+    // subscriber cancelled; rolled back on every failure.
     Result Paste(const IClipboardObject& object, uint32_t targetItem, IDbProgressSubscriber* subscriber) override;
 
     sqlite3* GetConnection() const { return mConnection; }
@@ -379,15 +352,17 @@ public:
     // Set by the open: an encrypted database keeps the contents of text literals out of the statement log.
     void SetEncrypted(bool encrypted);
 
-    // TEST ONLY: adopt a connection opened by OpenConnectionForTesting (the items table's tests run on
-    // it without the database file's full open). Detach before closing the connection.
-    void AttachConnectionForTesting(sqlite3* connection);
-    void DetachConnectionForTesting();
-    // TEST ONLY: a plain engine connection to the file (created when missing), with upper2 registered.
-    static sqlite3* OpenConnectionForTesting(const std::string& utf8Path);
-    static void CloseConnectionForTesting(sqlite3* connection);
-
 private:
+    // The table tests' way to run the facade on a bare connection (db_backend_testing.h).
+    friend class CDbBackendTestAccess;
+
+    // ERR_TRANSACTION (1054) for a change asked for from inside the event or progress report of a
+    // running operation, which would otherwise join that operation's transaction; 0 otherwise.
+    Result RefuseChangeMidOperation() const;
+    // ERR_TRANSACTION (1054) for opening or closing while an operation runs or its events are being
+    // delivered: the operation would carry on without its connection. 0 otherwise.
+    Result RefuseOpenOrCloseNow() const;
+
     sqlite3* mConnection = nullptr;
     bool mEncrypted = false;
     CPublisher mPublisher;
@@ -430,6 +405,7 @@ private:
     std::wstring mLockFilePath;
     std::unique_ptr<CDbItems> mItems;
     std::unique_ptr<CDbTokens> mTokens;
+    std::unique_ptr<CDbEnum> mEnum;
     std::unique_ptr<CDbScalars> mScalars;
     uint32_t mVersionMajor = 0;
     uint32_t mVersionMinor = 3;

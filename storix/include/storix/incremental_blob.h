@@ -9,30 +9,17 @@
 
 #include <cstdint>
 
+#include "i_incremental_blob.h"
 #include "results.h"
-#include "sqlite_engine.h"
 #include "storix_api.h"
+
+struct sqlite3;
+struct sqlite3_blob;
 
 namespace Korvel
 {
 
 class CDbBackend;
-
-class IIncrementalBlob
-{
-public:
-    virtual ~IIncrementalBlob() = default;
-    // 1051 when closed, 1039 for a null buffer, 1042 for a count of 0, 1027 when the engine refuses
-    // (a negative count or offset, a range past the end, a write on a blob opened for reading, a row
-    // changed since the open).
-    virtual Result Read(void* buffer, int count, int offset) = 0;
-    virtual Result Write(const void* buffer, int count, int offset) = 0;
-    // 0 also when closed; 1027 when the engine refuses, the blob being closed all the same.
-    virtual Result Close() = 0;
-    // -1 when closed.
-    virtual int GetBlobSize() = 0;
-    virtual void Delete() = 0;
-};
 
 class STORIX_API CIncrementalBlob : public IIncrementalBlob
 {
@@ -55,7 +42,8 @@ private:
     friend class CDbBackend;
     void Initialize(sqlite3* connection, sqlite3_blob* blob);
     Result EngineFailure(int rc) const;
-    // 1051 when not open, 1039 for a null buffer, 1042 for a count of 0; else success.
+    // ERR_BLOB_NOT_OPEN (1051) when not open, ERR_POINTER (1039) for a null buffer, ERR_ARGUMENT (1042) for a
+    // count of 0; else success.
     Result CheckTransfer(const void* buffer, int count) const;
 
     sqlite3* mConnection = nullptr;
