@@ -12,7 +12,7 @@
 #include <unistd.h>
 #include <zlib.h>
 
-#include "db_backend.h"
+#include "storix/db_backend.h"
 #include "utf.h"
 
 namespace
