@@ -24,12 +24,12 @@
 #include <wx/radiobut.h>
 #include <wx/textctrl.h>
 
-#include "db_backend.h"
+#include "storix/db_backend.h"
 #include "item_tree.h"
 #include "locale_init.h"
 #include "logger.h"
-#include "records.h"
-#include "search_conditions.h"
+#include "storix/records.h"
+#include "storix/search_conditions.h"
 #include "tags_frame.h"
 #include "utf.h"
 

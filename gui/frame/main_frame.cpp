@@ -20,7 +20,7 @@
 
 #include "command_table.h"
 #include "error_boxes.h"
-#include "item_set_normalizer.h"
+#include "storix/item_set_normalizer.h"
 #include "frame_companions.h"
 #include "kv_app.h"
 #include "logger.h"

@@ -21,7 +21,7 @@
 
 #include "command_state.h"
 #include "customizable_toolbar.h"
-#include "db_backend.h"
+#include "storix/db_backend.h"
 #include "extension_objects.h"
 #include "i_application.h"
 #include "menu_layout.h"
