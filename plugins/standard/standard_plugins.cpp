@@ -3,8 +3,11 @@
 #include <wx/image.h>
 #include <wx/intl.h>
 
+#include "folder_document.h"
+#include "folder_renderer.h"
 #include "i_plugins_common.h"
 #include "logger.h"
+#include "reference_document.h"
 #include "standard_types.h"
 
 namespace Korvel
@@ -35,14 +38,26 @@ const PluginRecord kRecords[] = {
     {kTypeExportDatabase, L"Export to Calvanet database", EXPORTER_INTERFACE_VERSION, FLAVOR_EXPORTER},
 };
 
+template <class T> IDocument* NewDocument(IDocumentInitStruct* init)
+{
+    return new T(init);
+}
+
+template <class T> IRenderer* NewRenderer(IRendererInitStruct* init)
+{
+    return new T(init);
+}
+
 // The data types with their classes; a null pointer is a class that is not in this build yet.
 const DataTypeClasses kDataTypes[] = {
     {kTypePlainText, "CPlainTextDocument", "CPlainTextRenderer", nullptr, nullptr, nullptr, nullptr},
     {kTypeRtf, "CRtfDocument", "CRtfRenderer", nullptr, nullptr, nullptr, nullptr},
     {kTypeFile, "CFileDocument", "CFileRenderer", nullptr, nullptr, nullptr, nullptr},
-    {kTypeFolder, "CFolderDocument", "CFolderRenderer", nullptr, nullptr, nullptr, nullptr},
+    {kTypeFolder, "CFolderDocument", "CFolderRenderer", &NewDocument<CFolderDocument>,
+     &NewRenderer<CFolderRenderer>, &CFolderDocument::SupportsFilename, &CFolderDocument::GetDatatypeIcon},
     {kTypeHtml, "CHtmlDocument", "CHtmlRenderer", nullptr, nullptr, nullptr, nullptr},
-    {kTypeReference, "CReferenceDocument", nullptr, nullptr, nullptr, nullptr, nullptr},
+    {kTypeReference, "CReferenceDocument", nullptr, &NewDocument<CReferenceDocument>, nullptr, nullptr,
+     &CReferenceDocument::GetDatatypeIcon},
     {kTypeEmail, "CEmailDocument", "CEmailRenderer", nullptr, nullptr, nullptr, nullptr},
 };
 

@@ -160,3 +160,31 @@ TEST(StandardPlugins, TypesNotInThisBuildMakeAndRankNothing)
     EXPECT_EQ(StandardCreateExporter(kTypeExportFiles, nullptr), nullptr);
     EXPECT_EQ(StandardCreateExporter(kTypeExportDatabase, nullptr), nullptr);
 }
+
+TEST(StandardPlugins, FolderAndReferenceHaveTheirClassesAndIcons)
+{
+    for (const wchar_t* id : {kTypeFolder, kTypeReference})
+    {
+        const DataTypeClasses* type = FindDataType(id);
+        ASSERT_NE(type, nullptr);
+        EXPECT_NE(type->mCreateDocument, nullptr);
+        bool flag = false;
+        wxImage* image = nullptr;
+        ASSERT_TRUE(StandardDataTypeProperty(id, DATATYPE_PROPERTY_ICON, flag, image));
+        std::unique_ptr<wxImage> icon(image);
+        ASSERT_TRUE(icon->IsOk());
+        EXPECT_EQ(icon->GetWidth(), 16);
+        EXPECT_TRUE(icon->HasAlpha());
+    }
+    EXPECT_NE(FindDataType(kTypeFolder)->mCreateRenderer, nullptr);
+    EXPECT_EQ(FindDataType(kTypeReference)->mCreateRenderer, nullptr);
+    // A document is made unloaded from the record alone.
+    DocumentInitStruct init;
+    init.mItemId = 12;
+    IDocument* document = StandardCreateDocument(kTypeFolder, &init);
+    ASSERT_NE(document, nullptr);
+    document->Delete();
+    document = StandardCreateDocument(kTypeReference, &init);
+    ASSERT_NE(document, nullptr);
+    document->Delete();
+}

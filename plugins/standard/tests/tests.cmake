@@ -21,10 +21,24 @@ endif()
 
 korvel_add_test(NAME test_standard_helpers LABEL unit
     SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_export_names.cpp
-    LIBS korvel_standard storix)
+    LIBS korvel_standard)
 if(TARGET test_standard_helpers)
     target_include_directories(test_standard_helpers PRIVATE ${CMAKE_SOURCE_DIR}/gui)
 endif()
 korvel_add_test(NAME test_standard_windows LABEL gui
     SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_window_scroller.cpp
     LIBS korvel_standard)
+
+# Folder and reference items on real temporary databases; the test program makes the database with
+# storix and hands its back end to the module's classes as IDbBackend*, as the host does.
+korvel_add_test(NAME test_standard_items LABEL unit
+    SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_folder_reference.cpp
+    LIBS korvel_standard storix)
+korvel_add_test(NAME test_standard_item_views LABEL gui
+    SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_folder_renderer.cpp
+    LIBS korvel_standard korvel_plugin_host storix)
+if(TARGET test_standard_item_views)
+    target_compile_definitions(test_standard_item_views PRIVATE
+        KV_STANDARD_MODULE="$<TARGET_FILE:korvel_standard_module>")
+    add_dependencies(test_standard_item_views korvel_standard_module)
+endif()

@@ -1,0 +1,68 @@
+#!/usr/bin/env python3
+"""Draws the standard module's pictures and writes them as PNG byte arrays (standard_pictures.h beside this file).
+
+Run it again after changing a drawing: python3 make_pictures.py
+"""
+import struct
+import zlib
+
+
+def png(width, height, pixel):
+    rows = b""
+    for y in range(height):
+        rows += b"\x00" + b"".join(bytes(pixel(x + 0.5, y + 0.5, width)) for x in range(width))
+
+    def chunk(kind, data):
+        return struct.pack(">I", len(data)) + kind + data + struct.pack(">I", zlib.crc32(kind + data))
+
+    header = struct.pack(">IIBBBBB", width, height, 8, 6, 0, 0, 0)
+    return b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", header) + chunk(b"IDAT", zlib.compress(rows, 9)) + chunk(b"IEND", b"")
+
+
+CLEAR = (0, 0, 0, 0)
+EDGE = (150, 105, 20, 255)
+BODY = (240, 200, 90, 255)
+FRONT = (250, 220, 120, 255)
+
+
+def folder(x, y, size):
+    # A tab on the back left, the body below it, a lighter front flap over the lower part.
+    u, v = x / size, y / size
+    if 0.06 <= u <= 0.45 and 0.12 <= v < 0.25:
+        return EDGE if v < 0.17 or u < 0.11 or u > 0.40 else BODY
+    if 0.06 <= u <= 0.94 and 0.22 <= v <= 0.88:
+        if u < 0.11 or u > 0.89 or v < 0.27 or v > 0.83:
+            return EDGE
+        return FRONT if v > 0.40 else BODY
+    return CLEAR
+
+
+def reference(x, y, size):
+    # A white page with a blue arrow that bends to the upper right.
+    u, v = x / size, y / size
+    ax, ay = u - 0.55, 0.55 - v
+    on_shaft = 0.30 <= u <= 0.75 and abs(v - (0.95 - u)) < 0.09
+    on_head = 0.55 <= u <= 0.88 and 0.12 <= v <= 0.45 and (u - 0.55) + (0.45 - v) >= 0.22
+    if on_shaft or on_head:
+        return (30, 90, 200, 255)
+    if 0.12 <= u <= 0.80 and 0.06 <= v <= 0.94:
+        if u < 0.18 or u > 0.74 or v < 0.12 or v > 0.88:
+            return (110, 110, 120, 255)
+        return (250, 250, 250, 255)
+    return CLEAR
+
+
+def as_array(name, data):
+    lines = []
+    for i in range(0, len(data), 16):
+        lines.append("    " + ", ".join("0x%02X" % b for b in data[i:i + 16]) + ",")
+    return "inline constexpr unsigned char %s[] = {\n%s\n};\n" % (name, "\n".join(lines))
+
+
+with open("standard_pictures.h", "w") as out:
+    out.write("// The standard module's pictures as PNG files, drawn by make_pictures.py.\n#pragma once\n\n")
+    out.write("namespace Korvel::StandardPictures\n{\n\n")
+    out.write("// 16 x 16, the folder items' icon.\n" + as_array("kFolder16Png", png(16, 16, folder)) + "\n")
+    out.write("// 16 x 16, the reference items' icon.\n" + as_array("kReference16Png", png(16, 16, reference)) + "\n")
+    out.write("// 48 x 48, the folder view.\n" + as_array("kFolder48Png", png(48, 48, folder)))
+    out.write("\n} // namespace Korvel::StandardPictures\n")
