@@ -9,12 +9,14 @@
 #include <wx/filename.h>
 #include <wx/image.h>
 
+#include "export_names.h"
 #include "folder_document.h"
 #include "plugin_exports.h"
 #include "reference_document.h"
 #include "standard_plugins.h"
 #include "standard_test_db.h"
 #include "standard_types.h"
+#include "text_mode_file.h"
 
 using namespace Korvel;
 using namespace Korvel::Testing;
@@ -293,4 +295,43 @@ TEST_F(ReferenceDocumentTest, RemappingTakesTheNewIdOnlyWhenTheMapHasTheSource)
     EXPECT_EQ(document.Import(L"x").mResult, ERR_NOT_IMPLEMENTED);
     EXPECT_EQ(document.Export(L"x").mResult, ERR_NOT_IMPLEMENTED);
     EXPECT_EQ(document.Reindex().mResult, ERR_NOT_IMPLEMENTED);
+}
+
+using ExportFilenameTest = StandardDbTest;
+
+TEST_F(ExportFilenameTest, NamesComeFromTheStoredTitleAndStatus)
+{
+    const uint32_t notes = AddItem(L"Notes: a/b", kTypeFolder);
+    const wxString folder = wxString::FromUTF8(mDir.Path());
+    wxString name;
+    ASSERT_EQ(GenerateExportFilename("%s.txt", &mDb, folder, notes, name).mResult, RESULT_OK);
+    EXPECT_EQ(name, folder + "/Notes_ a_b.txt");
+
+    CTextModeFile file;
+    ASSERT_EQ(OpenFileForExport("%s.txt", file, &mDb, folder, notes).mResult, RESULT_OK);
+    file.Write("one\n");
+    file.Close();
+    EXPECT_EQ(ReadFile(mDir.File("Notes_ a_b.txt")), "one\r\n");
+    ASSERT_EQ(GenerateExportFilename("%s.txt", &mDb, folder, notes, name).mResult, RESULT_OK);
+    EXPECT_EQ(name, folder + "/2_Notes_ a_b.txt");
+
+    // A revision and a deleted item carry their id.
+    DocumentInitStruct init = Init(notes);
+    CFolderDocument document(&init);
+    ASSERT_EQ(document.Save(true).mResult, RESULT_OK);
+    std::set<uint32_t> revisions;
+    ASSERT_FALSE(IsError(mDb.GetChildren(notes, revisions, 4)));
+    ASSERT_EQ(revisions.size(), 1u);
+    const uint32_t revision = *revisions.begin();
+    ASSERT_EQ(GenerateExportFilename("%s.rtf", &mDb, folder, revision, name).mResult, RESULT_OK);
+    EXPECT_EQ(name, folder + wxString::Format("/[rev%u]_Notes_ a_b.rtf", revision));
+    ASSERT_FALSE(IsError(mDb.DeleteBranch(notes)));
+    ASSERT_EQ(GenerateExportFilename("%s.eml", &mDb, folder, notes, name).mResult, RESULT_OK);
+    EXPECT_EQ(name, folder + wxString::Format("/[del%u]_Notes_ a_b.eml", notes));
+
+    EXPECT_TRUE(IsError(GenerateExportFilename("%s.txt", &mDb, folder, 4711, name)));
+    EXPECT_EQ(
+        OpenFileForExport("%s.txt", file, &mDb, folder + "/missing", AddItem(L"x", kTypeFolder)).mResult,
+        ERR_FILE_WRITE);
+    EXPECT_FALSE(file.IsOpen());
 }
