@@ -3,22 +3,24 @@
 #pragma once
 
 #include <cstdlib>
+#include <string>
 
 #include <wx/image.h>
 
-#include "temp_dir.h"
+#include "test_process.h"
 
 namespace Korvel::Testing
 {
 
 inline void UsePrivateFrameSettings()
 {
-    static TempDir* dir = nullptr;
-    if (dir)
+    static bool done = false;
+    if (done)
         return;
-    dir = new TempDir;
-    setenv("XDG_CONFIG_HOME", dir->File("config").c_str(), 1);
-    setenv("KORVEL_SYSTEM_CONFIG_DIR", dir->File("system").c_str(), 1);
+    done = true;
+    const std::string& dir = ProgramScratchFolder();
+    setenv("XDG_CONFIG_HOME", (dir + "/config").c_str(), 1);
+    setenv("KORVEL_SYSTEM_CONFIG_DIR", (dir + "/system").c_str(), 1);
     unsetenv("KorvelRegKey");
     if (!wxImage::FindHandler(wxBITMAP_TYPE_PNG))
         wxInitAllImageHandlers();

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <memory>
 #include <set>
 #include <string>
@@ -126,7 +127,9 @@ TEST_F(MainFrameTest, AFreshUserSeesTheHelpDatabaseInTheTree)
     EXPECT_EQ(Tree().GetItemText(selections[0]), "Welcome to Calvanet Max") << "the first item is selected";
     EXPECT_TRUE(mFrame->GetAuiManager().GetPane("Item tree").IsShown());
     EXPECT_TRUE(mFrame->GetAuiManager().GetPane("Toolbar").IsShown());
-    Testing::SaveScreenshot(*mFrame, Testing::ScreenshotPath("main_frame_help"));
+    // For looking at the window as a user first sees it.
+    if (std::getenv("KORVEL_TEST_SCREENSHOTS"))
+        Testing::SaveScreenshot(*mFrame, Testing::ScreenshotPath("main_frame_help"));
 }
 
 // Compares a toolkit menu with its layout, entry by entry: kind, id, label with its keystroke, help text,
