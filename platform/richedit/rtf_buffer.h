@@ -1,0 +1,26 @@
+// The editor's document (rtf_document.h) in the toolkit's rich-text buffer and back. What the buffer has no
+// attribute for is kept in properties of its objects, so that a document loaded and saved again is equal
+// to the one read: exact twips of indents and spacing, list numbers, table rows and their definitions,
+// picture sizes, and each group the reader kept, which sits in the text as an invisible field.
+#pragma once
+
+#include "rtf_document.h"
+
+class wxRichTextParagraphLayoutBox;
+class wxRichTextRange;
+
+namespace Korvel::RichEdit
+{
+
+// Replaces the box's content by the document's paragraphs. The document's kept header groups are kept in
+// the box's own properties.
+void DocumentToBuffer(const RtfDocument& doc, wxRichTextParagraphLayoutBox& box);
+
+// The document of the box's content, or of the range of it only.
+RtfDocument BufferToDocument(const wxRichTextParagraphLayoutBox& box, const wxRichTextRange* range = nullptr);
+
+// The name of the field type that holds a kept group; registered with the toolkit on first use.
+extern const char* const kKeptFieldType;
+void RegisterKeptFieldType();
+
+} // namespace Korvel::RichEdit

@@ -1,0 +1,892 @@
+// CRtfCtrl on the toolkit's rich-text control (see rtf_ctrl.h).
+#include "rtf_ctrl.h"
+
+#include "logger.h"
+#include "rtf_buffer.h"
+#include "rtf_document.h"
+#include "rtf_links.h"
+#include "utf.h"
+
+#include <wx/dcclient.h>
+#include <wx/image.h>
+#include <wx/menu.h>
+#include <wx/msgdlg.h>
+#include <wx/mstream.h>
+
+#include <algorithm>
+#include <cwctype>
+
+namespace Korvel::RichEdit
+{
+
+const wchar_t* const CRtfCtrl::kUrlAutoDetectKey =
+    L"Plugins/RTF|1B1E8529-0049-8D23-99EB-DAFFC20225D4/UrlAutoDetect";
+
+wxBEGIN_EVENT_TABLE(CRtfCtrl, wxRichTextCtrl) EVT_KEY_DOWN(CRtfCtrl::OnKeyDown)
+    EVT_CONTEXT_MENU(CRtfCtrl::OnContextMenu) EVT_MENU(CRtfCtrl::ID_EDIT_HYPERLINK, CRtfCtrl::OnEditHyperlink)
+        EVT_SIZE(CRtfCtrl::OnSize) EVT_RICHTEXT_CONTENT_INSERTED(wxID_ANY, CRtfCtrl::OnContentChanged)
+            EVT_RICHTEXT_CONTENT_DELETED(wxID_ANY, CRtfCtrl::OnContentChanged)
+                EVT_RICHTEXT_STYLE_CHANGED(wxID_ANY, CRtfCtrl::OnContentChanged)
+                    EVT_RICHTEXT_BUFFER_RESET(wxID_ANY, CRtfCtrl::OnContentChanged) wxEND_EVENT_TABLE()
+
+                        namespace
+{
+
+    constexpr int kMarginX = 20;
+    constexpr int kMarginTop = 7;
+
+    int TwipsToTenthsMm(int32_t twips)
+    {
+        return static_cast<int>(twips * 254 / 1440);
+    }
+    int32_t TenthsMmToTwips(int tenths)
+    {
+        return static_cast<int32_t>((tenths * 1440 + 127) / 254);
+    }
+
+    wxColour FromColorRef(uint32_t c)
+    {
+        return wxColour(c & 255, (c >> 8) & 255, (c >> 16) & 255);
+    }
+    uint32_t ToColorRef(const wxColour& c)
+    {
+        return Rgb(c.Red(), c.Green(), c.Blue());
+    }
+
+    void EnsureImageHandlers()
+    {
+        if (!wxImage::FindHandler(wxBITMAP_TYPE_PNG))
+            wxImage::AddHandler(new wxPNGHandler);
+        if (!wxImage::FindHandler(wxBITMAP_TYPE_JPEG))
+            wxImage::AddHandler(new wxJPEGHandler);
+    }
+
+    // Web addresses as the detection recognises them, at the start of a word.
+    bool StartsUrl(const std::wstring& word)
+    {
+        static const wchar_t* const prefixes[] = {L"http://", L"https://", L"ftp://",
+                                                  L"mailto:", L"www.",     L"file://"};
+        std::wstring lower = word.substr(0, 8);
+        for (auto& c : lower)
+            c = static_cast<wchar_t>(std::towlower(c));
+        for (const wchar_t* p : prefixes)
+            if (lower.compare(0, wcslen(p), p) == 0 && word.size() > wcslen(p))
+                return true;
+        return false;
+    }
+
+} // namespace
+
+CRtfCtrl::CRtfCtrl(wxWindow* parent, wxWindowID id, IDbBackend* database, IApplication* application,
+                   const wxString& value, ISettings* settings, const wxPoint& pos, const wxSize& size,
+                   long style, bool /*oleCallback*/)
+    : wxRichTextCtrl(parent, id, value, pos, size, style | wxRE_MULTILINE, wxDefaultValidator,
+                     wxTextCtrlNameStr),
+      mApplication(application), mDatabase(database), mSettings(settings)
+{
+    EnsureImageHandlers();
+    RegisterKeptFieldType();
+    ApplyMargins();
+    ApplySettings();
+    if (mSettings)
+        mSettings->RegisterListener(this);
+}
+
+CRtfCtrl::~CRtfCtrl()
+{
+    if (mSettings)
+        mSettings->UnregisterListener(this);
+}
+
+void CRtfCtrl::ApplyMargins()
+{
+    wxTextAttrDimensions& margins = GetBuffer().GetAttributes().GetTextBoxAttr().GetMargins();
+    margins.GetLeft().SetValue(kMarginX, wxTEXT_ATTR_UNITS_PIXELS);
+    margins.GetRight().SetValue(kMarginX, wxTEXT_ATTR_UNITS_PIXELS);
+    margins.GetTop().SetValue(kMarginTop, wxTEXT_ATTR_UNITS_PIXELS);
+}
+
+void CRtfCtrl::CurrentSelection(long& from, long& to) const
+{
+    GetSelection(&from, &to);
+    if (from < 0 || to < 0 || from == to)
+        from = to = GetInsertionPoint(); // the toolkit answers -2 without a selection
+}
+
+wxRichTextRange CRtfCtrl::SelectionRange() const
+{
+    long from = 0, to = 0;
+    CurrentSelection(from, to);
+    return wxRichTextRange(from, to - 1);
+}
+
+bool CRtfCtrl::GetRtf(std::string& out, bool selectionOnly)
+{
+    out.clear();
+    long from = 0, to = 0;
+    CurrentSelection(from, to);
+    bool ok = true;
+    try
+    {
+        if (selectionOnly)
+        {
+            const wxRichTextRange range(from, to - 1);
+            RtfWriteOptions options;
+            options.utf8 = true;
+            out = from < to ? WriteRtfDocument(BufferToDocument(GetBuffer(), &range), options)
+                            : WriteRtfDocument(RtfDocument(), options);
+        }
+        else
+            out = WriteRtfDocument(BufferToDocument(GetBuffer()));
+    }
+    catch (const std::exception& e)
+    {
+        CLog(3, gLogFile) << "Could not write the text as RTF: " << e.what();
+        out.clear();
+        ok = false;
+    }
+    if (!ok)
+        wxMessageBox(_("Could not read from the text editor. The data will not be saved."), _("Error"),
+                     wxOK | wxICON_ERROR, this);
+    if (from < to)
+        SetSelection(from, to);
+    return ok;
+}
+
+bool CRtfCtrl::SetRtf(const std::string& rtf)
+{
+    RtfDocument doc;
+    std::string error;
+    const std::string bytes = rtf.substr(0, rtf.find('\0'));
+    if (!ReadRtfDocument(bytes, doc, error))
+    {
+        CLog(3, gLogFile) << "Could not write to RTF control. Error " << error;
+        wxMessageBox(_("Could not write to the text editor. The data will not be displayed."), _("Error"),
+                     wxOK | wxICON_ERROR, this);
+        return false;
+    }
+    Freeze();
+    Clear();
+    DocumentToBuffer(doc, GetBuffer());
+    ApplyMargins();
+    GetBuffer().UpdateRanges();
+    GetBuffer().Invalidate(wxRICHTEXT_ALL);
+    mHighlights.clear();
+    SetInsertionPoint(0);
+    Thaw();
+    LayoutContent();
+    Refresh();
+    DiscardEdits();
+    GetCommandProcessor()->ClearCommands();
+    return true;
+}
+
+bool CRtfCtrl::InsertDocument(const RtfDocument& doc)
+{
+    if (doc.paragraphs.empty())
+        return true;
+    wxRichTextParagraphLayoutBox box;
+    DocumentToBuffer(doc, box);
+    box.SetPartialParagraph(doc.paragraphs.back().end == RtfParaEnd::None);
+    BeginBatchUndo(_("Insert"));
+    if (HasSelection())
+        DeleteSelection();
+    const long at = GetInsertionPoint();
+    const bool ok = GetFocusObject()->InsertParagraphsWithUndo(&GetBuffer(), at, box, this, 0);
+    EndBatchUndo();
+    long length = 0;
+    for (const RtfParagraph& para : doc.paragraphs)
+    {
+        for (const RtfRun& run : para.runs)
+            length += run.kind == RtfRun::Kind::Text ? static_cast<long>(run.text.size()) : 1;
+        if (para.end != RtfParaEnd::None)
+            ++length;
+    }
+    SetInsertionPoint(at + length);
+    return ok;
+}
+
+bool CRtfCtrl::RewriteSelection(const std::function<void(RtfRun&)>& change)
+{
+    long from = 0, to = 0;
+    CurrentSelection(from, to);
+    if (from >= to)
+        return true;
+    const wxRichTextRange range(from, to - 1);
+    RtfDocument doc = BufferToDocument(GetBuffer(), &range);
+    doc.kept.clear();
+    for (RtfParagraph& para : doc.paragraphs)
+        for (RtfRun& run : para.runs)
+            change(run);
+    const bool ok = InsertDocument(doc);
+    SetSelection(from, to);
+    return ok;
+}
+
+bool CRtfCtrl::InsertRtf(const std::string& rtf)
+{
+    RtfDocument doc;
+    std::string error;
+    if (!ReadRtfDocument(rtf.substr(0, rtf.find('\0')), doc, error))
+    {
+        CLog(3, gLogFile) << "CRtfCtrl::InsertRtf: " << error;
+        return false;
+    }
+    return InsertDocument(doc);
+}
+
+void CRtfCtrl::GetCharStyle(CharFormat& out)
+{
+    out = CharFormat();
+    wxRichTextAttr a;
+    long from = 0, to = 0;
+    CurrentSelection(from, to);
+    if (from < to)
+        GetStyleForRange(wxRichTextRange(from, to), a);
+    else
+        GetStyle(std::max(0L, from - 1), a);
+    if (a.HasFontWeight())
+    {
+        out.dwMask |= CFM_BOLD;
+        if (a.GetFontWeight() >= wxFONTWEIGHT_BOLD)
+            out.dwEffects |= CFE_BOLD;
+    }
+    if (a.HasFontItalic())
+    {
+        out.dwMask |= CFM_ITALIC;
+        if (a.GetFontStyle() != wxFONTSTYLE_NORMAL)
+            out.dwEffects |= CFE_ITALIC;
+    }
+    if (a.HasFontUnderlined())
+    {
+        out.dwMask |= CFM_UNDERLINE;
+        if (a.GetFontUnderlined())
+            out.dwEffects |= CFE_UNDERLINE;
+    }
+    if (a.HasTextEffects())
+    {
+        const int e = a.GetTextEffects() & a.GetTextEffectFlags();
+        if (a.GetTextEffectFlags() & wxTEXT_ATTR_EFFECT_STRIKETHROUGH)
+            out.dwMask |= CFM_STRIKEOUT;
+        if (e & wxTEXT_ATTR_EFFECT_STRIKETHROUGH)
+            out.dwEffects |= CFE_STRIKEOUT;
+        if (a.GetTextEffectFlags() & (wxTEXT_ATTR_EFFECT_SUPERSCRIPT | wxTEXT_ATTR_EFFECT_SUBSCRIPT))
+            out.dwMask |= CFM_SUPERSCRIPT;
+        if (e & wxTEXT_ATTR_EFFECT_SUPERSCRIPT)
+            out.dwEffects |= CFE_SUPERSCRIPT;
+        if (e & wxTEXT_ATTR_EFFECT_SUBSCRIPT)
+            out.dwEffects |= CFE_SUBSCRIPT;
+    }
+    out.dwMask |= CFM_COLOR | CFM_BACKCOLOR | CFM_LINK;
+    if (a.HasTextColour() && a.GetTextColour().IsOk())
+        out.crTextColor = ToColorRef(a.GetTextColour());
+    else
+        out.dwEffects |= CFE_AUTOCOLOR;
+    if (a.HasBackgroundColour() && a.GetBackgroundColour().IsOk())
+        out.crBackColor = ToColorRef(a.GetBackgroundColour());
+    else
+        out.dwEffects |= CFE_AUTOBACKCOLOR;
+    if (a.HasURL() && !a.GetURL().empty())
+        out.dwEffects |= CFE_LINK;
+    if (a.HasFontPointSize())
+    {
+        out.dwMask |= CFM_SIZE;
+        out.yHeight = a.GetFontSize() * 20;
+    }
+    if (a.HasFontFaceName())
+    {
+        out.dwMask |= CFM_FACE;
+        out.szFaceName = a.GetFontFaceName().ToStdWstring();
+    }
+}
+
+bool CRtfCtrl::SetCharStyle(const CharFormat& f)
+{
+    wxRichTextAttr set, remove;
+    const uint32_t m = f.dwMask;
+    if (m & CFM_BOLD)
+        set.SetFontWeight(f.dwEffects & CFE_BOLD ? wxFONTWEIGHT_BOLD : wxFONTWEIGHT_NORMAL);
+    if (m & CFM_ITALIC)
+        set.SetFontStyle(f.dwEffects & CFE_ITALIC ? wxFONTSTYLE_ITALIC : wxFONTSTYLE_NORMAL);
+    if (m & CFM_UNDERLINE)
+        set.SetFontUnderlined((f.dwEffects & CFE_UNDERLINE) != 0);
+    int effects = 0, effectFlags = 0;
+    if (m & CFM_STRIKEOUT)
+    {
+        effectFlags |= wxTEXT_ATTR_EFFECT_STRIKETHROUGH;
+        if (f.dwEffects & CFE_STRIKEOUT)
+            effects |= wxTEXT_ATTR_EFFECT_STRIKETHROUGH;
+    }
+    if (m & CFM_SUPERSCRIPT)
+    {
+        effectFlags |= wxTEXT_ATTR_EFFECT_SUPERSCRIPT | wxTEXT_ATTR_EFFECT_SUBSCRIPT;
+        if (f.dwEffects & CFE_SUPERSCRIPT)
+            effects |= wxTEXT_ATTR_EFFECT_SUPERSCRIPT;
+        else if (f.dwEffects & CFE_SUBSCRIPT)
+            effects |= wxTEXT_ATTR_EFFECT_SUBSCRIPT;
+    }
+    if (effectFlags)
+    {
+        set.SetTextEffects(effects);
+        set.SetTextEffectFlags(effectFlags);
+    }
+    if (m & CFM_COLOR)
+    {
+        if (f.dwEffects & CFE_AUTOCOLOR)
+            remove.SetTextColour(*wxBLACK);
+        else
+            set.SetTextColour(FromColorRef(f.crTextColor));
+    }
+    if (m & CFM_BACKCOLOR)
+    {
+        if (f.dwEffects & CFE_AUTOBACKCOLOR)
+            remove.SetBackgroundColour(*wxWHITE);
+        else
+            set.SetBackgroundColour(FromColorRef(f.crBackColor));
+    }
+    if ((m & CFM_LINK) && !(f.dwEffects & CFE_LINK))
+        remove.SetURL(wxS("x"));
+    if (m & CFM_SIZE)
+        set.SetFontPointSize(std::max(1, f.yHeight / 20));
+    if (m & CFM_FACE)
+        set.SetFontFaceName(f.szFaceName);
+    const wxRichTextRange range = SelectionRange();
+    if (!HasSelection())
+    {
+        // Without a selection the format is the one typing goes on with.
+        wxRichTextAttr typing = GetDefaultStyleEx();
+        typing.Apply(set);
+        if (remove.HasTextColour())
+            typing.RemoveStyle(remove);
+        SetDefaultStyle(typing);
+        return true;
+    }
+    bool ok = true;
+    BeginBatchUndo(_("Change Style"));
+    if (set.GetFlags())
+        ok = GetFocusObject()->SetStyle(wxRichTextRange(range.GetStart(), range.GetEnd()), set,
+                                        wxRICHTEXT_SETSTYLE_WITH_UNDO | wxRICHTEXT_SETSTYLE_CHARACTERS_ONLY);
+    // The toolkit cannot take one attribute away from runs that differ, so the selection is written again
+    // without it.
+    const bool autoColour = remove.HasTextColour(), autoBack = remove.HasBackgroundColour(),
+               noLink = remove.HasURL();
+    if (ok && (autoColour || autoBack || noLink))
+        ok = RewriteSelection(
+            [&](RtfRun& run)
+            {
+                if (autoColour)
+                    run.format.colour = kAutoColour;
+                if (autoBack)
+                    run.format.background = kAutoColour;
+                if (noLink)
+                    run.url.clear();
+            });
+    EndBatchUndo();
+    if (!ok)
+        CLog(3, gLogFile) << "CRtfCtrl::SetCharStyle: SendMessage(EM_SETCHARFORMAT, SCF_SELECTION) failed";
+    return ok;
+}
+
+void CRtfCtrl::GetParaStyle(ParaFormat& out)
+{
+    out = ParaFormat();
+    wxRichTextAttr a;
+    long from = 0, to = 0;
+    CurrentSelection(from, to);
+    wxRichTextParagraph* para = GetFocusObject()->GetParagraphAtPosition(from);
+    if (!para)
+        return;
+    if (from < to)
+        GetStyleForRange(wxRichTextRange(from, to), a);
+    else
+        a = para->GetAttributes();
+    if (a.HasAlignment())
+    {
+        out.dwMask |= PFM_ALIGNMENT;
+        switch (a.GetAlignment())
+        {
+        case wxTEXT_ALIGNMENT_CENTRE:
+            out.wAlignment = PFA_CENTER;
+            break;
+        case wxTEXT_ALIGNMENT_RIGHT:
+            out.wAlignment = PFA_RIGHT;
+            break;
+        case wxTEXT_ALIGNMENT_JUSTIFIED:
+            out.wAlignment = PFA_JUSTIFY;
+            break;
+        default:
+            out.wAlignment = PFA_LEFT;
+            break;
+        }
+    }
+    if (a.HasLeftIndent())
+    {
+        out.dwMask |= PFM_STARTINDENT | PFM_OFFSET;
+        out.dxStartIndent = TenthsMmToTwips(a.GetLeftIndent());
+        out.dxOffset = TenthsMmToTwips(a.GetLeftSubIndent());
+    }
+    if (a.HasRightIndent())
+    {
+        out.dwMask |= PFM_RIGHTINDENT;
+        out.dxRightIndent = TenthsMmToTwips(a.GetRightIndent());
+    }
+    if (a.HasParagraphSpacingBefore())
+    {
+        out.dwMask |= PFM_SPACEBEFORE;
+        out.dySpaceBefore = TenthsMmToTwips(a.GetParagraphSpacingBefore());
+    }
+    if (a.HasParagraphSpacingAfter())
+    {
+        out.dwMask |= PFM_SPACEAFTER;
+        out.dySpaceAfter = TenthsMmToTwips(a.GetParagraphSpacingAfter());
+    }
+    if (a.HasLineSpacing())
+    {
+        out.dwMask |= PFM_LINESPACING;
+        const int s = a.GetLineSpacing();
+        out.bLineSpacingRule = s <= 10 ? 0 : s == 15 ? 1 : s == 20 ? 2 : 5;
+        out.dyLineSpacing = out.bLineSpacingRule == 5 ? s * 2 : 0;
+    }
+    out.dwMask |= PFM_NUMBERING;
+    const int bullet = a.HasBulletStyle() ? a.GetBulletStyle() : 0;
+    if (bullet & (wxTEXT_ATTR_BULLET_STYLE_STANDARD | wxTEXT_ATTR_BULLET_STYLE_SYMBOL))
+        out.wNumbering = PFN_BULLET;
+    else if (bullet & wxTEXT_ATTR_BULLET_STYLE_ARABIC)
+        out.wNumbering = PFN_ARABIC;
+    else if (bullet & wxTEXT_ATTR_BULLET_STYLE_LETTERS_LOWER)
+        out.wNumbering = PFN_LCLETTER;
+    else if (bullet & wxTEXT_ATTR_BULLET_STYLE_LETTERS_UPPER)
+        out.wNumbering = PFN_UCLETTER;
+    else if (bullet & wxTEXT_ATTR_BULLET_STYLE_ROMAN_LOWER)
+        out.wNumbering = PFN_LCROMAN;
+    else if (bullet & wxTEXT_ATTR_BULLET_STYLE_ROMAN_UPPER)
+        out.wNumbering = PFN_UCROMAN;
+    if (out.wNumbering > PFN_BULLET)
+    {
+        out.dwMask |= PFM_NUMBERINGSTYLE | PFM_NUMBERINGSTART;
+        out.wNumberingStyle = bullet & wxTEXT_ATTR_BULLET_STYLE_PERIOD              ? PFNS_PERIOD
+                              : bullet & wxTEXT_ATTR_BULLET_STYLE_RIGHT_PARENTHESIS ? PFNS_PAREN
+                              : bullet & wxTEXT_ATTR_BULLET_STYLE_PARENTHESES       ? PFNS_PARENS
+                                                                                    : PFNS_PLAIN;
+        out.wNumberingStart = static_cast<uint16_t>(a.HasBulletNumber() ? a.GetBulletNumber() : 1);
+    }
+}
+
+bool CRtfCtrl::SetParaStyle(const ParaFormat& f)
+{
+    long from = 0, to = 0;
+    CurrentSelection(from, to);
+    wxRichTextParagraph* para = GetFocusObject()->GetParagraphAtPosition(from);
+    if (!para)
+        return false;
+    const wxRichTextAttr current = para->GetAttributes();
+    wxRichTextAttr set;
+    const uint32_t m = f.dwMask;
+    if (m & PFM_ALIGNMENT)
+    {
+        static const wxTextAttrAlignment aligns[] = {wxTEXT_ALIGNMENT_LEFT, wxTEXT_ALIGNMENT_LEFT,
+                                                     wxTEXT_ALIGNMENT_RIGHT, wxTEXT_ALIGNMENT_CENTRE,
+                                                     wxTEXT_ALIGNMENT_JUSTIFIED};
+        set.SetAlignment(aligns[f.wAlignment <= PFA_JUSTIFY ? f.wAlignment : PFA_LEFT]);
+    }
+    if (m & (PFM_STARTINDENT | PFM_OFFSET))
+    {
+        const int first = m & PFM_STARTINDENT ? TwipsToTenthsMm(f.dxStartIndent) : current.GetLeftIndent();
+        const int sub = m & PFM_OFFSET ? TwipsToTenthsMm(f.dxOffset) : current.GetLeftSubIndent();
+        set.SetLeftIndent(first, sub);
+    }
+    if (m & PFM_RIGHTINDENT)
+        set.SetRightIndent(TwipsToTenthsMm(f.dxRightIndent));
+    if (m & PFM_SPACEBEFORE)
+        set.SetParagraphSpacingBefore(TwipsToTenthsMm(f.dySpaceBefore));
+    if (m & PFM_SPACEAFTER)
+        set.SetParagraphSpacingAfter(TwipsToTenthsMm(f.dySpaceAfter));
+    if (m & PFM_LINESPACING)
+    {
+        const int rule = f.bLineSpacingRule;
+        set.SetLineSpacing(rule == 1   ? 15
+                           : rule == 2 ? 20
+                           : rule == 5 ? std::max(10, f.dyLineSpacing / 2)
+                                       : 10);
+    }
+    if (m & PFM_NUMBERING)
+    {
+        int style = wxTEXT_ATTR_BULLET_STYLE_NONE;
+        switch (f.wNumbering)
+        {
+        case PFN_BULLET:
+            style = wxTEXT_ATTR_BULLET_STYLE_STANDARD;
+            break;
+        case PFN_ARABIC:
+            style = wxTEXT_ATTR_BULLET_STYLE_ARABIC;
+            break;
+        case PFN_LCLETTER:
+            style = wxTEXT_ATTR_BULLET_STYLE_LETTERS_LOWER;
+            break;
+        case PFN_UCLETTER:
+            style = wxTEXT_ATTR_BULLET_STYLE_LETTERS_UPPER;
+            break;
+        case PFN_LCROMAN:
+            style = wxTEXT_ATTR_BULLET_STYLE_ROMAN_LOWER;
+            break;
+        case PFN_UCROMAN:
+            style = wxTEXT_ATTR_BULLET_STYLE_ROMAN_UPPER;
+            break;
+        default:
+            break;
+        }
+        if (f.wNumbering > PFN_BULLET)
+        {
+            const uint16_t ns = m & PFM_NUMBERINGSTYLE ? f.wNumberingStyle : PFNS_PERIOD;
+            style |= ns == PFNS_PERIOD   ? wxTEXT_ATTR_BULLET_STYLE_PERIOD
+                     : ns == PFNS_PAREN  ? wxTEXT_ATTR_BULLET_STYLE_RIGHT_PARENTHESIS
+                     : ns == PFNS_PARENS ? wxTEXT_ATTR_BULLET_STYLE_PARENTHESES
+                                         : 0;
+            set.SetBulletNumber(m & PFM_NUMBERINGSTART ? f.wNumberingStart : 1);
+        }
+        set.SetBulletStyle(style);
+        if (style != wxTEXT_ATTR_BULLET_STYLE_NONE && !(m & (PFM_STARTINDENT | PFM_OFFSET)) &&
+            current.GetLeftSubIndent() <= 0)
+            set.SetLeftIndent(current.GetLeftIndent(), 60); // room for the bullet
+    }
+    const wxRichTextRange range(para->GetRange().GetStart(), std::max(from + 1, to));
+    const bool ok =
+        SetStyleEx(range, set, wxRICHTEXT_SETSTYLE_WITH_UNDO | wxRICHTEXT_SETSTYLE_PARAGRAPHS_ONLY);
+    if (!ok)
+        CLog(3, gLogFile) << "CRtfCtrl::SetParaStyle: SendMessage(EM_SETPARAFORMAT, 0) failed";
+    return ok;
+}
+
+std::wstring CRtfCtrl::GetSearchText() const
+{
+    std::wstring text;
+    const wxRichTextParagraphLayoutBox& box = const_cast<CRtfCtrl*>(this)->GetBuffer();
+    for (const wxRichTextObject* child : box.GetChildren())
+    {
+        const auto* para = wxDynamicCast(child, wxRichTextParagraph);
+        if (!para)
+            continue;
+        for (const wxRichTextObject* obj : para->GetChildren())
+        {
+            if (const auto* t = wxDynamicCast(obj, wxRichTextPlainText))
+                text += t->GetText().ToStdWstring();
+            else
+                text.append(static_cast<size_t>(std::max(0L, obj->GetRange().GetLength())), L'\uFFFC');
+        }
+        text += L'\n';
+    }
+    if (!text.empty())
+        text.pop_back(); // the last paragraph has no end of its own
+    return text;
+}
+
+bool CRtfCtrl::Find(FindTextEx& find, int flags)
+{
+    return FindInText(GetSearchText(), find, flags) >= 0;
+}
+
+bool CRtfCtrl::InsertImage(const wxImage& image)
+{
+    if (!image.IsOk())
+    {
+        CLog(0, gLogFile) << "Error 7";
+        return false;
+    }
+    wxMemoryOutputStream stream;
+    if (!image.SaveFile(stream, wxBITMAP_TYPE_PNG))
+    {
+        CLog(0, gLogFile) << "Error 7";
+        return false;
+    }
+    RtfDocument doc;
+    doc.paragraphs.emplace_back();
+    doc.paragraphs[0].end = RtfParaEnd::None;
+    RtfRun run;
+    run.kind = RtfRun::Kind::Picture;
+    run.picture.type = RtfPicture::Type::Png;
+    run.picture.data.resize(stream.GetLength());
+    stream.CopyTo(run.picture.data.data(), run.picture.data.size());
+    run.picture.pixelWidth = image.GetWidth();
+    run.picture.pixelHeight = image.GetHeight();
+    doc.paragraphs[0].runs.push_back(std::move(run));
+    return InsertDocument(doc);
+}
+
+bool CRtfCtrl::HighlightRanges(const std::vector<std::pair<int32_t, int32_t>>& ranges)
+{
+    if (ranges.empty())
+        return true;
+    const long last = GetLastPosition();
+    for (const auto& r : ranges)
+    {
+        if (r.first < 0 || r.second < r.first || r.first > last)
+        {
+            CLog(5, gLogFile) << "textDocument->Range failed";
+            Refresh();
+            return false;
+        }
+        mHighlights.emplace_back(r.first, std::min<int32_t>(r.second, static_cast<int32_t>(last)));
+    }
+    Refresh();
+    return true;
+}
+
+void CRtfCtrl::ClearHighlights()
+{
+    if (mHighlights.empty())
+        return;
+    mHighlights.clear();
+    Refresh();
+}
+
+void CRtfCtrl::OnContentChanged(wxRichTextEvent& event)
+{
+    // The marks belong to the text they were made for.
+    ClearHighlights();
+    event.Skip();
+}
+
+void CRtfCtrl::PaintBackground(wxDC& dc)
+{
+    wxRichTextCtrl::PaintBackground(dc);
+    if (mHighlights.empty())
+        return;
+    wxRichTextDrawingContext context(&GetBuffer());
+    dc.SetPen(*wxTRANSPARENT_PEN);
+    dc.SetBrush(wxBrush(wxColour(255, 255, 0)));
+    for (const auto& r : mHighlights)
+    {
+        for (long p = r.first; p < r.second; ++p)
+        {
+            wxPoint pt, next;
+            int height = 0, nextHeight = 0;
+            if (!GetBuffer().FindPosition(dc, context, p, pt, &height, false))
+                continue;
+            int width = 0;
+            if (GetBuffer().FindPosition(dc, context, p + 1, next, &nextHeight, false) && next.y == pt.y &&
+                next.x > pt.x)
+                width = next.x - pt.x;
+            else
+            {
+                const wxString ch = GetRange(p, p + 1);
+                width = ch.empty() || ch == "\n" ? 0 : dc.GetTextExtent(ch).GetWidth();
+            }
+            if (width > 0)
+                dc.DrawRectangle(pt.x, pt.y, width, height);
+        }
+    }
+}
+
+void CRtfCtrl::ApplySettings()
+{
+    if (!mSettings)
+        return;
+    mUrlDetection = mSettings->ReadLong(kUrlAutoDetectKey, 1) != 0;
+}
+
+void CRtfCtrl::OnSettingChanged_Long(const std::wstring& key, long value)
+{
+    if (key != kUrlAutoDetectKey)
+        return;
+    CLog(1, gLogFile) << "CRtfCtrl::OnSettingChanged_Long " << key << " " << value;
+    ApplySettings();
+}
+
+bool CRtfCtrl::LinkAt(long position, wxString& url, long& start, long& end) const
+{
+    for (long p : {position, position - 1})
+    {
+        if (p < 0)
+            continue;
+        const wxRichTextParagraph* para = const_cast<CRtfCtrl*>(this)->GetBuffer().GetParagraphAtPosition(p);
+        if (!para)
+            continue;
+        const wxRichTextObjectList& children = para->GetChildren();
+        std::vector<const wxRichTextObject*> objects(children.begin(), children.end());
+        auto urlOf = [](const wxRichTextObject* o)
+        { return o->GetAttributes().HasURL() ? o->GetAttributes().GetURL() : wxString(); };
+        for (size_t i = 0; i < objects.size(); ++i)
+        {
+            const wxRichTextRange r = objects[i]->GetRange();
+            if (p < r.GetStart() || p > r.GetEnd() || urlOf(objects[i]).empty())
+                continue;
+            url = urlOf(objects[i]);
+            size_t first = i, last = i;
+            while (first > 0 && urlOf(objects[first - 1]) == url)
+                --first;
+            while (last + 1 < objects.size() && urlOf(objects[last + 1]) == url)
+                ++last;
+            start = objects[first]->GetRange().GetStart();
+            end = objects[last]->GetRange().GetEnd() + 1;
+            return true;
+        }
+    }
+    return false;
+}
+
+wxString CRtfCtrl::GetUrlAt(long position) const
+{
+    wxString url;
+    long start = 0, end = 0;
+    if (LinkAt(position, url, start, end) && position >= start && position < end)
+        return url;
+    if (!mUrlDetection)
+        return wxString();
+    // A typed web address: the word around the position.
+    const std::wstring text = GetSearchText();
+    if (position < 0 || position >= static_cast<long>(text.size()))
+        return wxString();
+    auto space = [](wchar_t c)
+    { return std::iswspace(c) || c == L'\uFFFC' || c == L'<' || c == L'>' || c == L'"'; };
+    long first = position, last = position;
+    while (first > 0 && !space(text[first - 1]))
+        --first;
+    while (last < static_cast<long>(text.size()) && !space(text[last]))
+        ++last;
+    std::wstring word = text.substr(first, last - first);
+    while (!word.empty() && std::wcschr(L".,;:!?)]'", word.back()))
+        word.pop_back();
+    return StartsUrl(word) && position < first + static_cast<long>(word.size()) ? wxString(word) : wxString();
+}
+
+bool CRtfCtrl::SelectHyperlink()
+{
+    long from = 0, to = 0;
+    CurrentSelection(from, to);
+    wxString url;
+    long start = 0, end = 0;
+    if (!LinkAt(from, url, start, end))
+    {
+        CLog(0, gLogFile) << "Not a link, return false";
+        return false;
+    }
+    SetSelection(std::min(start, from), std::max(end, to));
+    const std::wstring text = StripHyperlinkInstructions(GetStringSelection().ToStdWstring());
+    if (text.empty())
+    {
+        CLog(5, gLogFile) << "selection empty";
+        return false;
+    }
+    CLog(0, gLogFile) << "Success; Selection: " << text;
+    return true;
+}
+
+wxString CRtfCtrl::GetLinkFromSelection()
+{
+    if (!SelectHyperlink())
+        return wxString();
+    std::string rtf;
+    if (!GetRtf(rtf, true))
+        return wxString();
+    return FindRtfHyperlink(rtf);
+}
+
+void CRtfCtrl::ShowLinkDialog()
+{
+    const wxString address = GetLinkFromSelection();
+    const wxString text = StripHyperlinkInstructions(GetStringSelection().ToStdWstring());
+    if (!mLinkDialog)
+    {
+        CLog(3, gLogFile) << "CRtfCtrl::ShowLinkDialog: no link dialog";
+        return;
+    }
+    const LinkDialogAnswer answer = mLinkDialog(*this, address, text);
+    switch (answer.result)
+    {
+    case 1:
+    {
+        CharFormat format;
+        format.dwMask = CFM_COLOR | CFM_LINK | CFM_UNDERLINE;
+        format.dwEffects = CFE_AUTOCOLOR;
+        SetCharStyle(format);
+        break;
+    }
+    case 2:
+    case 3:
+    case 4:
+        BeginBatchUndo(_("Edit hyperlink"));
+        if (HasSelection())
+            DeleteSelection();
+        InsertLink(answer.text, answer.address);
+        EndBatchUndo();
+        break;
+    default:
+        break;
+    }
+}
+
+void CRtfCtrl::InsertLink(const wxString& text, const wxString& address)
+{
+    RtfDocument doc;
+    std::string error;
+    if (!ReadRtfDocument(MakeLinkFieldRtf(text.ToStdWstring(), address.ToStdWstring()), doc, error))
+    {
+        CLog(3, gLogFile) << "CRtfCtrl::InsertLink: " << error;
+        return;
+    }
+    // The link starts blue and underlined, in the format of the text it replaces.
+    wxRichTextAttr caret;
+    GetStyle(std::max(0L, GetInsertionPoint() - 1), caret);
+    std::wstring unused;
+    for (RtfParagraph& para : doc.paragraphs)
+        for (RtfRun& run : para.runs)
+        {
+            if (caret.HasFontFaceName())
+                run.format.font.name = caret.GetFontFaceName().ToStdWstring();
+            if (caret.HasFontPointSize())
+                run.format.size = caret.GetFontSize() * 2;
+            run.format.colour = 0x0000FF;
+            run.format.underline = true;
+        }
+    InsertDocument(doc);
+}
+
+wxMenu* CRtfCtrl::MakeContextMenu()
+{
+    auto* menu = new wxMenu;
+    menu->Append(wxID_UNDO, _("&Undo"));
+    menu->Append(wxID_REDO, _("&Redo"));
+    menu->AppendSeparator();
+    menu->Append(wxID_CUT, _("Cu&t"));
+    menu->Append(wxID_COPY, _("&Copy"));
+    menu->Append(wxID_PASTE, _("&Paste"));
+    menu->Append(wxID_CLEAR, _("&Delete"));
+    menu->AppendSeparator();
+    menu->Append(wxID_SELECTALL, _("Select &All"));
+    if (SelectHyperlink())
+    {
+        menu->AppendSeparator();
+        menu->Append(ID_EDIT_HYPERLINK, _("Edit hyperlink"));
+    }
+    return menu;
+}
+
+void CRtfCtrl::OnKeyDown(wxKeyEvent& event)
+{
+    wxWindow* parent = GetParent();
+    if (parent && parent->GetEventHandler()->ProcessEvent(event))
+        return;
+    event.Skip();
+}
+
+void CRtfCtrl::OnContextMenu(wxContextMenuEvent& event)
+{
+    wxMenu* menu = MakeContextMenu();
+    wxPoint at = event.GetPosition();
+    at = at == wxDefaultPosition ? wxDefaultPosition : ScreenToClient(at);
+    PopupMenu(menu, at);
+    delete menu;
+}
+
+void CRtfCtrl::OnSize(wxSizeEvent& event)
+{
+    ApplyMargins();
+    event.Skip();
+}
+
+void CRtfCtrl::OnEditHyperlink(wxCommandEvent&)
+{
+    ShowLinkDialog();
+}
+
+} // namespace Korvel::RichEdit

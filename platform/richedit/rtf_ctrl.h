@@ -1,0 +1,140 @@
+// CRtfCtrl: the editing control of both text editors, on the toolkit's rich-text control. RTF goes in and
+// out through the reader and writer of rtf_document.h, which keep what they do not understand; formats of
+// the selection use the rich-edit records of rich_formats.h; highlighted ranges are drawn over the text
+// and never become part of it; hyperlinks are text runs with an address, written as HYPERLINK fields.
+//
+// Positions are the control's character positions: a paragraph end, a picture and a kept group count one.
+// Every operation runs on the GUI thread.
+#pragma once
+
+#include "find_text.h"
+#include "i_settings.h"
+#include "rich_formats.h"
+
+#include <wx/richtext/richtextctrl.h>
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <utility>
+#include <vector>
+
+class wxMenu;
+
+namespace Korvel
+{
+class IApplication;
+class IDbBackend;
+} // namespace Korvel
+
+namespace Korvel::RichEdit
+{
+
+struct RtfDocument;
+struct RtfRun;
+
+// What the hyperlink dialog decided: 0 no change, 1 remove the link, 2 web or e-mail, 3 file, 4 item link.
+struct LinkDialogAnswer
+{
+    int result = 0;
+    wxString address;
+    wxString text;
+};
+
+class CRtfCtrl : public wxRichTextCtrl, public ISettingListener
+{
+public:
+    enum
+    {
+        ID_EDIT_HYPERLINK = 3000
+    };
+    // The rich-text type whose setting switches the detection of web addresses.
+    static const wchar_t* const kUrlAutoDetectKey;
+
+    // oleCallback is kept for the callers' sake: pictures always live in the text here.
+    CRtfCtrl(wxWindow* parent, wxWindowID id, IDbBackend* database, IApplication* application,
+             const wxString& value, ISettings* settings, const wxPoint& pos = wxDefaultPosition,
+             const wxSize& size = wxDefaultSize, long style = 0, bool oleCallback = false);
+    ~CRtfCtrl() override;
+
+    // The RTF of the whole text, or of the selection with its text as UTF-8. The selection is kept.
+    // False, after the error box, when the text could not be written out; `out` is then empty and must
+    // not be saved.
+    bool GetRtf(std::string& out, bool selectionOnly);
+    // Replaces the whole content; ends at the first NUL byte. False, after the log line and the error box,
+    // when the bytes are not readable RTF: the content is then left as it was.
+    bool SetRtf(const std::string& rtf);
+    // Replaces the selection by the RTF's content, with undo. False when the RTF cannot be read.
+    bool InsertRtf(const std::string& rtf);
+
+    void GetCharStyle(CharFormat& out);
+    void GetParaStyle(ParaFormat& out);
+    bool SetCharStyle(const CharFormat& format);
+    bool SetParaStyle(const ParaFormat& format);
+
+    // One search (see find_text.h); true with the match in find.chrgText.
+    bool Find(FindTextEx& find, int flags);
+    // The text as the search and the ranges number it.
+    std::wstring GetSearchText() const;
+
+    // Inserts the picture at the selection, stored as PNG.
+    bool InsertImage(const wxImage& image);
+
+    // Draws a yellow background behind every range (first, after last); the ranges are not part of the text
+    // and go with the next change of the content, or ClearHighlights.
+    bool HighlightRanges(const std::vector<std::pair<int32_t, int32_t>>& ranges);
+    void ClearHighlights();
+    const std::vector<std::pair<int32_t, int32_t>>& GetHighlights() const { return mHighlights; }
+
+    void ApplySettings();
+    bool IsUrlDetectionOn() const { return mUrlDetection; }
+    void OnSettingChanged_Long(const std::wstring& key, long value) override;
+
+    // Hyperlinks.
+    bool SelectHyperlink();
+    wxString GetLinkFromSelection();
+    void ShowLinkDialog();
+    void InsertLink(const wxString& text, const wxString& address);
+    // The address of the link at a position, or of a web address typed there while detection is on.
+    wxString GetUrlAt(long position) const;
+    // The hyperlink dialog lives with the module that knows the database; it is handed in here.
+    using LinkDialog =
+        std::function<LinkDialogAnswer(CRtfCtrl& ctrl, const wxString& address, const wxString& text)>;
+    void SetLinkDialog(LinkDialog dialog) { mLinkDialog = std::move(dialog); }
+
+    IApplication* GetApplication() const { return mApplication; }
+    IDbBackend* GetDatabase() const { return mDatabase; }
+
+    // The context menu as it would open now (the caller owns it).
+    wxMenu* MakeContextMenu();
+
+    virtual void OnKeyDown(wxKeyEvent& event);
+    virtual void OnContextMenu(wxContextMenuEvent& event);
+    virtual void OnSize(wxSizeEvent& event);
+
+protected:
+    void PaintBackground(wxDC& dc) override;
+
+private:
+    void OnEditHyperlink(wxCommandEvent& event);
+    void OnContentChanged(wxRichTextEvent& event);
+    void ApplyMargins();
+    void CurrentSelection(long& from, long& to) const;
+    wxRichTextRange SelectionRange() const;
+    bool InsertDocument(const RtfDocument& doc);
+    // The address of the link at a position (the character after it, or else the one before), and the
+    // positions of the link's first character and after its last.
+    bool LinkAt(long position, wxString& url, long& start, long& end) const;
+    bool RewriteSelection(const std::function<void(RtfRun&)>& change);
+
+    IApplication* mApplication;
+    IDbBackend* mDatabase;
+    ISettings* mSettings;
+    bool mUrlDetection = true;
+    std::vector<std::pair<int32_t, int32_t>> mHighlights;
+    LinkDialog mLinkDialog;
+
+    wxDECLARE_EVENT_TABLE();
+};
+
+} // namespace Korvel::RichEdit

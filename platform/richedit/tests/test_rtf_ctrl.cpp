@@ -1,0 +1,402 @@
+// The rich-edit control in a real window: RTF in and out of the whole text and the selection, formats of
+// the selection, find, highlighted ranges, pictures, hyperlinks and the URL-detection setting.
+#include "rtf_ctrl.h"
+#include "rtf_document.h"
+#include "rtf_links.h"
+#include "rtf_samples.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <set>
+
+#include <wx/frame.h>
+#include <wx/menu.h>
+
+#include "dialog_script.h"
+#include "gui_pump.h"
+
+using namespace Korvel;
+using namespace Korvel::RichEdit;
+
+namespace
+{
+
+class FakeSettings : public ISettings
+{
+public:
+    void RegisterListener(ISettingListener* l) override { listeners.insert(l); }
+    void UnregisterListener(ISettingListener* l) override { listeners.erase(l); }
+    long ReadLong(const std::wstring& key, long def) override
+    {
+        auto found = longs.find(key);
+        return found == longs.end() ? (longs[key] = def) : found->second;
+    }
+    std::wstring ReadString(const std::wstring&, const std::wstring& def) override { return def; }
+    bool WriteLong(const std::wstring& key, long value) override
+    {
+        const bool changed = longs[key] != value;
+        longs[key] = value;
+        if (changed)
+            for (auto* l : listeners)
+                l->OnSettingChanged_Long(key, value);
+        return true;
+    }
+    bool WriteString(const std::wstring&, const std::wstring&) override { return true; }
+    bool DeleteKey(const std::wstring&) override { return true; }
+
+    std::map<std::wstring, long> longs;
+    std::set<ISettingListener*> listeners;
+};
+
+RtfDocument Parse(const std::string& rtf)
+{
+    RtfDocument doc;
+    std::string error;
+    EXPECT_TRUE(ReadRtfDocument(rtf, doc, error)) << error;
+    return doc;
+}
+
+// What the control cannot hold (see test_rtf_buffer.cpp).
+RtfDocument Normalised(RtfDocument doc)
+{
+    for (auto& para : doc.paragraphs)
+        for (auto& run : para.runs)
+            run.format.font.pitch = 0;
+    if (!doc.paragraphs.empty() && doc.paragraphs.back().end == RtfParaEnd::None)
+        doc.paragraphs.back().end = RtfParaEnd::Par;
+    return doc;
+}
+
+class RtfCtrlTest : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        frame = new wxFrame(nullptr, wxID_ANY, "rich edit", wxDefaultPosition, wxSize(600, 400));
+        ctrl = new CRtfCtrl(frame, 10006, nullptr, nullptr, wxString(), &settings, wxDefaultPosition,
+                            wxSize(600, 400), wxBORDER_NONE, true);
+        frame->Show();
+        Testing::PumpEvents();
+    }
+    void TearDown() override
+    {
+        // The settings must outlive the control.
+        frame->Destroy();
+        Testing::PumpEvents();
+    }
+
+    std::string Rtf(bool selection = false)
+    {
+        std::string out;
+        EXPECT_TRUE(ctrl->GetRtf(out, selection));
+        return out;
+    }
+    void Load(const std::string& rtf) { ASSERT_TRUE(ctrl->SetRtf(rtf)); }
+
+    FakeSettings settings;
+    wxFrame* frame = nullptr;
+    CRtfCtrl* ctrl = nullptr;
+};
+
+class RtfCtrlCorpus : public RtfCtrlTest, public testing::WithParamInterface<Samples::Sample>
+{
+};
+
+// Opening and saving an item never loses content: the saved RTF parses to the document that was loaded.
+TEST_P(RtfCtrlCorpus, LoadAndSaveKeepTheDocument)
+{
+    Load(GetParam().rtf);
+    EXPECT_FALSE(ctrl->IsModified());
+    const std::string saved = Rtf();
+    EXPECT_EQ(Normalised(Parse(saved)), Normalised(Parse(GetParam().rtf))) << saved;
+    Load(saved);
+    EXPECT_EQ(Rtf(), saved);
+}
+
+INSTANTIATE_TEST_SUITE_P(Samples, RtfCtrlCorpus, testing::ValuesIn(Samples::Corpus()),
+                         [](const testing::TestParamInfo<Samples::Sample>& info) { return info.param.name; });
+
+TEST_F(RtfCtrlTest, UnreadableRtfFailsWithTheBoxAndKeepsTheContent)
+{
+    Load("{\\rtf1 kept\\par}");
+    Testing::DialogScript script;
+    script.MessageBox(wxID_OK, "Error");
+    EXPECT_FALSE(ctrl->SetRtf("{\\rtf1 {\\b broken"));
+    EXPECT_TRUE(script.Done());
+    ASSERT_EQ(script.Shown().size(), 1u);
+    EXPECT_EQ(script.Shown()[0].message,
+              "Could not write to the text editor. The data will not be displayed.");
+    EXPECT_EQ(RtfDocumentText(Parse(Rtf())), L"kept\n");
+}
+
+TEST_F(RtfCtrlTest, RtfEndsAtTheFirstNulByte)
+{
+    Load(std::string("{\\rtf1 before}\0{\\rtf1 after}", 28));
+    EXPECT_EQ(RtfDocumentText(Parse(Rtf())), L"before\n");
+    Testing::DialogScript script;
+    script.MessageBox(wxID_OK, "Error");
+    EXPECT_FALSE(ctrl->SetRtf(std::string("{\\rtf1 cut\0}", 12)));
+}
+
+TEST_F(RtfCtrlTest, SelectionComesOutAsUtf8AndStaysSelected)
+{
+    Load("{\\rtf1 caf\\'e9 \\u8364? \\b bold\\par}");
+    ctrl->SetSelection(2, 6); // "fé €"
+    const std::string rtf = Rtf(true);
+    EXPECT_NE(rtf.find("\\ansicpg65001"), std::string::npos);
+    EXPECT_NE(rtf.find("f\xC3\xA9 \xE2\x82\xAC"), std::string::npos) << rtf;
+    long from = 0, to = 0;
+    ctrl->GetSelection(&from, &to);
+    EXPECT_EQ(from, 2);
+    EXPECT_EQ(to, 6);
+    EXPECT_EQ(RtfDocumentText(Parse(rtf)), L"f\u00E9 \u20AC");
+}
+
+TEST_F(RtfCtrlTest, CharacterFormatOfTheSelectionIsReadAndApplied)
+{
+    Load("{\\rtf1{\\colortbl ;\\red255\\green0\\blue0;}\\pard plain \\b\\cf1 bold\\par}");
+    ctrl->SetSelection(7, 11);
+    CharFormat format;
+    ctrl->GetCharStyle(format);
+    EXPECT_TRUE(format.dwMask & CFM_BOLD);
+    EXPECT_TRUE(format.dwEffects & CFE_BOLD);
+    EXPECT_EQ(format.crTextColor, Rgb(255, 0, 0));
+    EXPECT_FALSE(format.dwEffects & CFE_LINK);
+
+    ctrl->SetSelection(0, 5);
+    CharFormat italic;
+    italic.dwMask = CFM_ITALIC | CFM_STRIKEOUT | CFM_SUPERSCRIPT | CFM_SIZE;
+    italic.dwEffects = CFE_ITALIC | CFE_STRIKEOUT | CFE_SUPERSCRIPT;
+    italic.yHeight = 280;
+    EXPECT_TRUE(ctrl->SetCharStyle(italic));
+    const RtfDocument doc = Parse(Rtf());
+    const RtfRun& run = doc.paragraphs[0].runs[0];
+    EXPECT_EQ(run.text, L"plain");
+    EXPECT_TRUE(run.format.italic);
+    EXPECT_TRUE(run.format.strike);
+    EXPECT_EQ(run.format.script, RtfScript::Superscript);
+    EXPECT_EQ(run.format.size, 28);
+    EXPECT_FALSE(run.format.bold);
+
+    // A mixed selection leaves out of the mask what differs.
+    ctrl->SetSelection(0, 11);
+    ctrl->GetCharStyle(format);
+    EXPECT_FALSE(format.dwMask & CFM_BOLD);
+
+    // The automatic colour takes the colour away.
+    ctrl->SetSelection(7, 11);
+    CharFormat autoColour;
+    autoColour.dwMask = CFM_COLOR;
+    autoColour.dwEffects = CFE_AUTOCOLOR;
+    EXPECT_TRUE(ctrl->SetCharStyle(autoColour));
+    EXPECT_EQ(Parse(Rtf()).paragraphs[0].runs.back().format.colour, kAutoColour);
+}
+
+TEST_F(RtfCtrlTest, ParagraphFormatIsReadAndApplied)
+{
+    Load("{\\rtf1\\pard one\\par\\pard\\qr two\\par}");
+    ctrl->SetInsertionPoint(5);
+    ParaFormat format;
+    ctrl->GetParaStyle(format);
+    EXPECT_EQ(format.wAlignment, PFA_RIGHT);
+    ParaFormat set;
+    set.dwMask = PFM_ALIGNMENT | PFM_STARTINDENT | PFM_OFFSET | PFM_NUMBERING | PFM_NUMBERINGSTYLE |
+                 PFM_NUMBERINGSTART;
+    set.wAlignment = PFA_CENTER;
+    set.dxStartIndent = 360;
+    set.dxOffset = 360;
+    set.wNumbering = PFN_ARABIC;
+    set.wNumberingStyle = PFNS_PAREN;
+    set.wNumberingStart = 4;
+    ctrl->SetInsertionPoint(1);
+    EXPECT_TRUE(ctrl->SetParaStyle(set));
+    const RtfDocument doc = Parse(Rtf());
+    const RtfParaFormat& p = doc.paragraphs[0].format;
+    EXPECT_EQ(p.align, RtfAlign::Centre);
+    EXPECT_EQ(p.numbering, RtfNumbering::Arabic);
+    EXPECT_EQ(p.numberingStyle, kNumberingParen);
+    EXPECT_EQ(p.numberingStart, 4);
+    EXPECT_NEAR(p.leftIndent, 720, 6);
+    EXPECT_NEAR(p.firstIndent, -360, 6);
+    EXPECT_EQ(doc.paragraphs[1].format.align, RtfAlign::Right); // the other paragraph is left alone
+    ctrl->GetParaStyle(format);
+    EXPECT_EQ(format.wAlignment, PFA_CENTER);
+    EXPECT_EQ(format.wNumbering, PFN_ARABIC);
+}
+
+TEST_F(RtfCtrlTest, FindsInBothDirectionsWithWholeWordAndCase)
+{
+    Load("{\\rtf1 Find the find\\par finder FIND\\par}");
+    FindTextEx find;
+    find.text = L"find";
+    find.chrg = {1, -1};
+    ASSERT_TRUE(ctrl->Find(find, FR_DOWN));
+    EXPECT_EQ(find.chrgText.cpMin, 9);
+    find.chrg = {10, -1};
+    ASSERT_TRUE(ctrl->Find(find, FR_DOWN | FR_WHOLEWORD));
+    EXPECT_EQ(find.chrgText.cpMin, 21);
+    find.chrg = {10, -1};
+    EXPECT_FALSE(ctrl->Find(find, FR_DOWN | FR_WHOLEWORD | FR_MATCHCASE));
+    find.chrg = {20, 0};
+    ASSERT_TRUE(ctrl->Find(find, 0));
+    EXPECT_EQ(find.chrgText.cpMin, 14);
+    EXPECT_EQ(ctrl->GetRange(find.chrgText.cpMin, find.chrgText.cpMax), "find");
+}
+
+// Marks are drawn over the text: they never reach the RTF, and they go with the next change.
+TEST_F(RtfCtrlTest, HighlightsAreNeverStoredAndGoWithAChange)
+{
+    Load("{\\rtf1 one two three\\par}");
+    const std::string before = Rtf();
+    EXPECT_TRUE(ctrl->HighlightRanges({}));
+    EXPECT_TRUE(ctrl->HighlightRanges({{0, 3}, {8, 13}}));
+    ctrl->Update();
+    Testing::PumpEvents();
+    EXPECT_EQ(ctrl->GetHighlights().size(), 2u);
+    EXPECT_EQ(Rtf(), before);
+    EXPECT_FALSE(ctrl->IsModified());
+    EXPECT_FALSE(ctrl->HighlightRanges({{5, 2}}));
+    ctrl->SetInsertionPoint(3);
+    ctrl->WriteText("!");
+    EXPECT_TRUE(ctrl->GetHighlights().empty());
+}
+
+TEST_F(RtfCtrlTest, PictureIsInsertedAsPng)
+{
+    Load("{\\rtf1 ab\\par}");
+    wxImage image(3, 2);
+    image.SetRGB(0, 0, 255, 0, 0);
+    ctrl->SetInsertionPoint(1);
+    ASSERT_TRUE(ctrl->InsertImage(image));
+    const RtfDocument doc = Parse(Rtf());
+    ASSERT_EQ(doc.paragraphs[0].runs.size(), 3u);
+    const RtfRun& pict = doc.paragraphs[0].runs[1];
+    EXPECT_EQ(pict.kind, RtfRun::Kind::Picture);
+    EXPECT_EQ(pict.picture.type, RtfPicture::Type::Png);
+    EXPECT_EQ(pict.picture.data.substr(1, 3), "PNG");
+    EXPECT_EQ(pict.picture.pixelWidth, 3);
+    EXPECT_TRUE(ctrl->CanUndo());
+}
+
+TEST_F(RtfCtrlTest, InsertRtfReplacesTheSelectionWithUndo)
+{
+    Load("{\\rtf1 one two\\par}");
+    ctrl->SetSelection(4, 7);
+    ASSERT_TRUE(ctrl->InsertRtf("{\\rtf1 {\\b 2}}"));
+    const RtfDocument doc = Parse(Rtf());
+    EXPECT_EQ(RtfDocumentText(doc), L"one 2\n");
+    EXPECT_TRUE(doc.paragraphs[0].runs.back().format.bold);
+    ctrl->Undo();
+    EXPECT_EQ(RtfDocumentText(Parse(Rtf())), L"one two\n");
+    EXPECT_FALSE(ctrl->InsertRtf("not rtf"));
+}
+
+// Insert a link, find it at the caret, edit it and remove it, as the link dialog's answers say.
+TEST_F(RtfCtrlTest, LinkIsInsertedFoundEditedAndRemoved)
+{
+    Load("{\\rtf1 see  now\\par}");
+    ctrl->SetInsertionPoint(4);
+    ctrl->InsertLink("the {site}", "http://example.org/?q=\"x\"");
+    RtfDocument doc = Parse(Rtf());
+    EXPECT_EQ(RtfDocumentText(doc), L"see the {site} now\n");
+    ASSERT_EQ(doc.paragraphs[0].runs.size(), 3u);
+    EXPECT_EQ(doc.paragraphs[0].runs[1].url, L"http://example.org/?q=%22x%22");
+    EXPECT_TRUE(doc.paragraphs[0].runs[1].format.underline);
+    EXPECT_EQ(doc.paragraphs[0].runs[1].format.colour, 0x0000FF);
+
+    // The caret inside the link: the whole link is selected, and the menu offers to edit it.
+    ctrl->SetInsertionPoint(7);
+    EXPECT_EQ(ctrl->GetLinkFromSelection(), "http://example.org/?q=%22x%22");
+    long from = 0, to = 0;
+    ctrl->GetSelection(&from, &to);
+    EXPECT_EQ(from, 4);
+    EXPECT_EQ(to, 14);
+    ctrl->SetInsertionPoint(8);
+    std::unique_ptr<wxMenu> menu(ctrl->MakeContextMenu());
+    EXPECT_NE(menu->FindItem(CRtfCtrl::ID_EDIT_HYPERLINK), nullptr);
+    EXPECT_EQ(menu->GetMenuItemCount(), 11u);
+
+    wxString shownAddress, shownText;
+    ctrl->SetLinkDialog(
+        [&](CRtfCtrl&, const wxString& address, const wxString& text)
+        {
+            shownAddress = address;
+            shownText = text;
+            LinkDialogAnswer answer;
+            answer.result = 2;
+            answer.address = "mailto:me@example.org";
+            answer.text = "mail";
+            return answer;
+        });
+    ctrl->SetInsertionPoint(6);
+    ctrl->ShowLinkDialog();
+    EXPECT_EQ(shownAddress, "http://example.org/?q=%22x%22");
+    EXPECT_EQ(shownText, "the {site}");
+    doc = Parse(Rtf());
+    EXPECT_EQ(RtfDocumentText(doc), L"see mail now\n");
+    EXPECT_EQ(doc.paragraphs[0].runs[1].url, L"mailto:me@example.org");
+    std::string selection;
+    ctrl->SetSelection(4, 8);
+    EXPECT_EQ(FindRtfHyperlink(Rtf(true)), L"mailto:me@example.org");
+
+    ctrl->SetLinkDialog(
+        [](CRtfCtrl&, const wxString&, const wxString&)
+        {
+            LinkDialogAnswer answer;
+            answer.result = 1;
+            return answer;
+        });
+    ctrl->SetInsertionPoint(5);
+    ctrl->ShowLinkDialog();
+    doc = Parse(Rtf());
+    EXPECT_EQ(RtfDocumentText(doc), L"see mail now\n");
+    for (const RtfRun& run : doc.paragraphs[0].runs)
+    {
+        EXPECT_TRUE(run.url.empty());
+        EXPECT_FALSE(run.format.underline);
+        EXPECT_EQ(run.format.colour, kAutoColour);
+    }
+    ctrl->SetInsertionPoint(5);
+    EXPECT_FALSE(ctrl->SelectHyperlink());
+    menu.reset(ctrl->MakeContextMenu());
+    EXPECT_EQ(menu->FindItem(CRtfCtrl::ID_EDIT_HYPERLINK), nullptr);
+    EXPECT_EQ(menu->GetMenuItemCount(), 9u);
+}
+
+TEST_F(RtfCtrlTest, CancelledLinkDialogChangesNothing)
+{
+    Load("{\\rtf1 a {\\field{\\*\\fldinst{HYPERLINK \"http://x/\"}}{\\fldrslt{link}}} b\\par}");
+    const std::string before = Rtf();
+    ctrl->SetLinkDialog([](CRtfCtrl&, const wxString&, const wxString&) { return LinkDialogAnswer(); });
+    ctrl->SetInsertionPoint(3);
+    ctrl->ShowLinkDialog();
+    EXPECT_EQ(Rtf(), before);
+}
+
+TEST_F(RtfCtrlTest, UrlDetectionFollowsTheSetting)
+{
+    EXPECT_TRUE(ctrl->IsUrlDetectionOn());
+    Load("{\\rtf1 see http://example.org/a, now\\par}");
+    EXPECT_EQ(ctrl->GetUrlAt(8), "http://example.org/a");
+    EXPECT_EQ(ctrl->GetUrlAt(1), "");
+    settings.WriteLong(CRtfCtrl::kUrlAutoDetectKey, 0);
+    EXPECT_FALSE(ctrl->IsUrlDetectionOn());
+    EXPECT_EQ(ctrl->GetUrlAt(8), "");
+    settings.WriteLong(L"Plugins/Other/UrlAutoDetect", 1);
+    EXPECT_FALSE(ctrl->IsUrlDetectionOn());
+    settings.WriteLong(CRtfCtrl::kUrlAutoDetectKey, 1);
+    EXPECT_TRUE(ctrl->IsUrlDetectionOn());
+    // A detected address is not a link of the text.
+    EXPECT_EQ(FindRtfHyperlink(Rtf()), L"");
+}
+
+TEST_F(RtfCtrlTest, ControlLeavesTheSettingsListenersWhenDestroyed)
+{
+    EXPECT_EQ(settings.listeners.size(), 1u);
+    ctrl->Destroy();
+    Testing::PumpEvents();
+    EXPECT_TRUE(settings.listeners.empty());
+}
+
+} // namespace
