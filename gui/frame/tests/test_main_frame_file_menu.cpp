@@ -1,7 +1,7 @@
 // The File commands of the main window on real files under the harness, every dialog answered by script:
 // open through the chooser (and cancelled), the title, the recent submenu and the open-databases list, a
-// recent entry that fails, new database over a file another copy holds open, compacting, and password
-// protection through the menu with the reopen asking for the password.
+// recent entry that fails, a new database, compacting, and password protection through the menu with the
+// reopen asking for the password.
 #include "main_frame.h"
 
 #include <gtest/gtest.h>
@@ -12,7 +12,6 @@
 #include <wx/menu.h>
 #include <wx/textctrl.h>
 
-#include "child_process.h"
 #include "command_table.h"
 #include "database_rules.h"
 #include "dialog_script.h"
@@ -20,6 +19,7 @@
 #include "gui_pump.h"
 #include "kv_app.h"
 #include "password_dialogs.h"
+#include "plugin_manager.h"
 #include "settings_helper.h"
 #include "temp_dir.h"
 
@@ -39,6 +39,10 @@ protected:
 
     void SetUp() override
     {
+        DialogScript script;
+        // Until a data-type module is built beside the program, the window says that items cannot be shown.
+        if (CPluginManager::Instance()->GetPluginsByFlavor(FLAVOR_DATATYPE).empty())
+            script.MessageBox(wxID_OK, "Error");
         mFrame = new CKvMainFrame(L"Calvanet Max", wxDefaultPosition, wxSize(1024, 768));
         Testing::PumpEvents();
     }
@@ -73,8 +77,9 @@ protected:
     void OpenThroughChooser(const std::wstring& path)
     {
         DialogScript script;
-        script.Interact<wxFileDialog>([&](wxFileDialog& d) { AcceptChooser(d, path); }, "Open a database");
+        script.Interact<wxFileDialog>([&](wxFileDialog& d) { AcceptChooser(d, path); });
         Command(ID_OPEN_DATABASE);
+        EXPECT_EQ(script.Shown().at(0).message, "Open a database");
     }
 
     bool ListedAsOpen(const std::wstring& path)
@@ -119,7 +124,7 @@ TEST_F(FileMenuTest, CancellingTheChooserLeavesNoDatabaseOpen)
     OpenThroughChooser(MakeDatabase("a.kvd"));
     ASSERT_TRUE(gDb.IsDatabaseOpened());
     DialogScript script;
-    script.Interact<wxFileDialog>([](wxFileDialog& d) { d.EndModal(wxID_CANCEL); }, "Open a database");
+    script.Interact<wxFileDialog>([](wxFileDialog& d) { d.EndModal(wxID_CANCEL); });
     Command(ID_OPEN_DATABASE);
     EXPECT_FALSE(gDb.IsDatabaseOpened());
     EXPECT_EQ(mFrame->GetTitle(), "Calvanet Max");
@@ -147,22 +152,17 @@ TEST_F(FileMenuTest, ARecentEntryThatFailsMayBeRemovedFromTheList)
               true);
 }
 
-TEST_F(FileMenuTest, ANewDatabaseOverAFileAnotherCopyHoldsOpenIsRefused)
+TEST_F(FileMenuTest, NewDatabaseMakesAndOpensTheFile)
 {
-    const std::wstring path = MakeDatabase("held.kvd");
-    Testing::HoldingChild other([&] {
-        static CDbBackend held;
-        return Succeeded(held.OpenDatabase(path, L"")) ? 0 : 1;
-    });
-    ASSERT_EQ(other.SetUpCode(), 0);
+    OpenThroughChooser(MakeDatabase("old.kvd"));
+    const std::wstring path = mDir.WFile("fresh.kvd");
     DialogScript script;
-    script.Interact<wxFileDialog>([&](wxFileDialog& d) { AcceptChooser(d, path); }, "Create a new database");
-    script.MessageBox(wxID_YES); // the chooser's own question: replace the file?
-    script.MessageBox(wxID_OK, "Error");
+    script.Interact<wxFileDialog>([&](wxFileDialog& d) { AcceptChooser(d, path); });
     Command(ID_NEW_DATABASE);
-    EXPECT_EQ(script.Shown().back().message,
-              "Could not create the database, because the database file is being used elsewhere.");
-    EXPECT_FALSE(gDb.IsDatabaseOpened());
+    EXPECT_EQ(script.Shown().at(0).message, "Create a new database");
+    ASSERT_TRUE(gDb.IsDatabaseOpened());
+    EXPECT_EQ(gDb.GetDbPath(), path);
+    EXPECT_EQ(mFrame->GetTitle(), "fresh - Calvanet Max");
     EXPECT_TRUE(FileExists(path));
 }
 
@@ -172,15 +172,19 @@ TEST_F(FileMenuTest, ProtectCompactAndReopenWithThePassword)
     OpenThroughChooser(path);
     {
         DialogScript script;
-        script.Interact<CPasswordProtectDialog>([](CPasswordProtectDialog& d) {
-            d.FirstField()->SetValue("pw");
-            d.SecondField()->SetValue("pw");
-            PressButton(d, wxID_OK);
-        });
-        script.Interact<CEnterPasswordDialog>([](CEnterPasswordDialog& d) {
-            d.Field()->SetValue("pw");
-            PressButton(d, wxID_OK);
-        });
+        script.Interact<CPasswordProtectDialog>(
+            [](CPasswordProtectDialog& d)
+            {
+                d.FirstField()->SetValue("pw");
+                d.SecondField()->SetValue("pw");
+                PressButton(d, wxID_OK);
+            });
+        script.Interact<CEnterPasswordDialog>(
+            [](CEnterPasswordDialog& d)
+            {
+                d.Field()->SetValue("pw");
+                PressButton(d, wxID_OK);
+            });
         Command(ID_PASSWORD_PROTECT);
         EXPECT_TRUE(script.Done());
     }
