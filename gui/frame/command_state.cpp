@@ -25,9 +25,19 @@ void AddCheck(MenuStates& menu, int id, bool enabled, bool checked, bool toolbar
 MenuStates FileStates(const CommandFacts& f)
 {
     MenuStates menu{RuleMenu::File, {}};
-    for (int id : {ID_SAVE_DATABASE, ID_CLOSE_DATABASE, ID_TAGS, ID_ICONS, ID_RECYCLE_BIN, ID_SEARCH_ADVANCED,
-                   ID_SEARCH_COMPLEX, ID_COMPACT_DATABASE, ID_PASSWORD_PROTECT, ID_CLOSE_CLEAN, ID_REINDEX})
-        Add(menu, id, f.mOpen);
+    const std::pair<int, bool> commands[] = {{ID_SAVE_DATABASE, f.mItemViews},
+                                             {ID_CLOSE_DATABASE, true},
+                                             {ID_TAGS, f.mTagsPane},
+                                             {ID_ICONS, f.mIconsDialog},
+                                             {ID_RECYCLE_BIN, f.mSearchPages},
+                                             {ID_SEARCH_ADVANCED, f.mSearchPages},
+                                             {ID_SEARCH_COMPLEX, f.mSearchPages},
+                                             {ID_COMPACT_DATABASE, true},
+                                             {ID_PASSWORD_PROTECT, true},
+                                             {ID_CLOSE_CLEAN, f.mItemViews},
+                                             {ID_REINDEX, f.mReindexer}};
+    for (const auto& [id, built] : commands)
+        Add(menu, id, built && f.mOpen);
     return menu;
 }
 

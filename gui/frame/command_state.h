@@ -38,6 +38,14 @@ struct CommandFacts
     // The recycle-bin and revisions dialogs are in the build: their commands are offered only then.
     bool mUndeleteDialog = false;
     bool mRevisionsDialog = false;
+    // The same for the File commands that need a window of a later part of the build: the item views
+    // (save, close unchanged items), the tags pane, the icons dialog, the search pages (recycle bin,
+    // search, advanced search) and the re-indexer.
+    bool mItemViews = false;
+    bool mTagsPane = false;
+    bool mIconsDialog = false;
+    bool mSearchPages = false;
+    bool mReindexer = false;
 
     bool mItemView = false;
     bool mBackAvailable = false;

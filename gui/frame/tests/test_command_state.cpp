@@ -29,6 +29,11 @@ CommandFacts Base()
     facts.mToolCommands = 1;
     facts.mUndeleteDialog = true;
     facts.mRevisionsDialog = true;
+    facts.mItemViews = true;
+    facts.mTagsPane = true;
+    facts.mIconsDialog = true;
+    facts.mSearchPages = true;
+    facts.mReindexer = true;
     return facts;
 }
 
@@ -285,6 +290,18 @@ TEST(CommandState, UndeleteAndRevisionsStayDisabledWithoutTheirDialogs)
     f = OneItem();
     f.mRevisionsDialog = false;
     EXPECT_FALSE(ComputeCommandStates(f).Find(ID_SHOW_ITEM_REVISIONS)->mEnabled);
+}
+
+TEST(CommandState, FileCommandsWhoseWindowsAreNotBuiltStayDisabled)
+{
+    CommandFacts f = RootOnly();
+    f.mItemViews = f.mTagsPane = f.mIconsDialog = f.mSearchPages = f.mReindexer = false;
+    const CommandStates states = ComputeCommandStates(f);
+    for (int id : {ID_SAVE_DATABASE, ID_CLOSE_CLEAN, ID_TAGS, ID_ICONS, ID_RECYCLE_BIN, ID_SEARCH_ADVANCED,
+                   ID_SEARCH_COMPLEX, ID_REINDEX})
+        EXPECT_FALSE(states.Find(id)->mEnabled) << id;
+    for (int id : {ID_CLOSE_DATABASE, ID_COMPACT_DATABASE, ID_PASSWORD_PROTECT})
+        EXPECT_TRUE(states.Find(id)->mEnabled) << id;
 }
 
 TEST(CommandState, TheItemViewDecidesBackForwardAndItsFocus)
