@@ -139,6 +139,28 @@ protected:
     void OnMenu_File_Close(wxCommandEvent& event);
     void OnMenu_File_Compact(wxCommandEvent& event);
     void OnMenu_File_PasswordProtect(wxCommandEvent& event);
+    // Items commands (main_frame_items_menu.cpp).
+    void OnMenu_Items_DeleteItems(wxCommandEvent& event);
+    void OnMenu_Items_DeleteItemsPerm(wxCommandEvent& event);
+    void OnMenu_Items_ShiftUp(wxCommandEvent& event);
+    void OnMenu_Items_ShiftDown(wxCommandEvent& event);
+    void OnMenu_Items_Rename(wxCommandEvent& event);
+    void OnMenu_Items_LabelFormatting(wxCommandEvent& event);
+    void OnMenu_Items_AddRemoveTags(wxCommandEvent& event);
+    void OnMenu_Items_Template(wxCommandEvent& event);
+    void OnMenu_Items_Undelete(wxCommandEvent& event);
+    void OnMenu_Items_Revisions(wxCommandEvent& event);
+    // The main tree's context menu: a copy of the Items menu.
+    void OnMenu_Items_Show(wxTreeEvent& event);
+    // View commands (main_frame_view_menu.cpp).
+    void OnMenu_Items_Back(wxCommandEvent& event);
+    void OnMenu_Items_Forward(wxCommandEvent& event);
+    void OnMenu_View_ShowTreePane(wxCommandEvent& event);
+    void OnMenu_View_ShowSearchResults(wxCommandEvent& event);
+    void OnMenu_View_ToggleShowToolbar(wxCommandEvent& event);
+    void OnMenu_View_ExpandAll(wxCommandEvent& event);
+    void OnMenu_View_Sort(wxCommandEvent& event);
+    void OnJumpToRefSource(wxCommandEvent& event);
     void OnMenu_Tools_CustomToolbar(wxCommandEvent& event);
     void OnSetFocusToTreePane(wxCommandEvent& event);
     void OnSetFocusToSearchBox(wxCommandEvent& event);

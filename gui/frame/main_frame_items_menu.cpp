@@ -8,13 +8,11 @@
 #include "add_remove_tags_dlg.h"
 #include "command_table.h"
 #include "error_boxes.h"
-#include "item_set_normalizer.h"
 #include "kv_app.h"
 #include "label_formatting_dlg.h"
 #include "logger.h"
 #include "main_frame.h"
 #include "main_tree.h"
-#include "settings.h"
 
 namespace Korvel
 {
@@ -53,10 +51,11 @@ std::unique_ptr<wxMenu> CopyMenuEntries(const wxMenu& menu)
         }
         wxMenuItem* entry = nullptr;
         if (const wxMenu* sub = item->GetSubMenu())
-            entry = new wxMenuItem(copy.get(), item->GetId(), item->GetItemLabel(), item->GetHelp(), wxITEM_NORMAL,
-                                   CopyMenuEntries(*sub).release());
+            entry = new wxMenuItem(copy.get(), item->GetId(), item->GetItemLabel(), item->GetHelp(),
+                                   wxITEM_NORMAL, CopyMenuEntries(*sub).release());
         else
-            entry = new wxMenuItem(copy.get(), item->GetId(), item->GetItemLabel(), item->GetHelp(), item->GetKind());
+            entry = new wxMenuItem(copy.get(), item->GetId(), item->GetItemLabel(), item->GetHelp(),
+                                   item->GetKind());
         if (item->GetBitmap().IsOk())
             entry->SetBitmap(item->GetBitmap());
         copy->Append(entry);
@@ -65,75 +64,6 @@ std::unique_ptr<wxMenu> CopyMenuEntries(const wxMenu& menu)
             entry->Check(item->IsChecked());
     }
     return copy;
-}
-
-void CKvMainFrame::DeleteItems(CItemTree* from, bool permanent)
-{
-    KV_USRENTRY("Korvel::CKvMainFrame::DeleteItems");
-    KV_LOG(LOG_DETAIL) << "list: " << static_cast<const void*>(from);
-    if (!gDb.IsDatabaseOpened())
-    {
-        KV_LOG(5) << "Assert failed: gDb.IsDatabaseOpened()";
-        return;
-    }
-    const bool ask = ReadSettingLong(permanent ? L"ConfirmItemDeletePerm" : L"ConfirmItemDelete") != 0;
-    if (ask)
-    {
-        const wxString caption = permanent ? _("Permanent deletion") : _("Delete");
-        const wxString text = permanent ? _("You will not be able to undelete the item(s). Are you sure?")
-                                        : _("Do you really want to delete the item(s)?");
-        if (wxMessageBox(text, caption, wxYES_NO | wxICON_WARNING, this) != wxYES)
-        {
-            KV_LOG(LOG_DETAIL) << "User cancelled";
-            return;
-        }
-    }
-    CItemTree* list = from ? from : GetMainTree();
-    wxArrayTreeItemIds selected;
-    if (!list || list->GetSelections(selected) == 0)
-    {
-        KV_LOG(5) << "Assert failed: !selection.empty()";
-        return;
-    }
-    CItemSetNormalizer normalizer(gDb);
-    Result r = list->NormalizerFromSelection(normalizer);
-    if (IsError(r))
-    {
-        ShowError2(this, r);
-        return;
-    }
-    std::vector<uint32_t> roots;
-    normalizer.GetResult(roots);
-    for (uint32_t root : roots)
-    {
-        r = permanent ? gDb.PurgeBranch(root) : gDb.DeleteBranch(root);
-        if (IsError(r))
-        {
-            ShowError2(this, r);
-            return;
-        }
-    }
-    UpdateUI();
-}
-
-void CKvMainFrame::ShiftItem(bool down)
-{
-    KV_ENTRY("Korvel::CKvMainFrame::ShiftItem");
-    if (!gDb.IsDatabaseOpened())
-    {
-        KV_LOG(3) << "Database not opened";
-        return;
-    }
-    CMainTree* tree = GetMainTree();
-    wxArrayTreeItemIds selected;
-    if (!tree || tree->GetSelections(selected) == 0 || !selected[0].IsOk())
-    {
-        KV_LOG(3) << "!wxId.IsOk()";
-        return;
-    }
-    const Result r = gDb.ShiftBranch(tree->GetNodeItemId(selected[0]), down ? DOWN : UP);
-    if (IsError(r))
-        ShowError2(this, r);
 }
 
 void CKvMainFrame::OnMenu_Items_DeleteItems(wxCommandEvent&)

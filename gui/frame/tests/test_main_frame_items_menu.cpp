@@ -1,0 +1,357 @@
+// The Items and View commands of the main window on a small real tree (A with A1 and A2, B, C under the
+// root): delete and permanent delete (the root refused), shifts at the first and last child, rename,
+// title formatting, tags, the template flag twice, undelete and revisions kept off, the context menu's
+// copy of the Items menu, the panes and the toolbar, expand all, sort, back and forward, and the jump to a
+// reference's target.
+#include "main_frame.h"
+
+#include <gtest/gtest.h>
+
+#include <set>
+#include <string>
+#include <vector>
+
+#include <wx/aui/aui.h>
+#include <wx/listctrl.h>
+#include <wx/menu.h>
+
+#include "add_remove_tags_dlg.h"
+#include "command_table.h"
+#include "dialog_script.h"
+#include "frame_test_env.h"
+#include "gui_pump.h"
+#include "kv_app.h"
+#include "label_formatting_dlg.h"
+#include "main_frame_items_menu.h"
+#include "main_tree.h"
+#include "plugin_manager.h"
+#include "settings.h"
+#include "temp_dir.h"
+#include "tree_pane.h"
+
+namespace Korvel
+{
+namespace
+{
+
+using Testing::DialogScript;
+
+class ItemsMenuTest : public ::testing::Test
+{
+protected:
+    static void SetUpTestSuite() { Testing::UsePrivateFrameSettings(); }
+
+    void SetUp() override
+    {
+        {
+            DialogScript script;
+            // Until a data-type module is built beside the program, the window says that items cannot be
+            // shown.
+            if (CPluginManager::Instance()->GetPluginsByFlavor(FLAVOR_DATATYPE).empty())
+                script.MessageBox(wxID_OK, "Error");
+            mFrame = new CKvMainFrame(L"Calvanet Max", wxDefaultPosition, wxSize(1024, 768));
+            Testing::PumpEvents();
+        }
+        const std::wstring path = mDir.WFile("outline \u00e4.kvd");
+        {
+            CDbBackend db;
+            ASSERT_EQ(db.OpenDatabase(path, L"").mResult, RESULT_OK);
+            mA = Add(db, 0, L"A", L"x, y");
+            mA1 = Add(db, mA, L"A1");
+            mA2 = Add(db, mA, L"A2");
+            mB = Add(db, 0, L"B", L"y");
+            mC = Add(db, 0, L"C");
+        }
+        ASSERT_TRUE(mFrame->OpenDatabase(path, false));
+        ASSERT_TRUE(gDb.IsDatabaseOpened());
+        Settle();
+    }
+
+    void TearDown() override
+    {
+        if (mFrame)
+            mFrame->Close(true);
+        Testing::PumpEvents();
+        ASSERT_FALSE(gDb.IsDatabaseOpened());
+    }
+
+    static uint32_t Add(CDbBackend& db, uint32_t parent, const std::wstring& title,
+                        const std::wstring& tags = L"")
+    {
+        Item item;
+        item.ParentId_() = parent;
+        item.KeyText_() = title;
+        item.Tags_() = tags;
+        EXPECT_EQ(db.AddItem(item).mResult, RESULT_OK);
+        return item.ItemId_();
+    }
+    void Settle()
+    {
+        mFrame->UpdateUI();
+        ASSERT_TRUE(Testing::PumpUntil([this] { return !mFrame->IsUpdateUIPending(); }));
+    }
+    void Command(int id)
+    {
+        wxCommandEvent event(wxEVT_MENU, id);
+        event.SetEventObject(mFrame);
+        mFrame->ProcessWindowEvent(event);
+    }
+    CMainTree* Tree() { return mFrame->GetMainTree(); }
+    // Selects the items (0: the root) as the user would, and lets the command state follow.
+    void Select(const std::vector<uint32_t>& ids)
+    {
+        Tree()->UnselectAll();
+        for (uint32_t id : ids)
+        {
+            Tree()->KvEnsureVisible(id);
+            ASSERT_TRUE(Tree()->GetNode(id).IsOk()) << id;
+            Tree()->SelectItem(Tree()->GetNode(id), wxTreeItemId(), false);
+        }
+        Settle();
+    }
+    bool Enabled(int id)
+    {
+        wxMenuItem* item = mFrame->GetMenuBar()->FindItem(id);
+        EXPECT_NE(item, nullptr) << id;
+        return item && item->IsEnabled();
+    }
+    // The children of an item in their stored order.
+    std::vector<uint32_t> Children(uint32_t parent)
+    {
+        std::vector<Item> children;
+        EXPECT_EQ(gDb.PreviewChildren(parent, children, IItem::NORMAL).mResult, RESULT_OK);
+        std::vector<uint32_t> ids;
+        for (const Item& c : children)
+            ids.push_back(c.ItemId_());
+        return ids;
+    }
+    Item Read(uint32_t id, int32_t mask)
+    {
+        Item item;
+        EXPECT_EQ(gDb.ReadItem(id, item, mask).mResult, RESULT_OK);
+        return item;
+    }
+
+    Testing::TempDir mDir;
+    CKvMainFrame* mFrame = nullptr;
+    uint32_t mA = 0, mA1 = 0, mA2 = 0, mB = 0, mC = 0;
+};
+
+TEST_F(ItemsMenuTest, DeleteMovesTheBranchToTheRecycleBinAfterTheQuestion)
+{
+    Select({mA});
+    EXPECT_TRUE(Enabled(ID_DELETE_ITEM));
+    DialogScript script;
+    script.MessageBox(wxID_NO, "Delete");
+    Command(ID_DELETE_ITEM);
+    EXPECT_EQ(Children(0), (std::vector<uint32_t>{mA, mB, mC}));
+    script.MessageBox(wxID_YES, "Delete");
+    Command(ID_DELETE_ITEM);
+    EXPECT_EQ(Children(0), (std::vector<uint32_t>{mB, mC}));
+    EXPECT_EQ(Read(mA, -1).Status_(), IItem::DELETED);
+    EXPECT_FALSE(Tree()->GetNode(mA).IsOk());
+}
+
+TEST_F(ItemsMenuTest, PermanentDeleteRemovesTheBranchesForGood)
+{
+    Select({mB, mC});
+    DialogScript script;
+    script.MessageBox(wxID_YES, "Permanent deletion");
+    Command(ID_DELETE_ITEM_PERM);
+    EXPECT_EQ(script.Shown().at(0).message, "You will not be able to undelete the item(s). Are you sure?");
+    EXPECT_FALSE(gDb.ItemExists(mB));
+    EXPECT_FALSE(gDb.ItemExists(mC));
+    EXPECT_TRUE(gDb.ItemExists(mA));
+}
+
+TEST_F(ItemsMenuTest, DeletingTheRootIsRefused)
+{
+    Select({0});
+    EXPECT_FALSE(Enabled(ID_DELETE_ITEM));
+    EXPECT_FALSE(Enabled(ID_DELETE_ITEM_PERM));
+    // Sent all the same, the back end refuses the root and the window says so.
+    DialogScript script;
+    script.MessageBox(wxID_YES, "Delete");
+    script.MessageBox(wxID_OK);
+    Command(ID_DELETE_ITEM);
+    EXPECT_EQ(Children(0), (std::vector<uint32_t>{mA, mB, mC}));
+}
+
+TEST_F(ItemsMenuTest, ShiftMovesAmongSiblingsAndStopsAtTheFirstAndLastChild)
+{
+    Select({mA});
+    EXPECT_FALSE(Enabled(ID_SHIFT_UP));
+    EXPECT_TRUE(Enabled(ID_SHIFT_DOWN));
+    // At the first child up changes nothing, and shows nothing.
+    Command(ID_SHIFT_UP);
+    EXPECT_EQ(Children(0), (std::vector<uint32_t>{mA, mB, mC}));
+    Command(ID_SHIFT_DOWN);
+    EXPECT_EQ(Children(0), (std::vector<uint32_t>{mB, mA, mC}));
+    Select({mC});
+    EXPECT_TRUE(Enabled(ID_SHIFT_UP));
+    EXPECT_FALSE(Enabled(ID_SHIFT_DOWN));
+    Command(ID_SHIFT_DOWN);
+    EXPECT_EQ(Children(0), (std::vector<uint32_t>{mB, mA, mC}));
+    Command(ID_SHIFT_UP);
+    EXPECT_EQ(Children(0), (std::vector<uint32_t>{mB, mC, mA}));
+    // The tree follows.
+    wxTreeItemIdValue cookie;
+    EXPECT_EQ(Tree()->GetNodeItemId(Tree()->GetFirstChild(Tree()->GetKvRoot(), cookie)), mB);
+}
+
+TEST_F(ItemsMenuTest, RenameEditsTheCurrentNodesTitleInPlace)
+{
+    Select({mB});
+    Tree()->SelectItem(Tree()->GetNode(mB));
+    Command(ID_RENAME);
+    EXPECT_NE(Tree()->GetEditControl(), nullptr);
+    Tree()->EndEditLabel(Tree()->GetNode(mB), true);
+}
+
+TEST_F(ItemsMenuTest, TitleFormattingAndTagsOpenTheirDialogsForTheSelectedItems)
+{
+    Select({mA, mB});
+    DialogScript script;
+    script.Dialog<CLabelFormattingDlg>(wxID_CANCEL, "Title formatting");
+    Command(ID_LABEL_FORMATTING);
+    std::vector<std::wstring> common;
+    script.Dialog<CAddRemoveTagsDlg>(
+        [&](CAddRemoveTagsDlg& d)
+        {
+            wxListCtrl* list = d.GetRemoveTagsWnd()->GetTagList();
+            for (long i = 0; i < list->GetItemCount(); ++i)
+                common.push_back(list->GetItemText(i).ToStdWstring());
+            return wxID_CANCEL;
+        },
+        "Add or remove item tags");
+    Command(ID_ADD_REMOVE_TAGS);
+    EXPECT_EQ(common, std::vector<std::wstring>{L"y"});
+    EXPECT_TRUE(script.Done());
+}
+
+TEST_F(ItemsMenuTest, TheTemplateFlagTwiceReturnsToTheFirstStateWithoutARevision)
+{
+    Select({mB});
+    Command(ID_IS_TEMPLATE);
+    EXPECT_TRUE(Read(mB, 0x200).IsTemplate_());
+    Settle();
+    EXPECT_TRUE(mFrame->GetMenuBar()->FindItem(ID_IS_TEMPLATE)->IsChecked());
+    Command(ID_IS_TEMPLATE);
+    EXPECT_FALSE(Read(mB, 0x200).IsTemplate_());
+    std::set<uint32_t> revisions;
+    EXPECT_EQ(gDb.GetChildren(mB, revisions, IItem::REVISION).mResult, RESULT_OK);
+    EXPECT_TRUE(revisions.empty());
+}
+
+TEST_F(ItemsMenuTest, UndeleteAndRevisionsStayOffWithoutTheirDialogs)
+{
+    Select({mA1});
+    DialogScript script;
+    script.MessageBox(wxID_YES, "Delete");
+    Command(ID_DELETE_ITEM);
+    Select({mA});
+    EXPECT_FALSE(Enabled(ID_UNDELETE));
+    EXPECT_FALSE(Enabled(ID_SHOW_ITEM_REVISIONS));
+    // Sent all the same, nothing opens.
+    Command(ID_UNDELETE);
+    Command(ID_SHOW_ITEM_REVISIONS);
+}
+
+TEST_F(ItemsMenuTest, TheContextMenuCopiesEveryItemsEntryWithItsState)
+{
+    Select({mA});
+    const wxMenu* items = mFrame->GetItemsMenu();
+    std::unique_ptr<wxMenu> copy = CopyMenuEntries(*items);
+    ASSERT_EQ(copy->GetMenuItemCount(), items->GetMenuItemCount());
+    for (size_t i = 0; i < items->GetMenuItemCount(); ++i)
+    {
+        const wxMenuItem* a = items->FindItemByPosition(i);
+        const wxMenuItem* b = copy->FindItemByPosition(i);
+        EXPECT_EQ(a->GetId(), b->GetId());
+        EXPECT_EQ(a->GetItemLabel(), b->GetItemLabel());
+        EXPECT_EQ(a->GetHelp(), b->GetHelp());
+        EXPECT_EQ(a->GetKind(), b->GetKind());
+        EXPECT_EQ(a->IsEnabled(), b->IsEnabled()) << a->GetItemLabel();
+        if (a->IsCheckable())
+            EXPECT_EQ(a->IsChecked(), b->IsChecked());
+        EXPECT_EQ(a->GetSubMenu() != nullptr, b->GetSubMenu() != nullptr);
+    }
+    EXPECT_NE(copy->FindItem(ID_DELETE_ITEM), nullptr);
+    EXPECT_FALSE(copy->FindItem(ID_SHIFT_UP)->IsEnabled());
+}
+
+TEST_F(ItemsMenuTest, ThePanesAndTheToolbarAreShownAndHidden)
+{
+    wxAuiManager& aui = mFrame->GetAuiManager();
+    aui.GetPane(mFrame->GetTreePane()).Hide();
+    aui.Update();
+    Command(ID_SHOW_TREE_PANE);
+    EXPECT_TRUE(aui.GetPane(mFrame->GetTreePane()).IsShown());
+
+    const long first = ReadSettingLong(L"ShowToolbar");
+    const bool shown = aui.GetPane(mFrame->GetToolbar()).IsShown();
+    Command(ID_SHOW_TOOLBAR);
+    EXPECT_EQ(aui.GetPane(mFrame->GetToolbar()).IsShown(), !shown);
+    EXPECT_EQ(ReadSettingLong(L"ShowToolbar"), shown ? 0 : 1);
+    Command(ID_SHOW_TOOLBAR);
+    EXPECT_EQ(ReadSettingLong(L"ShowToolbar"), first);
+    EXPECT_EQ(aui.GetPane(mFrame->GetToolbar()).IsShown(), shown);
+
+    // Without search pages or an item view these have nothing to show or move.
+    Command(ID_SHOW_SEARCH_RESULTS);
+    Command(ID_ITEM_BACK);
+    Command(ID_ITEM_FORWARD);
+}
+
+TEST_F(ItemsMenuTest, ExpandAllLoadsAndOpensTheWholeBranch)
+{
+    Select({mA});
+    ASSERT_FALSE(Tree()->IsExpanded(Tree()->GetNode(mA)));
+    Command(ID_EXPAND_ALL);
+    EXPECT_TRUE(Tree()->IsExpanded(Tree()->GetNode(mA)));
+    EXPECT_TRUE(Tree()->GetNode(mA2).IsOk());
+}
+
+TEST_F(ItemsMenuTest, SortStoresTheModeAndReordersTheBranch)
+{
+    {
+        CDbBackend& db = gDb;
+        Item z;
+        z.ItemId_() = mA1;
+        z.KeyText_() = L"Z last";
+        uint32_t revision = 0;
+        ASSERT_EQ(db.WriteItem(z, 0x1, false, revision).mResult, RESULT_OK);
+    }
+    Select({mA});
+    Tree()->Expand(Tree()->GetNode(mA));
+    Command(ID_SORT_ALPHA);
+    EXPECT_EQ(Read(mA, 0x400).SortingOrder_(), 1u);
+    wxTreeItemIdValue cookie;
+    EXPECT_EQ(Tree()->GetNodeItemId(Tree()->GetFirstChild(Tree()->GetNode(mA), cookie)), mA2);
+    Settle();
+    EXPECT_TRUE(mFrame->GetMenuBar()->FindItem(ID_SORT_ALPHA)->IsChecked());
+    Command(ID_SORT_MANUAL);
+    EXPECT_EQ(Read(mA, 0x400).SortingOrder_(), 0u);
+
+    // A leaf has no branch to sort: the tree says so and the toolbar's sort buttons are released.
+    Select({mB});
+    DialogScript script;
+    script.MessageBox(wxID_OK);
+    Command(ID_SORT_DATEMOD);
+    if (mFrame->GetToolbar()->FindTool(ID_SORT_ALPHA))
+        EXPECT_FALSE(mFrame->GetToolbar()->GetToolToggled(ID_SORT_ALPHA));
+}
+
+TEST_F(ItemsMenuTest, AReferenceThatCannotBeReadGivesTheInternalErrorBox)
+{
+    Select({mB});
+    // No module of this build makes reference documents.
+    DialogScript script;
+    script.MessageBox(wxID_OK);
+    Command(ID_JUMP_TO_REF_SOURCE);
+    EXPECT_EQ(script.Shown().size(), 1u);
+    EXPECT_TRUE(Tree()->IsSelected(Tree()->GetNode(mB)));
+}
+
+} // namespace
+} // namespace Korvel
