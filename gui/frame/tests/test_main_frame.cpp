@@ -469,6 +469,16 @@ TEST_F(MainFrameTest, ShiftingMovesTheSelectedItemAmongItsSiblings)
     EXPECT_EQ(Tree().GetItemText(first), "b");
 }
 
+TEST_F(MainFrameTest, ApplyingTheSettingsShowsOrHidesTheToolbarPane)
+{
+    WriteSettingLong(L"ShowToolbar", 0);
+    mFrame->ApplySettings();
+    EXPECT_FALSE(mFrame->GetAuiManager().GetPane("Toolbar").IsShown());
+    WriteSettingLong(L"ShowToolbar", 1);
+    mFrame->ApplySettings();
+    EXPECT_TRUE(mFrame->GetAuiManager().GetPane("Toolbar").IsShown());
+}
+
 TEST_F(MainFrameTest, TheExtraMouseButtonsAreSwallowedWithoutAnItemView)
 {
     wxMouseEvent back(wxEVT_AUX1_DOWN);
