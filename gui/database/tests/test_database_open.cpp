@@ -3,11 +3,18 @@
 // file that another copy of the program holds open.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
+
 #include <fstream>
 
+#include <wx/filedlg.h>
 #include <wx/menu.h>
 
 #include "child_process.h"
+#include "choice_dialog.h"
 #include "database_open_steps.h"
 #include "database_test_env.h"
 #include "dialog_script.h"
@@ -20,8 +27,41 @@ namespace Korvel
 namespace
 {
 
+using Testing::AcceptChooser;
 using Testing::CTestHostFrame;
 using Testing::DialogScript;
+using Testing::PressButton;
+
+// A file that not even root may write, for as long as this lives: the tests run as root, for whom the
+// permission bits alone make nothing read-only.
+class ImmutableFile
+{
+public:
+    explicit ImmutableFile(const std::string& path) : mPath(path) { mSet = SetFlag(true); }
+    ~ImmutableFile()
+    {
+        if (mSet)
+            SetFlag(false);
+    }
+    bool IsSet() const { return mSet; }
+
+private:
+    bool SetFlag(bool on)
+    {
+        const int fd = open(mPath.c_str(), O_RDONLY);
+        if (fd < 0)
+            return false;
+        int flags = 0;
+        bool done = ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
+        flags = on ? (flags | FS_IMMUTABLE_FL) : (flags & ~FS_IMMUTABLE_FL);
+        done = done && ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
+        close(fd);
+        return done && (!on || !FileIsWritable(Utf8ToWide(mPath)));
+    }
+
+    std::string mPath;
+    bool mSet = false;
+};
 
 class DatabaseOpenTest : public Testing::DatabaseEnvTest
 {
@@ -132,6 +172,78 @@ TEST_F(DatabaseOpenTest, ANewDatabaseOverAFileInUseElsewhereIsRefused)
     EXPECT_TRUE(PrepareNewDatabaseFile(path));
     EXPECT_FALSE(FileExists(path));
     EXPECT_TRUE(PrepareNewDatabaseFile(mDir.WFile("never.kvd")));
+}
+
+struct ReadOnlyChoiceCase
+{
+    int press; // the choice pressed; -1 closes the dialog
+    bool opened;
+    bool readOnly;
+};
+
+class ReadOnlyChoiceTest : public DatabaseOpenTest, public ::testing::WithParamInterface<ReadOnlyChoiceCase>
+{
+};
+
+TEST_P(ReadOnlyChoiceTest, AFileThatCannotBeWrittenIsOpenedAsTheUserChooses)
+{
+    const std::wstring path = MakeDatabase("shared.kvd");
+    ImmutableFile locked(mDir.File("shared.kvd"));
+    if (!locked.IsSet())
+        GTEST_SKIP() << "this file system cannot make a file immutable";
+    const ReadOnlyChoiceCase& c = GetParam();
+    const std::wstring copy = mDir.WFile("copy.kvd");
+
+    DialogScript script;
+    script.Interact<CChoiceDialog>(
+        [&](CChoiceDialog& d)
+        {
+            if (c.press < 0)
+                d.EndModal(wxID_CANCEL);
+            else
+                PressButton(d, CChoiceDialog::kFirstChoiceId + c.press);
+        },
+        "Read-only database");
+    if (c.press == 1)
+        script.Interact<wxFileDialog>([&](wxFileDialog& d) { AcceptChooser(d, copy); });
+    EXPECT_EQ(Host().OpenDatabase(path), c.opened);
+    EXPECT_EQ(gDb.IsDatabaseOpened(), c.opened);
+    if (!c.opened)
+        return;
+    EXPECT_EQ(gDb.IsDatabaseReadOnly(), c.readOnly);
+    if (c.press == 1)
+    {
+        EXPECT_EQ(gDb.GetDbPath(), copy);
+        EXPECT_EQ(Host().GetTitle(), "copy - Calvanet Max");
+    }
+    else
+    {
+        EXPECT_EQ(gDb.GetDbPath(), path);
+        EXPECT_EQ(Host().GetTitle(), "shared (read-only)  - Calvanet Max");
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Choices, ReadOnlyChoiceTest,
+                         ::testing::Values(ReadOnlyChoiceCase{0, true, true},
+                                           ReadOnlyChoiceCase{-1, true, true},
+                                           ReadOnlyChoiceCase{1, true, false},
+                                           ReadOnlyChoiceCase{2, false, false}));
+
+TEST_F(DatabaseOpenTest, NoQuestionForTheHelpDatabaseOrWhenTheSettingSaysSo)
+{
+    const std::wstring help = MakeDatabase("HELP.kvd");
+    const std::wstring other = MakeDatabase("other.kvd");
+    ImmutableFile lockedHelp(mDir.File("HELP.kvd"));
+    ImmutableFile lockedOther(mDir.File("other.kvd"));
+    if (!lockedHelp.IsSet() || !lockedOther.IsSet())
+        GTEST_SKIP() << "this file system cannot make a file immutable";
+    DialogScript script; // no dialog at all
+    ASSERT_TRUE(Host().OpenDatabase(help));
+    EXPECT_TRUE(gDb.IsDatabaseReadOnly());
+    ASSERT_TRUE(Host().CloseDatabase());
+    WriteSettingLong(L"OpeningReadOnly", 0);
+    ASSERT_TRUE(Host().OpenDatabase(other));
+    EXPECT_TRUE(gDb.IsDatabaseReadOnly());
 }
 
 } // namespace
