@@ -89,13 +89,23 @@ std::wstring TagName(size_t i)
     return L"tag " + std::to_wstring(i);
 }
 
-// Item i carries three tags spread over the whole set, so every tag is used.
+// Item i carries three tags spread over the whole set, so every tag is used; the items lie in 100
+// folders, as an outline's do.
 void Build(CDbBackend& db, size_t items, size_t tags)
 {
     db.GetTransaction().BeginTransaction();
+    std::vector<uint32_t> folders;
+    for (int f = 0; f < 100; ++f)
+    {
+        Item folder;
+        folder.KeyText_() = L"Folder " + std::to_wstring(f);
+        Ok(db.AddItem(folder), "AddItem");
+        folders.push_back(folder.ItemId_());
+    }
     for (size_t i = 0; i < items; ++i)
     {
         Item item;
+        item.ParentId_() = folders[i % folders.size()];
         item.KeyText_() = L"Note " + std::to_wstring(i);
         item.Tags_() =
             TagName(i % tags) + L", " + TagName((i * 7 + 1) % tags) + L", " + TagName((i * 13 + 2) % tags);
@@ -208,6 +218,7 @@ void Run(size_t items, size_t tagCount, wxFrame* frame)
         if (std::find(fifty.begin(), fifty.end(), list->GetItemText(i).ToStdWstring()) != fifty.end())
             list->SetItemState(i, wxLIST_STATE_SELECTED, wxLIST_STATE_SELECTED);
     }
+    Pump();
     const double refUnion = BackendSearches(db, fifty, found);
     const double unionMs = Ms([&] { Choose(pane->GetUnionButton()); });
     if (Rows(pane) != found)

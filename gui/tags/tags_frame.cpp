@@ -198,14 +198,24 @@ wxString CTagsFrame::GetCurrentTag() const
 void CTagsFrame::OnListSelChanged(wxListEvent& event)
 {
     // The pane's own selection changes rebuild once, after they are done.
-    if (mSelecting)
+    if (mSelecting || mRebuildQueued)
         return;
-    RebuildItems();
+    // One action of the user can change many entries (a range chosen with Shift sends an event per
+    // entry): the item list is rebuilt once, after the last of them, so that a union of n tags costs n
+    // searches and not one set of searches per entry.
+    mRebuildQueued = true;
+    CallAfter(
+        [this]
+        {
+            if (mRebuildQueued)
+                RebuildItems();
+        });
 }
 
 void CTagsFrame::RebuildItems()
 {
     KV_ENTRY("Korvel::CTagsFrame::OnListSelChanged");
+    mRebuildQueued = false;
     std::optional<wxBusyCursor> busy;
     if (!mRefreshPending)
         busy.emplace();

@@ -4,8 +4,8 @@
 // The tags are read once into a cache; the filter works on the cache. A write of an item's title or
 // tags only marks the pane (pending); the next idle time re-reads the tags and rebuilds both lists with
 // the same tags and rows selected (idle <-> pending). The item list is rebuilt on every change of the
-// tag selection and of the Union/Intersection choice, once per change: Union runs one search per
-// selected tag, Intersection one search in all.
+// tag selection (once the event that changed it has been handled, however many entries it changed) and
+// of the Union/Intersection choice: Union runs one search per selected tag, Intersection one search.
 #pragma once
 
 #include <cstdint>
@@ -99,6 +99,8 @@ private:
     // Set while the pane changes the selections itself: the list's events then rebuild nothing and the
     // item list's jump nothing; the pane rebuilds once afterwards.
     bool mSelecting = false;
+    // A rebuild for the user's selection change waits for the end of the event that made it.
+    bool mRebuildQueued = false;
     std::function<void(uint32_t)> mJumpToItem;
 
     wxDECLARE_EVENT_TABLE();

@@ -93,6 +93,12 @@ protected:
         click.SetEventObject(button);
         button->ProcessWindowEvent(click);
     }
+    // Chooses the tags as the user would; the item list follows once the events are handled.
+    void SelectTags(const std::vector<std::wstring>& labels)
+    {
+        SelectLabels(mPane->GetTagList(), labels);
+        PumpEvents();
+    }
     static std::set<uint32_t> AsSet(const std::vector<uint32_t>& ids) { return {ids.begin(), ids.end()}; }
 
     DialogScript mScript;
@@ -113,7 +119,7 @@ TEST_F(TagsFrameTest, ListsEveryTagOfNormalItemsInOrder)
 TEST_F(TagsFrameTest, UnionListsEachItemOnceAndIntersectionOnlyThoseWithAllTags)
 {
     MakePane();
-    SelectLabels(mPane->GetTagList(), {L"a", L"b"});
+    SelectTags({L"a", L"b"});
     std::vector<uint32_t> rows = Rows();
     // X carries both tags and is listed once; the deleted item never appears.
     EXPECT_EQ(rows.size(), 3u);
@@ -128,12 +134,22 @@ TEST_F(TagsFrameTest, UnionListsEachItemOnceAndIntersectionOnlyThoseWithAllTags)
     EXPECT_EQ(mPane->GetCurrentTag(), "a");
 }
 
+TEST_F(TagsFrameTest, ManyEntriesChosenAtOnceRebuildTheItemListOnceAfterwards)
+{
+    MakePane();
+    // Three selection events, as a range chosen with Shift sends them.
+    SelectLabels(mPane->GetTagList(), {L"a", L"b", L"work"});
+    EXPECT_TRUE(Rows().empty());
+    PumpEvents();
+    EXPECT_EQ(AsSet(Rows()), (std::set<uint32_t>{mX, mY, mZ, mNested}));
+}
+
 TEST_F(TagsFrameTest, WithNoTagSelectedBothModesShowNothing)
 {
     MakePane();
-    SelectLabels(mPane->GetTagList(), {L"b"});
+    SelectTags({L"b"});
     EXPECT_EQ(AsSet(Rows()), (std::set<uint32_t>{mX, mY}));
-    SelectLabels(mPane->GetTagList(), {});
+    SelectTags({});
     EXPECT_TRUE(Rows().empty());
     ChooseIntersection(true);
     EXPECT_TRUE(Rows().empty());
@@ -142,14 +158,14 @@ TEST_F(TagsFrameTest, WithNoTagSelectedBothModesShowNothing)
 TEST_F(TagsFrameTest, TheFilterWorksOnTheCacheAndSelectsNoTag)
 {
     MakePane();
-    SelectLabels(mPane->GetTagList(), {L"work"});
+    SelectTags({L"work"});
     // A new tag is only in the database until the pane refreshes at idle.
     AddTagged(0, L"new", L"zork");
     mPane->GetFilter()->SetValue("or");
     EXPECT_EQ(Labels(mPane->GetTagList()), (std::vector<std::wstring>{L"color", L"or", L"work"}));
     EXPECT_TRUE(SelectedTags().empty());
     // The same tags shown after the next keystroke: still none selected, and the item list is left as it is.
-    SelectLabels(mPane->GetTagList(), {L"work"});
+    SelectTags({L"work"});
     mPane->GetFilter()->SetValue("o");
     EXPECT_EQ(Labels(mPane->GetTagList()), (std::vector<std::wstring>{L"color", L"or", L"work"}));
     EXPECT_TRUE(SelectedTags().empty());
@@ -163,7 +179,7 @@ TEST_F(TagsFrameTest, TheFilterWorksOnTheCacheAndSelectsNoTag)
 TEST_F(TagsFrameTest, JumpToTagSelectsTheEntryWithoutRegardToCaseUnlessTheFilterHidesIt)
 {
     MakePane();
-    SelectLabels(mPane->GetTagList(), {L"a", L"b"});
+    SelectTags({L"a", L"b"});
     mPane->JumpToTag("WORK");
     EXPECT_EQ(SelectedTags(), std::vector<std::wstring>{L"work"});
     EXPECT_EQ(Rows(), std::vector<uint32_t>{mZ});
@@ -178,7 +194,7 @@ TEST_F(TagsFrameTest, JumpToTagSelectsTheEntryWithoutRegardToCaseUnlessTheFilter
 TEST_F(TagsFrameTest, ATitleOrTagsWriteRefreshesAtIdleKeepingTheSelections)
 {
     MakePane();
-    SelectLabels(mPane->GetTagList(), {L"b", L"work"});
+    SelectTags({L"b", L"work"});
     CItemTree* list = mPane->GetItemList();
     list->SelectItem(list->GetNode(mY), wxTreeItemId(), true);
     list->SelectItem(list->GetNode(mZ), wxTreeItemId(), false);
@@ -202,7 +218,7 @@ TEST_F(TagsFrameTest, ATitleOrTagsWriteRefreshesAtIdleKeepingTheSelections)
 TEST_F(TagsFrameTest, DeletingAnItemDoesNotRefresh)
 {
     MakePane();
-    SelectLabels(mPane->GetTagList(), {L"b"});
+    SelectTags({L"b"});
     ASSERT_EQ(mDb.DeleteBranch(mY).mResult, RESULT_OK);
     EXPECT_FALSE(mPane->IsRefreshPending());
     PumpEvents();
@@ -212,7 +228,7 @@ TEST_F(TagsFrameTest, DeletingAnItemDoesNotRefresh)
 TEST_F(TagsFrameTest, ChoosingARowShowsItsItem)
 {
     MakePane();
-    SelectLabels(mPane->GetTagList(), {L"a"});
+    SelectTags({L"a"});
     CItemTree* list = mPane->GetItemList();
     list->SelectItem(list->GetNode(mNested), wxTreeItemId(), true);
     EXPECT_EQ(mJumps, std::vector<uint32_t>{mNested});
@@ -221,7 +237,7 @@ TEST_F(TagsFrameTest, ChoosingARowShowsItsItem)
 TEST_F(TagsFrameTest, TheContextMenuCommandOpensTheDialogForTheSelectedRows)
 {
     MakePane();
-    SelectLabels(mPane->GetTagList(), {L"b"});
+    SelectTags({L"b"});
     CItemTree* list = mPane->GetItemList();
     list->SelectItem(list->GetNode(mX), wxTreeItemId(), true);
     list->SelectItem(list->GetNode(mY), wxTreeItemId(), false);
