@@ -5,6 +5,7 @@
 //
 // Command state: requests are flags (UpdateUI, UpdateTemplateMenu); the work runs once at the next idle
 // event. The handlers live in files by menu: main_frame_file_menu.cpp (opening and closing the database),
+// main_frame_items_menu.cpp and main_frame_view_menu.cpp (the Items and View commands),
 // main_frame_menus.cpp (menu bar, generated blocks), main_frame_toolbar.cpp, main_frame_command_state.cpp
 // (idle update and template entries). Panes of subsystems not in this build (item view, search pages,
 // tags) are not created.
