@@ -65,6 +65,18 @@ private:
 
 const char* const kDatabaseWildcard = "Calvanet database (*.kvd)|*.kvd";
 
+// The path goes last in the recent list; another spelling of the same file (a link, "..") leaves it, so
+// that one database has one entry.
+void AppendRecentDatabase(const std::wstring& path)
+{
+    CSettingsHelper* helper = CSettingsHelper::Instance();
+    const std::vector<std::wstring> recent = helper->GetRecent();
+    for (const std::wstring& listed : recent)
+        if (listed != path && SameDatabasePath(listed, path))
+            helper->RemoveFromRecentList(listed);
+    helper->AppendRecent(path);
+}
+
 } // namespace
 
 bool CKvMainFrame::OpenDatabase(const std::wstring& requested, bool isNew)
@@ -99,7 +111,7 @@ bool CKvMainFrame::OpenDatabase(const std::wstring& requested, bool isNew)
         // 11.
         if (CMainTree* tree = GetMainTree(); tree && tree->GetRootItem().IsOk())
             tree->SelectItem(tree->GetRootItem(), wxTreeItemId(), true);
-        CSettingsHelper::Instance()->AppendRecent(path);
+        AppendRecentDatabase(path);
         UpdateRecentList();
     }
     // 12.

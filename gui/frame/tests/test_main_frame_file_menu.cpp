@@ -8,6 +8,8 @@
 
 #include <unistd.h>
 
+#include <algorithm>
+
 #include <wx/filedlg.h>
 #include <wx/menu.h>
 #include <wx/textctrl.h>
@@ -117,6 +119,23 @@ TEST_F(FileMenuTest, OpenAndCloseThroughTheMenu)
     EXPECT_FALSE(gDb.IsDatabaseOpened());
     EXPECT_EQ(mFrame->GetTitle(), "Calvanet Max");
     EXPECT_FALSE(ListedAsOpen(path));
+}
+
+TEST_F(FileMenuTest, OneDatabaseHasOneRecentEntryWhateverItsSpelling)
+{
+    const std::wstring path = MakeDatabase("Linked.kvd");
+    ASSERT_EQ(symlink(WideToUtf8(path).c_str(), mDir.File("link.kvd").c_str()), 0);
+    const std::wstring other = MakeDatabase("linked.kvd");
+    for (const std::wstring& open : {mDir.WFile("link.kvd"), other, path})
+    {
+        ASSERT_TRUE(mFrame->CloseDatabase());
+        ASSERT_TRUE(mFrame->OpenDatabase(open, false));
+    }
+    const auto& recent = CSettingsHelper::Instance()->GetRecent();
+    EXPECT_EQ(std::count(recent.begin(), recent.end(), mDir.WFile("link.kvd")), 0);
+    EXPECT_EQ(recent.back(), path);
+    // another file whose name differs only in case is another database
+    EXPECT_EQ(std::count(recent.begin(), recent.end(), other), 1);
 }
 
 TEST_F(FileMenuTest, CancellingTheChooserLeavesNoDatabaseOpen)
