@@ -291,8 +291,14 @@ private:
         }
     }
 
-    void AppendText(const std::wstring& text, const RtfCharFormat& format, const std::wstring& url)
+    void AppendText(const std::wstring& given, const RtfCharFormat& format, const std::wstring& url)
     {
+        // Control characters other than tabs and line breaks are not text.
+        std::wstring text;
+        text.reserve(given.size());
+        for (wchar_t c : given)
+            if (c >= 0x20 || c == L'\t' || c == L'\v')
+                text += c;
         if (text.empty())
             return;
         MarkBody();
@@ -720,7 +726,8 @@ private:
             {
                 mDecoder.Decode(codePage, bytes, out);
                 bytes.clear();
-                out += static_cast<wchar_t>(static_cast<uint16_t>(n.param));
+                const uint16_t unit = static_cast<uint16_t>(n.param);
+                out += unit >= 0xD800 && unit <= 0xDFFF ? L'\xFFFD' : static_cast<wchar_t>(unit);
                 skip = 1;
             }
             else if (n.kind == Kind::GroupOpen && nested && n.Destination().empty())
@@ -753,7 +760,10 @@ private:
             if (number < 0)
                 return;
             e.codePage = CharsetCodePage(e.font.charset);
-            std::wstring name = GroupText(font, e.codePage ? e.codePage : mDoc.codePage, false);
+            std::wstring name =
+                GroupText(font, e.codePage && mDoc.codePage != 65001 ? e.codePage : mDoc.codePage, false);
+            name.erase(std::remove_if(name.begin(), name.end(), [](wchar_t c) { return c < 0x20; }),
+                       name.end());
             const size_t semicolon = name.find(L';');
             if (semicolon != std::wstring::npos)
                 name.erase(semicolon);
@@ -831,7 +841,15 @@ private:
             }
         }
         if (para.numbering == RtfNumbering::Bullet || para.numbering == RtfNumbering::None)
+        {
+            // A bullet has no number, and no numbering has nothing else.
+            const RtfParaFormat defaults;
+            para.numberingStart = defaults.numberingStart;
+            para.numberingStyle = defaults.numberingStyle;
+            if (para.numbering == RtfNumbering::None)
+                para.numberingTab = defaults.numberingTab;
             return;
+        }
         std::wstring before, after;
         for (const RtfNode& n : group.children)
         {

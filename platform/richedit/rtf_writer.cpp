@@ -171,12 +171,12 @@ private:
             AppendNumber(out, "sb", p.spaceBefore);
         if (p.spaceAfter)
             AppendNumber(out, "sa", p.spaceAfter);
-        if (p.lineSpacing)
+        if (p.lineSpacing || p.lineMultiple)
         {
             AppendNumber(out, "sl", p.lineSpacing);
             AppendNumber(out, "slmult", p.lineMultiple ? 1 : 0);
         }
-        if (p.listOverride)
+        if (p.listOverride || p.listLevel)
         {
             AppendNumber(out, "ls", p.listOverride);
             AppendNumber(out, "ilvl", p.listLevel);
@@ -350,7 +350,7 @@ private:
                 out += "\\tab ";
             else if (c == L'\v' && !name)
                 out += "\\line ";
-            else if (c == L'\u00A0')
+            else if (c == L'\u00A0' && !name)
                 out += "\\~";
             else if (c < 0x20)
                 continue;
