@@ -1,0 +1,353 @@
+// HTML, OpenDocument and Office Open XML: the markup is parsed by libxml2 (no network, no entity
+// expansion, no external subset), its text nodes are read in document order with a break after the
+// elements that end a paragraph, a cell or a line. The containers are read by minizip from memory.
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include <libxml/HTMLparser.h>
+#include <libxml/parser.h>
+#include <libxml/tree.h>
+#include <unzip.h>
+
+#include "text_filter.h"
+#include "utf.h"
+
+namespace Korvel::TextFilter
+{
+
+namespace
+{
+
+// Collects text and hands it on in chunks.
+class ChunkWriter
+{
+public:
+    explicit ChunkWriter(const ChunkSink& sink) : mSink(sink) {}
+    ~ChunkWriter() { Flush(); }
+
+    void Append(const xmlChar* utf8)
+    {
+        if (!utf8)
+            return;
+        const char* text = reinterpret_cast<const char*>(utf8);
+        mText += Utf8ToWide(text, std::strlen(text));
+        while (mText.size() >= kChunkUnits)
+        {
+            mSink(mText.substr(0, kChunkUnits));
+            mText.erase(0, kChunkUnits);
+        }
+    }
+    void Break(wchar_t c)
+    {
+        if (!mText.empty() && mText.back() != L'\n' && mText.back() != c)
+            mText += c;
+    }
+    void Flush()
+    {
+        if (!mText.empty())
+            mSink(mText);
+        mText.clear();
+    }
+
+private:
+    const ChunkSink& mSink;
+    std::wstring mText;
+};
+
+bool NameIn(const xmlNode* node, std::initializer_list<const char*> names)
+{
+    const char* name = reinterpret_cast<const char*>(node->name);
+    for (const char* candidate : names)
+    {
+        if (xmlStrcasecmp(node->name, reinterpret_cast<const xmlChar*>(candidate)) == 0)
+            return true;
+    }
+    (void)name;
+    return false;
+}
+
+enum class Markup
+{
+    Html,
+    Office,
+};
+
+// The break that follows an element, 0 for none.
+wchar_t BreakAfter(const xmlNode* node, Markup markup)
+{
+    if (markup == Markup::Html)
+    {
+        if (NameIn(node, {"td", "th"}))
+            return L'\t';
+        if (NameIn(node, {"p", "div", "br", "li", "tr", "h1", "h2", "h3", "h4", "h5", "h6", "title", "pre",
+                          "blockquote", "table", "dt", "dd"}))
+            return L'\n';
+        return 0;
+    }
+    if (NameIn(node, {"tab", "tc", "table-cell"}))
+        return L'\t';
+    if (NameIn(node, {"p", "h", "br", "cr", "line-break", "si", "tr", "table-row"}))
+        return L'\n';
+    if (NameIn(node, {"s"}))
+        return L' ';
+    return 0;
+}
+
+bool SkipsContent(const xmlNode* node, Markup markup)
+{
+    if (markup == Markup::Html)
+        return NameIn(node, {"script", "style", "noscript", "template"});
+    // Deleted revisions and the instruction parts of fields are no part of the text.
+    return NameIn(node, {"delText", "instrText"});
+}
+
+// The document order without recursion: down to children, then along, then back up.
+void CollectText(const xmlNode* root, Markup markup, ChunkWriter& writer)
+{
+    const xmlNode* node = root;
+    while (node)
+    {
+        bool descend = false;
+        if (node->type == XML_TEXT_NODE || node->type == XML_CDATA_SECTION_NODE)
+            writer.Append(node->content);
+        else if (node->type == XML_ELEMENT_NODE && !SkipsContent(node, markup))
+            descend = node->children != nullptr;
+        if (descend)
+        {
+            node = node->children;
+            continue;
+        }
+        // Leaving node (and each parent whose last child it was).
+        while (node)
+        {
+            if (node->type == XML_ELEMENT_NODE)
+            {
+                if (const wchar_t c = BreakAfter(node, markup))
+                    writer.Break(c);
+            }
+            if (node == root)
+                return;
+            if (node->next)
+            {
+                node = node->next;
+                break;
+            }
+            node = node->parent;
+        }
+    }
+}
+
+constexpr int kXmlOptions = XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING | XML_PARSE_NOCDATA;
+
+bool ParseOfficeXml(const std::string& bytes, ChunkWriter& writer)
+{
+    xmlDoc* doc =
+        xmlReadMemory(bytes.data(), static_cast<int>(bytes.size()), "entry.xml", nullptr, kXmlOptions);
+    if (!doc)
+        return false;
+    if (const xmlNode* root = xmlDocGetRootElement(doc))
+        CollectText(root, Markup::Office, writer);
+    xmlFreeDoc(doc);
+    return true;
+}
+
+// The minizip file functions over a buffer in memory.
+struct MemoryFile
+{
+    const char* data;
+    size_t size;
+    size_t at;
+};
+
+voidpf ZCALLBACK MemoryOpen(voidpf opaque, const void*, int mode)
+{
+    if (mode & ZLIB_FILEFUNC_MODE_WRITE)
+        return nullptr;
+    static_cast<MemoryFile*>(opaque)->at = 0;
+    return opaque;
+}
+uLong ZCALLBACK MemoryRead(voidpf, voidpf stream, void* buffer, uLong size)
+{
+    auto* file = static_cast<MemoryFile*>(stream);
+    const size_t count = std::min<size_t>(size, file->size - file->at);
+    std::memcpy(buffer, file->data + file->at, count);
+    file->at += count;
+    return static_cast<uLong>(count);
+}
+uLong ZCALLBACK MemoryWrite(voidpf, voidpf, const void*, uLong)
+{
+    return 0;
+}
+ZPOS64_T ZCALLBACK MemoryTell(voidpf, voidpf stream)
+{
+    return static_cast<MemoryFile*>(stream)->at;
+}
+long ZCALLBACK MemorySeek(voidpf, voidpf stream, ZPOS64_T offset, int origin)
+{
+    auto* file = static_cast<MemoryFile*>(stream);
+    ZPOS64_T base = 0;
+    if (origin == ZLIB_FILEFUNC_SEEK_CUR)
+        base = file->at;
+    else if (origin == ZLIB_FILEFUNC_SEEK_END)
+        base = file->size;
+    if (offset > file->size - base)
+        return -1;
+    file->at = static_cast<size_t>(base + offset);
+    return 0;
+}
+int ZCALLBACK MemoryClose(voidpf, voidpf)
+{
+    return 0;
+}
+int ZCALLBACK MemoryError(voidpf, voidpf)
+{
+    return 0;
+}
+
+class ZipReader
+{
+public:
+    ZipReader(const char* bytes, size_t size) : mFile{bytes, size, 0}
+    {
+        zlib_filefunc64_def functions{MemoryOpen, MemoryRead,  MemoryWrite, MemoryTell,
+                                      MemorySeek, MemoryClose, MemoryError, &mFile};
+        mZip = unzOpen2_64("memory", &functions);
+    }
+    ~ZipReader()
+    {
+        if (mZip)
+            unzClose(mZip);
+    }
+    bool IsOpen() const { return mZip != nullptr; }
+
+    // The names of the entries, in the order of the central directory.
+    std::vector<std::string> Names()
+    {
+        std::vector<std::string> names;
+        for (int status = unzGoToFirstFile(mZip); status == UNZ_OK; status = unzGoToNextFile(mZip))
+        {
+            char name[512];
+            unz_file_info64 info;
+            if (unzGetCurrentFileInfo64(mZip, &info, name, sizeof name, nullptr, 0, nullptr, 0) == UNZ_OK)
+                names.emplace_back(name);
+            if (names.size() > 100000)
+                break;
+        }
+        return names;
+    }
+
+    // The inflated bytes of the entry, at most kMaxEntryBytes; false when it is missing or unreadable.
+    bool Read(const std::string& name, std::string& bytes)
+    {
+        bytes.clear();
+        if (unzLocateFile(mZip, name.c_str(), 1) != UNZ_OK || unzOpenCurrentFile(mZip) != UNZ_OK)
+            return false;
+        char buffer[65536];
+        int got;
+        while ((got = unzReadCurrentFile(mZip, buffer, sizeof buffer)) > 0)
+        {
+            bytes.append(buffer, static_cast<size_t>(got));
+            if (bytes.size() >= kMaxEntryBytes)
+                break;
+        }
+        unzCloseCurrentFile(mZip);
+        return got >= 0 || bytes.size() >= kMaxEntryBytes;
+    }
+
+private:
+    MemoryFile mFile;
+    unzFile mZip = nullptr;
+};
+
+// The entries of the container that hold its text, and the text of each.
+FilterResult ExtractContainer(const char* bytes, size_t size, const ChunkSink& sink,
+                              std::vector<std::string> (*textEntries)(const std::vector<std::string>&))
+{
+    ZipReader zip(bytes, size);
+    if (!zip.IsOpen())
+        return FILTER_INIT_FAILED;
+    const std::vector<std::string> entries = textEntries(zip.Names());
+    if (entries.empty())
+        return FILTER_INIT_FAILED;
+    ChunkWriter writer(sink);
+    std::string xml;
+    bool anyRead = false;
+    for (const std::string& entry : entries)
+    {
+        if (zip.Read(entry, xml) && ParseOfficeXml(xml, writer))
+            anyRead = true;
+        writer.Break(L'\n');
+    }
+    return anyRead ? FILTER_OK : FILTER_INIT_FAILED;
+}
+
+bool StartsWith(const std::string& text, const char* prefix)
+{
+    return text.compare(0, std::strlen(prefix), prefix) == 0;
+}
+bool EndsWith(const std::string& text, const char* suffix)
+{
+    const size_t n = std::strlen(suffix);
+    return text.size() >= n && text.compare(text.size() - n, n, suffix) == 0;
+}
+
+std::vector<std::string> OpenDocumentEntries(const std::vector<std::string>& names)
+{
+    for (const std::string& name : names)
+    {
+        if (name == "content.xml")
+            return {name};
+    }
+    return {};
+}
+
+// The main document, the shared strings of a workbook, or the slides in their numbered order.
+std::vector<std::string> OfficeOpenXmlEntries(const std::vector<std::string>& names)
+{
+    std::vector<std::string> entries;
+    std::vector<std::pair<long, std::string>> slides;
+    for (const std::string& name : names)
+    {
+        if (name == "word/document.xml" || name == "xl/sharedStrings.xml")
+            entries.push_back(name);
+        else if (StartsWith(name, "ppt/slides/slide") && EndsWith(name, ".xml"))
+            slides.emplace_back(std::strtol(name.c_str() + 16, nullptr, 10), name);
+    }
+    std::sort(slides.begin(), slides.end());
+    for (auto& slide : slides)
+        entries.push_back(slide.second);
+    return entries;
+}
+
+} // namespace
+
+FilterResult ExtractHtml(const char* bytes, size_t size, const ChunkSink& sink)
+{
+    if (size > static_cast<size_t>(INT32_MAX))
+        return FILTER_INIT_FAILED;
+    htmlDocPtr doc =
+        htmlReadMemory(bytes, static_cast<int>(size), "page.html", nullptr,
+                       HTML_PARSE_RECOVER | HTML_PARSE_NOERROR | HTML_PARSE_NOWARNING | HTML_PARSE_NONET);
+    if (!doc)
+        return size == 0 ? FILTER_OK : FILTER_INIT_FAILED;
+    {
+        ChunkWriter writer(sink);
+        if (const xmlNode* root = xmlDocGetRootElement(doc))
+            CollectText(root, Markup::Html, writer);
+    }
+    xmlFreeDoc(doc);
+    return FILTER_OK;
+}
+
+FilterResult ExtractOpenDocument(const char* bytes, size_t size, const ChunkSink& sink)
+{
+    return ExtractContainer(bytes, size, sink, &OpenDocumentEntries);
+}
+
+FilterResult ExtractOfficeOpenXml(const char* bytes, size_t size, const ChunkSink& sink)
+{
+    return ExtractContainer(bytes, size, sink, &OfficeOpenXmlEntries);
+}
+
+} // namespace Korvel::TextFilter
