@@ -261,6 +261,23 @@ INSTANTIATE_TEST_SUITE_P(
                       FailureCase{Step::SECOND_RENAME, false}, FailureCase{Step::SECOND_RENAME, true},
                       FailureCase{Step::REOPEN, false}, FailureCase{Step::REOPEN, true}));
 
+TEST_F(ProtectionCommandTest, ANewPasswordNotTypedAtTheReopenLeavesTheConvertedFileAside)
+{
+    MakeDatabase("a.kvd");
+    OpenAsUser(L"");
+    DialogScript script;
+    NewPassword(script, "pw");
+    script.Interact<CEnterPasswordDialog>([](CEnterPasswordDialog& d) { PressButton(d, wxID_CANCEL); });
+    script.MessageBox(wxID_OK, "Calvanet Max");
+    EXPECT_EQ(CProtectionCommand(Host()).Run(), Outcome::FAILED);
+    EXPECT_TRUE(gDb.IsDatabaseOpened());
+    EXPECT_FALSE(gDb.IsDatabaseEncrypted());
+    EXPECT_EQ(PlaintextFiles(), std::vector<std::string>{"a.kvd"});
+    ASSERT_TRUE(Host().CloseDatabase());
+    EXPECT_TRUE(OpensWith(mDb + L".failed", L"pw"));
+    EXPECT_TRUE(OpensWith(mDb, L""));
+}
+
 TEST_F(ProtectionCommandTest, AFailedBackupLeavesTheProtectedDatabaseAndNoCopy)
 {
     MakeDatabase("a.kvd");
