@@ -14,9 +14,9 @@
 #include <string>
 #include <vector>
 
-#include "condition_compiler.h"
 #include "index_text.h"
 #include "locale_init.h"
+#include "search_text.h"
 #include "text_case.h"
 #include "utf.h"
 
@@ -89,30 +89,6 @@ void CheckPrepared(const std::wstring& source, const std::wstring& prepared, Sea
         Check(inWord[i] || prepared[i] == source[i]);
 }
 
-// Splits at white space outside double quotes, as the engine query is joined.
-std::vector<std::wstring> Chunks(const std::wstring& text)
-{
-    std::vector<std::wstring> chunks;
-    std::wstring current;
-    bool inQuote = false;
-    for (wchar_t c : text)
-    {
-        if (c == L'"')
-            inQuote = !inQuote;
-        if (!inQuote && IsSpaceChar(c))
-        {
-            if (!current.empty())
-                chunks.push_back(current);
-            current.clear();
-            continue;
-        }
-        current += c;
-    }
-    if (!current.empty())
-        chunks.push_back(current);
-    return chunks;
-}
-
 bool IsNear(const std::wstring& chunk)
 {
     return chunk == L"NEAR/1000000000";
@@ -144,7 +120,7 @@ bool IsWord(const std::wstring& chunk)
 void CheckEngineQuery(const std::wstring& query)
 {
     Check(query.find(L'"') == std::wstring::npos);
-    const std::vector<std::wstring> chunks = Chunks(query);
+    const std::vector<std::wstring> chunks = SplitChunks(query);
     bool anyIncluded = false;
     for (size_t i = 0; i < chunks.size(); ++i)
     {

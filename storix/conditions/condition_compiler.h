@@ -1,5 +1,5 @@
 // Turning a condition tree into one prepared SELECT: the compile context that every condition's
-// Compile fills, the name checks, and the preparation of search texts for the full-text engine.
+// Compile fills and the name checks. The search texts are prepared in search_text.h.
 //
 // The views that the conditions name (p0, p1, ...) are common tables of the final statement (its
 // WITH clause): a search creates and drops nothing, so it changes no schema and leaves nothing behind.
@@ -16,7 +16,6 @@
 #include <utility>
 #include <vector>
 
-#include "index_text.h"
 #include "search_conditions.h"
 #include "storix_api.h"
 #include "utf.h"
@@ -63,30 +62,5 @@ STORIX_API std::wstring CommaSeparatedValues(const CSearchConditionInfo::NameSet
 
 // The program's one upper-case mapping, as upper2 applies it inside the engine.
 STORIX_API std::wstring ToUpperCase(const std::wstring& text);
-
-// Prepares a full-text or title search text in place, keeping its length: every word is lower-cased
-// except the operators "OR", "AND" and "NOT" typed in capitals; outside TITLE, a word equal to a stop
-// word (on its first 20 characters) becomes blanks. The caller logs the result ("Resulting query: "),
-// masked for an encrypted database.
-STORIX_API void PrepareSearchQuery(std::wstring& text, SearchMode mode, const WordSet* stopWords);
-
-// The prepared text in the engine's standard query syntax, where only "OR" and a leading "-" are
-// operators: "a AND b" becomes "a b", "a NOT b" and "a AND NOT b" become "a -b". Operators without an
-// operand on each side (left by a dropped stop word or typed so) are left out, OR next to an excluded
-// term is left out too, and excluded terms without any included term are left out, because the engine
-// accepts no query that only excludes. Every term is cut into words at the delimiters of the stored
-// words, and all the words of a term must be present: "e-mail" and the phrase "\"brown fox\"" ask for
-// both their words, in any order, since the stored words are sorted. An excluded term of several
-// words is left out: the engine can exclude only single words.
-STORIX_API std::wstring ToEngineQuery(const std::wstring& prepared);
-
-// The MATCH text that finds the candidates of an exact-tag search, from the searched tags in their
-// stored form: each tag as a phrase of the engine's own tokens, all of them required. Minus signs,
-// quotes, asterisks and apostrophes thus never act as query syntax; the exact test is the GLOB's. A
-// tag without a letter or digit adds nothing.
-STORIX_API std::wstring ExactTagMatchText(const std::wstring& storedTags);
-
-// The text as a GLOB pattern that matches itself only: "*", "?" and "[" each in brackets.
-STORIX_API std::wstring EscapeGlob(const std::wstring& text);
 
 } // namespace Korvel

@@ -12,6 +12,7 @@
 #include "index_text.h"
 #include "logger.h"
 #include "raise.h"
+#include "search_text.h"
 #include "sql_text.h"
 #include "sqlite_query.h"
 #include "text_case.h"

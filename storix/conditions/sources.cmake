@@ -1,5 +1,7 @@
 # Search conditions: the condition classes, their archive and the one registration of their export keys.
-# Each class compiles itself through the back end, so all of it lies in the facade layer.
+# Each class compiles itself through the back end, so all of it lies in the facade layer, but for the
+# preparation of search texts, which needs no database (codecs layer).
+target_sources(storix_codecs PRIVATE ${CMAKE_CURRENT_LIST_DIR}/search_text.cpp)
 target_sources(storix_facade PRIVATE
     ${CMAKE_CURRENT_LIST_DIR}/search_conditions.cpp
     ${CMAKE_CURRENT_LIST_DIR}/condition_archive.cpp
@@ -7,6 +9,11 @@ target_sources(storix_facade PRIVATE
 target_sources(storix_facade PRIVATE
     ${CMAKE_CURRENT_LIST_DIR}/conditions_compile.cpp
     ${CMAKE_CURRENT_LIST_DIR}/condition_compiler.cpp)
+
+# The search texts on the codecs layer alone.
+korvel_add_test(NAME test_search_text LABEL unit
+    SOURCES ${CMAKE_CURRENT_LIST_DIR}/tests/test_search_text.cpp
+    LIBS storix_codecs)
 
 korvel_add_test(NAME test_search_conditions LABEL unit
     SOURCES ${CMAKE_CURRENT_LIST_DIR}/tests/test_search_conditions.cpp
