@@ -1,5 +1,5 @@
 // The RTF reader of the rich-edit control: any bytes either fail with a message and an empty document, or
-// give a document whose RTF, in both forms of the writer, reads back with the same paragraphs and text.
+// give a document whose RTF, in both forms of the writer, reads back to the same document.
 #include "rtf_document.h"
 #include "rtf_tree.h"
 
@@ -26,9 +26,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         RtfWriteOptions options;
         options.utf8 = utf8;
         RtfDocument again;
-        if (!ReadRtfDocument(WriteRtfDocument(doc, options), again, error) ||
-            again.paragraphs.size() != doc.paragraphs.size() ||
-            RtfDocumentText(again) != RtfDocumentText(doc))
+        if (!ReadRtfDocument(WriteRtfDocument(doc, options), again, error) || !(again == doc))
             abort();
     }
     return 0;

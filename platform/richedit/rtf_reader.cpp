@@ -445,6 +445,9 @@ private:
             return EndParagraph(RtfParaEnd::Row, state);
         if (w == "pard")
         {
+            // Paragraph formats start the text: blanks after them are text, not space between header groups.
+            Flush();
+            MarkBody();
             state.para = RtfParaFormat();
             return;
         }
@@ -700,6 +703,9 @@ private:
         std::wstring out;
         CollectText(group, bytes, out, codePage, nested);
         mDecoder.Decode(codePage, bytes, out);
+        for (auto& c : out)
+            if (c >= 0xD800 && c <= 0xDFFF)
+                c = L'\xFFFD';
         return out;
     }
 
@@ -727,7 +733,12 @@ private:
                 mDecoder.Decode(codePage, bytes, out);
                 bytes.clear();
                 const uint16_t unit = static_cast<uint16_t>(n.param);
-                out += unit >= 0xD800 && unit <= 0xDFFF ? L'\xFFFD' : static_cast<wchar_t>(unit);
+                if (unit >= 0xDC00 && unit <= 0xDFFF && !out.empty() && out.back() >= 0xD800 &&
+                    out.back() <= 0xDBFF)
+                    out.back() =
+                        static_cast<wchar_t>(0x10000 + ((out.back() - 0xD800) << 10) + (unit - 0xDC00));
+                else
+                    out += static_cast<wchar_t>(unit); // a lone surrogate is replaced at the end
                 skip = 1;
             }
             else if (n.kind == Kind::GroupOpen && nested && n.Destination().empty())
@@ -923,6 +934,10 @@ private:
                 end = instruction.size();
             url = instruction.substr(at, end - at);
         }
+        url.erase(std::remove_if(url.begin(), url.end(), [](wchar_t c) { return c < 0x20; }), url.end());
+        // A quote inside an address is stored percent-encoded, as the writer writes it.
+        for (size_t q = url.find(L'"'); q != std::wstring::npos; q = url.find(L'"', q))
+            url.replace(q, 1, L"%22");
         return instruction.find_first_not_of(L" \t", end) == std::wstring::npos && !url.empty();
     }
 
