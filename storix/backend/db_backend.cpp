@@ -233,6 +233,17 @@ Result CDbBackend::RefuseOpenOrCloseNow() const
     return Result(ERR_TRANSACTION);
 }
 
+Result CDbBackend::CheckOpen(OpenNeed need) const
+{
+    if (!mConnection)
+        return Result(ERR_NOT_OPEN);
+    // The open makes the table objects with the connection and the close drops them with it; a
+    // connection attached for the tables' own tests has none.
+    if (need == OpenNeed::TABLES && (!mItems || !mTokens || !mEnum))
+        return Result(ERR_NOT_OPEN);
+    return Result(RESULT_OK);
+}
+
 void CDbBackend::SetEncrypted(bool encrypted)
 {
     KV_ENTRY("Korvel::CDbBackend::SetEncrypted");

@@ -36,8 +36,8 @@ Result CDbBackend::DeleteBranch(uint32_t itemId)
     KV_DBENTRY_ARGS("Korvel::CDbBackend::DeleteBranch", Args(itemId));
     if (const Result refused = RefuseChangeMidOperation(); IsError(refused))
         return refused;
-    if (!mConnection)
-        return Result(ERR_NOT_OPEN);
+    if (const Result closed = CheckOpen(OpenNeed::CONNECTION); IsError(closed))
+        return closed;
     std::set<uint32_t> ids;
     try
     {
@@ -56,8 +56,8 @@ Result CDbBackend::UndeleteBranch(uint32_t itemId)
     KV_DBENTRY_ARGS("Korvel::CDbBackend::UndeleteBranch", Args(itemId));
     if (const Result refused = RefuseChangeMidOperation(); IsError(refused))
         return refused;
-    if (!mConnection)
-        return Result(ERR_NOT_OPEN);
+    if (const Result closed = CheckOpen(OpenNeed::CONNECTION); IsError(closed))
+        return closed;
     try
     {
         mItems->UndeleteBranch(itemId);
@@ -75,8 +75,8 @@ Result CDbBackend::PurgeBranch(uint32_t itemId)
     KV_DBENTRY_ARGS("Korvel::CDbBackend::PurgeBranch", Args(itemId));
     if (const Result refused = RefuseChangeMidOperation(); IsError(refused))
         return refused;
-    if (!mConnection)
-        return Result(ERR_NOT_OPEN);
+    if (const Result closed = CheckOpen(OpenNeed::CONNECTION); IsError(closed))
+        return closed;
     std::set<uint32_t> ids{itemId};
     try
     {
@@ -102,8 +102,8 @@ Result CDbBackend::CopyItem(uint32_t itemId, uint32_t newParent, IItem& newItem)
     KV_DBENTRY_ARGS("Korvel::CDbBackend::CopyItem", Args(itemId, newParent));
     if (const Result refused = RefuseChangeMidOperation(); IsError(refused))
         return refused;
-    if (!mConnection)
-        return Result(ERR_NOT_OPEN);
+    if (const Result closed = CheckOpen(OpenNeed::CONNECTION); IsError(closed))
+        return closed;
     Item* target = dynamic_cast<Item*>(&newItem);
     if (!target)
         return Result(ERR_TYPECAST);
@@ -132,8 +132,8 @@ Result CDbBackend::CopyBranch(uint32_t itemId, uint32_t newParent)
     KV_DBENTRY_ARGS("Korvel::CDbBackend::CopyBranch", Args(itemId, newParent));
     if (const Result refused = RefuseChangeMidOperation(); IsError(refused))
         return refused;
-    if (!mConnection)
-        return Result(ERR_NOT_OPEN);
+    if (const Result closed = CheckOpen(OpenNeed::CONNECTION); IsError(closed))
+        return closed;
     Item newRoot;
     try
     {
@@ -194,8 +194,8 @@ Result CDbBackend::MoveBranch(uint32_t itemId, uint32_t newParent)
     KV_DBENTRY_ARGS("Korvel::CDbBackend::MoveBranch", Args(itemId, newParent));
     if (const Result refused = RefuseChangeMidOperation(); IsError(refused))
         return refused;
-    if (!mConnection)
-        return Result(ERR_NOT_OPEN);
+    if (const Result closed = CheckOpen(OpenNeed::CONNECTION); IsError(closed))
+        return closed;
     try
     {
         mItems->MoveBranch(itemId, newParent);
@@ -214,8 +214,8 @@ Result CDbBackend::ShiftBranch(uint32_t itemId, ShiftMode mode)
                                                            std::to_wstring(static_cast<int>(mode)));
     if (const Result refused = RefuseChangeMidOperation(); IsError(refused))
         return refused;
-    if (!mConnection)
-        return Result(ERR_NOT_OPEN);
+    if (const Result closed = CheckOpen(OpenNeed::CONNECTION); IsError(closed))
+        return closed;
     bool moved = false;
     try
     {

@@ -288,8 +288,8 @@ Result CDbBackend::OpenDatabase(const std::wstring& thepath, const std::wstring&
 void CDbBackend::CheckDbVersion()
 {
     KV_ENTRY("Korvel::CDbBackend::CheckDbVersion");
-    if (!mConnection)
-        KV_RAISE(Result(ERR_NOT_OPEN));
+    if (const Result closed = CheckOpen(OpenNeed::CONNECTION); IsError(closed))
+        KV_RAISE(closed);
     CSqliteQuery query(mConnection);
     query.Prepare(L"SELECT * FROM DatabaseVersionInfo");
     const Result step = query.Execute();
@@ -307,8 +307,8 @@ void CDbBackend::CheckDbVersion()
 void CDbBackend::WriteDbVersion()
 {
     KV_ENTRY("Korvel::CDbBackend::WriteDbVersion");
-    if (!mConnection)
-        KV_RAISE(Result(ERR_NOT_OPEN));
+    if (const Result closed = CheckOpen(OpenNeed::CONNECTION); IsError(closed))
+        KV_RAISE(closed);
     uint32_t major = mVersionMajor;
     uint32_t minor = mVersionMinor;
     if (CSimErrors::Instance().GetSimulateErrorOn(CSimErrors::VERSION_MINOR_PLUS_ONE))
@@ -337,8 +337,8 @@ Result CDbBackend::CloseDatabase()
     KV_DBENTRY("Korvel::CDbBackend::CloseDatabase");
     if (const Result refused = RefuseOpenOrCloseNow(); IsError(refused))
         return refused;
-    if (!mConnection)
-        return Result(ERR_NOT_OPEN);
+    if (const Result closed = CheckOpen(OpenNeed::CONNECTION); IsError(closed))
+        return closed;
 
     // The statements kept for reads are finalized first, or the engine would refuse to close.
     ClearSchemaCache();
@@ -376,8 +376,8 @@ Result CDbBackend::EncryptDatabaseTo(const std::wstring& newPassword, const std:
     KV_DBENTRY("Korvel::CDbBackend::EncryptDatabaseTo");
     if (const Result refused = RefuseChangeMidOperation(); IsError(refused))
         return refused;
-    if (!mConnection)
-        return Result(ERR_NOT_OPEN);
+    if (const Result closed = CheckOpen(OpenNeed::CONNECTION); IsError(closed))
+        return closed;
 
     ProgressRelay relay{progress, context, false, &mTransaction};
     sqlite3_progress_handler(mConnection, 10, &ProgressRelay::OnProgress, &relay);
@@ -416,8 +416,8 @@ Result CDbBackend::Vacuum()
     KV_DBENTRY("Korvel::CDbBackend::Vacuum");
     if (const Result refused = RefuseChangeMidOperation(); IsError(refused))
         return refused;
-    if (!mConnection)
-        return Result(ERR_NOT_OPEN);
+    if (const Result closed = CheckOpen(OpenNeed::CONNECTION); IsError(closed))
+        return closed;
     try
     {
         CDbUtil::ExecSql(L"VACUUM", mConnection);
@@ -434,8 +434,8 @@ Result CDbBackend::Vacuum()
 Result CDbBackend::ReadScalarString(const std::wstring& key, std::wstring& value)
 {
     KV_DBENTRY_ARGS("Korvel::CDbBackend::ReadScalarString", L"key.c_str()=" + key);
-    if (!mConnection)
-        return Result(ERR_NOT_OPEN);
+    if (const Result closed = CheckOpen(OpenNeed::CONNECTION); IsError(closed))
+        return closed;
     try
     {
         value = mScalars->Read(key);
@@ -452,8 +452,8 @@ Result CDbBackend::WriteScalarString(const std::wstring& key, const std::wstring
     KV_DBENTRY_ARGS("Korvel::CDbBackend::WriteScalarString", L"key.c_str()=" + key);
     if (const Result refused = RefuseChangeMidOperation(); IsError(refused))
         return refused;
-    if (!mConnection)
-        return Result(ERR_NOT_OPEN);
+    if (const Result closed = CheckOpen(OpenNeed::CONNECTION); IsError(closed))
+        return closed;
     try
     {
         mScalars->Write(key, value);

@@ -35,8 +35,8 @@ Result CDbBackend::AddIcon(IIcon& icon)
     KV_DBENTRY("Korvel::CDbBackend::AddIcon");
     if (const Result refused = RefuseChangeMidOperation(); IsError(refused))
         return refused;
-    if (!mConnection)
-        return Result(ERR_NOT_OPEN);
+    if (const Result closed = CheckOpen(OpenNeed::CONNECTION); IsError(closed))
+        return closed;
     try
     {
         GetIconsTable()->AddIcon(icon);
@@ -54,8 +54,8 @@ Result CDbBackend::RemoveIcon(uint32_t iconId)
     KV_DBENTRY_ARGS("Korvel::CDbBackend::RemoveIcon", L"iconId=" + std::to_wstring(iconId));
     if (const Result refused = RefuseChangeMidOperation(); IsError(refused))
         return refused;
-    if (!mConnection)
-        return Result(ERR_NOT_OPEN);
+    if (const Result closed = CheckOpen(OpenNeed::CONNECTION); IsError(closed))
+        return closed;
     try
     {
         CDbIcons* icons = GetIconsTable();
@@ -75,8 +75,8 @@ Result CDbBackend::RemoveIcon(uint32_t iconId)
 Result CDbBackend::GetIcon(uint32_t iconId, IIcon& icon) const
 {
     KV_DBENTRY_ARGS("Korvel::CDbBackend::GetIcon", L"iconId=" + std::to_wstring(iconId));
-    if (!mConnection)
-        return Result(ERR_NOT_OPEN);
+    if (const Result closed = CheckOpen(OpenNeed::CONNECTION); IsError(closed))
+        return closed;
     try
     {
         GetIconsTable()->GetIcon(iconId, icon);
@@ -91,8 +91,8 @@ Result CDbBackend::GetIcon(uint32_t iconId, IIcon& icon) const
 Result CDbBackend::GetAllIcons(std::vector<Icon>& icons) const
 {
     KV_DBENTRY("Korvel::CDbBackend::GetAllIcons");
-    if (!mConnection)
-        return Result(ERR_NOT_OPEN);
+    if (const Result closed = CheckOpen(OpenNeed::CONNECTION); IsError(closed))
+        return closed;
     try
     {
         GetIconsTable()->GetAllIcons(icons);

@@ -90,8 +90,8 @@ Result CDbBackend::AddItem(IItem& item)
                                                        std::to_wstring(item.ParentId_()));
     if (const Result refused = RefuseChangeMidOperation(); IsError(refused))
         return refused;
-    if (!mConnection || !mItems || !mTokens)
-        return Result(ERR_NOT_OPEN);
+    if (const Result closed = CheckOpen(OpenNeed::TABLES); IsError(closed))
+        return closed;
     const Result checked = CheckLiveItem(item);
     if (IsError(checked))
         return checked;
@@ -133,8 +133,8 @@ Result CDbBackend::ReadItem(uint32_t itemId, IItem& item, int32_t readMask) cons
 {
     KV_DBENTRY_ARGS("Korvel::CDbBackend::ReadItem", L"itemId=" + std::to_wstring(itemId));
     KV_LOG(LOG_DETAIL) << "readWhat=" << readMask;
-    if (!mConnection)
-        return Result(ERR_NOT_OPEN);
+    if (const Result closed = CheckOpen(OpenNeed::CONNECTION); IsError(closed))
+        return closed;
     if (readMask == 0 || readMask >= 2048)
         return Result(ERR_READ_MASK);
     try
@@ -207,8 +207,8 @@ Result CDbBackend::WriteItem(const IItem& item, int32_t writeMask, bool createRe
                         std::to_wstring(writeMask) + L", createRevision=" + (createRevision ? L"1" : L"0"));
     if (const Result refused = RefuseChangeMidOperation(); IsError(refused))
         return refused;
-    if (!mConnection || !mItems || !mTokens)
-        return Result(ERR_NOT_OPEN);
+    if (const Result closed = CheckOpen(OpenNeed::TABLES); IsError(closed))
+        return closed;
     const Result checked = CheckLiveItem(item);
     if (IsError(checked))
         return checked;
@@ -249,8 +249,8 @@ Result CDbBackend::CreateRevision(const IItem& item, IItem& revision)
                     L"item.ItemId_()=" + std::to_wstring(item.ItemId_()));
     if (const Result refused = RefuseChangeMidOperation(); IsError(refused))
         return refused;
-    if (!mConnection || !mItems || !mTokens)
-        return Result(ERR_NOT_OPEN);
+    if (const Result closed = CheckOpen(OpenNeed::TABLES); IsError(closed))
+        return closed;
     if (item.Status_() != IItem::NORMAL)
         return Result(ERR_STATUS);
     try

@@ -94,8 +94,8 @@ Result CDbBackend::Paste(const IClipboardObject& object, uint32_t targetItem,
     const CClipboardObject* record = dynamic_cast<const CClipboardObject*>(&object);
     if (!record)
         return Result(ERR_TYPECAST);
-    if (!mConnection)
-        return Result(ERR_NOT_OPEN);
+    if (const Result closed = CheckOpen(OpenNeed::CONNECTION); IsError(closed))
+        return closed;
     if (targetItem != 0)
     {
         // A target that does not exist keeps the status 1 here and fails at the first addition.

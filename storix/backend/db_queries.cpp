@@ -72,8 +72,8 @@ Result RunSearch(sqlite3* connection, const CDbBackend& db, const ISearchConditi
 Result CDbBackend::GetAllItems(int32_t itemStatus, std::vector<uint32_t>& ids) const
 {
     KV_DBENTRY_ARGS("Korvel::CDbBackend::GetAllItems", L"itemStatus=" + std::to_wstring(itemStatus));
-    if (!mConnection || !mItems || !mTokens)
-        return Result(ERR_NOT_OPEN);
+    if (const Result closed = CheckOpen(OpenNeed::TABLES); IsError(closed))
+        return closed;
     if (!ValidStatusMask(itemStatus))
         return Result(ERR_STATUS);
     return Forward([&] { mItems->GetAllItems(itemStatus, ids); });
@@ -99,8 +99,8 @@ bool CDbBackend::ItemExists(uint32_t itemId) const
 Result CDbBackend::GetChildren(uint32_t itemId, std::set<uint32_t>& ids, int32_t itemStatus) const
 {
     KV_DBENTRY_ARGS("Korvel::CDbBackend::GetChildren", IdArg(itemId));
-    if (!mConnection || !mItems || !mTokens)
-        return Result(ERR_NOT_OPEN);
+    if (const Result closed = CheckOpen(OpenNeed::TABLES); IsError(closed))
+        return closed;
     if (!ValidStatusMask(itemStatus))
         return Result(ERR_STATUS);
     return Forward([&] { mItems->GetChildren(itemId, ids, itemStatus); });
@@ -109,8 +109,8 @@ Result CDbBackend::GetChildren(uint32_t itemId, std::set<uint32_t>& ids, int32_t
 Result CDbBackend::GetBranch(uint32_t itemId, std::set<uint32_t>& ids, int32_t itemStatus) const
 {
     KV_DBENTRY_ARGS("Korvel::CDbBackend::GetBranch", IdArg(itemId));
-    if (!mConnection || !mItems || !mTokens)
-        return Result(ERR_NOT_OPEN);
+    if (const Result closed = CheckOpen(OpenNeed::TABLES); IsError(closed))
+        return closed;
     if (!ValidStatusMask(itemStatus))
         return Result(ERR_STATUS);
     return Forward([&] { mItems->GetBranch(itemId, ids, itemStatus); });
@@ -119,16 +119,16 @@ Result CDbBackend::GetBranch(uint32_t itemId, std::set<uint32_t>& ids, int32_t i
 Result CDbBackend::GetParentChain(uint32_t itemId, std::vector<uint32_t>& ids) const
 {
     KV_DBENTRY_ARGS("Korvel::CDbBackend::GetParentChain", IdArg(itemId));
-    if (!mConnection || !mItems || !mTokens)
-        return Result(ERR_NOT_OPEN);
+    if (const Result closed = CheckOpen(OpenNeed::TABLES); IsError(closed))
+        return closed;
     return Forward([&] { mItems->GetParentChain(itemId, ids); });
 }
 
 Result CDbBackend::GetUpperNeighbour(uint32_t itemId, uint32_t& neighbourId, int32_t itemStatus) const
 {
     KV_DBENTRY_ARGS("Korvel::CDbBackend::GetUpperNeighbour", IdArg(itemId));
-    if (!mConnection || !mItems || !mTokens)
-        return Result(ERR_NOT_OPEN);
+    if (const Result closed = CheckOpen(OpenNeed::TABLES); IsError(closed))
+        return closed;
     if (!ValidStatusMask(itemStatus))
         return Result(ERR_STATUS);
     return Forward([&] { mItems->GetUpperNeighbour(itemId, neighbourId, itemStatus); });
@@ -137,8 +137,8 @@ Result CDbBackend::GetUpperNeighbour(uint32_t itemId, uint32_t& neighbourId, int
 Result CDbBackend::PreviewChildren(uint32_t itemId, std::vector<Item>& children, int32_t itemStatus) const
 {
     KV_DBENTRY_ARGS("Korvel::CDbBackend::PreviewChildren", IdArg(itemId));
-    if (!mConnection || !mItems || !mTokens)
-        return Result(ERR_NOT_OPEN);
+    if (const Result closed = CheckOpen(OpenNeed::TABLES); IsError(closed))
+        return closed;
     if (!ValidStatusMask(itemStatus))
         return Result(ERR_STATUS);
     return Forward([&] { mItems->PreviewChildren(itemId, children, itemStatus); });
@@ -147,8 +147,8 @@ Result CDbBackend::PreviewChildren(uint32_t itemId, std::vector<Item>& children,
 Result CDbBackend::HasChildren(uint32_t itemId, IItem::Status itemStatus, bool& hasChildren) const
 {
     KV_DBENTRY_ARGS("Korvel::CDbBackend::HasChildren", IdArg(itemId));
-    if (!mConnection || !mItems || !mTokens)
-        return Result(ERR_NOT_OPEN);
+    if (const Result closed = CheckOpen(OpenNeed::TABLES); IsError(closed))
+        return closed;
     if (!ValidStatusMask(itemStatus))
         return Result(ERR_STATUS);
     return Forward([&] { hasChildren = mItems->HasChildren(itemId, itemStatus); });
@@ -157,8 +157,8 @@ Result CDbBackend::HasChildren(uint32_t itemId, IItem::Status itemStatus, bool& 
 Result CDbBackend::GetBlobSize(uint32_t itemId, uint32_t& size) const
 {
     KV_DBENTRY_ARGS("Korvel::CDbBackend::GetBlobSize", IdArg(itemId));
-    if (!mConnection || !mItems || !mTokens)
-        return Result(ERR_NOT_OPEN);
+    if (const Result closed = CheckOpen(OpenNeed::TABLES); IsError(closed))
+        return closed;
     try
     {
         CSqliteQuery query(mConnection);
@@ -184,8 +184,8 @@ Result CDbBackend::Search(const std::wstring& query, std::vector<uint32_t>& ids,
 {
     KV_DBENTRY_ARGS("Korvel::CDbBackend::Search", L"mode=" + std::to_wstring(static_cast<int>(mode)) +
                                                       L", itemStatus=" + std::to_wstring(itemStatus));
-    if (!mConnection || !mItems || !mTokens)
-        return Result(ERR_NOT_OPEN);
+    if (const Result closed = CheckOpen(OpenNeed::TABLES); IsError(closed))
+        return closed;
     if (!ValidStatusMask(itemStatus))
         return Result(ERR_STATUS);
     CCompoundCondition condition(CCompoundCondition::AND);
@@ -219,8 +219,8 @@ Result CDbBackend::Search(const std::wstring& query, std::vector<uint32_t>& ids,
 Result CDbBackend::Search2(const ISearchCondition& condition, std::vector<Item>& items) const
 {
     KV_DBENTRY("Korvel::CDbBackend::Search2");
-    if (!mConnection || !mItems || !mTokens)
-        return Result(ERR_NOT_OPEN);
+    if (const Result closed = CheckOpen(OpenNeed::TABLES); IsError(closed))
+        return closed;
     return RunSearch(mConnection, *this, condition,
                      [&](const CSqliteQuery& row)
                      {
@@ -232,16 +232,16 @@ Result CDbBackend::Search2(const ISearchCondition& condition, std::vector<Item>&
 Result CDbBackend::GetAllTags(WordSet& tags) const
 {
     KV_DBENTRY("Korvel::CDbBackend::GetAllTags");
-    if (!mConnection || !mItems || !mTokens)
-        return Result(ERR_NOT_OPEN);
+    if (const Result closed = CheckOpen(OpenNeed::TABLES); IsError(closed))
+        return closed;
     return Forward([&] { mTokens->GetAllTags(tags); });
 }
 
 Result CDbBackend::GetAllTemplates(std::vector<uint32_t>& ids) const
 {
     KV_DBENTRY("Korvel::CDbBackend::GetAllTemplates");
-    if (!mConnection || !mItems || !mTokens)
-        return Result(ERR_NOT_OPEN);
+    if (const Result closed = CheckOpen(OpenNeed::TABLES); IsError(closed))
+        return closed;
     return Forward([&] { mItems->GetAllTemplates(ids); });
 }
 
@@ -250,16 +250,16 @@ Result CDbBackend::SetStopWords(const WordSet& stopWords)
     KV_DBENTRY("Korvel::CDbBackend::SetStopWords");
     if (const Result refused = RefuseChangeMidOperation(); IsError(refused))
         return refused;
-    if (!mConnection || !mItems || !mTokens)
-        return Result(ERR_NOT_OPEN);
+    if (const Result closed = CheckOpen(OpenNeed::TABLES); IsError(closed))
+        return closed;
     return Forward([&] { mTokens->SetStopWords(stopWords); });
 }
 
 Result CDbBackend::GetStopWords(const WordSet*& stopWords) const
 {
     KV_DBENTRY("Korvel::CDbBackend::GetStopWords");
-    if (!mConnection || !mItems || !mTokens)
-        return Result(ERR_NOT_OPEN);
+    if (const Result closed = CheckOpen(OpenNeed::TABLES); IsError(closed))
+        return closed;
     stopWords = &mTokens->GetStopWords();
     return Result(RESULT_OK);
 }
@@ -267,8 +267,8 @@ Result CDbBackend::GetStopWords(const WordSet*& stopWords) const
 Result CDbBackend::GetAttrInfo(std::vector<AttrInfo>& info) const
 {
     KV_DBENTRY("Korvel::CDbBackend::GetAttrInfo");
-    if (!mConnection || !mItems || !mTokens)
-        return Result(ERR_NOT_OPEN);
+    if (const Result closed = CheckOpen(OpenNeed::TABLES); IsError(closed))
+        return closed;
     return Forward(
         [&]
         {
@@ -280,8 +280,8 @@ Result CDbBackend::GetAttrInfo(std::vector<AttrInfo>& info) const
 const std::vector<CDbBackend::AttrInfo>& CDbBackend::GetSearchableColumns() const
 {
     KV_ENTRY("Korvel::CDbBackend::GetSearchableColumns");
-    if (!mConnection || !mItems || !mTokens)
-        KV_RAISE(Result(ERR_NOT_OPEN));
+    if (const Result closed = CheckOpen(OpenNeed::TABLES); IsError(closed))
+        KV_RAISE(closed);
     if (!mSchema.searchableFilled)
     {
         std::vector<AttrInfo> searchable;
@@ -332,8 +332,8 @@ void CDbBackend::ClearSchemaCache() const
 Result CDbBackend::GetAttrEnum(const std::wstring& attr, std::vector<std::wstring>& names) const
 {
     KV_DBENTRY_ARGS("Korvel::CDbBackend::GetAttrEnum", L"attr=" + attr);
-    if (!mConnection || !mItems || !mTokens || !mEnum)
-        return Result(ERR_NOT_OPEN);
+    if (const Result closed = CheckOpen(OpenNeed::TABLES); IsError(closed))
+        return closed;
     mEnum->GetAttrEnum(attr, names);
     return Result(RESULT_OK);
 }

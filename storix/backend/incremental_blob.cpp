@@ -107,8 +107,8 @@ Result CDbBackend::OpenIncrementalBlob(uint32_t itemId, bool write, IIncremental
         if (const Result refused = RefuseChangeMidOperation(); IsError(refused))
             return refused;
     }
-    if (!mConnection)
-        return Result(ERR_NOT_OPEN);
+    if (const Result closed = CheckOpen(OpenNeed::CONNECTION); IsError(closed))
+        return closed;
     CIncrementalBlob* target = dynamic_cast<CIncrementalBlob*>(&blob);
     // A handle left open would keep the database from closing, unseen by anyone.
     if (target)

@@ -362,6 +362,15 @@ private:
     // ERR_TRANSACTION (1054) for opening or closing while an operation runs or its events are being
     // delivered: the operation would carry on without its connection. 0 otherwise.
     Result RefuseOpenOrCloseNow() const;
+    // What an operation needs of the open database: the connection alone, or with it the table
+    // objects (items, index, enumerations) that the open makes for it.
+    enum class OpenNeed
+    {
+        CONNECTION,
+        TABLES,
+    };
+    // ERR_NOT_OPEN (1030) unless the database is open with what the operation needs; 0 otherwise.
+    Result CheckOpen(OpenNeed need) const;
 
     sqlite3* mConnection = nullptr;
     bool mEncrypted = false;
