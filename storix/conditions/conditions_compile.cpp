@@ -242,15 +242,8 @@ std::wstring CBranchCondition::Compile(CSearchConditionInfo& info, const CDbBack
     // an empty branch.
     if (IsError(walked) && walked.mResult != ERR_NOT_FOUND)
         KV_RAISE(walked);
-    std::wstring list;
-    for (const uint32_t id : ids)
-    {
-        if (!list.empty())
-            list += L",";
-        list += std::to_wstring(id);
-    }
-    info.mCommonTables.emplace_back(view,
-                                    L"SELECT Items.ItemId FROM Items WHERE Items.ItemId IN (" + list + L")");
+    info.mCommonTables.emplace_back(view, L"SELECT Items.ItemId FROM Items WHERE Items.ItemId IN (" +
+                                              IdList(ids) + L")");
     AddItemsTable(info);
     return L"Items.ItemId IN " + view;
 }
