@@ -54,6 +54,7 @@ wxBEGIN_EVENT_TABLE(CKvMainFrame, wxFrame)
     EVT_MENU_RANGE(FIRST_RECENT_ID, FIRST_RECENT_ID + ID_BLOCK_SIZE - 1, CKvMainFrame::OnMenu_File_Recent)
     EVT_MENU(ID_CLOSE_DATABASE, CKvMainFrame::OnMenu_File_Close)
     EVT_MENU(ID_COMPACT_DATABASE, CKvMainFrame::OnMenu_File_Compact)
+    EVT_MENU(ID_TAGS, CKvMainFrame::OnMenu_File_Tags)
     EVT_MENU(ID_PASSWORD_PROTECT, CKvMainFrame::OnMenu_File_PasswordProtect)
     EVT_MENU(ID_DELETE_ITEM, CKvMainFrame::OnMenu_Items_DeleteItems)
     EVT_MENU(ID_DELETE_ITEM_PERM, CKvMainFrame::OnMenu_Items_DeleteItemsPerm)
@@ -67,6 +68,7 @@ wxBEGIN_EVENT_TABLE(CKvMainFrame, wxFrame)
     EVT_MENU(ID_SHOW_ITEM_REVISIONS, CKvMainFrame::OnMenu_Items_Revisions)
     EVT_MENU(ID_ITEM_BACK, CKvMainFrame::OnMenu_Items_Back)
     EVT_MENU(ID_ITEM_FORWARD, CKvMainFrame::OnMenu_Items_Forward)
+    EVT_MENU(ID_SHOW_TAGS, CKvMainFrame::OnMenu_File_Tags)
     EVT_MENU(ID_SHOW_TREE_PANE, CKvMainFrame::OnMenu_View_ShowTreePane)
     EVT_MENU(ID_SHOW_SEARCH_RESULTS, CKvMainFrame::OnMenu_View_ShowSearchResults)
     EVT_MENU(ID_SHOW_TOOLBAR, CKvMainFrame::OnMenu_View_ToggleShowToolbar)
@@ -403,6 +405,7 @@ void CKvMainFrame::OnTreePane_SelChanged(wxTreeEvent&)
 
 void CKvMainFrame::DbEvent_OnCloseDatabase()
 {
+    DestroyTagsFrame();
     UpdateUI();
 }
 

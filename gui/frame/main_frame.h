@@ -7,8 +7,8 @@
 // event. The handlers live in files by menu: main_frame_file_menu.cpp (opening and closing the database),
 // main_frame_items_menu.cpp and main_frame_view_menu.cpp (the Items and View commands),
 // main_frame_menus.cpp (menu bar, generated blocks), main_frame_toolbar.cpp, main_frame_command_state.cpp
-// (idle update and template entries). Panes of subsystems not in this build (item view, search pages,
-// tags) are not created.
+// (idle update and template entries), main_frame_tags.cpp (the tags pane). Panes of subsystems not in
+// this build (item view, search pages) are not created.
 //
 // States: no database (title = base title) <-> one database open (title with its file name), moved by
 // OpenDatabase and CloseDatabase. While mDestroying is set no update runs.
@@ -40,6 +40,7 @@ class CMainTree;
 class CItemTree;
 class CMainFrameFileTarget;
 class CTrayIcon;
+class CTagsFrame;
 
 class CKvMainFrame : public wxFrame, public ISubscriber, public IApplication, public ICustomizableToolbarHost
 {
@@ -75,6 +76,21 @@ public:
     int FilterEvent(wxEvent& event);
     // "ShowTrayIcon" and "ShowToolbar".
     void ApplySettings();
+
+    // The tags pane (main_frame_tags.cpp): docked at the bottom until the database closes.
+    CTagsFrame* CreateTagsFrame();
+    void DestroyTagsFrame();
+    // Shows the tags pane, made when there is none, with the tag as its only selected one.
+    void JumpToTag(const wxString& tag);
+    // The window of the first pane, in the docking manager's order, whose window is a T; null when none.
+    template <typename T> T* GetAuiWindow()
+    {
+        wxAuiPaneInfoArray& panes = mAuiManager.GetAllPanes();
+        for (size_t i = 0; i < panes.GetCount(); ++i)
+            if (T* window = dynamic_cast<T*>(panes[i].window))
+                return window;
+        return nullptr;
+    }
 
     void UpdateUI() { mUpdateUIPending = true; }
     void UpdateTemplateMenu() { mUpdateTemplateMenuPending = true; }
@@ -140,6 +156,7 @@ protected:
     void OnMenu_File_Close(wxCommandEvent& event);
     void OnMenu_File_Compact(wxCommandEvent& event);
     void OnMenu_File_PasswordProtect(wxCommandEvent& event);
+    void OnMenu_File_Tags(wxCommandEvent& event);
     // Items commands (main_frame_items_menu.cpp).
     void OnMenu_Items_DeleteItems(wxCommandEvent& event);
     void OnMenu_Items_DeleteItemsPerm(wxCommandEvent& event);
