@@ -25,6 +25,8 @@ const char* const kPropCellEdges = "rtf.cellx";
 const char* const kPropInTable = "rtf.intbl";
 const char* const kPropKept = "rtf.kept";
 const char* const kPropHeader = "rtf.header";
+const char* const kPropTable = "rtf.table";     // of the paragraph that holds a table
+const char* const kPropPadding = "rtf.padding"; // of a cell that a shorter row does not have
 
 // A kept group: nothing to see and no room taken in the text.
 class KeptFieldType : public wxRichTextFieldType
@@ -549,6 +551,107 @@ void ReadParagraph(const wxRichTextParagraph& para, const wxRichTextRange* range
     }
 }
 
+// The rows of a table: each row its cells, each cell its paragraphs; the row's end paragraph beside them.
+struct TableRow
+{
+    std::vector<std::vector<const RtfParagraph*>> cells;
+    const RtfParagraph* end = nullptr;
+};
+
+// A table shown as the toolkit's table, inside a paragraph of its own that stands for nothing in the RTF.
+wxRichTextParagraph* MakeTable(const std::vector<TableRow>& rows, wxRichTextParagraphLayoutBox& box)
+{
+    size_t columns = 1;
+    for (const TableRow& row : rows)
+        columns = std::max(columns, row.cells.size());
+    auto* holder = new wxRichTextParagraph(&box);
+    holder->GetProperties().SetProperty(kPropTable, 1L);
+    auto* table = new wxRichTextTable(holder);
+    table->CreateTable(static_cast<int>(rows.size()), static_cast<int>(columns));
+    wxTextAttrBorders& tableBorders = table->GetAttributes().GetTextBoxAttr().GetBorder();
+    tableBorders.SetColour(*wxLIGHT_GREY);
+    tableBorders.SetWidth(1, wxTEXT_ATTR_UNITS_PIXELS);
+    tableBorders.SetStyle(wxTEXT_BOX_ATTR_BORDER_SOLID);
+    for (size_t r = 0; r < rows.size(); ++r)
+    {
+        const TableRow& row = rows[r];
+        wxRichTextProperties& props = table->GetProperties();
+        props.SetProperty(wxString::Format("rtf.rowdef%zu", r), BytesToString(row.end->rowDefinition));
+        wxString edges;
+        for (int32_t e : row.end->cellEdges)
+            edges << e << ' ';
+        props.SetProperty(wxString::Format("rtf.cellx%zu", r), edges);
+        for (size_t c = 0; c < columns; ++c)
+        {
+            wxRichTextCell* cell = table->GetCell(static_cast<int>(r), static_cast<int>(c));
+            cell->DeleteChildren();
+            wxTextAttrBorders& borders = cell->GetAttributes().GetTextBoxAttr().GetBorder();
+            borders.SetColour(*wxLIGHT_GREY);
+            borders.SetWidth(1, wxTEXT_ATTR_UNITS_PIXELS);
+            borders.SetStyle(wxTEXT_BOX_ATTR_BORDER_SOLID);
+            if (c < row.end->cellEdges.size())
+            {
+                const int32_t left = c ? row.end->cellEdges[c - 1] : 0;
+                const int32_t width = std::max<int32_t>(row.end->cellEdges[c] - left, 144);
+                cell->GetAttributes().GetTextBoxAttr().GetWidth().SetValue(TwipsToTenthsMm(width),
+                                                                           wxTEXT_ATTR_UNITS_TENTHS_MM);
+            }
+            if (c >= row.cells.size())
+            {
+                // A row with fewer cells than the table: the gap is filled and left out again on saving.
+                cell->GetProperties().SetProperty(kPropPadding, 1L);
+                cell->AppendChild(MakeParagraph(RtfParagraph(), 0, *cell));
+                continue;
+            }
+            for (const RtfParagraph* para : row.cells[c])
+                cell->AppendChild(MakeParagraph(*para, para->format.numberingStart, *cell));
+            if (row.cells[c].empty())
+                cell->AppendChild(MakeParagraph(RtfParagraph(), 0, *cell));
+        }
+    }
+    holder->AppendChild(table);
+    return holder;
+}
+
+void ReadTable(const wxRichTextTable& table, std::vector<RtfParagraph>& out)
+{
+    const wxRichTextProperties& props = table.GetProperties();
+    for (int r = 0; r < table.GetRowCount(); ++r)
+    {
+        for (int c = 0; c < table.GetColumnCount(); ++c)
+        {
+            const wxRichTextCell* cell = table.GetCell(r, c);
+            if (!cell || cell->GetProperties().HasProperty(kPropPadding))
+                continue;
+            const size_t first = out.size();
+            for (const wxRichTextObject* child : cell->GetChildren())
+                if (auto* para = wxDynamicCast(child, wxRichTextParagraph))
+                {
+                    RtfParagraph p;
+                    ReadParagraph(*para, nullptr, p);
+                    p.format.inTable = true;
+                    out.push_back(std::move(p));
+                }
+            if (out.size() == first)
+            {
+                out.emplace_back();
+                out.back().format.inTable = true;
+            }
+            out.back().end = RtfParaEnd::Cell;
+        }
+        RtfParagraph end;
+        end.format.inTable = true;
+        end.end = RtfParaEnd::Row;
+        end.rowDefinition = StringToBytes(props.GetPropertyString(wxString::Format("rtf.rowdef%d", r)));
+        wxStringTokenizer edges(props.GetPropertyString(wxString::Format("rtf.cellx%d", r)), " ");
+        long e;
+        while (edges.HasMoreTokens())
+            if (edges.GetNextToken().ToLong(&e))
+                end.cellEdges.push_back(static_cast<int32_t>(e));
+        out.push_back(std::move(end));
+    }
+}
+
 } // namespace
 
 void RegisterKeptFieldType()
@@ -562,8 +665,45 @@ void DocumentToBuffer(const RtfDocument& doc, wxRichTextParagraphLayoutBox& box)
     box.DeleteChildren();
     int number = 0;
     RtfNumbering previous = RtfNumbering::None;
-    for (const RtfParagraph& para : doc.paragraphs)
+    const auto& paras = doc.paragraphs;
+    for (size_t i = 0; i < paras.size();)
     {
+        if (paras[i].format.inTable)
+        {
+            // Whole rows become a table; table paragraphs without the end of their row stay paragraphs.
+            std::vector<TableRow> rows;
+            TableRow row;
+            std::vector<const RtfParagraph*> cell;
+            size_t j = i, taken = i;
+            for (; j < paras.size() && paras[j].format.inTable; ++j)
+            {
+                if (paras[j].end == RtfParaEnd::Row)
+                {
+                    if (!cell.empty())
+                        row.cells.push_back(cell);
+                    cell.clear();
+                    row.end = &paras[j];
+                    rows.push_back(std::move(row));
+                    row = TableRow();
+                    taken = j + 1;
+                    continue;
+                }
+                cell.push_back(&paras[j]);
+                if (paras[j].end == RtfParaEnd::Cell)
+                {
+                    row.cells.push_back(cell);
+                    cell.clear();
+                }
+            }
+            if (!rows.empty())
+            {
+                box.AppendChild(MakeTable(rows, box));
+                i = taken;
+                previous = RtfNumbering::None;
+                continue;
+            }
+        }
+        const RtfParagraph& para = paras[i++];
         // Consecutive numbered paragraphs count on from the first one's start.
         const RtfNumbering kind = para.format.numbering;
         number = kind == previous ? number + 1 : para.format.numberingStart;
@@ -603,6 +743,13 @@ RtfDocument BufferToDocument(const wxRichTextParagraphLayoutBox& box, const wxRi
         const wxRichTextRange r = para->GetRange();
         if (range && (r.GetEnd() < range->GetStart() || r.GetStart() > range->GetEnd()))
             continue;
+        if (para->GetProperties().HasProperty(kPropTable))
+        {
+            for (const wxRichTextObject* obj : para->GetChildren())
+                if (auto* table = wxDynamicCast(obj, wxRichTextTable))
+                    ReadTable(*table, doc.paragraphs);
+            continue;
+        }
         RtfParagraph out;
         ReadParagraph(*para, range, out);
         doc.paragraphs.push_back(std::move(out));

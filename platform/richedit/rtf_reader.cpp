@@ -398,6 +398,8 @@ private:
                 EndRowDefinition();
             para.rowDefinition = mRowDefinition;
             para.cellEdges = mCellEdges;
+            // The end of a row holds no text: its paragraph format shows nothing and is not kept.
+            para.format = RtfParaFormat();
             para.format.inTable = true;
         }
         mDoc.paragraphs.emplace_back();

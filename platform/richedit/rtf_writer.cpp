@@ -232,6 +232,8 @@ private:
             out += "\\cell\n";
             break;
         case RtfParaEnd::Row:
+            // Again before the row's end, as word processors write it: the row's end takes this one.
+            out += para.rowDefinition;
             out += "\\row\n";
             break;
         case RtfParaEnd::None:

@@ -82,3 +82,21 @@ TEST(Buffer, ExactTwipsSurviveUntilTheIndentChanges)
     EXPECT_EQ(back.paragraphs[0].format.leftIndent, 1134);
     EXPECT_EQ(back.paragraphs[0].format.firstIndent, 0);
 }
+
+// The table of the insert-table command shows as the toolkit's table: two rows of three cells.
+TEST(Buffer, TableRowsBecomeTheToolkitsTable)
+{
+    RtfDocument doc;
+    std::string error;
+    ASSERT_TRUE(ReadRtfDocument("{\\rtf1 before\\par" + Samples::TableRtf().substr(18), doc, error)) << error;
+    wxRichTextBuffer buffer;
+    DocumentToBuffer(doc, buffer);
+    ASSERT_EQ(buffer.GetChildCount(), 2u);
+    auto* holder = wxDynamicCast(buffer.GetChild(1), wxRichTextParagraph);
+    ASSERT_TRUE(holder);
+    auto* table = wxDynamicCast(holder->GetChild(0), wxRichTextTable);
+    ASSERT_TRUE(table);
+    EXPECT_EQ(table->GetRowCount(), 2);
+    EXPECT_EQ(table->GetColumnCount(), 3);
+    EXPECT_EQ(BufferToDocument(buffer), doc);
+}
