@@ -8,7 +8,7 @@
 //
 // Names of tables and columns inside attribute conditions come from archives that may have been
 // written elsewhere (a database's saved workspace), so the compiler accepts only the searchable
-// columns that the back end lists (GetAttrInfo) and refuses everything else with 1042.
+// columns that the back end lists (GetAttrInfo) and refuses everything else with ERR_ARGUMENT (1042).
 #pragma once
 
 #include <set>
@@ -44,7 +44,9 @@ public:
 };
 
 // Compiles the tree and prepares the final statement on the query, which must not be prepared yet.
-// Failures are thrown as Result (1040, 1042, 1046, 1056, 1058, 1059, 1027, 1031).
+// Failures are thrown as Result: ERR_STATUS (1040), ERR_ARGUMENT (1042), ERR_SEARCH_MODE (1046),
+// ERR_MISSING_OPERAND (1056), ERR_MISSING_OPERATOR (1058), ERR_INVALID_OPERATOR (1059), ERR_ENGINE
+// (1027), ERR_UNICODE (1031).
 void ConditionToQuery(CSqliteQuery& query, const CDbBackend& db, const ISearchCondition& root);
 // The same up to the final statement, whose text it returns unprepared; the query (not prepared)
 // still drops the views of mStatements when it is destroyed.
@@ -54,7 +56,8 @@ std::wstring ConditionToSql(CSqliteQuery& query, const CDbBackend& db, const ISe
 // given) tells whether a full stop occurred. The empty name is valid.
 STORIX_API bool ValidateLocation(const std::wstring& name, bool* qualified = nullptr);
 
-// Raises 1042 unless the table holds one of the searchable columns that the back end lists.
+// Raises ERR_ARGUMENT (1042) unless the table holds one of the searchable columns that the back end
+// lists.
 void CheckSearchableTable(const CDbBackend& db, const std::wstring& table);
 
 // The entries separated by ", ", with one blank after the last; a single blank for none.

@@ -45,52 +45,55 @@ public:
     CDbTokens(const CDbTokens&) = delete;
     CDbTokens& operator=(const CDbTokens&) = delete;
 
-    // The two tables of a new file. Raises 1027 (also when they exist).
+    // The two tables of a new file. Raises ERR_ENGINE (1027), also when they exist.
     void CreateTables();
-    // The rows of an item that has its id. Raises 1027 or 1031.
+    // The rows of an item that has its id. Raises ERR_ENGINE (1027) or ERR_UNICODE (1031).
     void AddItem(const IItem& item);
-    // The update of the columns the mask names, from prepared texts. Raises 1047 when the mask names
-    // none of title, full text and tags.
+    // The update of the columns the mask names, from prepared texts. Raises ERR_WRITE_MASK (1047) when
+    // the mask names none of title, full text and tags.
     std::wstring GenerateUpdateQuery(const std::wstring& fullText, const std::wstring& tags,
                                      const std::wstring& title, uint32_t itemId, int32_t writeMask);
     // Stores the texts the mask names; a revision (item id not 0) first gets the item's stored texts.
-    // Raises 1027 or 1031.
+    // Raises ERR_ENGINE (1027) or ERR_UNICODE (1031).
     void WriteItem(IItem& revision, const IItem& item, int32_t writeMask);
     // The rows of a new revision or copy: the source's stored full text and tags, its own title.
-    // Raises 1027 or 1031.
+    // Raises ERR_ENGINE (1027) or ERR_UNICODE (1031).
     void CreateRevision(IItem& revision, uint32_t sourceId);
     void CopyItem(IItem& copy, uint32_t sourceId);
     // Words left out of stored full texts (compared with lower-cased words).
     void SetStopWords(const WordSet& stopWords);
     const WordSet& GetStopWords() const { return mStopWords; }
-    // Deletes the rows of the branch's items. Raises 1035 for the root, 1032 when the root does not
-    // exist, 1027.
+    // Deletes the rows of the branch's items. Raises ERR_ROOT (1035) for the root, ERR_NOT_FOUND (1032)
+    // when the root does not exist, ERR_ENGINE (1027).
     void PurgeBranch(uint32_t rootId, const std::set<uint32_t>& itemIds);
-    // One stored column of an item; the text stays unchanged when the item has no row. Raises 1027 or
-    // 1031.
+    // One stored column of an item; the text stays unchanged when the item has no row. Raises
+    // ERR_ENGINE (1027) or ERR_UNICODE (1031).
     void RetrieveFullTextField(const std::wstring& column, uint32_t itemId, std::wstring& text,
                                const std::wstring& table);
-    // The stored full text and tags (either may be null, not both: 1024). Raises 1027 or 1031.
+    // The stored full text and tags (either may be null, not both: ERR_INTERNAL (1024)). Raises
+    // ERR_ENGINE (1027) or ERR_UNICODE (1031).
     void RetrieveFullText(uint32_t itemId, std::wstring* fullText, std::wstring* tags);
-    // Adds the tags of normal items (not of deleted items or revisions) to the set. Raises 1027 or 1031.
+    // Adds the tags of normal items (not of deleted items or revisions) to the set. Raises ERR_ENGINE
+    // (1027) or ERR_UNICODE (1031).
     void GetAllTags(WordSet& tags);
-    // Appends the searchable columns: FullTextTbl.FullText, StringsTbl.Tags. Raises 1027 or 1031.
+    // Appends the searchable columns: FullTextTbl.FullText, StringsTbl.Tags. Raises ERR_ENGINE (1027) or
+    // ERR_UNICODE (1031).
     void GetAttrInfo(std::vector<CDbBackend::AttrInfo>& info);
-    // Merges the full-text table's segments. Raises 1027.
+    // Merges the full-text table's segments. Raises ERR_ENGINE (1027).
     void Optimize();
 
     // The column of "FullTextTbl" or "StringsTbl" (or of its content table) that finds an item's row:
     // "docid" when every row of the table has its item id as docid, else "ItemId" ("c0ItemId" for the
-    // content table). Raises 1027 when the table cannot be read.
+    // content table). Raises ERR_ENGINE (1027) when the table cannot be read.
     std::wstring ItemKeyColumn(const std::wstring& table, bool contentTable = false);
     bool IsKeyedByDocid(const std::wstring& table);
     // The condition that joins the table's row of an item to Items ("T.docid=Items.ItemId" or its
-    // equivalent through the map or the ItemId column). Raises 1027.
+    // equivalent through the map or the ItemId column). Raises ERR_ENGINE (1027).
     std::wstring ItemJoin(const std::wstring& table);
     // Called by the open of an existing file, inside its transaction. Opened for writing, the rows of
     // both tables are keyed by item id where they are not yet; a table that cannot be keyed, or whose
     // keying the engine refuses, is left as it was. Opened read-only, unkeyed tables get their map at
-    // their first lookup. Raises 1027 only when the tables cannot be read.
+    // their first lookup. Raises ERR_ENGINE (1027) only when the tables cannot be read.
     void PrepareKeys(bool readOnly);
 
 private:

@@ -32,8 +32,8 @@ STORIX_API void ToUniqueTokens(std::wstring& text, wchar_t delimiter, WordSet* t
 
 // The stored form of a source text: lower case, optionally with delimiters turned into blanks, distinct
 // words in order, stop words left out; apostrophes are then doubled, so that the result can stand
-// inside an SQL text literal. An empty source leaves out unchanged. Raises 1031 for an unconvertible
-// text.
+// inside an SQL text literal. An empty source leaves out unchanged. Raises ERR_UNICODE (1031) for an
+// unconvertible text.
 STORIX_API void PrepareFulltext(const std::wstring& source, std::wstring& out, const WordSet* stopWords,
                                 bool delimitersToSpaces);
 

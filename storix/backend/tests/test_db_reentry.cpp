@@ -1,8 +1,8 @@
 // Calls that reach the back end while one of its operations is running: from a paste's progress
 // report, from a branch copy's progress event and from an event published inside a paste. A change
-// asked for there would join the operation's transaction, so it is refused with 1054 and leaves
-// everything as it was; opening and closing are refused as well. Subscribers that change the
-// database after an operation's commit keep working, and a close always leaves the transaction at
+// asked for there would join the operation's transaction, so it is refused with ERR_TRANSACTION (1054)
+// and leaves everything as it was; opening and closing are refused as well. Subscribers that change
+// the database after an operation's commit keep working, and a close always leaves the transaction at
 // depth 0 for the next open.
 #include <gtest/gtest.h>
 

@@ -197,7 +197,7 @@ protected:
 STORIX_API void WriteTextArchiveHeader(std::wostream& os);
 
 // A whole tree as a wide-text archive (the form kept in the database) and back. Loading fails with
-// ERR_TEXT and a description when the text is not a condition archive; root is then empty.
+// ERR_TEXT (1060) and a description when the text is not a condition archive; root is then empty.
 STORIX_API Result SaveConditionText(const ISearchCondition& root, std::wstring& text);
 STORIX_API Result LoadConditionText(const std::wstring& text, std::unique_ptr<ISearchCondition>& root);
 // The same as a binary archive in the 32-bit layout (CBinaryOArchive, CCheckedBinaryIArchive).
