@@ -41,6 +41,7 @@ class CItemTree;
 class CMainFrameFileTarget;
 class CTrayIcon;
 class CTagsFrame;
+class CItemViewNotebook;
 
 class CKvMainFrame : public wxFrame, public ISubscriber, public IApplication, public ICustomizableToolbarHost
 {
@@ -56,8 +57,16 @@ public:
     // Closes the open database; true when none is open afterwards.
     bool CloseDatabase();
     Result DoCloseDatabase();
-    // Asks to save modified items; false when the user cancelled. True while no item view exists.
+    // Asks to save modified items (the save-all dialog); false when the user cancelled or a save failed.
+    // True while no item view exists or nothing is modified.
     bool SaveChanges();
+    // The item view (main_frame_item_view.cpp): null until the first item is shown; made in the centre
+    // pane by EnsureItemView; destroyed, with every renderer, when the database closes.
+    CItemViewNotebook* GetItemView();
+    CItemViewNotebook* EnsureItemView();
+    void DestroyItemView();
+    // Closes the item's view without saving; nothing when it has none.
+    void ForceItemClose(uint32_t itemId);
     // Fills the recent submenu from the recent list.
     void UpdateRecentList();
 

@@ -14,6 +14,7 @@
 #include <wx/textctrl.h>
 
 #include "error_boxes.h"
+#include "item_view_notebook.h"
 #include "kv_app.h"
 #include "logger.h"
 #include "main_tree.h"
@@ -77,6 +78,12 @@ CommandFacts CKvMainFrame::GatherFacts(Result& failure)
     facts.mImporters = static_cast<int>(mPlugins.mImporters.size());
     facts.mExporters = static_cast<int>(mPlugins.mExporters.size());
     facts.mToolCommands = static_cast<int>(mPlugins.mToolTitles.size());
+    if (CItemViewNotebook* view = GetItemView())
+    {
+        facts.mItemView = true;
+        facts.mBackAvailable = view->GetHistory().IsBackAvailable();
+        facts.mForwardAvailable = view->GetHistory().IsForwardAvailable();
+    }
     CMainTree* tree = GetMainTree();
     if (!tree)
         return facts;

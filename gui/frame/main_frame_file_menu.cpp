@@ -15,6 +15,7 @@
 #include "database_open_steps.h"
 #include "error_boxes.h"
 #include "frame_companions.h"
+#include "item_view_notebook.h"
 #include "kv_app.h"
 #include "logger.h"
 #include "main_tree.h"
@@ -135,6 +136,9 @@ bool CKvMainFrame::CloseDatabase()
             KV_LOG(LOG_DETAIL) << "SaveChanges() returned false";
             return false;
         }
+        // A view may refuse the closing of the database.
+        if (CItemViewNotebook* view = GetItemView(); view && !view->SendClosingNotifications())
+            return false;
         const Result r = DoCloseDatabase();
         if (IsError(r))
         {
@@ -153,6 +157,8 @@ Result CKvMainFrame::DoCloseDatabase()
     if (!gDb.IsDatabaseOpened())
         return Result();
     const std::wstring path = gDb.GetDbPath();
+    // The views show this database's items: they go, with every renderer, before it closes.
+    DestroyItemView();
     // The close event empties the tree and removes the panes of the database.
     const Result r = gDb.CloseDatabase();
     SetTitle(mTitle);
@@ -161,12 +167,6 @@ Result CKvMainFrame::DoCloseDatabase()
     CSettingsHelper::Instance()->UnregisterOpenDatabase(path, static_cast<long>(getpid()));
     mSearchFrameCount = 0;
     return r;
-}
-
-bool CKvMainFrame::SaveChanges()
-{
-    // The question about modified items comes with the item views, which are not in this build.
-    return true;
 }
 
 void CKvMainFrame::UpdateRecentList()

@@ -9,6 +9,7 @@
 #include "error_boxes.h"
 #include "i_init_structs.h"
 #include "i_plugin_object.h"
+#include "item_view_notebook.h"
 #include "kv_app.h"
 #include "logger.h"
 #include "main_frame.h"
@@ -58,13 +59,17 @@ Result GetReferenceSourceId(IApplication* application, uint32_t itemId, uint32_t
 
 void CKvMainFrame::OnMenu_Items_Back(wxCommandEvent&)
 {
-    // The item view with its history comes with the plug-in host's item views; without it there is
-    // nothing to go back to.
+    KV_USRENTRY("Korvel::CKvMainFrame::OnMenu_Items_Back");
+    if (CItemViewNotebook* view = GetItemView())
+        view->Back();
     UpdateViewUI();
 }
 
 void CKvMainFrame::OnMenu_Items_Forward(wxCommandEvent&)
 {
+    KV_USRENTRY("Korvel::CKvMainFrame::OnMenu_Items_Forward");
+    if (CItemViewNotebook* view = GetItemView())
+        view->Forward();
     UpdateViewUI();
 }
 

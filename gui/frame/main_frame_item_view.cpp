@@ -1,0 +1,69 @@
+// The item view of the main window: the notebook in the centre pane, made when the first item is shown
+// and gone when the database closes (its renderers show that database's items); the save question
+// about modified items, and the forced close of one item's view.
+#include <wx/intl.h>
+
+#include "item_view_notebook.h"
+#include "kv_app.h"
+#include "logger.h"
+#include "main_frame.h"
+#include "main_frame_view_menu.h"
+#include "save_all_dlg.h"
+#include "storix/db_backend.h"
+
+namespace Korvel
+{
+
+CItemViewNotebook* CKvMainFrame::GetItemView()
+{
+    return GetAuiWindow<CItemViewNotebook>();
+}
+
+CItemViewNotebook* CKvMainFrame::EnsureItemView()
+{
+    if (CItemViewNotebook* view = GetItemView())
+        return view;
+    KV_ENTRY("Korvel::CKvMainFrame::EnsureItemView");
+    auto* view = new CItemViewNotebook(this, &gDb, this);
+    view->SetReferenceSource([this](uint32_t referenceId, uint32_t& targetId)
+                             { return GetReferenceSourceId(this, referenceId, targetId); });
+    mAuiManager.AddPane(view, wxAuiPaneInfo().Name("Item view").CenterPane().PaneBorder(false));
+    mAuiManager.Update();
+    return view;
+}
+
+void CKvMainFrame::DestroyItemView()
+{
+    CItemViewNotebook* view = GetItemView();
+    if (!view)
+        return;
+    KV_LOG(LOG_DETAIL) << "Destroying the item view";
+    mAuiManager.DetachPane(view);
+    view->Destroy();
+    mAuiManager.Update();
+}
+
+bool CKvMainFrame::SaveChanges()
+{
+    KV_ENTRY("Korvel::CKvMainFrame::SaveChanges");
+    CItemViewNotebook* view = GetItemView();
+    if (!view || !view->IsAnyDirty())
+        return true;
+    CSaveAllDlg dialog(this, *view, nullptr);
+    if (dialog.ShowModal() == wxID_CANCEL)
+    {
+        KV_LOG(LOG_DETAIL) << "User cancelled";
+        return false;
+    }
+    return true;
+}
+
+void CKvMainFrame::ForceItemClose(uint32_t itemId)
+{
+    KV_ENTRY("Korvel::CKvMainFrame::ForceItemClose");
+    CItemViewNotebook* view = GetItemView();
+    if (view && view->GetRenderers().Find(itemId) != view->GetRenderers().NotFound())
+        view->CloseItem(itemId);
+}
+
+} // namespace Korvel
