@@ -9,6 +9,7 @@
 #include "logger.h"
 #include "reference_document.h"
 #include "standard_types.h"
+#include "text_documents.h"
 
 namespace Korvel
 {
@@ -50,8 +51,10 @@ template <class T> IRenderer* NewRenderer(IRendererInitStruct* init)
 
 // The data types with their classes; a null pointer is a class that is not in this build yet.
 const DataTypeClasses kDataTypes[] = {
-    {kTypePlainText, "CPlainTextDocument", "CPlainTextRenderer", nullptr, nullptr, nullptr, nullptr},
-    {kTypeRtf, "CRtfDocument", "CRtfRenderer", nullptr, nullptr, nullptr, nullptr},
+    {kTypePlainText, "CPlainTextDocument", "CPlainTextRenderer", &NewDocument<CPlainTextDocument>, nullptr,
+     &CPlainTextDocument::SupportsFilename, &CPlainTextDocument::GetDatatypeIcon},
+    {kTypeRtf, "CRtfDocument", "CRtfRenderer", &NewDocument<CRtfDocument>, nullptr,
+     &CRtfDocument::SupportsFilename, &CRtfDocument::GetDatatypeIcon},
     {kTypeFile, "CFileDocument", "CFileRenderer", nullptr, nullptr, nullptr, nullptr},
     {kTypeFolder, "CFolderDocument", "CFolderRenderer", &NewDocument<CFolderDocument>,
      &NewRenderer<CFolderRenderer>, &CFolderDocument::SupportsFilename, &CFolderDocument::GetDatatypeIcon},

@@ -147,7 +147,7 @@ TEST(StandardPlugins, TheReferenceTypeHasNoRendererAndTakesNoFile)
 // The item types whose classes are not in this build are announced but make nothing.
 TEST(StandardPlugins, TypesNotInThisBuildMakeAndRankNothing)
 {
-    for (const wchar_t* id : {kTypePlainText, kTypeRtf, kTypeFile, kTypeHtml, kTypeEmail})
+    for (const wchar_t* id : {kTypeFile, kTypeHtml, kTypeEmail})
     {
         const DataTypeClasses* type = FindDataType(id);
         ASSERT_NE(type, nullptr);
@@ -163,7 +163,7 @@ TEST(StandardPlugins, TypesNotInThisBuildMakeAndRankNothing)
 
 TEST(StandardPlugins, FolderAndReferenceHaveTheirClassesAndIcons)
 {
-    for (const wchar_t* id : {kTypeFolder, kTypeReference})
+    for (const wchar_t* id : {kTypeFolder, kTypeReference, kTypePlainText, kTypeRtf})
     {
         const DataTypeClasses* type = FindDataType(id);
         ASSERT_NE(type, nullptr);

@@ -8,10 +8,12 @@ korvel_add_test(NAME test_standard_plugins LABEL unit
     LIBS korvel_standard)
 
 # The module as the host's loader and manager load it from a "plugins" folder.
+# The host program has the settings store loaded when it loads modules; so have these test programs.
 korvel_add_test(NAME test_standard_module_load LABEL gui
     SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_module_load.cpp
-    LIBS korvel_plugin_host)
+    LIBS korvel_plugin_host kvregistry)
 if(TARGET test_standard_module_load)
+    target_link_options(test_standard_module_load PRIVATE "LINKER:--no-as-needed")
     target_include_directories(test_standard_module_load PRIVATE ${CMAKE_CURRENT_LIST_DIR}/..
         ${CMAKE_SOURCE_DIR}/gui/plugins/tests)
     target_compile_definitions(test_standard_module_load PRIVATE
@@ -36,9 +38,19 @@ korvel_add_test(NAME test_standard_items LABEL unit
     LIBS korvel_standard storix)
 korvel_add_test(NAME test_standard_item_views LABEL gui
     SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_folder_renderer.cpp
-    LIBS korvel_standard korvel_plugin_host storix)
+    LIBS korvel_standard korvel_plugin_host storix kvregistry)
 if(TARGET test_standard_item_views)
+    target_link_options(test_standard_item_views PRIVATE "LINKER:--no-as-needed")
     target_compile_definitions(test_standard_item_views PRIVATE
         KV_STANDARD_MODULE="$<TARGET_FILE:korvel_standard_module>")
     add_dependencies(test_standard_item_views korvel_standard_module)
+endif()
+
+# Plain-text and rich-text items, and the text of files through the filters and ferrix.
+korvel_add_test(NAME test_standard_text_items LABEL unit
+    SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_text_documents.cpp ${CMAKE_CURRENT_LIST_DIR}/test_text_extraction.cpp
+    LIBS korvel_standard storix ZLIB::ZLIB)
+if(TARGET test_standard_text_items)
+    target_compile_definitions(test_standard_text_items PRIVATE KV_FERRIX="$<TARGET_FILE:ferrix>")
+    add_dependencies(test_standard_text_items ferrix)
 endif()

@@ -1,0 +1,744 @@
+#include "text_documents.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <memory>
+#include <new>
+#include <vector>
+
+#include <wx/filename.h>
+#include <zlib.h>
+
+#include "auto_delete_ptr.h"
+#include "export_names.h"
+#include "i_application.h"
+#include "i_db_backend.h"
+#include "i_init_structs.h"
+#include "i_settings.h"
+#include "logger.h"
+#include "module_pictures.h"
+#include "pictures/text_pictures.h"
+#include "registry_store.h"
+#include "standard_types.h"
+#include "text_extraction.h"
+#include "text_filter.h"
+#include "text_mode_file.h"
+#include "utf.h"
+
+namespace Korvel
+{
+
+namespace
+{
+
+constexpr uint16_t kTextBlobVersion = 1;
+constexpr int32_t kReadPropertiesAndBlob = 0x42;
+constexpr int32_t kWriteIcon = 0x4;
+constexpr int32_t kWriteBlobAndFullText = 0x30;
+constexpr int32_t kWriteKeyText = 0x1;
+const wchar_t kDefaultSupportedFiles[] =
+    L"*.txt *.c *.cpp *.h *.py *.cs *.bat *.pas *.diz *.nfo *.inf *.ini *.pl *.php *.csv Makefile";
+constexpr size_t kSupportedFilesLimit = 500;
+
+// The process-wide cache of the plain-text patterns; filled on first need.
+std::vector<std::wstring>& PatternCache()
+{
+    static std::vector<std::wstring> cache;
+    return cache;
+}
+
+std::wstring SupportedFilesKey()
+{
+    return std::wstring(L"Plugins/") + kTypePlainText + L"/SupportedFiles";
+}
+
+std::wstring LowerCase(std::wstring text)
+{
+    return wxString(text).Lower().ToStdWstring();
+}
+
+void PutLittleEndian(std::string& out, uint32_t value, int bytes)
+{
+    for (int i = 0; i < bytes; ++i)
+        out += static_cast<char>((value >> (8 * i)) & 0xFF);
+}
+
+uint32_t GetLittleEndian(const unsigned char* data, int bytes)
+{
+    uint32_t value = 0;
+    for (int i = bytes - 1; i >= 0; --i)
+        value = (value << 8) | data[i];
+    return value;
+}
+
+// Inflates until out holds wanted bytes or the stream gives no more; never asks for the stream's end.
+class Inflater
+{
+public:
+    Inflater(const unsigned char* data, size_t size)
+    {
+        mStream.next_in = const_cast<Bytef*>(data);
+        mStream.avail_in = static_cast<uInt>(std::min<size_t>(size, UINT32_MAX));
+        // 15 + 32: zlib or gzip header, told apart by the stream itself.
+        mReady = inflateInit2(&mStream, 15 + 32) == Z_OK;
+    }
+    ~Inflater()
+    {
+        if (mReady)
+            inflateEnd(&mStream);
+    }
+    bool Fill(std::string& out, size_t wanted)
+    {
+        if (!mReady)
+            return false;
+        unsigned char buffer[65536];
+        while (out.size() < wanted)
+        {
+            mStream.next_out = buffer;
+            mStream.avail_out = static_cast<uInt>(std::min(sizeof buffer, wanted - out.size()));
+            const int status = inflate(&mStream, Z_SYNC_FLUSH);
+            const size_t produced = static_cast<size_t>(mStream.next_out - buffer);
+            out.append(reinterpret_cast<const char*>(buffer), produced);
+            if (status == Z_STREAM_END || (status != Z_OK && status != Z_BUF_ERROR))
+                break;
+            if (produced == 0)
+                break; // no more input: the stored stream ends after its full flush
+        }
+        return out.size() >= wanted;
+    }
+
+private:
+    z_stream mStream{};
+    bool mReady = false;
+};
+
+void LogVersionMismatch(int version, LogLevel level)
+{
+    KV_LOG(level) << "Version mismatch (read " << version << ")";
+}
+
+// Reads the item's properties and blob; the blob's text in utf8 (empty for an empty blob).
+Result ReadTextItem(IDbBackend* db, uint32_t itemId, CAutoDeletePtr<IItem>& item, std::string& utf8,
+                    bool& emptyBlob, LogLevel mismatchLevel)
+{
+    item.reset(db->CreateItemObject());
+    if (!item)
+        return Result(ERR_OUT_OF_MEMORY);
+    const Result read = db->ReadItem(itemId, *item, kReadPropertiesAndBlob);
+    if (IsError(read))
+        return read;
+    const CBlob& blob = item->Data_();
+    emptyBlob = blob.GetLength() == 0;
+    if (emptyBlob)
+        return Result(RESULT_OK);
+    int version = 0;
+    if (!DecodeTextBlob(blob.GetData(), static_cast<size_t>(blob.GetLength()), utf8, version))
+    {
+        LogVersionMismatch(version, mismatchLevel);
+        return Result(ERR_ITEM_VERSION);
+    }
+    return Result(RESULT_OK);
+}
+
+// Gives a new item the type's icon; a failure leaves it without one and is not reported.
+void AssignTypeIcon(IDbBackend* db, uint32_t itemId, const unsigned char* png, size_t size)
+{
+    CAutoDeletePtr<IIcon> icon(db->CreateIconObject());
+    if (!icon)
+        return;
+    icon->GetImage().SetData(png, static_cast<int32_t>(size));
+    if (IsError(db->AddIcon(*icon)))
+        return;
+    CAutoDeletePtr<IItem> item(db->CreateItemObject());
+    if (!item)
+        return;
+    item->ItemId_() = itemId;
+    item->IconId_() = icon->GetIconId();
+    uint32_t revision = 0;
+    db->WriteItem(*item, kWriteIcon, false, revision);
+}
+
+Result WriteTextItem(IDbBackend* db, uint32_t itemId, const std::string& utf8, const std::wstring& fullText,
+                     wxString& newTitle, bool createRevision)
+{
+    CAutoDeletePtr<IItem> item(db->CreateItemObject());
+    if (!item)
+        return Result(ERR_OUT_OF_MEMORY);
+    item->ItemId_() = itemId;
+    const std::string blob = EncodeTextBlob(utf8);
+    item->Data_().SetData(reinterpret_cast<const unsigned char*>(blob.data()),
+                          static_cast<int32_t>(blob.size()));
+    item->FullText_() = fullText;
+    int32_t mask = kWriteBlobAndFullText;
+    if (!newTitle.empty())
+    {
+        item->KeyText_() = newTitle.ToStdWstring();
+        newTitle.clear();
+        mask |= kWriteKeyText;
+    }
+    uint32_t revision = 0;
+    return db->WriteItem(*item, mask, createRevision, revision);
+}
+
+// The file's bytes, whole; false when it cannot be opened or read. No byte ends the file early.
+bool ReadFileBytes(const wxString& path, std::string& bytes, bool& opened)
+{
+    opened = false;
+    std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(path.utf8_str(), "rb"), &std::fclose);
+    if (!file)
+        return false;
+    opened = true;
+    char block[65536];
+    size_t got;
+    while ((got = std::fread(block, 1, sizeof block, file.get())) > 0)
+        bytes.append(block, got);
+    return !std::ferror(file.get());
+}
+
+wxString TitleOfImportedFile(ISettings* settings, const wxString& path)
+{
+    const long withExtension =
+        settings ? settings->ReadLong(std::wstring(L"Plugins/") + kTypeImportFiles + L"/ExtensionInTitle", 1)
+                 : 1;
+    const wxFileName name(path);
+    return withExtension != 0 ? name.GetFullName() : name.GetName();
+}
+
+// Opens the export target: "pattern" in an existing folder, else the path itself.
+Result OpenExportTarget(const wxString& pattern, IDbBackend* db, uint32_t itemId, const wxString& path,
+                        CTextModeFile& file)
+{
+    if (wxFileName::DirExists(path))
+        return OpenFileForExport(pattern, file, db, path, itemId);
+    if (!file.Open(path))
+        return Result(ERR_FILE_WRITE);
+    return Result(RESULT_OK);
+}
+
+bool IsSpace(char c)
+{
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v';
+}
+
+bool EqualsIgnoringCase(const char* at, const char* lower, size_t length)
+{
+    for (size_t i = 0; i < length; ++i)
+    {
+        char c = at[i];
+        if (c >= 'A' && c <= 'Z')
+            c = static_cast<char>(c - 'A' + 'a');
+        if (c != lower[i])
+            return false;
+    }
+    return true;
+}
+
+// Positions of the marker (case-insensitive) inside [begin, end) of text.
+std::vector<size_t> FindAll(const std::string& text, size_t begin, size_t end, const char* lower,
+                            size_t length)
+{
+    std::vector<size_t> found;
+    for (size_t at = begin; at + length <= end; ++at)
+    {
+        if (EqualsIgnoringCase(text.data() + at, lower, length))
+            found.push_back(at);
+    }
+    return found;
+}
+
+} // namespace
+
+std::string EncodeTextBlob(const std::string& utf8)
+{
+    std::string plain;
+    plain.reserve(6 + utf8.size());
+    PutLittleEndian(plain, kTextBlobVersion, 2);
+    PutLittleEndian(plain, static_cast<uint32_t>(utf8.size()), 4);
+    plain += utf8;
+
+    z_stream stream{};
+    if (deflateInit(&stream, Z_DEFAULT_COMPRESSION) != Z_OK)
+        throw std::bad_alloc();
+    std::string blob(deflateBound(&stream, plain.size()) + 64, '\0');
+    stream.next_in = reinterpret_cast<Bytef*>(plain.data());
+    stream.avail_in = static_cast<uInt>(plain.size());
+    stream.next_out = reinterpret_cast<Bytef*>(blob.data());
+    stream.avail_out = static_cast<uInt>(blob.size());
+    // A full flush, not a finish: the stored stream ends without a final block or check value.
+    while (deflate(&stream, Z_FULL_FLUSH) == Z_OK && stream.avail_out == 0)
+    {
+        const size_t used = blob.size();
+        blob.resize(used * 2);
+        stream.next_out = reinterpret_cast<Bytef*>(blob.data() + used);
+        stream.avail_out = static_cast<uInt>(blob.size() - used);
+    }
+    blob.resize(stream.total_out);
+    deflateEnd(&stream);
+    return blob;
+}
+
+bool DecodeTextBlob(const unsigned char* data, size_t size, std::string& utf8, int& version)
+{
+    version = 0;
+    Inflater inflater(data, size);
+    std::string fields;
+    if (!inflater.Fill(fields, 2))
+        return false;
+    version = static_cast<int>(GetLittleEndian(reinterpret_cast<const unsigned char*>(fields.data()), 2));
+    if (version != kTextBlobVersion || !inflater.Fill(fields, 6))
+        return false;
+    const uint32_t length = GetLittleEndian(reinterpret_cast<const unsigned char*>(fields.data()) + 2, 4);
+    if (!inflater.Fill(fields, 6 + static_cast<size_t>(length)))
+        return false;
+    utf8.assign(fields, 6, length);
+    return true;
+}
+
+std::string RtfBytesToUtf8(const std::string& rtf)
+{
+    std::string utf8;
+    utf8.reserve(rtf.size());
+    for (char c : rtf)
+    {
+        const unsigned char byte = static_cast<unsigned char>(c);
+        if (byte == 0)
+            break;
+        if (byte < 0x80)
+            utf8 += c;
+        else
+        {
+            utf8 += static_cast<char>(0xC0 | (byte >> 6));
+            utf8 += static_cast<char>(0x80 | (byte & 0x3F));
+        }
+    }
+    return utf8;
+}
+
+std::string Utf8ToRtfBytes(const std::string& utf8)
+{
+    const std::wstring text = Utf8ToWide(utf8);
+    std::string rtf;
+    rtf.reserve(text.size());
+    for (wchar_t c : text)
+    {
+        if (c == 0)
+            break;
+        rtf += c <= 0xFF ? static_cast<char>(c) : '?';
+    }
+    return rtf;
+}
+
+Result RemapRtfLinks(std::string& rtf, const std::map<uint32_t, uint32_t>& idsMap)
+{
+    static const char kQuick[] = "HYPERLINK \"kvd://";
+    if (rtf.find(kQuick) == std::string::npos)
+    {
+        KV_LOG(LOG_DETAIL) << "NOT_APPLICABLE";
+        return Result(ERR_NOT_APPLICABLE);
+    }
+    static const char kWord[] = "hyperlink";
+    static const char kScheme[] = "kvd://";
+    static const char kCommand[] = "%22cmd%22:%22jmp%22";
+    static const char kItem[] = "%22iid%22:";
+    const size_t wordLength = sizeof kWord - 1, schemeLength = sizeof kScheme - 1;
+    const size_t commandLength = sizeof kCommand - 1, itemLength = sizeof kItem - 1;
+    // A scan in one pass, the same matches as the link pattern
+    //     HYPERLINK\s*"kvd://([^"]*)%22cmd%22:%22jmp%22([^"]*)%22iid%22:([0-9]*)([^"]*)"
+    // (case-insensitive, greedy groups), without an engine that recurses per character.
+    std::string out;
+    out.reserve(rtf.size());
+    size_t copied = 0;
+    size_t at = 0;
+    while (at + wordLength <= rtf.size())
+    {
+        if (!EqualsIgnoringCase(rtf.data() + at, kWord, wordLength))
+        {
+            ++at;
+            continue;
+        }
+        size_t p = at + wordLength;
+        while (p < rtf.size() && IsSpace(rtf[p]))
+            ++p;
+        if (p >= rtf.size() || rtf[p] != '"' || p + 1 + schemeLength > rtf.size() ||
+            !EqualsIgnoringCase(rtf.data() + p + 1, kScheme, schemeLength))
+        {
+            ++at;
+            continue;
+        }
+        const size_t body = p + 1 + schemeLength;
+        const size_t close = rtf.find('"', body);
+        if (close == std::string::npos)
+        {
+            ++at;
+            continue;
+        }
+        // Greedy first group: the last command marker that an item marker follows; greedy second group:
+        // the last item marker after it.
+        const std::vector<size_t> commands = FindAll(rtf, body, close, kCommand, commandLength);
+        size_t command = std::string::npos, item = std::string::npos;
+        for (auto c = commands.rbegin(); c != commands.rend() && item == std::string::npos; ++c)
+        {
+            const std::vector<size_t> items = FindAll(rtf, *c + commandLength, close, kItem, itemLength);
+            if (!items.empty())
+            {
+                command = *c;
+                item = items.back();
+            }
+        }
+        if (item == std::string::npos)
+        {
+            ++at;
+            continue;
+        }
+        const size_t digits = item + itemLength;
+        size_t digitsEnd = digits;
+        while (digitsEnd < close && rtf[digitsEnd] >= '0' && rtf[digitsEnd] <= '9')
+            ++digitsEnd;
+        uint64_t oldId = 0;
+        bool inRange = true;
+        for (size_t d = digits; d < digitsEnd && inRange; ++d)
+        {
+            oldId = oldId * 10 + static_cast<uint64_t>(rtf[d] - '0');
+            inRange = oldId <= UINT32_MAX;
+        }
+        const auto found = inRange ? idsMap.find(static_cast<uint32_t>(oldId)) : idsMap.end();
+        if (found == idsMap.end())
+            KV_LOG(LOG_DETAIL) << "Link outside of remapping scope";
+        else
+        {
+            out.append(rtf, copied, at - copied);
+            out += "HYPERLINK \"kvd://";
+            out.append(rtf, body, command - body);
+            out += "%22cmd%22:%22jmp%22";
+            out.append(rtf, command + commandLength, item - (command + commandLength));
+            out += "%22iid%22:";
+            out += std::to_string(found->second);
+            out.append(rtf, digitsEnd, close - digitsEnd);
+            out += '"';
+            copied = close + 1;
+        }
+        at = close + 1;
+    }
+    out.append(rtf, copied, std::string::npos);
+    rtf.swap(out);
+    return Result(RESULT_OK);
+}
+
+bool MatchesWildcard(const std::wstring& pattern, const std::wstring& text)
+{
+    // The classic iterative match: on a mismatch, go back to the last star and let it take one more.
+    size_t p = 0, t = 0, star = std::wstring::npos, resume = 0;
+    while (t < text.size())
+    {
+        if (p < pattern.size() && (pattern[p] == L'?' || pattern[p] == text[t]))
+        {
+            ++p;
+            ++t;
+        }
+        else if (p < pattern.size() && pattern[p] == L'*')
+        {
+            star = p++;
+            resume = t;
+        }
+        else if (star != std::wstring::npos)
+        {
+            p = star + 1;
+            t = ++resume;
+        }
+        else
+            return false;
+    }
+    while (p < pattern.size() && pattern[p] == L'*')
+        ++p;
+    return p == pattern.size();
+}
+
+// ---- plain text ----
+
+CPlainTextDocument::CPlainTextDocument(IDocumentInitStruct* init)
+    : mDb(init && init->GetApplication() ? init->GetApplication()->GetDbBackend() : nullptr),
+      mSettings(init && init->GetApplication() ? init->GetApplication()->GetSettings() : nullptr),
+      mItemId(init ? init->GetItemId() : 0)
+{
+}
+
+Result CPlainTextDocument::SetProperty(const wxString& name, void* value)
+{
+    if (name != "Text" || !value)
+        return Result(ERR_NOT_IMPLEMENTED);
+    mText = *static_cast<const wxString*>(value);
+    return Result(RESULT_OK);
+}
+
+Result CPlainTextDocument::Load()
+{
+    KV_ENTRY("Korvel::CPlainTextDocument::Load");
+    if (!mDb)
+        return Result(ERR_POINTER);
+    CAutoDeletePtr<IItem> item;
+    std::string utf8;
+    bool emptyBlob = false;
+    const Result read = ReadTextItem(mDb, mItemId, item, utf8, emptyBlob, LOG_WARNING);
+    if (IsError(read))
+        return read;
+    if (!emptyBlob)
+    {
+        mText = wxString(Utf8ToWide(utf8));
+        return Result(RESULT_OK);
+    }
+    mText.clear();
+    if (item->IconId_() == 0)
+        AssignTypeIcon(mDb, mItemId, TextPictures::kPlainText16Png, sizeof TextPictures::kPlainText16Png);
+    return Result(RESULT_OK);
+}
+
+Result CPlainTextDocument::Save(bool createRevision)
+{
+    KV_ENTRY("Korvel::CPlainTextDocument::Save");
+    if (!mDb)
+        return Result(ERR_POINTER);
+    const std::wstring text = mText.ToStdWstring();
+    return WriteTextItem(mDb, mItemId, WideToUtf8(text), text, mNewTitle, createRevision);
+}
+
+Result CPlainTextDocument::Import(const wxString& path)
+{
+    KV_ENTRY_ARGS("Korvel::CPlainTextDocument::Import", path.ToStdWstring());
+    std::string bytes;
+    bool opened = false;
+    if (!ReadFileBytes(path, bytes, opened))
+    {
+        KV_LOG(LOG_FAILURE) << (opened ? "!file.ReadAll 1" : "!file.IsOpened(n");
+        if (opened)
+            mText.clear();
+        return Result(ERR_FILE_READ);
+    }
+    TextFilter::PlainTextDecoder decoder;
+    std::wstring decoded;
+    decoder.Feed(bytes.data(), bytes.size(), decoded);
+    decoder.Finish(decoded);
+    std::string().swap(bytes);
+    // Line ends as the editor keeps them: CR LF is one line feed.
+    std::wstring text;
+    text.reserve(decoded.size());
+    for (size_t i = 0; i < decoded.size(); ++i)
+    {
+        if (decoded[i] == L'\r' && i + 1 < decoded.size() && decoded[i + 1] == L'\n')
+            continue;
+        text += decoded[i];
+    }
+    mText = wxString(text);
+    mNewTitle = TitleOfImportedFile(mSettings, path);
+    return Save(false);
+}
+
+Result CPlainTextDocument::Export(const wxString& path)
+{
+    KV_ENTRY_ARGS("Korvel::CPlainTextDocument::Export", path.ToStdWstring());
+    if (mText.empty())
+        return Result(RESULT_OK);
+    CTextModeFile file;
+    const Result opened = OpenExportTarget("%s.txt", mDb, mItemId, path, file);
+    if (IsError(opened))
+        return opened;
+    const std::string text = WideToUtf8(mText.ToStdWstring());
+    const size_t written = file.Write(text);
+    if (!file.Close() || written != text.size())
+        return Result(ERR_FILE_WRITE);
+    return Result(RESULT_OK);
+}
+
+uint8_t CPlainTextDocument::SupportsFilename(const wxString& path)
+{
+    if (wxFileName::DirExists(path))
+        return 0;
+    const wxFileName name(path);
+    if (name.GetExt().Lower() == "txt")
+        return 224;
+    std::vector<std::wstring>& cache = PatternCache();
+    if (cache.empty())
+    {
+        const wxArrayString pieces = wxSplit(GetSupportedExtensions(), ' ', '\0');
+        for (const wxString& piece : pieces)
+        {
+            if (!piece.empty())
+                cache.push_back(LowerCase(piece.ToStdWstring()));
+        }
+    }
+    const std::wstring fullName = LowerCase(name.GetFullName().ToStdWstring());
+    const std::wstring fullPath = LowerCase(path.ToStdWstring());
+    for (const std::wstring& pattern : cache)
+    {
+        if (pattern == fullName || MatchesWildcard(pattern, fullPath))
+            return 128;
+    }
+    return 0;
+}
+
+wxImage* CPlainTextDocument::GetDatatypeIcon()
+{
+    return NewImageFromPng(TextPictures::kPlainText16Png, sizeof TextPictures::kPlainText16Png);
+}
+
+wxString CPlainTextDocument::GetSupportedExtensions()
+{
+    std::wstring value = kDefaultSupportedFiles;
+    if (CRegistryStore* store = CRegistryStore::Application())
+        store->ReadText(SupportedFilesKey(), value);
+    return wxString(value);
+}
+
+void CPlainTextDocument::SetSupportedExtensions(const wxString& patterns)
+{
+    std::vector<std::wstring> pieces;
+    std::wstring piece;
+    for (wchar_t c : patterns.ToStdWstring())
+    {
+        if (c == L' ' || c == L'\n')
+        {
+            if (!piece.empty())
+                pieces.push_back(piece);
+            piece.clear();
+        }
+        else
+            piece += c;
+    }
+    if (!piece.empty())
+        pieces.push_back(piece);
+    std::sort(pieces.begin(), pieces.end());
+    pieces.erase(std::unique(pieces.begin(), pieces.end()), pieces.end());
+    std::wstring value;
+    for (const std::wstring& p : pieces)
+    {
+        value += L' ';
+        value += p;
+        if (value.size() > kSupportedFilesLimit)
+            break;
+    }
+    if (CRegistryStore* store = CRegistryStore::Application())
+        store->WriteText(SupportedFilesKey(), value);
+    PatternCache().clear();
+}
+
+// ---- rich text ----
+
+CRtfDocument::CRtfDocument(IDocumentInitStruct* init)
+    : mDb(init && init->GetApplication() ? init->GetApplication()->GetDbBackend() : nullptr),
+      mSettings(init && init->GetApplication() ? init->GetApplication()->GetSettings() : nullptr),
+      mItemId(init ? init->GetItemId() : 0)
+{
+}
+
+Result CRtfDocument::SetProperty(const wxString& name, void* value)
+{
+    if (name != "RTF" || !value)
+        return Result(ERR_NOT_IMPLEMENTED);
+    mRtf = static_cast<const char*>(value);
+    return Result(RESULT_OK);
+}
+
+Result CRtfDocument::Load()
+{
+    KV_ENTRY("Korvel::CRtfDocument::Load");
+    if (!mDb)
+        return Result(ERR_POINTER);
+    CAutoDeletePtr<IItem> item;
+    std::string utf8;
+    bool emptyBlob = false;
+    const Result read = ReadTextItem(mDb, mItemId, item, utf8, emptyBlob, LOG_UNEXPECTED);
+    if (IsError(read))
+        return read;
+    if (!emptyBlob)
+    {
+        mRtf = Utf8ToRtfBytes(utf8);
+        return Result(RESULT_OK);
+    }
+    if (item->IconId_() == 0)
+        AssignTypeIcon(mDb, mItemId, TextPictures::kRichText16Png, sizeof TextPictures::kRichText16Png);
+    return Result(RESULT_OK);
+}
+
+Result CRtfDocument::Save(bool createRevision)
+{
+    KV_ENTRY("Korvel::CRtfDocument::Save");
+    if (!mDb)
+        return Result(ERR_POINTER);
+    // The text of the RTF is read in memory: the content never passes through a shared folder.
+    if (mFullText.empty())
+    {
+        mFullText = wxString(RtfFulltext(mRtf));
+        if (mFullText.empty())
+            KV_LOG(LOG_WARNING) << "No fulltext";
+    }
+    const Result written = WriteTextItem(mDb, mItemId, RtfBytesToUtf8(mRtf), mFullText.ToStdWstring(),
+                                         mNewTitle, createRevision);
+    return IsError(written) ? written : Result(RESULT_OK);
+}
+
+Result CRtfDocument::Import(const wxString& path)
+{
+    KV_ENTRY_ARGS("Korvel::CRtfDocument::Import", path.ToStdWstring());
+    std::string bytes;
+    bool opened = false;
+    if (!ReadFileBytes(path, bytes, opened))
+    {
+        KV_LOG(LOG_FAILURE) << "ifstream could not be opened";
+        return Result(ERR_FILE_READ);
+    }
+    mRtf.swap(bytes);
+    mNewTitle = TitleOfImportedFile(mSettings, path);
+    std::wstring fullText;
+    RetrieveFileFulltext(path, fullText, nullptr);
+    mFullText = wxString(fullText);
+    return Save(false);
+}
+
+Result CRtfDocument::Export(const wxString& path)
+{
+    KV_ENTRY_ARGS("Korvel::CRtfDocument::Export", path.ToStdWstring());
+    CTextModeFile file;
+    const Result opened = OpenExportTarget("%s.rtf", mDb, mItemId, path, file);
+    if (IsError(opened))
+        return opened;
+    const size_t written = file.Write(mRtf);
+    const bool closed = file.Close();
+    if (written == 0 || written != mRtf.size() || !closed)
+    {
+        KV_LOG(LOG_FAILURE) << "0 == fwrite()";
+        return Result(ERR_FILE_WRITE);
+    }
+    return Result(RESULT_OK);
+}
+
+Result CRtfDocument::RemapCrossLinks(const std::map<uint32_t, uint32_t>& idsMap)
+{
+    KV_ENTRY("Korvel::CRtfDocument::RemapCrossLinks");
+    // Rewritten on a copy, so that a failure leaves the links as they were and is reported as one.
+    try
+    {
+        std::string rtf = mRtf;
+        const Result remapped = RemapRtfLinks(rtf, idsMap);
+        if (!IsError(remapped))
+            mRtf.swap(rtf);
+        return remapped;
+    }
+    catch (const std::exception& e)
+    {
+        KV_LOG(LOG_UNEXPECTED) << "Link rewrite failed: " << e.what();
+        return Result(ERR_INTERNAL);
+    }
+}
+
+uint8_t CRtfDocument::SupportsFilename(const wxString& path)
+{
+    if (wxFileName::DirExists(path))
+        return 0;
+    return wxFileName(path).GetExt().Lower() == "rtf" ? 224 : 0;
+}
+
+wxImage* CRtfDocument::GetDatatypeIcon()
+{
+    return NewImageFromPng(TextPictures::kRichText16Png, sizeof TextPictures::kRichText16Png);
+}
+
+} // namespace Korvel
