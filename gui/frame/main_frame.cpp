@@ -22,6 +22,7 @@
 #include "error_boxes.h"
 #include "storix/item_set_normalizer.h"
 #include "frame_companions.h"
+#include "item_view_notebook.h"
 #include "kv_app.h"
 #include "logger.h"
 #include "main_tree.h"
@@ -400,7 +401,9 @@ void CKvMainFrame::OnTreePane_SelChanged(wxTreeEvent&)
         KV_LOG(LOG_DETAIL) << "Up/down is pressed; return";
         return;
     }
-    // Showing the item joins with the item views.
+    // The middle button or Alt asks for a new tab.
+    const bool newTab = wxGetMouseState().MiddleIsDown() || wxGetKeyState(WXK_ALT);
+    EnsureItemView()->RenderItem(tree->GetNodeItemId(selections[0]), newTab);
 }
 
 void CKvMainFrame::DbEvent_OnCloseDatabase()

@@ -15,6 +15,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 
 #include <wx/aui/aui.h>
@@ -42,6 +43,8 @@ class CMainFrameFileTarget;
 class CTrayIcon;
 class CTagsFrame;
 class CItemViewNotebook;
+class IRenderer;
+class IRendererInitStruct;
 
 class CKvMainFrame : public wxFrame, public ISubscriber, public IApplication, public ICustomizableToolbarHost
 {
@@ -67,6 +70,9 @@ public:
     void DestroyItemView();
     // Closes the item's view without saving; nothing when it has none.
     void ForceItemClose(uint32_t itemId);
+    // Where the item views of every main window get their renderers (default: the plug-in manager); for
+    // test programs whose modules do not render every data type.
+    static void SetViewRendererFactory(std::function<IRenderer*(const wxString&, IRendererInitStruct*)> factory);
     // Fills the recent submenu from the recent list.
     void UpdateRecentList();
 

@@ -14,6 +14,23 @@
 namespace Korvel
 {
 
+namespace
+{
+
+CItemViewNotebook::RendererFactory& ViewRendererFactory()
+{
+    static CItemViewNotebook::RendererFactory factory;
+    return factory;
+}
+
+} // namespace
+
+void CKvMainFrame::SetViewRendererFactory(
+    std::function<IRenderer*(const wxString&, IRendererInitStruct*)> factory)
+{
+    ViewRendererFactory() = std::move(factory);
+}
+
 CItemViewNotebook* CKvMainFrame::GetItemView()
 {
     return GetAuiWindow<CItemViewNotebook>();
@@ -27,6 +44,8 @@ CItemViewNotebook* CKvMainFrame::EnsureItemView()
     auto* view = new CItemViewNotebook(this, &gDb, this);
     view->SetReferenceSource([this](uint32_t referenceId, uint32_t& targetId)
                              { return GetReferenceSourceId(this, referenceId, targetId); });
+    if (ViewRendererFactory())
+        view->SetRendererFactory(ViewRendererFactory());
     mAuiManager.AddPane(view, wxAuiPaneInfo().Name("Item view").CenterPane().PaneBorder(false));
     mAuiManager.Update();
     return view;
