@@ -1,0 +1,168 @@
+// The item view inside the main window on a real database: a selection in the main tree shows the
+// item, and the save question on close is the save-all dialog, where a failed save keeps the database
+// open and a successful one lets it close with every view and renderer gone.
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "command_table.h"
+#include "dialog_script.h"
+#include "frame_test_env.h"
+#include "gui_pump.h"
+#include "item_view_frame.h"
+#include "item_view_notebook.h"
+#include "kv_app.h"
+#include "main_frame.h"
+#include "main_tree.h"
+#include "plugin_manager.h"
+#include "save_all_dlg.h"
+#include "storix/db_backend.h"
+#include "storix/records.h"
+#include "temp_dir.h"
+
+using namespace Korvel;
+using namespace Korvel::Testing;
+
+namespace
+{
+
+class CCountedView : public IRenderer
+{
+public:
+    explicit CCountedView(IRendererInitStruct* init) : IRenderer(init) { ++sLive; }
+    ~CCountedView() override { --sLive; }
+    Result Load() override { return Result(); }
+    Result Save(bool) override
+    {
+        if (sFail)
+            return Result(ERR_INTERNAL);
+        mDirty = false;
+        return Result();
+    }
+    bool IsDirty() override { return mDirty; }
+    void Delete() override { Destroy(); }
+    static int sLive;
+    static bool sFail;
+    bool mDirty = false;
+};
+int CCountedView::sLive = 0;
+bool CCountedView::sFail = false;
+
+class ViewsInFrameTest : public ::testing::Test
+{
+protected:
+    static void SetUpTestSuite() { UsePrivateFrameSettings(); }
+
+    void SetUp() override
+    {
+        CKvMainFrame::SetViewRendererFactory([](const wxString&, IRendererInitStruct* init) -> IRenderer*
+                                             { return new CCountedView(init); });
+        {
+            DialogScript script;
+            if (CPluginManager::Instance()->GetPluginsByFlavor(FLAVOR_DATATYPE).empty())
+                script.MessageBox(wxID_OK, "Error");
+            mFrame = new CKvMainFrame(L"Calvanet Max", wxDefaultPosition, wxSize(1024, 768));
+            PumpEvents();
+        }
+        const std::wstring path = mDir.WFile("views.kvd");
+        {
+            CDbBackend db;
+            ASSERT_EQ(db.OpenDatabase(path, L"").mResult, RESULT_OK);
+            mA = Add(db, L"A");
+            mB = Add(db, L"B");
+        }
+        ASSERT_TRUE(mFrame->OpenDatabase(path, false));
+        PumpEvents();
+    }
+    void TearDown() override
+    {
+        CCountedView::sFail = false;
+        if (mFrame)
+            mFrame->Close(true);
+        PumpEvents();
+        CKvMainFrame::SetViewRendererFactory([](const wxString&, IRendererInitStruct* init) -> IRenderer*
+                                             { return new CEmptyTestView(init); });
+    }
+    static uint32_t Add(CDbBackend& db, const std::wstring& title)
+    {
+        Item item;
+        item.KeyText_() = title;
+        item.DataType_() = L"Test|1";
+        EXPECT_EQ(db.AddItem(item).mResult, RESULT_OK);
+        return item.ItemId_();
+    }
+    void Select(uint32_t id)
+    {
+        CMainTree* tree = mFrame->GetMainTree();
+        tree->KvEnsureVisible(id);
+        ASSERT_TRUE(tree->GetNode(id).IsOk());
+        tree->SelectItem(tree->GetNode(id));
+        PumpEvents();
+    }
+    CCountedView* ViewOf(uint32_t id)
+    {
+        auto& store = mFrame->GetItemView()->GetRenderers();
+        const auto i = store.Find(id);
+        return i == store.NotFound() ? nullptr : dynamic_cast<CCountedView*>(i->second.renderer);
+    }
+
+    TempDir mDir;
+    CKvMainFrame* mFrame = nullptr;
+    uint32_t mA = 0;
+    uint32_t mB = 0;
+};
+
+TEST_F(ViewsInFrameTest, AFailedSaveKeepsTheDatabaseOpenAndASuccessfulOneLetsItCloseWithItsViews)
+{
+    Select(mA);
+    ASSERT_NE(mFrame->GetItemView(), nullptr);
+    EXPECT_EQ(mFrame->GetItemView()->GetCurrentTab()->GetItemId(), mA);
+    Select(mB);
+    EXPECT_EQ(mFrame->GetItemView()->GetCurrentTab()->GetItemId(), mB);
+    ASSERT_NE(ViewOf(mA), nullptr);
+    EXPECT_EQ(ViewOf(mA)->GetParent(), mFrame->GetItemView()); // parked
+    ViewOf(mA)->mDirty = true;
+    EXPECT_EQ(CCountedView::sLive, 2);
+
+    CCountedView::sFail = true;
+    {
+        DialogScript script;
+        script.Interact<CSaveAllDlg>(
+            [](CSaveAllDlg& dialog)
+            {
+                PressButton(dialog, CSaveAllDlg::ID_SAVE);
+                EXPECT_TRUE(dialog.IsModal());
+                PressButton(dialog, wxID_CANCEL);
+            });
+        script.MessageBox(wxID_OK);
+        EXPECT_FALSE(mFrame->CloseDatabase());
+    }
+    EXPECT_TRUE(gDb.IsDatabaseOpened());
+    EXPECT_TRUE(ViewOf(mA)->IsDirty());
+
+    CCountedView::sFail = false;
+    {
+        DialogScript script;
+        script.Interact<CSaveAllDlg>([](CSaveAllDlg& dialog) { PressButton(dialog, CSaveAllDlg::ID_SAVE); });
+        EXPECT_TRUE(mFrame->CloseDatabase());
+    }
+    EXPECT_FALSE(gDb.IsDatabaseOpened());
+    EXPECT_EQ(mFrame->GetItemView(), nullptr);
+    EXPECT_EQ(CCountedView::sLive, 0);
+}
+
+TEST_F(ViewsInFrameTest, BackAndForwardGoThroughTheShownItems)
+{
+    Select(mA);
+    Select(mB);
+    wxCommandEvent back(wxEVT_MENU, ID_ITEM_BACK);
+    mFrame->ProcessWindowEvent(back);
+    EXPECT_EQ(mFrame->GetItemView()->GetCurrentTab()->GetItemId(), mA);
+    wxCommandEvent forward(wxEVT_MENU, ID_ITEM_FORWARD);
+    mFrame->ProcessWindowEvent(forward);
+    EXPECT_EQ(mFrame->GetItemView()->GetCurrentTab()->GetItemId(), mB);
+    EXPECT_EQ(mFrame->GetItemView()->GetPageCount(), 1u);
+}
+
+} // namespace
