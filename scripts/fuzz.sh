@@ -18,7 +18,7 @@ cmake -S . -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DCMAKE_C_COMPILER=clang-14 -DCMAKE_CXX_COMPILER=clang++-14 -DKORVEL_FUZZ=ON >/dev/null
 # The fuzz targets, and the hardening tests of the same byte readers: this build compiles everything
 # with the sanitizers, so the tests' malformed and mutated blocks run under them too.
-SANITIZED_TESTS=(test_clipboard test_condition_archive_malformed)
+SANITIZED_TESTS=(test_clipboard test_condition_archive_malformed test_textfilter)
 cmake --build "$BUILD_DIR" --target fuzz_all "${SANITIZED_TESTS[@]}" --parallel "$(nproc)"
 
 FUZZ_DIR=$BUILD_DIR/fuzz
