@@ -169,6 +169,10 @@ protected:
     void OnMenu_File_OpenRecent(wxCommandEvent& event);
     void OnMenu_File_Recent(wxCommandEvent& event);
     void OnMenu_File_Close(wxCommandEvent& event);
+    // Save (the save question over every view, then the clean parked views go) and close unchanged
+    // items (main_frame_item_view.cpp).
+    void OnMenu_File_Save(wxCommandEvent& event);
+    void OnMenu_File_CloseClean(wxCommandEvent& event);
     void OnMenu_File_Compact(wxCommandEvent& event);
     void OnMenu_File_PasswordProtect(wxCommandEvent& event);
     void OnMenu_File_Tags(wxCommandEvent& event);

@@ -74,6 +74,7 @@ CommandFacts CKvMainFrame::GatherFacts(Result& failure)
     CommandFacts facts;
     facts.mOpen = gDb.IsDatabaseOpened();
     facts.mTagsPane = true;
+    facts.mItemViews = true;
     facts.mDataTypes = static_cast<int>(mPlugins.mDataTypes.size());
     facts.mImporters = static_cast<int>(mPlugins.mImporters.size());
     facts.mExporters = static_cast<int>(mPlugins.mExporters.size());

@@ -2,7 +2,9 @@
 // and gone when the database closes (its renderers show that database's items); the save question
 // about modified items, and the forced close of one item's view.
 #include <wx/intl.h>
+#include <wx/utils.h>
 
+#include "i_plugin_windows.h"
 #include "item_view_notebook.h"
 #include "kv_app.h"
 #include "logger.h"
@@ -75,6 +77,28 @@ bool CKvMainFrame::SaveChanges()
         return false;
     }
     return true;
+}
+
+void CKvMainFrame::OnMenu_File_Save(wxCommandEvent&)
+{
+    KV_USRENTRY("Korvel::CKvMainFrame::OnMenu_File_Save");
+    CItemViewNotebook* view = GetItemView();
+    if (view && view->IsAnyDirty())
+        SaveChanges();
+    if ((view = GetItemView()))
+        view->CloseClean(CLOSING_AFTER_SAVE);
+    UpdateUI();
+}
+
+void CKvMainFrame::OnMenu_File_CloseClean(wxCommandEvent&)
+{
+    KV_USRENTRY("Korvel::CKvMainFrame::OnMenu_File_CloseClean");
+    if (CItemViewNotebook* view = GetItemView())
+    {
+        wxBusyCursor busy;
+        view->CloseClean(CLOSING_CLOSE_CLEAN);
+    }
+    UpdateRendererInfo();
 }
 
 void CKvMainFrame::ForceItemClose(uint32_t itemId)

@@ -166,3 +166,28 @@ TEST_F(ViewsInFrameTest, BackAndForwardGoThroughTheShownItems)
 }
 
 } // namespace
+
+namespace
+{
+
+TEST_F(ViewsInFrameTest, SaveAsksOverTheModifiedViewsAndThenReleasesTheCleanParkedOnes)
+{
+    Select(mA);
+    Select(mB);
+    Select(mA);
+    ViewOf(mA)->mDirty = true;
+    ASSERT_EQ(mFrame->GetItemView()->GetRenderers().size(), 2u);
+    {
+        DialogScript script;
+        script.Interact<CSaveAllDlg>([](CSaveAllDlg& dialog) { PressButton(dialog, CSaveAllDlg::ID_SAVE); });
+        wxCommandEvent save(wxEVT_MENU, ID_SAVE_DATABASE);
+        mFrame->ProcessWindowEvent(save);
+    }
+    EXPECT_FALSE(ViewOf(mA)->IsDirty());
+    // B was parked and clean; A is shown, so it stays although it is clean now.
+    EXPECT_EQ(ViewOf(mB), nullptr);
+    EXPECT_EQ(mFrame->GetItemView()->GetRenderers().size(), 1u);
+    EXPECT_EQ(CCountedView::sLive, 1);
+}
+
+} // namespace
