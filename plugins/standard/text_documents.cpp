@@ -233,17 +233,17 @@ bool EqualsIgnoringCase(const char* at, const char* lower, size_t length)
     return true;
 }
 
-// Positions of the marker (case-insensitive) inside [begin, end) of text.
-std::vector<size_t> FindAll(const std::string& text, size_t begin, size_t end, const char* lower,
-                            size_t length)
+// The last position of the marker (case-insensitive) that lies wholly inside [begin, end); npos for none.
+size_t FindLast(const std::string& text, size_t begin, size_t end, const char* lower, size_t length)
 {
-    std::vector<size_t> found;
-    for (size_t at = begin; at + length <= end; ++at)
+    if (end < begin + length)
+        return std::string::npos;
+    for (size_t at = end - length + 1; at-- > begin;)
     {
         if (EqualsIgnoringCase(text.data() + at, lower, length))
-            found.push_back(at);
+            return at;
     }
-    return found;
+    return std::string::npos;
 }
 
 } // namespace
@@ -368,24 +368,13 @@ Result RemapRtfLinks(std::string& rtf, const std::map<uint32_t, uint32_t>& idsMa
         const size_t body = p + 1 + schemeLength;
         const size_t close = rtf.find('"', body);
         if (close == std::string::npos)
-        {
-            ++at;
-            continue;
-        }
-        // Greedy first group: the last command marker that an item marker follows; greedy second group:
-        // the last item marker after it.
-        const std::vector<size_t> commands = FindAll(rtf, body, close, kCommand, commandLength);
-        size_t command = std::string::npos, item = std::string::npos;
-        for (auto c = commands.rbegin(); c != commands.rend() && item == std::string::npos; ++c)
-        {
-            const std::vector<size_t> items = FindAll(rtf, *c + commandLength, close, kItem, itemLength);
-            if (!items.empty())
-            {
-                command = *c;
-                item = items.back();
-            }
-        }
-        if (item == std::string::npos)
+            break; // no later link can be closed either
+        // Greedy groups: the item marker is the last one in the link, the command marker the last one
+        // that ends before it.
+        const size_t item = FindLast(rtf, body, close, kItem, itemLength);
+        const size_t command = item == std::string::npos ? std::string::npos
+                                                         : FindLast(rtf, body, item, kCommand, commandLength);
+        if (command == std::string::npos)
         {
             ++at;
             continue;

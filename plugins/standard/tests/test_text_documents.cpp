@@ -387,6 +387,23 @@ INSTANTIATE_TEST_SUITE_P(
                  "HYPERLINK \"kvd://%22cmd%22:%22jmp%22%22iid%22:5"}),
     [](const ::testing::TestParamInfo<LinkCase>& info) { return info.param.name; });
 
+// Large RTF (pictures as hex, long links) is rewritten by a scan that needs no deep stack.
+TEST(LinkRewriteLarge, ManyAndLongLinksInALargeRtf)
+{
+    std::string rtf = "{\\rtf1 ";
+    for (int i = 0; i < 20000; ++i)
+        rtf += "{\\field{\\*\\fldinst " + Link("HYPERLINK ", 5) + "}{\\fldrslt x}}";
+    const std::string padding(20u << 20, 'a');
+    rtf += "HYPERLINK \"kvd://" + padding + "%22cmd%22:%22jmp%22%22iid%22:7" + padding + "\"}";
+    ASSERT_EQ(RemapRtfLinks(rtf, {{5, 105}, {7, 107}}).mResult, RESULT_OK);
+    size_t rewritten = 0;
+    for (size_t at = rtf.find(Link("HYPERLINK ", 105)); at != std::string::npos;
+         at = rtf.find(Link("HYPERLINK ", 105), at + 1))
+        ++rewritten;
+    EXPECT_EQ(rewritten, 20000u);
+    EXPECT_NE(rtf.find("%22iid%22:107" + padding.substr(0, 10)), std::string::npos);
+}
+
 // Items copied into another database under new ids keep pointing at each other.
 TEST_F(TextDocuments, LinksFollowItemsIntoAnotherDatabase)
 {
