@@ -14,6 +14,7 @@
 #include <sys/stat.h>
 #include <zlib.h>
 
+#include "i_settings.h"
 #include "standard_test_db.h"
 #include "test_process.h"
 #include "text_documents.h"
@@ -253,6 +254,59 @@ INSTANTIATE_TEST_SUITE_P(
                    "a\x1A"
                    "b"}),
     [](const ::testing::TestParamInfo<ImportCase>& info) { return info.param.name; });
+
+// The import option "ExtensionInTitle", read through the application's settings.
+class ImportSettings : public ISettings
+{
+public:
+    void RegisterListener(ISettingListener*) override {}
+    void UnregisterListener(ISettingListener*) override {}
+    long ReadLong(const std::wstring& key, long defaultValue) override
+    {
+        mKeys.push_back(key);
+        return mExtensionInTitle;
+    }
+    std::wstring ReadString(const std::wstring&, const std::wstring& value) override { return value; }
+    bool WriteLong(const std::wstring&, long) override { return true; }
+    bool WriteString(const std::wstring&, const std::wstring&) override { return true; }
+    bool DeleteKey(const std::wstring&) override { return true; }
+    long mExtensionInTitle = 0;
+    std::vector<std::wstring> mKeys;
+};
+
+class SettingsApplication : public CTestApplication
+{
+public:
+    using CTestApplication::CTestApplication;
+    ISettings* GetSettings() override { return &mSettings; }
+    ImportSettings mSettings;
+};
+
+TEST_F(TextDocuments, TheImportTitleLeavesTheExtensionOutWhenTheSettingSaysSo)
+{
+    SettingsApplication application(&mDb);
+    WriteBytes(mDir.File("notes.txt"), "x");
+    WriteBytes(mDir.File("letter.rtf"), "{\\rtf1 y}");
+    const uint32_t plainId = AddItem(L"p", kPlain);
+    const uint32_t richId = AddItem(L"r", kRich);
+    DocumentInitStruct init;
+    init.mApplication = &application;
+    init.mItemId = plainId;
+    CPlainTextDocument plain(&init);
+    ASSERT_FALSE(IsError(plain.Import(wxString::FromUTF8(mDir.File("notes.txt")))));
+    init.mItemId = richId;
+    CRtfDocument rich(&init);
+    ASSERT_FALSE(IsError(rich.Import(wxString::FromUTF8(mDir.File("letter.rtf")))));
+    EXPECT_EQ(Read(plainId).KeyText_(), L"notes");
+    EXPECT_EQ(Read(richId).KeyText_(), L"letter");
+    ASSERT_EQ(application.mSettings.mKeys.size(), 2u);
+    EXPECT_EQ(application.mSettings.mKeys[0],
+              L"Plugins/Import files|D42919FE-5066-14B6-7771-18F4D32D626F/ExtensionInTitle");
+    // The title is stored once: the next save leaves it alone.
+    plain.mText = "changed";
+    ASSERT_FALSE(IsError(plain.Save(true)));
+    EXPECT_EQ(Read(plainId).KeyText_(), L"notes");
+}
 
 TEST_F(TextDocuments, PlainExportWritesCrLfAndNothingForEmptyText)
 {
