@@ -22,6 +22,7 @@
 #include "standard_types.h"
 #include "text_extraction.h"
 #include "text_filter.h"
+#include "text_case.h"
 #include "text_mode_file.h"
 #include "utf.h"
 
@@ -441,6 +442,8 @@ bool MatchesWildcard(const std::wstring& pattern, const std::wstring& text)
         ++p;
     return p == pattern.size();
 }
+
+LowerCaseConverter::LowerCaseConverter(const wchar_t* text) : mLower(ToLowerText(text ? text : L"")) {}
 
 // ---- plain text ----
 

@@ -48,6 +48,20 @@ Result RemapRtfLinks(std::string& rtf, const std::map<uint32_t, uint32_t>& idsMa
 // "?" one character.
 bool MatchesWildcard(const std::wstring& pattern, const std::wstring& text);
 
+// The module's own lower-case converter (the back end has one of the same mapping, which modules do not
+// link): the lower-case form of a NUL-terminated wide text, one character for each, owned by the converter.
+class LowerCaseConverter
+{
+public:
+    // Null converts as an empty text.
+    explicit LowerCaseConverter(const wchar_t* text);
+    const wchar_t* c_str() const { return mLower.c_str(); }
+    const std::wstring& str() const { return mLower; }
+
+private:
+    std::wstring mLower;
+};
+
 class CPlainTextDocument : public IDocument
 {
 public:

@@ -503,6 +503,14 @@ TEST_F(TextDocuments, LinksFollowItemsIntoAnotherDatabase)
     other.CloseDatabase();
 }
 
+TEST(LowerCaseConverter, LowersEachCharacterAndKeepsTheLength)
+{
+    EXPECT_EQ(LowerCaseConverter(L"Caf\u00C9 \u0394X").str(), L"caf\u00E9 \u03B4x");
+    EXPECT_EQ(std::wstring(LowerCaseConverter(nullptr).c_str()), L"");
+    const std::wstring cut(L"AB\0C", 4);
+    EXPECT_EQ(LowerCaseConverter(cut.c_str()).str(), L"ab");
+}
+
 struct RankCase
 {
     const char* name;
