@@ -88,6 +88,15 @@ public:
         }
         iconv(cd, nullptr, nullptr, nullptr, nullptr);
         std::vector<wchar_t> buffer(bytes.size() + 4);
+        // Code pages with combining marks (1255, 1258) hold a character back until they see whether a
+        // mark follows: flushing hands it out, and leaves the converter in its initial state.
+        const auto flush = [&]
+        {
+            char* outPtr = reinterpret_cast<char*>(buffer.data());
+            size_t outLeft = buffer.size() * sizeof(wchar_t);
+            iconv(cd, nullptr, nullptr, &outPtr, &outLeft);
+            out.append(buffer.data(), (buffer.size() * sizeof(wchar_t) - outLeft) / sizeof(wchar_t));
+        };
         char* in = const_cast<char*>(bytes.data());
         size_t inLeft = bytes.size();
         while (inLeft > 0)
@@ -99,12 +108,13 @@ public:
             if (rc == static_cast<size_t>(-1) && errno != E2BIG)
             {
                 // A byte the code page does not define, or a lead byte without its partner.
+                flush();
                 out += L'\xFFFD';
                 ++in;
                 --inLeft;
-                iconv(cd, nullptr, nullptr, nullptr, nullptr);
             }
         }
+        flush();
     }
 
 private:
@@ -115,8 +125,34 @@ private:
             return found->second;
         std::string name = codePage == 10000 ? "MACINTOSH" : "CP" + std::to_string(codePage);
         iconv_t cd = iconv_open("WCHAR_T", name.c_str());
+        if (cd != reinterpret_cast<iconv_t>(-1) && !KeepsAscii(cd))
+        {
+            // RTF itself is ASCII: a code page that reads those bytes as other characters (EBCDIC, Johab's
+            // won sign for the backslash) would give kept groups, such as fields, another meaning once the
+            // document is written under its own code page. It is read as an unknown one.
+            iconv_close(cd);
+            cd = reinterpret_cast<iconv_t>(-1);
+        }
         mConverters[codePage] = cd;
         return cd;
+    }
+
+    static bool KeepsAscii(iconv_t cd)
+    {
+        std::string ascii = "\t\n\r";
+        for (char c = 0x20; c < 0x7F; ++c)
+            ascii += c;
+        std::vector<wchar_t> buffer(ascii.size() + 4);
+        char* in = ascii.data();
+        size_t inLeft = ascii.size();
+        char* outPtr = reinterpret_cast<char*>(buffer.data());
+        size_t outLeft = buffer.size() * sizeof(wchar_t);
+        if (iconv(cd, &in, &inLeft, &outPtr, &outLeft) == static_cast<size_t>(-1) ||
+            iconv(cd, nullptr, nullptr, &outPtr, &outLeft) == static_cast<size_t>(-1))
+            return false;
+        const size_t count = (buffer.size() * sizeof(wchar_t) - outLeft) / sizeof(wchar_t);
+        return std::equal(ascii.begin(), ascii.end(), buffer.begin(), buffer.begin() + count,
+                          [](char a, wchar_t w) { return static_cast<wchar_t>(a) == w; });
     }
 
     std::map<int, iconv_t> mConverters;
@@ -412,28 +448,23 @@ private:
         const std::string& w = node.text;
         const int32_t p = node.param;
         const bool on = !node.hasParam || p != 0;
+        if (w == "trowd")
+        {
+            // A new definition, kept word for word (with any number it has) like the words after it.
+            mCollectingRow = true;
+            mRowDefinition.clear();
+            mCellEdges.clear();
+        }
         if (mCollectingRow)
         {
             if (IsRowWord(w))
             {
-                if (w == "trowd")
-                {
-                    mRowDefinition.clear();
-                    mCellEdges.clear();
-                }
                 mRowDefinition += '\\' + w + (node.hasParam ? std::to_string(p) : std::string());
                 if (w == "cellx")
                     mCellEdges.push_back(p);
                 return;
             }
             EndRowDefinition();
-        }
-        if (w == "trowd")
-        {
-            mCollectingRow = true;
-            mRowDefinition = "\\trowd";
-            mCellEdges.clear();
-            return;
         }
         // Paragraph format and structure.
         if (w == "par")

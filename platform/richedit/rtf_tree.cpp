@@ -133,6 +133,11 @@ bool RtfTokenizer::Next(RtfToken& token, std::string& error)
                 token.param = high * 16 + low;
                 return true;
             }
+            // Without its two digits the escape is dropped: kept as a symbol, it would be written back
+            // before whatever follows it, and read again as a different byte when that starts with hex
+            // digits (a line end between them is dropped).
+            ++mPos;
+            continue;
         }
         ++mPos;
         if (d == '\r' || d == '\n')

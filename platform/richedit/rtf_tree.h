@@ -24,7 +24,7 @@ struct RtfToken
         GroupClose,
         Word,   // \name with an optional signed number; `text` is the name
         Symbol, // \ followed by one character that is not a letter (\~, \-, \*, \{ ...); `text` is it
-        Hex,    // \'hh; `param` is the byte
+        Hex,    // \'hh; `param` is the byte (a \' without two hex digits is dropped)
         Binary, // \binN and the N bytes after it; `text` holds the bytes
         Text,   // a run of ordinary bytes; line ends are dropped, as RTF says
         End

@@ -68,6 +68,45 @@ INSTANTIATE_TEST_SUITE_P(Samples, RtfCorpus, testing::ValuesIn(Samples::Corpus()
 namespace
 {
 
+// Inputs that once read back to a different document, found by the fuzzer or beside what it found (each
+// is also a seed of the fuzz target's corpus).
+std::vector<Samples::Sample> RoundTripFaults()
+{
+    return {
+        // A blank after \pard, a \' without its digits, an unknown word and bytes of no code page in a
+        // font name.
+        {"BlankAfterParagraphFormatAndBrokenEscape",
+         "{\\rtf1\\ansi\\ansicpg1251\\deff0{\\fonttbl{\\f0\\fnil\\fcharset204 Arial Cyr;}"
+         "{\\f1\\fnil\\fch8rset128 M\xac\xdf\xb8\x90\x8b\x97\x96\x9c;}"
+         "{\\f2\\fnil\\fcharset238 Arial CE;}}\\pard\\0 \\'cf\\'f0\\'e8\\'\\f2\\'b9\\'e6\\par}"},
+        // A \' whose digits follow after a line end, in a kept group: written back as it was read, it
+        // became a hex byte (and so other RTF) on the next reading.
+        {"BrokenEscapeBeforeHexDigitsInAKeptGroup",
+         "{\\rtf1{\\*\\x \\'\nAb}\\pard a{\\*\\y \\'\r\nCd}\\par}"},
+        // The last character of a text in the code page of a font with combining marks was lost, one more on
+        // each reading.
+        {"LastCharacterInACodePageWithCombiningMarks",
+         "{\\rtf1\\ansi{\\fonttbl{\\f0\\fcharset163 Arial;}{\\f1\\fcharset177 David;}}\\pard\\f0 abc\\f1  "
+         "de\\par}"},
+        // A field kept because its instruction read as other characters under an EBCDIC code page, and so
+        // a link once written under the writer's own.
+        {"FieldUnderACodePageThatIsNotAscii",
+         "{\\rtf1\\ansi\\ansicpg1146\\pard a{\\field{\\*\\fldinst{HYPERLINK "
+         "\"http://x\"}}{\\fldrslt{t}}}\\par}"},
+        // A \trowd with a number inside a row's definition kept its number, the first one did not.
+        {"RowDefinitionStartedAgainWithANumber",
+         "{\\rtf1\\trowd\\trgaph108\\trowd3200\\cellx100\\pard\\intbl a\\cell\\row}"},
+    };
+}
+
+} // namespace
+
+INSTANTIATE_TEST_SUITE_P(RoundTripFaults, RtfCorpus, testing::ValuesIn(RoundTripFaults()),
+                         [](const testing::TestParamInfo<Samples::Sample>& info) { return info.param.name; });
+
+namespace
+{
+
 RtfDocument Sample(const char* name)
 {
     for (const auto& s : Samples::Corpus())
@@ -141,6 +180,17 @@ TEST(RtfReader, UnicodeSurrogatePairsAndCodePages)
               L"\u041F\u0440\u0438\u0432\u0435\u0442 \u3042 \u0105\u0107\n");
     // A lone surrogate is replaced, not passed on.
     EXPECT_EQ(RtfDocumentText(Read("{\\rtf1 a\\u-10179?b}")), L"a\uFFFDb");
+    // Code pages with combining marks hold the last character back until the end of the text.
+    EXPECT_EQ(RtfDocumentText(Read("{\\rtf1\\ansi\\ansicpg1258 abc}")), L"abc");
+    EXPECT_EQ(RtfDocumentText(Read("{\\rtf1\\ansi\\ansicpg1258 a\\'ecb\\'ff}")), L"\u00E1b\u00FF");
+    EXPECT_EQ(RtfDocumentText(Read("{\\rtf1\\ansi\\ansicpg1255 ab\\'e0}")), L"ab\u05D0");
+    // RTF is ASCII: a code page that reads ASCII as other characters is read as an unknown one (Latin-1).
+    const RtfDocument ebcdic =
+        Read("{\\rtf1\\ansi\\ansicpg1146 {\\field{\\*\\fldinst{HYPERLINK \"http://x\"}}"
+             "{\\fldrslt{link}}} caf\\'e9}");
+    EXPECT_EQ(RtfDocumentText(ebcdic), L"link caf\u00E9");
+    ASSERT_TRUE(FindRun(ebcdic, L"link"));
+    EXPECT_EQ(FindRun(ebcdic, L"link")->url, L"http://x");
 }
 
 TEST(RtfReader, TableRowsKeepTheirDefinitionAndCells)

@@ -49,6 +49,18 @@ TEST(RtfTokenizer, NulByteEndsTheInput)
     EXPECT_EQ(t[1].text, "ab");
 }
 
+// A \' without two hex digits is dropped, so that writing the tree back cannot join it to the digits of
+// what follows (a line end between them is dropped too).
+TEST(RtfTokenizer, HexEscapeWithoutItsDigitsIsDropped)
+{
+    const auto t = Tokens("\\'\nAb\\'4}\\'");
+    ASSERT_EQ(t.size(), 3u);
+    EXPECT_EQ(t[0].kind, RtfToken::Kind::Text);
+    EXPECT_EQ(t[0].text, "Ab");
+    EXPECT_EQ(t[1].text, "4");
+    EXPECT_EQ(t[2].kind, RtfToken::Kind::GroupClose);
+}
+
 TEST(RtfTree, WrittenTreeParsesToAnEqualTree)
 {
     const std::string rtf =
