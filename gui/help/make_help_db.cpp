@@ -1,7 +1,8 @@
 // Builds the help database from its text source at build time: make_help_db <help.txt> <help.kvd>.
-// Each "#" heading of the source becomes a plain-text item at the depth of its "#" count, its text the
-// lines up to the next heading; the database is made by the back end, so it is a real one. An existing
-// target is replaced. Exit status 0 on success, 1 with a message on standard error otherwise.
+// Each "#" heading of the source becomes a folder item at the depth of its "#" count, its description the
+// lines up to the next heading; the database is made by the back end, so it is a real one. Folders, because
+// the standard module shows a folder's description in its view and every help item may have children. An
+// existing target is replaced. Exit status 0 on success, 1 with a message on standard error otherwise.
 #include <cstdio>
 #include <cstdint>
 #include <ctime>
@@ -10,7 +11,6 @@
 #include <vector>
 
 #include <unistd.h>
-#include <zlib.h>
 
 #include "storix/db_backend.h"
 #include "utf.h"
@@ -22,7 +22,7 @@ using Korvel::CDbBackend;
 using Korvel::Item;
 using Korvel::Result;
 
-constexpr const wchar_t* kPlainTextType = L"Plain Text|49F238EA-38B0-1744-CD64-1947630FA367";
+constexpr const wchar_t* kFolderType = L"Folder|24A1B35E-B391-184F-12C3-FBB2A40B9B37";
 
 struct Entry
 {
@@ -66,27 +66,15 @@ bool ParseSource(const std::string& path, std::vector<Entry>& entries)
     return true;
 }
 
-// The text items' content: version 1 (u16 LE), the UTF-8 length (u32 LE) and the bytes, compressed as
-// one zlib stream ended with a full flush.
-std::vector<unsigned char> TextBlob(const std::string& utf8)
+// A folder's content: version 1 (u16 LE), the UTF-8 length of the description (u32 LE) and its bytes.
+std::vector<unsigned char> FolderBlob(const std::string& utf8)
 {
-    std::vector<unsigned char> plain = {1, 0};
+    std::vector<unsigned char> blob = {1, 0};
     const uint32_t n = static_cast<uint32_t>(utf8.size());
     for (int i = 0; i < 4; ++i)
-        plain.push_back(static_cast<unsigned char>(n >> (8 * i)));
-    plain.insert(plain.end(), utf8.begin(), utf8.end());
-
-    z_stream stream{};
-    deflateInit(&stream, Z_DEFAULT_COMPRESSION);
-    std::vector<unsigned char> out(deflateBound(&stream, plain.size()) + 64);
-    stream.next_in = plain.data();
-    stream.avail_in = static_cast<uInt>(plain.size());
-    stream.next_out = out.data();
-    stream.avail_out = static_cast<uInt>(out.size());
-    deflate(&stream, Z_FULL_FLUSH);
-    out.resize(out.size() - stream.avail_out);
-    deflateEnd(&stream);
-    return out;
+        blob.push_back(static_cast<unsigned char>(n >> (8 * i)));
+    blob.insert(blob.end(), utf8.begin(), utf8.end());
+    return blob;
 }
 
 int Fail(const std::string& what, const Result& r)
@@ -130,12 +118,12 @@ int main(int argc, char** argv)
         parents.resize(entry.mDepth);
         Item item;
         item.KeyText_() = Korvel::Utf8ToWide(entry.mTitle);
-        item.DataType_() = kPlainTextType;
+        item.DataType_() = kFolderType;
         item.Author_() = L"Calvanet Max";
         item.TimeCreated_() = now;
         item.TimeModified_() = now;
         item.FullText_() = Korvel::Utf8ToWide(entry.mText);
-        const std::vector<unsigned char> blob = TextBlob(entry.mText);
+        const std::vector<unsigned char> blob = FolderBlob(entry.mText);
         item.Data_().SetData(blob.data(), static_cast<int32_t>(blob.size()));
         Item added;
         r = db.AddItem(item, parents.back(), added);
