@@ -2,13 +2,13 @@
 
 #include <cerrno>
 #include <csignal>
-#include <cstring>
 
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "child_start.h"
 #include "utf.h"
 
 extern char** environ;
@@ -103,23 +103,11 @@ CapturedRun RunProgramCaptured(const std::wstring& path, const std::vector<std::
     }
     if (pid == 0)
     {
-        sigset_t none;
-        sigemptyset(&none);
-        sigprocmask(SIG_SETMASK, &none, nullptr);
-        struct sigaction standard;
-        std::memset(&standard, 0, sizeof standard);
-        standard.sa_handler = SIG_DFL;
-        for (int sig = 1; sig < NSIG; ++sig)
-            sigaction(sig, &standard, nullptr);
+        ResetChildBeforeExec();
         if (input.Value() >= 0)
             dup2(input.Value(), 0);
         dup2(outWrite.Value(), 1);
         dup2(errWrite.Value(), 2);
-        if (close_range(3, ~0U, CLOSE_RANGE_CLOEXEC) != 0)
-        {
-            for (int fd = 3; fd < 4096; ++fd)
-                fcntl(fd, F_SETFD, FD_CLOEXEC);
-        }
         execve(program.c_str(), argv.data(), environ);
         const int error = errno;
         ssize_t ignored = write(reportWrite.Value(), &error, sizeof error);

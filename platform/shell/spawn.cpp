@@ -1,13 +1,12 @@
 #include "spawn.h"
 
 #include <cerrno>
-#include <csignal>
-#include <cstring>
 
 #include <fcntl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "child_start.h"
 #include "utf.h"
 
 extern char** environ;
@@ -35,21 +34,7 @@ bool IsAbsolute(const std::wstring& path)
 // Everything between fork and exec is safe in a signal handler and in the child of a threaded process.
 [[noreturn]] void ExecInChild(const char* path, char* const* argv, int reportFd)
 {
-    // Neither the signals blocked nor those ignored here are the started program's business.
-    sigset_t none;
-    sigemptyset(&none);
-    sigprocmask(SIG_SETMASK, &none, nullptr);
-    struct sigaction standard;
-    std::memset(&standard, 0, sizeof standard);
-    standard.sa_handler = SIG_DFL;
-    for (int sig = 1; sig < NSIG; ++sig)
-        sigaction(sig, &standard, nullptr);
-    // Files opened without close-on-exec (by libraries) stay with us, not with the started program.
-    if (close_range(3, ~0U, CLOSE_RANGE_CLOEXEC) != 0)
-    {
-        for (int fd = 3; fd < 4096; ++fd)
-            fcntl(fd, F_SETFD, FD_CLOEXEC);
-    }
+    ResetChildBeforeExec();
     execve(path, argv, environ);
     if (reportFd >= 0)
     {
