@@ -819,7 +819,12 @@ void CRtfCtrl::InsertLink(const wxString& text, const wxString& address)
 {
     RtfDocument doc;
     std::string error;
-    if (!ReadRtfDocument(MakeLinkFieldRtf(text.ToStdWstring(), address.ToStdWstring()), doc, error))
+    // The field document is UTF-8: the reader must be told so, or it reads the bytes in the ANSI code page.
+    std::string rtf = MakeLinkFieldRtf(text.ToStdWstring(), address.ToStdWstring());
+    const size_t ansi = rtf.find("\\ansi");
+    if (ansi != std::string::npos)
+        rtf.insert(ansi + 5, "\\ansicpg65001");
+    if (!ReadRtfDocument(rtf, doc, error))
     {
         CLog(3, gLogFile) << "CRtfCtrl::InsertLink: " << error;
         return;

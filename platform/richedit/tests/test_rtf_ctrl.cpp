@@ -364,6 +364,18 @@ TEST_F(RtfCtrlTest, LinkIsInsertedFoundEditedAndRemoved)
     EXPECT_EQ(menu->GetMenuItemCount(), 9u);
 }
 
+// The field document is UTF-8: text and address beyond ASCII arrive as they were given.
+TEST_F(RtfCtrlTest, InsertedLinkKeepsTextBeyondAscii)
+{
+    Load("{\\rtf1 a  b\\par}");
+    ctrl->SetInsertionPoint(2);
+    ctrl->InsertLink(L"Grüße \u4E16", L"mailto:jürgen@example.org");
+    const RtfDocument doc = Parse(Rtf());
+    EXPECT_EQ(RtfDocumentText(doc), L"a Grüße \u4E16 b\n");
+    ASSERT_EQ(doc.paragraphs[0].runs.size(), 3u);
+    EXPECT_EQ(doc.paragraphs[0].runs[1].url, L"mailto:jürgen@example.org");
+}
+
 TEST_F(RtfCtrlTest, CancelledLinkDialogChangesNothing)
 {
     Load("{\\rtf1 a {\\field{\\*\\fldinst{HYPERLINK \"http://x/\"}}{\\fldrslt{link}}} b\\par}");

@@ -54,3 +54,11 @@ if(TARGET test_standard_text_items)
     target_compile_definitions(test_standard_text_items PRIVATE KV_FERRIX="$<TARGET_FILE:ferrix>")
     add_dependencies(test_standard_text_items ferrix)
 endif()
+
+# The hyperlink dialog: its rules as logic, and the dialog on a real rich-edit control and database.
+korvel_add_test(NAME test_standard_hyperlink_rules LABEL unit
+    SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_hyperlink_rules.cpp
+    LIBS korvel_standard)
+korvel_add_test(NAME test_standard_hyperlink_dialog LABEL gui
+    SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_hyperlink_dialog.cpp
+    LIBS korvel_standard storix)

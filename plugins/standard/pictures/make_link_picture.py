@@ -1,0 +1,57 @@
+#!/usr/bin/env python3
+"""Draws the picture of the hyperlink dialog, two links of a chain, and writes it as a PNG byte array
+(link_picture.h beside this file).
+
+Run it again after changing the drawing: python3 make_link_picture.py
+"""
+import math
+import struct
+import zlib
+
+
+def png(width, height, pixel):
+    rows = b""
+    for y in range(height):
+        rows += b"\x00" + b"".join(bytes(pixel(x, y)) for x in range(width))
+
+    def chunk(kind, data):
+        return struct.pack(">I", len(data)) + kind + data + struct.pack(">I", zlib.crc32(kind + data))
+
+    header = struct.pack(">IIBBBBB", width, height, 8, 6, 0, 0, 0)
+    return b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", header) + chunk(b"IDAT", zlib.compress(rows, 9)) + chunk(b"IEND", b"")
+
+
+CLEAR = (0, 0, 0, 0)
+FRONT = (40, 90, 190, 255)
+BACK = (90, 140, 220, 255)
+
+
+def ring_distance(x, y, cx, cy, half_length, radius):
+    # Distance from the outline of a stadium (a rounded bar) lying along the diagonal through (cx, cy).
+    u = ((x - cx) + (y - cy)) / math.sqrt(2)
+    v = ((x - cx) - (y - cy)) / math.sqrt(2)
+    u = max(abs(u) - half_length, 0)
+    return abs(math.hypot(u, v) - radius)
+
+
+def link(x, y):
+    px, py = x + 0.5, y + 0.5
+    if ring_distance(px, py, 30, 18, 7, 7) < 2.2:
+        return FRONT
+    if ring_distance(px, py, 18, 30, 7, 7) < 2.2:
+        return BACK
+    return CLEAR
+
+
+def as_array(name, data):
+    lines = []
+    for i in range(0, len(data), 16):
+        lines.append("    " + ", ".join("0x%02X" % b for b in data[i:i + 16]) + ",")
+    return "inline constexpr unsigned char %s[] = {\n%s\n};\n" % (name, "\n".join(lines))
+
+
+with open("link_picture.h", "w") as out:
+    out.write("// The hyperlink dialog's picture as a PNG file, drawn by make_link_picture.py.\n#pragma once\n\n")
+    out.write("namespace Korvel::LinkPicture\n{\n\n")
+    out.write("// 48 x 48, two links of a chain.\n" + as_array("kLink48Png", png(48, 48, link)))
+    out.write("\n} // namespace Korvel::LinkPicture\n")
