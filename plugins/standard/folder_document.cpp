@@ -6,6 +6,7 @@
 #include "i_application.h"
 #include "i_db_backend.h"
 #include "i_init_structs.h"
+#include "little_endian.h"
 #include "logger.h"
 #include "module_pictures.h"
 #include "pictures/standard_pictures.h"
@@ -23,20 +24,6 @@ constexpr int32_t kReadTitleAndBlob = 0x42;
 constexpr int32_t kWriteIcon = 0x4;
 constexpr int32_t kWriteBlobAndFullText = 0x30;
 const wxString kDescriptionFile = "folder_description.txt";
-
-void PutLittleEndian(std::string& out, uint32_t value, int bytes)
-{
-    for (int i = 0; i < bytes; ++i)
-        out += static_cast<char>((value >> (8 * i)) & 0xFF);
-}
-
-uint32_t GetLittleEndian(const unsigned char* data, int bytes)
-{
-    uint32_t value = 0;
-    for (int i = bytes - 1; i >= 0; --i)
-        value = (value << 8) | data[i];
-    return value;
-}
 
 // Gives the item the folder icon; a failure leaves the item without one and is not reported.
 void AssignFolderIcon(IDbBackend* db, uint32_t itemId)

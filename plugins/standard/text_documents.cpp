@@ -15,6 +15,7 @@
 #include "i_db_backend.h"
 #include "i_init_structs.h"
 #include "i_settings.h"
+#include "little_endian.h"
 #include "logger.h"
 #include "module_pictures.h"
 #include "pictures/text_pictures.h"
@@ -56,20 +57,6 @@ std::wstring SupportedFilesKey()
 std::wstring LowerCase(std::wstring text)
 {
     return wxString(text).Lower().ToStdWstring();
-}
-
-void PutLittleEndian(std::string& out, uint32_t value, int bytes)
-{
-    for (int i = 0; i < bytes; ++i)
-        out += static_cast<char>((value >> (8 * i)) & 0xFF);
-}
-
-uint32_t GetLittleEndian(const unsigned char* data, int bytes)
-{
-    uint32_t value = 0;
-    for (int i = bytes - 1; i >= 0; --i)
-        value = (value << 8) | data[i];
-    return value;
 }
 
 // Inflates until out holds wanted bytes or the stream gives no more; never asks for the stream's end.
