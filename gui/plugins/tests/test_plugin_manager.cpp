@@ -9,8 +9,8 @@
 #include "dialog_script.h"
 #include "extension_objects.h"
 #include "fixture_ids.h"
+#include "loaded_module.h"
 #include "log_capture.h"
-#include "plugin_folder.h"
 #include "plugin_manager.h"
 
 using namespace Korvel;
@@ -19,30 +19,10 @@ using namespace Korvel::Testing;
 namespace
 {
 
-class ManagerTest : public PluginFolderTest
+class ManagerTest : public LoadedModuleTest
 {
 protected:
-    void SetUp() override
-    {
-        PluginFolderTest::SetUp();
-        Install("fixture_good", "good.kvp");
-        mManager = CPluginManager::Instance();
-        ASSERT_EQ(mManager->GetModules().size(), 1u);
-    }
-
-    // What the module still holds: its live objects and values handed out, less the probe document.
-    uint32_t ModuleHolds()
-    {
-        IDocument* probe = mManager->CreateDocument(FIXTURE_TEXT_ID, nullptr);
-        void* value = nullptr;
-        EXPECT_FALSE(IsError(probe->GetProperty(FIXTURE_PROPERTY_LIVE, &value)));
-        const uint32_t alive = *static_cast<uint32_t*>(value);
-        probe->FreeMemory(value);
-        probe->Delete();
-        return alive - 1;
-    }
-
-    CPluginManager* mManager = nullptr;
+    ManagerTest() : LoadedModuleTest("fixture_good") {}
 };
 
 TEST_F(ManagerTest, ObjectsAreMadeByTypeIdAndFreedByTheModuleThatMadeThem)

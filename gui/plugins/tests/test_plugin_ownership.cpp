@@ -6,7 +6,7 @@
 
 #include "extension_objects.h"
 #include "fixture_ids.h"
-#include "plugin_folder.h"
+#include "loaded_module.h"
 #include "plugin_manager.h"
 
 using namespace Korvel;
@@ -15,30 +15,10 @@ using namespace Korvel::Testing;
 namespace
 {
 
-class OwnershipTest : public PluginFolderTest
+class OwnershipTest : public LoadedModuleTest
 {
 protected:
-    void SetUp() override
-    {
-        PluginFolderTest::SetUp();
-        Install("fixture_good_asan", "good.kvp");
-        mManager = CPluginManager::Instance();
-        ASSERT_EQ(mManager->GetModules().size(), 1u);
-    }
-
-    // The module's live objects and values still handed out, less the probe document.
-    uint32_t ModuleHolds()
-    {
-        IDocument* probe = mManager->CreateDocument(FIXTURE_TEXT_ID, nullptr);
-        void* value = nullptr;
-        EXPECT_FALSE(IsError(probe->GetProperty(FIXTURE_PROPERTY_LIVE, &value)));
-        const uint32_t alive = *static_cast<uint32_t*>(value);
-        probe->FreeMemory(value);
-        probe->Delete();
-        return alive - 1;
-    }
-
-    CPluginManager* mManager = nullptr;
+    OwnershipTest() : LoadedModuleTest("fixture_good_asan") {}
 };
 
 TEST_F(OwnershipTest, EveryObjectValueAndRecordIsReleasedOnTheSideThatMadeIt)
