@@ -28,61 +28,17 @@
 #include "item_tree.h"
 #include "locale_init.h"
 #include "logger.h"
+#include "pane_bench.h"
 #include "storix/records.h"
 #include "storix/search_conditions.h"
 #include "tags_frame.h"
 #include "utf.h"
 
 using namespace Korvel;
+using namespace Korvel::Bench;
 
 namespace
 {
-
-using Clock = std::chrono::steady_clock;
-
-class TempFolder
-{
-public:
-    TempFolder()
-    {
-        std::string pattern = (std::filesystem::temp_directory_path() / "tags_bench.XXXXXX").string();
-        if (!mkdtemp(&pattern[0]))
-            throw std::runtime_error("no temporary folder");
-        mPath = pattern;
-    }
-    ~TempFolder()
-    {
-        std::error_code ignored;
-        std::filesystem::remove_all(mPath, ignored);
-    }
-    std::string File(const std::string& name) const { return mPath + "/" + name; }
-
-private:
-    std::string mPath;
-};
-
-double Ms(const std::function<void()>& work)
-{
-    const auto start = Clock::now();
-    work();
-    return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
-}
-
-void Ok(const Result& r, const char* what)
-{
-    if (IsError(r))
-        throw std::runtime_error(std::string(what) + " failed with " + std::to_string(r.mResult));
-}
-
-void Pump()
-{
-    wxEventLoopBase* loop = wxEventLoopBase::GetActive();
-    while (loop->Pending())
-        loop->Dispatch();
-    while (wxTheApp->ProcessIdle())
-    {
-    }
-}
 
 std::wstring TagName(size_t i)
 {
@@ -164,7 +120,7 @@ double BackendSearches(CDbBackend& db, const std::vector<std::wstring>& tags, si
 
 void Run(size_t items, size_t tagCount, wxFrame* frame)
 {
-    TempFolder dir;
+    TempFolder dir("tags_bench");
     const std::wstring path = Utf8ToWide(dir.File("tags.kvd"));
     CDbBackend db;
     Ok(db.OpenDatabase(path, L""), "OpenDatabase");
@@ -285,7 +241,7 @@ int main(int argc, char** argv)
 {
     const size_t items = Argument(argc, argv, "--items", 100000);
     const size_t tags = Argument(argc, argv, "--tags", 5000);
-    TempFolder settings;
+    TempFolder settings("tags_bench");
     setenv("XDG_CONFIG_HOME", settings.File("config").c_str(), 1);
     setenv("KORVEL_SYSTEM_CONFIG_DIR", settings.File("system").c_str(), 1);
     gLogFile.Open(L"NUL");

@@ -30,61 +30,16 @@
 #include "locale_init.h"
 #include "logger.h"
 #include "main_tree.h"
+#include "pane_bench.h"
 #include "storix/records.h"
 #include "tree_pane.h"
 #include "utf.h"
 
 using namespace Korvel;
+using namespace Korvel::Bench;
 
 namespace
 {
-
-using Clock = std::chrono::steady_clock;
-
-// A private temporary folder, removed with its files.
-class TempFolder
-{
-public:
-    TempFolder()
-    {
-        std::string pattern = (std::filesystem::temp_directory_path() / "trees_bench.XXXXXX").string();
-        if (!mkdtemp(&pattern[0]))
-            throw std::runtime_error("no temporary folder");
-        mPath = pattern;
-    }
-    ~TempFolder()
-    {
-        std::error_code ignored;
-        std::filesystem::remove_all(mPath, ignored);
-    }
-    std::string File(const std::string& name) const { return mPath + "/" + name; }
-
-private:
-    std::string mPath;
-};
-
-double Ms(const std::function<void()>& work)
-{
-    const auto start = Clock::now();
-    work();
-    return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
-}
-
-void Ok(const Result& r, const char* what)
-{
-    if (IsError(r))
-        throw std::runtime_error(std::string(what) + " failed with " + std::to_string(r.mResult));
-}
-
-void Pump()
-{
-    wxEventLoopBase* loop = wxEventLoopBase::GetActive();
-    while (loop->Pending())
-        loop->Dispatch();
-    while (wxTheApp->ProcessIdle())
-    {
-    }
-}
 
 struct Outline
 {
@@ -161,7 +116,7 @@ void AddUnder(CDbBackend& db, uint32_t parent, int count, std::mt19937& random)
 
 void Run(size_t items, wxFrame* frame)
 {
-    TempFolder dir;
+    TempFolder dir("trees_bench");
     const std::wstring treePath = Utf8ToWide(dir.File("tree.kvd"));
     const std::wstring refPath = Utf8ToWide(dir.File("reference.kvd"));
     Outline outline;
@@ -305,7 +260,7 @@ int main(int argc, char** argv)
 {
     const std::vector<size_t> sizes = ParseSizes(argc, argv);
     // Settings go to a folder of the run's own, so a run changes nothing of the user's.
-    TempFolder settings;
+    TempFolder settings("trees_bench");
     setenv("XDG_CONFIG_HOME", settings.File("config").c_str(), 1);
     setenv("KORVEL_SYSTEM_CONFIG_DIR", settings.File("system").c_str(), 1);
     gLogFile.Open(L"NUL");
