@@ -1,14 +1,25 @@
 // The settings of the main window's test program: a private folder for the whole run, set once before
-// any settings object binds its store, so the run is a fresh user's first run.
+// any settings object binds its store, so the run is a fresh user's first run; and the window the tests
+// open, with the fixture of those that work on databases of their own.
 #pragma once
+
+#include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <string>
 
 #include <wx/image.h>
+#include <wx/menu.h>
 
+#include "dialog_script.h"
+#include "gui_pump.h"
 #include "i_plugin_windows.h"
+#include "kv_app.h"
 #include "main_frame.h"
+#include "plugin_manager.h"
+#include "storix/db_backend.h"
+#include "storix/records.h"
+#include "temp_dir.h"
 #include "test_process.h"
 
 namespace Korvel::Testing
@@ -41,5 +52,71 @@ inline void UsePrivateFrameSettings()
     if (!wxImage::FindHandler(wxBITMAP_TYPE_PNG))
         wxInitAllImageHandlers();
 }
+
+// A main window of the test size with no database open, its events handled.
+inline CKvMainFrame* OpenTestFrame()
+{
+    DialogScript script;
+    // Until a data-type module is built beside the program, the window says that items cannot be shown.
+    if (CPluginManager::Instance()->GetPluginsByFlavor(FLAVOR_DATATYPE).empty())
+        script.MessageBox(wxID_OK, "Error");
+    CKvMainFrame* frame = new CKvMainFrame(L"Calvanet Max", wxDefaultPosition, wxSize(1024, 768));
+    PumpEvents();
+    return frame;
+}
+
+// A test of the main window on databases of its own in a temporary folder: the window opens with none and
+// must have closed the last one when it closes.
+class FrameOnDiskTest : public ::testing::Test
+{
+protected:
+    static void SetUpTestSuite() { UsePrivateFrameSettings(); }
+
+    void SetUp() override { mFrame = OpenTestFrame(); }
+
+    void TearDown() override
+    {
+        if (mFrame)
+            mFrame->Close(true);
+        PumpEvents();
+        ASSERT_FALSE(gDb.IsDatabaseOpened());
+    }
+
+    static uint32_t Add(CDbBackend& db, uint32_t parent, const std::wstring& title,
+                        const std::wstring& tags = L"")
+    {
+        Item item;
+        item.ParentId_() = parent;
+        item.KeyText_() = title;
+        item.Tags_() = tags;
+        EXPECT_EQ(db.AddItem(item).mResult, RESULT_OK);
+        return item.ItemId_();
+    }
+
+    // Lets the command states follow what changed.
+    void Settle()
+    {
+        mFrame->UpdateUI();
+        ASSERT_TRUE(PumpUntil([this] { return !mFrame->IsUpdateUIPending(); }));
+    }
+
+    // The command as its menu entry would send it.
+    void Command(int id)
+    {
+        wxCommandEvent event(wxEVT_MENU, id);
+        event.SetEventObject(mFrame);
+        mFrame->ProcessWindowEvent(event);
+    }
+
+    bool Enabled(int id)
+    {
+        wxMenuItem* item = mFrame->GetMenuBar()->FindItem(id);
+        EXPECT_NE(item, nullptr) << id;
+        return item && item->IsEnabled();
+    }
+
+    TempDir mDir;
+    CKvMainFrame* mFrame = nullptr;
+};
 
 } // namespace Korvel::Testing

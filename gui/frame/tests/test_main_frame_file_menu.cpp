@@ -34,36 +34,9 @@ using Testing::AcceptChooser;
 using Testing::DialogScript;
 using Testing::PressButton;
 
-class FileMenuTest : public ::testing::Test
+class FileMenuTest : public Testing::FrameOnDiskTest
 {
 protected:
-    static void SetUpTestSuite() { Testing::UsePrivateFrameSettings(); }
-
-    void SetUp() override
-    {
-        DialogScript script;
-        // Until a data-type module is built beside the program, the window says that items cannot be shown.
-        if (CPluginManager::Instance()->GetPluginsByFlavor(FLAVOR_DATATYPE).empty())
-            script.MessageBox(wxID_OK, "Error");
-        mFrame = new CKvMainFrame(L"Calvanet Max", wxDefaultPosition, wxSize(1024, 768));
-        Testing::PumpEvents();
-    }
-
-    void TearDown() override
-    {
-        if (mFrame)
-            mFrame->Close(true);
-        Testing::PumpEvents();
-        ASSERT_FALSE(gDb.IsDatabaseOpened());
-    }
-
-    void Command(int id)
-    {
-        wxCommandEvent event(wxEVT_MENU, id);
-        event.SetEventObject(mFrame);
-        mFrame->ProcessWindowEvent(event);
-    }
-
     // A database with one item, closed again.
     std::wstring MakeDatabase(const std::string& name)
     {
@@ -101,8 +74,6 @@ protected:
         return *entry->GetMenu();
     }
 
-    Testing::TempDir mDir;
-    CKvMainFrame* mFrame = nullptr;
 };
 
 TEST_F(FileMenuTest, OpenAndCloseThroughTheMenu)

@@ -36,22 +36,12 @@ namespace
 
 using Testing::DialogScript;
 
-class ItemsMenuTest : public ::testing::Test
+class ItemsMenuTest : public Testing::FrameOnDiskTest
 {
 protected:
-    static void SetUpTestSuite() { Testing::UsePrivateFrameSettings(); }
-
     void SetUp() override
     {
-        {
-            DialogScript script;
-            // Until a data-type module is built beside the program, the window says that items cannot be
-            // shown.
-            if (CPluginManager::Instance()->GetPluginsByFlavor(FLAVOR_DATATYPE).empty())
-                script.MessageBox(wxID_OK, "Error");
-            mFrame = new CKvMainFrame(L"Calvanet Max", wxDefaultPosition, wxSize(1024, 768));
-            Testing::PumpEvents();
-        }
+        FrameOnDiskTest::SetUp();
         const std::wstring path = mDir.WFile("outline \u00e4.kvd");
         {
             CDbBackend db;
@@ -67,35 +57,6 @@ protected:
         Settle();
     }
 
-    void TearDown() override
-    {
-        if (mFrame)
-            mFrame->Close(true);
-        Testing::PumpEvents();
-        ASSERT_FALSE(gDb.IsDatabaseOpened());
-    }
-
-    static uint32_t Add(CDbBackend& db, uint32_t parent, const std::wstring& title,
-                        const std::wstring& tags = L"")
-    {
-        Item item;
-        item.ParentId_() = parent;
-        item.KeyText_() = title;
-        item.Tags_() = tags;
-        EXPECT_EQ(db.AddItem(item).mResult, RESULT_OK);
-        return item.ItemId_();
-    }
-    void Settle()
-    {
-        mFrame->UpdateUI();
-        ASSERT_TRUE(Testing::PumpUntil([this] { return !mFrame->IsUpdateUIPending(); }));
-    }
-    void Command(int id)
-    {
-        wxCommandEvent event(wxEVT_MENU, id);
-        event.SetEventObject(mFrame);
-        mFrame->ProcessWindowEvent(event);
-    }
     CMainTree* Tree() { return mFrame->GetMainTree(); }
     // Selects the items (0: the root) as the user would, and lets the command state follow.
     void Select(const std::vector<uint32_t>& ids)
@@ -108,12 +69,6 @@ protected:
             Tree()->SelectItem(Tree()->GetNode(id), wxTreeItemId(), false);
         }
         Settle();
-    }
-    bool Enabled(int id)
-    {
-        wxMenuItem* item = mFrame->GetMenuBar()->FindItem(id);
-        EXPECT_NE(item, nullptr) << id;
-        return item && item->IsEnabled();
     }
     // The children of an item in their stored order.
     std::vector<uint32_t> Children(uint32_t parent)
@@ -132,8 +87,6 @@ protected:
         return item;
     }
 
-    Testing::TempDir mDir;
-    CKvMainFrame* mFrame = nullptr;
     uint32_t mA = 0, mA1 = 0, mA2 = 0, mB = 0, mC = 0;
 };
 

@@ -32,22 +32,12 @@ namespace
 
 using Testing::DialogScript;
 
-class FrameTagsTest : public ::testing::Test
+class FrameTagsTest : public Testing::FrameOnDiskTest
 {
 protected:
-    static void SetUpTestSuite() { Testing::UsePrivateFrameSettings(); }
-
     void SetUp() override
     {
-        {
-            DialogScript script;
-            // Until a data-type module is built beside the program, the window says that items cannot be
-            // shown.
-            if (CPluginManager::Instance()->GetPluginsByFlavor(FLAVOR_DATATYPE).empty())
-                script.MessageBox(wxID_OK, "Error");
-            mFrame = new CKvMainFrame(L"Calvanet Max", wxDefaultPosition, wxSize(1024, 768));
-            Testing::PumpEvents();
-        }
+        FrameOnDiskTest::SetUp();
         mPath = mDir.WFile("tagged \u00e4.kvd");
         {
             CDbBackend db;
@@ -62,40 +52,11 @@ protected:
         Settle();
     }
 
-    void TearDown() override
-    {
-        if (mFrame)
-            mFrame->Close(true);
-        Testing::PumpEvents();
-        ASSERT_FALSE(gDb.IsDatabaseOpened());
-    }
-
-    static uint32_t Add(CDbBackend& db, uint32_t parent, const std::wstring& title, const std::wstring& tags)
-    {
-        Item item;
-        item.ParentId_() = parent;
-        item.KeyText_() = title;
-        item.Tags_() = tags;
-        EXPECT_EQ(db.AddItem(item).mResult, RESULT_OK);
-        return item.ItemId_();
-    }
-    void Settle()
-    {
-        mFrame->UpdateUI();
-        ASSERT_TRUE(Testing::PumpUntil([this] { return !mFrame->IsUpdateUIPending(); }));
-    }
+    // The command, and what it shows.
     void Command(int id)
     {
-        wxCommandEvent event(wxEVT_MENU, id);
-        event.SetEventObject(mFrame);
-        mFrame->ProcessWindowEvent(event);
+        FrameOnDiskTest::Command(id);
         Testing::PumpEvents();
-    }
-    bool Enabled(int id)
-    {
-        wxMenuItem* item = mFrame->GetMenuBar()->FindItem(id);
-        EXPECT_NE(item, nullptr) << id;
-        return item && item->IsEnabled();
     }
     CTagsFrame* Pane() { return mFrame->GetAuiWindow<CTagsFrame>(); }
     int PaneCount()
@@ -136,9 +97,7 @@ protected:
         return ids;
     }
 
-    Testing::TempDir mDir;
     std::wstring mPath;
-    CKvMainFrame* mFrame = nullptr;
     uint32_t mA = 0, mA1 = 0, mB = 0, mC = 0;
 };
 

@@ -58,13 +58,7 @@ protected:
     {
         CKvMainFrame::SetViewRendererFactory([](const wxString&, IRendererInitStruct* init) -> IRenderer*
                                              { return new CCountedView(init); });
-        {
-            DialogScript script;
-            if (CPluginManager::Instance()->GetPluginsByFlavor(FLAVOR_DATATYPE).empty())
-                script.MessageBox(wxID_OK, "Error");
-            mFrame = new CKvMainFrame(L"Calvanet Max", wxDefaultPosition, wxSize(1024, 768));
-            PumpEvents();
-        }
+        mFrame = OpenTestFrame();
         const std::wstring path = mDir.WFile("views.kvd");
         {
             CDbBackend db;
