@@ -37,7 +37,7 @@ MenuStates FileStates(const CommandFacts& f)
                                              {ID_CLOSE_CLEAN, f.mItemViews},
                                              {ID_REINDEX, f.mReindexer}};
     for (const auto& [id, built] : commands)
-        Add(menu, id, built && f.mOpen);
+        Add(menu, id, built && f.mOpen && !(id == ID_REINDEX && f.mReadOnly));
     return menu;
 }
 

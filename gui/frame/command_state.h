@@ -46,6 +46,8 @@ struct CommandFacts
     bool mIconsDialog = false;
     bool mSearchPages = false;
     bool mReindexer = false;
+    // The open database is read-only: rebuilding its index would write it.
+    bool mReadOnly = false;
 
     bool mItemView = false;
     bool mBackAvailable = false;

@@ -174,6 +174,7 @@ protected:
     void OnMenu_File_Save(wxCommandEvent& event);
     void OnMenu_File_CloseClean(wxCommandEvent& event);
     void OnMenu_File_Compact(wxCommandEvent& event);
+    void OnMenu_File_Reindex(wxCommandEvent& event);
     void OnMenu_File_PasswordProtect(wxCommandEvent& event);
     void OnMenu_File_Tags(wxCommandEvent& event);
     // Items commands (main_frame_items_menu.cpp).

@@ -75,6 +75,8 @@ CommandFacts CKvMainFrame::GatherFacts(Result& failure)
     facts.mOpen = gDb.IsDatabaseOpened();
     facts.mTagsPane = true;
     facts.mItemViews = true;
+    facts.mReindexer = true;
+    facts.mReadOnly = facts.mOpen && gDb.IsDatabaseReadOnly();
     facts.mDataTypes = static_cast<int>(mPlugins.mDataTypes.size());
     facts.mImporters = static_cast<int>(mPlugins.mImporters.size());
     facts.mExporters = static_cast<int>(mPlugins.mExporters.size());

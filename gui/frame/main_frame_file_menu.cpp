@@ -21,6 +21,7 @@
 #include "main_tree.h"
 #include "password_dialogs.h"
 #include "protection_command.h"
+#include "reindexer.h"
 #include "settings.h"
 #include "settings_helper.h"
 
@@ -267,6 +268,13 @@ void CKvMainFrame::OnMenu_File_Compact(wxCommandEvent&)
     }
     if (IsError(r))
         ShowError2(this, r);
+}
+
+void CKvMainFrame::OnMenu_File_Reindex(wxCommandEvent&)
+{
+    KV_USRENTRY("Korvel::CKvMainFrame::OnMenu_File_Reindex");
+    // The constructor asks and runs.
+    CReindexer reindexer(this);
 }
 
 void CKvMainFrame::OnMenu_File_PasswordProtect(wxCommandEvent&)

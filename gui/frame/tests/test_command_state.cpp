@@ -304,6 +304,18 @@ TEST(CommandState, FileCommandsWhoseWindowsAreNotBuiltStayDisabled)
         EXPECT_TRUE(states.Find(id)->mEnabled) << id;
 }
 
+TEST(CommandState, ReindexingNeedsAWritableDatabase)
+{
+    CommandFacts f = RootOnly();
+    f.mReindexer = true;
+    EXPECT_TRUE(ComputeCommandStates(f).Find(ID_REINDEX)->mEnabled);
+    f.mReadOnly = true;
+    const CommandStates states = ComputeCommandStates(f);
+    EXPECT_FALSE(states.Find(ID_REINDEX)->mEnabled);
+    // Only the rebuild writes: the other File commands keep their state.
+    EXPECT_TRUE(states.Find(ID_COMPACT_DATABASE)->mEnabled);
+}
+
 TEST(CommandState, TheItemViewDecidesBackForwardAndItsFocus)
 {
     CommandFacts f = OneItem();
