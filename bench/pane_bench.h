@@ -1,5 +1,6 @@
 // What the benchmarks of the window panes share: a temporary folder for their database and settings, a
-// timer, a check of the back end's results, and a pump of the pending window events.
+// timer, a check of the back end's results, a pump of the pending window events, and the toolkit session
+// with its shown frame.
 #pragma once
 
 #include <chrono>
@@ -8,11 +9,18 @@
 #include <functional>
 #include <stdexcept>
 #include <string>
+#include <cstdio>
+#include <memory>
 #include <system_error>
 
 #include <wx/app.h>
+#include <wx/apptrait.h>
 #include <wx/evtloop.h>
+#include <wx/frame.h>
+#include <wx/init.h>
 
+#include "locale_init.h"
+#include "logger.h"
 #include "results.h"
 
 namespace Korvel::Bench
@@ -67,5 +75,63 @@ inline void Pump()
     {
     }
 }
+
+class BenchApp : public wxApp
+{
+public:
+    bool OnInit() override { return true; }
+};
+
+inline wxAppConsole* CreateBenchApp()
+{
+    return new BenchApp;
+}
+
+// The toolkit started with an event loop and one shown frame; settings go to a folder of the run's own,
+// so a run changes nothing of the user's, and the log is discarded. Started() is false without a display.
+class BenchSession
+{
+public:
+    BenchSession(const char* name, char* argv0, const wxSize& frameSize) : mSettings(name)
+    {
+        setenv("XDG_CONFIG_HOME", mSettings.File("config").c_str(), 1);
+        setenv("KORVEL_SYSTEM_CONFIG_DIR", mSettings.File("system").c_str(), 1);
+        gLogFile.Open(L"NUL");
+        int argc = 1;
+        char* argv[] = {argv0, nullptr};
+        wxApp::SetInitializerFunction(&CreateBenchApp);
+        if (!wxEntryStart(argc, argv))
+        {
+            std::fprintf(stderr, "%s needs an X display (run it under xvfb-run)\n", name);
+            return;
+        }
+        EnsureUtf8Locale();
+        mLoop.reset(wxTheApp->GetTraits()->CreateEventLoop());
+        wxEventLoopBase::SetActive(mLoop.get());
+        wxTheApp->CallOnInit();
+        mFrame = new wxFrame(nullptr, wxID_ANY, name, wxDefaultPosition, frameSize);
+        mFrame->Show();
+        Pump();
+    }
+    ~BenchSession()
+    {
+        if (!mFrame)
+            return;
+        mFrame->Destroy();
+        Pump();
+        wxTheApp->OnExit();
+        wxEntryCleanup();
+    }
+    BenchSession(const BenchSession&) = delete;
+    BenchSession& operator=(const BenchSession&) = delete;
+
+    bool Started() const { return mFrame != nullptr; }
+    wxFrame* Frame() const { return mFrame; }
+
+private:
+    TempFolder mSettings;
+    std::unique_ptr<wxEventLoopBase> mLoop;
+    wxFrame* mFrame = nullptr;
+};
 
 } // namespace Korvel::Bench

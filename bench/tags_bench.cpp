@@ -224,42 +224,16 @@ size_t Argument(int argc, char** argv, const std::string& name, size_t fallback)
     return fallback;
 }
 
-class BenchApp : public wxApp
-{
-public:
-    bool OnInit() override { return true; }
-};
-
-wxAppConsole* CreateApp()
-{
-    return new BenchApp;
-}
-
 } // namespace
 
 int main(int argc, char** argv)
 {
     const size_t items = Argument(argc, argv, "--items", 100000);
     const size_t tags = Argument(argc, argv, "--tags", 5000);
-    TempFolder settings("tags_bench");
-    setenv("XDG_CONFIG_HOME", settings.File("config").c_str(), 1);
-    setenv("KORVEL_SYSTEM_CONFIG_DIR", settings.File("system").c_str(), 1);
-    gLogFile.Open(L"NUL");
-    int wxArgc = 1;
-    char* wxArgv[] = {argv[0], nullptr};
-    wxApp::SetInitializerFunction(&CreateApp);
-    if (!wxEntryStart(wxArgc, wxArgv))
-    {
-        std::fprintf(stderr, "tags_bench needs an X display (run it under xvfb-run)\n");
+    BenchSession session("tags_bench", argv[0], wxSize(900, 600));
+    if (!session.Started())
         return 1;
-    }
-    EnsureUtf8Locale();
-    std::unique_ptr<wxEventLoopBase> loop(wxTheApp->GetTraits()->CreateEventLoop());
-    wxEventLoopBase::SetActive(loop.get());
-    wxTheApp->CallOnInit();
-    wxFrame* frame = new wxFrame(nullptr, wxID_ANY, "tags_bench", wxDefaultPosition, wxSize(900, 600));
-    frame->Show();
-    Pump();
+    wxFrame* frame = session.Frame();
 
     std::fprintf(stderr, "  %-40s %7s %10s %10s\n", "step", "rows", "pane ms", "backend ms");
     int status = 0;
@@ -279,9 +253,5 @@ int main(int argc, char** argv)
     for (const Line& l : gLines)
         std::printf("| %s | %zu | %.2f | %.2f | %.1f | %s |\n", l.step.c_str(), l.rows, l.pane, l.backend,
                     l.backend > 0 ? l.pane / l.backend : 0.0, l.reference.c_str());
-    frame->Destroy();
-    Pump();
-    wxTheApp->OnExit();
-    wxEntryCleanup();
     return status;
 }

@@ -243,42 +243,15 @@ std::vector<size_t> ParseSizes(int argc, char** argv)
     return sizes;
 }
 
-class BenchApp : public wxApp
-{
-public:
-    bool OnInit() override { return true; }
-};
-
-wxAppConsole* CreateApp()
-{
-    return new BenchApp;
-}
-
 } // namespace
 
 int main(int argc, char** argv)
 {
     const std::vector<size_t> sizes = ParseSizes(argc, argv);
-    // Settings go to a folder of the run's own, so a run changes nothing of the user's.
-    TempFolder settings("trees_bench");
-    setenv("XDG_CONFIG_HOME", settings.File("config").c_str(), 1);
-    setenv("KORVEL_SYSTEM_CONFIG_DIR", settings.File("system").c_str(), 1);
-    gLogFile.Open(L"NUL");
-    int wxArgc = 1;
-    char* wxArgv[] = {argv[0], nullptr};
-    wxApp::SetInitializerFunction(&CreateApp);
-    if (!wxEntryStart(wxArgc, wxArgv))
-    {
-        std::fprintf(stderr, "trees_bench needs an X display (run it under xvfb-run)\n");
+    BenchSession session("trees_bench", argv[0], wxSize(520, 760));
+    if (!session.Started())
         return 1;
-    }
-    EnsureUtf8Locale();
-    std::unique_ptr<wxEventLoopBase> loop(wxTheApp->GetTraits()->CreateEventLoop());
-    wxEventLoopBase::SetActive(loop.get());
-    wxTheApp->CallOnInit();
-    wxFrame* frame = new wxFrame(nullptr, wxID_ANY, "trees_bench", wxDefaultPosition, wxSize(520, 760));
-    frame->Show();
-    Pump();
+    wxFrame* frame = session.Frame();
 
     std::fprintf(stderr, "  %-44s %7s %6s %10s %10s\n", "step", "items", "rows", "tree ms", "backend ms");
     int status = 0;
@@ -297,9 +270,5 @@ int main(int argc, char** argv)
     for (const Line& l : gLines)
         std::printf("| %s | %zu | %zu | %.2f | %.2f | %.1f | %s |\n", l.step.c_str(), l.items, l.rows, l.tree,
                     l.backend, l.backend > 0 ? l.tree / l.backend : 0.0, l.reference.c_str());
-    frame->Destroy();
-    Pump();
-    wxTheApp->OnExit();
-    wxEntryCleanup();
     return status;
 }
