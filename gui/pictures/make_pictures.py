@@ -4,20 +4,16 @@
 Run it again after changing a drawing: python3 make_pictures.py
 """
 import math
-import struct
-import zlib
+import os
+import sys
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "../../scripts"))
+from png_picture import png  # noqa: E402
 
 
-def png(width, height, pixel):
-    rows = b""
-    for y in range(height):
-        rows += b"\x00" + b"".join(bytes(pixel(x + 0.5, y + 0.5)) for x in range(width))
-
-    def chunk(kind, data):
-        return struct.pack(">I", len(data)) + kind + data + struct.pack(">I", zlib.crc32(kind + data))
-
-    header = struct.pack(">IIBBBBB", width, height, 8, 6, 0, 0, 0)
-    return b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", header) + chunk(b"IDAT", zlib.compress(rows, 9)) + chunk(b"IEND", b"")
+def centred(pixel):
+    # The drawings sample each pixel at its centre.
+    return lambda x, y: pixel(x + 0.5, y + 0.5)
 
 
 CLEAR = (0, 0, 0, 0)
@@ -78,7 +74,7 @@ def as_array(name, data):
 with open("pictures.h", "w") as out:
     out.write("// The dialogs' pictures as PNG files, drawn by make_pictures.py.\n#pragma once\n\n")
     out.write("namespace Korvel::Pictures\n{\n\n")
-    out.write("// 32 x 32, the wait window.\n" + as_array("kHourglassPng", png(32, 32, hourglass)) + "\n")
-    out.write("// 48 x 48, the hint window.\n" + as_array("kLightBulbPng", png(48, 48, bulb)) + "\n")
-    out.write("// 48 x 48, the progress dialog.\n" + as_array("kDriveIntoTreePng", png(48, 48, drive_into_tree)))
+    out.write("// 32 x 32, the wait window.\n" + as_array("kHourglassPng", png(32, 32, centred(hourglass))) + "\n")
+    out.write("// 48 x 48, the hint window.\n" + as_array("kLightBulbPng", png(48, 48, centred(bulb))) + "\n")
+    out.write("// 48 x 48, the progress dialog.\n" + as_array("kDriveIntoTreePng", png(48, 48, centred(drive_into_tree))))
     out.write("\n} // namespace Korvel::Pictures\n")

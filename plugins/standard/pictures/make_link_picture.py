@@ -5,20 +5,11 @@
 Run it again after changing the drawing: python3 make_link_picture.py
 """
 import math
-import struct
-import zlib
+import os
+import sys
 
-
-def png(width, height, pixel):
-    rows = b""
-    for y in range(height):
-        rows += b"\x00" + b"".join(bytes(pixel(x, y)) for x in range(width))
-
-    def chunk(kind, data):
-        return struct.pack(">I", len(data)) + kind + data + struct.pack(">I", zlib.crc32(kind + data))
-
-    header = struct.pack(">IIBBBBB", width, height, 8, 6, 0, 0, 0)
-    return b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", header) + chunk(b"IDAT", zlib.compress(rows, 9)) + chunk(b"IEND", b"")
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "../../../scripts"))
+from png_picture import png  # noqa: E402
 
 
 CLEAR = (0, 0, 0, 0)

@@ -3,20 +3,16 @@
 
 Run it again after changing a drawing: python3 make_pictures.py
 """
-import struct
-import zlib
+import os
+import sys
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "../../../scripts"))
+from png_picture import png  # noqa: E402
 
 
-def png(width, height, pixel):
-    rows = b""
-    for y in range(height):
-        rows += b"\x00" + b"".join(bytes(pixel(x + 0.5, y + 0.5, width)) for x in range(width))
-
-    def chunk(kind, data):
-        return struct.pack(">I", len(data)) + kind + data + struct.pack(">I", zlib.crc32(kind + data))
-
-    header = struct.pack(">IIBBBBB", width, height, 8, 6, 0, 0, 0)
-    return b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", header) + chunk(b"IDAT", zlib.compress(rows, 9)) + chunk(b"IEND", b"")
+def centred(pixel, size):
+    # The drawings sample each pixel at its centre and scale to the picture's size.
+    return lambda x, y: pixel(x + 0.5, y + 0.5, size)
 
 
 CLEAR = (0, 0, 0, 0)
@@ -62,7 +58,7 @@ def as_array(name, data):
 with open("standard_pictures.h", "w") as out:
     out.write("// The standard module's pictures as PNG files, drawn by make_pictures.py.\n#pragma once\n\n")
     out.write("namespace Korvel::StandardPictures\n{\n\n")
-    out.write("// 16 x 16, the folder items' icon.\n" + as_array("kFolder16Png", png(16, 16, folder)) + "\n")
-    out.write("// 16 x 16, the reference items' icon.\n" + as_array("kReference16Png", png(16, 16, reference)) + "\n")
-    out.write("// 48 x 48, the folder view.\n" + as_array("kFolder48Png", png(48, 48, folder)))
+    out.write("// 16 x 16, the folder items' icon.\n" + as_array("kFolder16Png", png(16, 16, centred(folder, 16))) + "\n")
+    out.write("// 16 x 16, the reference items' icon.\n" + as_array("kReference16Png", png(16, 16, centred(reference, 16))) + "\n")
+    out.write("// 48 x 48, the folder view.\n" + as_array("kFolder48Png", png(48, 48, centred(folder, 48))))
     out.write("\n} // namespace Korvel::StandardPictures\n")

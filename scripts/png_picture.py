@@ -1,0 +1,17 @@
+"""The PNG encoder of the picture scripts (make_*.py beside the pictures they draw): 8-bit RGBA, one
+filter-less row after another, compressed at level 9, so that a drawing gives the same bytes every run."""
+import struct
+import zlib
+
+
+def png(width, height, pixel):
+    """pixel(x, y) gives (r, g, b, a) of the pixel in column x and row y, both whole numbers from 0."""
+    rows = b""
+    for y in range(height):
+        rows += b"\x00" + b"".join(bytes(pixel(x, y)) for x in range(width))
+
+    def chunk(kind, data):
+        return struct.pack(">I", len(data)) + kind + data + struct.pack(">I", zlib.crc32(kind + data))
+
+    header = struct.pack(">IIBBBBB", width, height, 8, 6, 0, 0, 0)
+    return b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", header) + chunk(b"IDAT", zlib.compress(rows, 9)) + chunk(b"IEND", b"")
