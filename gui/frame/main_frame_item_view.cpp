@@ -46,6 +46,7 @@ CItemViewNotebook* CKvMainFrame::EnsureItemView()
     auto* view = new CItemViewNotebook(this, &gDb, this);
     view->SetReferenceSource([this](uint32_t referenceId, uint32_t& targetId)
                              { return GetReferenceSourceId(this, referenceId, targetId); });
+    view->SetJumpToTag([this](const wxString& tag) { JumpToTag(tag); });
     if (ViewRendererFactory())
         view->SetRendererFactory(ViewRendererFactory());
     mAuiManager.AddPane(view, wxAuiPaneInfo().Name("Item view").CenterPane().PaneBorder(false));

@@ -16,11 +16,12 @@
 #include "i_plugin_windows.h"
 #include "item_view_frame.h"
 #include "kv_app.h"
-#include "storix/db_backend.h"
 #include "logger.h"
 #include "plugin_manager.h"
 #include "save_all_dlg.h"
 #include "settings.h"
+#include "storix/db_backend.h"
+#include "tags_text_ctrl.h"
 #include "view_rules.h"
 
 namespace Korvel
@@ -105,7 +106,19 @@ void CItemViewNotebook::AddTab(const wxString& title, uint32_t iconId)
 {
     KV_ENTRY("Korvel::CItemViewNotebook::AddTab");
     auto* tab = new CKvItemViewFrame(mDb, this, mApplication);
+    if (mJumpToTag)
+        tab->GetInfoPanel()->GetTagsLine()->SetJumpToTag(mJumpToTag);
     AddPage(tab, title, true, GetItemBitmap(iconId));
+}
+
+void CItemViewNotebook::SetJumpToTag(JumpToTag jump)
+{
+    mJumpToTag = std::move(jump);
+    for (size_t i = 0; i < GetPageCount(); ++i)
+    {
+        if (CKvItemViewFrame* tab = GetTab(static_cast<unsigned>(i)))
+            tab->GetInfoPanel()->GetTagsLine()->SetJumpToTag(mJumpToTag);
+    }
 }
 
 CKvItemViewFrame* CItemViewNotebook::GetTab(unsigned index) const

@@ -47,6 +47,8 @@ public:
     using RendererFactory = std::function<IRenderer*(const wxString& typeId, IRendererInitStruct* init)>;
     // The target of a reference item.
     using ReferenceSource = std::function<Result(uint32_t referenceId, uint32_t& targetId)>;
+    // What a Ctrl+click on a tag of a tab's tag line does (the main window shows the tag in its tags pane).
+    using JumpToTag = std::function<void(const wxString& tag)>;
 
     CItemViewNotebook(wxWindow* parent, IDbBackend* db, IApplication* application,
                       const wxPoint& pos = wxDefaultPosition, const wxSize& size = wxDefaultSize);
@@ -54,6 +56,8 @@ public:
 
     void SetRendererFactory(RendererFactory factory) { mRendererFactory = std::move(factory); }
     void SetReferenceSource(ReferenceSource source) { mReferenceSource = std::move(source); }
+    // For the tag lines of the open tabs and of every tab opened later.
+    void SetJumpToTag(JumpToTag jump);
 
     void AddTab(const wxString& title, uint32_t iconId);
     CKvItemViewFrame* GetTab(unsigned index) const;
@@ -118,6 +122,7 @@ private:
     Item mWorkItem;
     RendererFactory mRendererFactory;
     ReferenceSource mReferenceSource;
+    JumpToTag mJumpToTag;
 
     wxDECLARE_EVENT_TABLE();
 };

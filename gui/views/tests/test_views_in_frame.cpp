@@ -17,6 +17,8 @@
 #include "main_tree.h"
 #include "plugin_manager.h"
 #include "save_all_dlg.h"
+#include "tags_frame.h"
+#include "tags_text_ctrl.h"
 #include "storix/db_backend.h"
 #include "storix/records.h"
 #include "temp_dir.h"
@@ -185,3 +187,40 @@ TEST_F(ViewsInFrameTest, SaveAsksOverTheModifiedViewsAndThenReleasesTheCleanPark
 }
 
 } // namespace
+
+// The tag line of a shown item jumps, with Ctrl+click, to the tag in the main window's tags pane.
+TEST_F(ViewsInFrameTest, CtrlClickOnATagOfTheTagLineShowsItInTheTagsPane)
+{
+    Item item;
+    item.ItemId_() = mA;
+    item.Tags_() = L"alpha";
+    uint32_t revision = 0;
+    const int32_t writeTags = 0x40;
+    ASSERT_EQ(gDb.WriteItem(item, writeTags, false, revision).mResult, RESULT_OK);
+    Select(mA);
+    CTagsTextCtrl* line = mFrame->GetItemView()->GetCurrentTab()->GetInfoPanel()->GetTagsLine();
+    ASSERT_EQ(line->GetValue(), "alpha");
+
+    // A point over the tag's second letter, found with the control's own hit test.
+    wxPoint at(-1, line->GetClientSize().y / 2);
+    for (int x = 0; x < line->GetClientSize().x && at.x < 0; ++x)
+    {
+        long hit = -1;
+        if (line->HitTest(wxPoint(x, at.y), &hit) == wxTE_HT_ON_TEXT && hit == 1)
+            at.x = x;
+    }
+    ASSERT_GE(at.x, 0);
+    wxMouseEvent down(wxEVT_LEFT_DOWN);
+    down.SetPosition(at);
+    down.SetControlDown(true);
+    down.SetEventObject(line);
+    line->GetEventHandler()->ProcessEvent(down);
+    PumpEvents();
+
+    const wxAuiPaneInfo& pane = mFrame->GetAuiManager().GetPane("Tags");
+    ASSERT_TRUE(pane.IsOk());
+    EXPECT_TRUE(pane.IsShown());
+    auto* tags = dynamic_cast<CTagsFrame*>(pane.window);
+    ASSERT_NE(tags, nullptr);
+    EXPECT_EQ(tags->GetCurrentTag(), "alpha");
+}
