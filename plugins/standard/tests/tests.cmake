@@ -62,3 +62,8 @@ korvel_add_test(NAME test_standard_hyperlink_rules LABEL unit
 korvel_add_test(NAME test_standard_hyperlink_dialog LABEL gui
     SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_hyperlink_dialog.cpp
     LIBS korvel_standard storix)
+
+# The tests of the text renderers, of the importer and exporters, and of the file items.
+include(${CMAKE_CURRENT_LIST_DIR}/text_renderers_tests.cmake)
+include(${CMAKE_CURRENT_LIST_DIR}/import_export_tests.cmake)
+include(${CMAKE_CURRENT_LIST_DIR}/file_items_tests.cmake)

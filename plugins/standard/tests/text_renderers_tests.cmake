@@ -1,0 +1,1 @@
+# Tests of the plain-text and rich-text renderers, their base and printing.
