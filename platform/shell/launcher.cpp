@@ -1,10 +1,14 @@
 #include "launcher.h"
 
 #include <atomic>
+#include <cstdlib>
+
+#include <unistd.h>
 
 #include <wx/utils.h>
 
 #include "spawn.h"
+#include "utf.h"
 
 namespace Korvel::Shell
 {
@@ -12,28 +16,51 @@ namespace Korvel::Shell
 namespace
 {
 
-// Hands documents and addresses to the desktop (xdg-open and its kin, through the toolkit).
-class DesktopLauncher : public ILauncher
+// The opener is looked for in the system's own folders only, never along PATH.
+std::wstring FindOpener()
 {
-public:
-    bool OpenDocument(const std::wstring& path) override
+    for (const char* candidate : {"/usr/local/bin/xdg-open", "/usr/bin/xdg-open", "/bin/xdg-open"})
     {
-        return wxLaunchDefaultApplication(wxString(path));
+        if (access(candidate, X_OK) == 0)
+            return Utf8ToWide(std::string(candidate));
     }
-    bool OpenAddress(const std::wstring& address) override
-    {
-        return wxLaunchDefaultBrowser(wxString(address));
-    }
-    bool StartProgram(const std::wstring& path, const std::vector<std::wstring>& args) override
-    {
-        return Shell::StartProgram(path, args).started;
-    }
-};
+    return std::wstring();
+}
 
-DesktopLauncher gDesktop;
+CDesktopLauncher gDesktop;
 std::atomic<ILauncher*> gLauncher{nullptr};
 
 } // namespace
+
+CDesktopLauncher::CDesktopLauncher(std::wstring opener) : mOpener(opener.empty() ? FindOpener() : opener)
+{
+}
+
+bool CDesktopLauncher::OpenDocument(const std::wstring& path)
+{
+    if (path.empty() || mOpener.empty())
+        return false;
+    std::wstring absolute = path;
+    if (absolute[0] != L'/')
+    {
+        char* cwd = getcwd(nullptr, 0);
+        if (!cwd)
+            return false;
+        absolute = Utf8ToWide(std::string(cwd)) + L"/" + path;
+        std::free(cwd);
+    }
+    return Shell::StartProgram(mOpener, {absolute}).started;
+}
+
+bool CDesktopLauncher::OpenAddress(const std::wstring& address)
+{
+    return wxLaunchDefaultBrowser(wxString(address));
+}
+
+bool CDesktopLauncher::StartProgram(const std::wstring& path, const std::vector<std::wstring>& args)
+{
+    return Shell::StartProgram(path, args).started;
+}
 
 ILauncher& GetLauncher()
 {

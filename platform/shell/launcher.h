@@ -22,6 +22,24 @@ public:
     virtual bool StartProgram(const std::wstring& path, const std::vector<std::wstring>& args) = 0;
 };
 
+// The desktop's launcher. A document is handed to the desktop's opener program (xdg-open) as the one
+// argument of an argument vector, so that no character of its name is ever read by a shell or split
+// into words; a relative path is made absolute first, so that it can never pass for an option.
+class CDesktopLauncher : public ILauncher
+{
+public:
+    // The opener at that absolute path; empty: the first of the system's own folders that has one.
+    explicit CDesktopLauncher(std::wstring opener = std::wstring());
+
+    // False also when there is no opener, or the path is empty.
+    bool OpenDocument(const std::wstring& path) override;
+    bool OpenAddress(const std::wstring& address) override;
+    bool StartProgram(const std::wstring& path, const std::vector<std::wstring>& args) override;
+
+private:
+    std::wstring mOpener;
+};
+
 // The launcher in use: the desktop's unless one was set.
 ILauncher& GetLauncher();
 
