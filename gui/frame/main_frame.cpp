@@ -22,6 +22,8 @@
 #include "error_boxes.h"
 #include "storix/item_set_normalizer.h"
 #include "frame_companions.h"
+#include "i_plugin_windows.h"
+#include "item_view_frame.h"
 #include "item_view_notebook.h"
 #include "kv_app.h"
 #include "logger.h"
@@ -526,6 +528,43 @@ Result CKvMainFrame::ShowItemSelector(uint32_t* itemId)
     if (itemId)
         *itemId = dialog->GetItemId();
     return Result();
+}
+
+Result CKvMainFrame::JumpToItem_SearchResult(const wxArrayString& words, uint32_t itemId)
+{
+    KV_ENTRY("Korvel::CKvMainFrame::JumpToItem_SearchResult");
+    wxBusyCursor busy;
+    const Result jumped = static_cast<IApplication*>(this)->JumpToItem(itemId);
+    if (IsError(jumped))
+        return jumped;
+    if (ReadSettingLong(L"HighlightSearch") != 0)
+    {
+        // A data type without renderer, or one whose creation failed, leaves the tab empty.
+        if (IRenderer* renderer = GetCurrentRenderer())
+            renderer->HighlightSearch(words);
+        else
+            KV_LOG(LOG_MINOR) << "No renderer to highlight the search words in";
+    }
+    return Result();
+}
+
+bool CKvMainFrame::SaveIfNeeded(const wxString& message, const std::set<uint32_t>& ids)
+{
+    KV_ENTRY("Korvel::CKvMainFrame::SaveIfNeeded");
+    CItemViewNotebook* view = GetItemView();
+    if (!view)
+        return true;
+    return view->SaveIfNeeded(message, ids);
+}
+
+IRenderer* CKvMainFrame::GetCurrentRenderer()
+{
+    CItemViewNotebook* view = GetItemView();
+    if (!view)
+        return nullptr;
+    CKvItemViewFrame* tab = view->GetCurrentTab();
+    // A tab whose item got no renderer shows its placeholder, which is no item's renderer.
+    return tab && !tab->IsShowingNull() ? tab->GetRenderer() : nullptr;
 }
 
 bool DataTypeSupportsDash(const wxString& typeId)

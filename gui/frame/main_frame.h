@@ -16,8 +16,10 @@
 
 #include <cstdint>
 #include <functional>
+#include <set>
 #include <string>
 
+#include <wx/arrstr.h>
 #include <wx/aui/aui.h>
 #include <wx/frame.h>
 
@@ -146,6 +148,17 @@ public:
     IPluginManager* GetPluginManager() override;
     Result JumpToItem(uint32_t itemId) override;
     Result ShowItemSelector(uint32_t* itemId) override;
+
+    // The host's side of the interface, called by other panes. A search result page shows a hit:
+    // JumpToItem, then the words highlighted in the current tab's renderer when "HighlightSearch" is on
+    // (skipped when there is no view, tab or renderer); JumpToItem's failure is passed back.
+    Result JumpToItem_SearchResult(const wxArrayString& words, uint32_t itemId);
+    // Before items are copied or cut: offers to save the listed items' unsaved views with the message;
+    // false when the user cancelled. True while there is no item view.
+    bool SaveIfNeeded(const wxString& message, const std::set<uint32_t>& ids);
+    // The renderer of the item view's current tab; null when there is no view, no tab, or the tab shows
+    // no item's renderer.
+    IRenderer* GetCurrentRenderer();
 
     CTreePane* GetTreePane() const { return mTreePane; }
     CMainTree* GetMainTree() const;
