@@ -3,6 +3,7 @@
 #include <wx/image.h>
 #include <wx/intl.h>
 
+#include "file_document.h"
 #include "folder_document.h"
 #include "folder_renderer.h"
 #include "i_plugins_common.h"
@@ -55,7 +56,8 @@ const DataTypeClasses kDataTypes[] = {
      &CPlainTextDocument::SupportsFilename, &CPlainTextDocument::GetDatatypeIcon},
     {kTypeRtf, "CRtfDocument", "CRtfRenderer", &NewDocument<CRtfDocument>, nullptr,
      &CRtfDocument::SupportsFilename, &CRtfDocument::GetDatatypeIcon},
-    {kTypeFile, "CFileDocument", "CFileRenderer", nullptr, nullptr, nullptr, nullptr},
+    {kTypeFile, "CFileDocument", "CFileRenderer", &NewDocument<CFileDocument>, nullptr,
+     &CFileDocument::SupportsFilename, &CFileDocument::GetDatatypeIcon},
     {kTypeFolder, "CFolderDocument", "CFolderRenderer", &NewDocument<CFolderDocument>,
      &NewRenderer<CFolderRenderer>, &CFolderDocument::SupportsFilename, &CFolderDocument::GetDatatypeIcon},
     {kTypeHtml, "CHtmlDocument", "CHtmlRenderer", nullptr, nullptr, nullptr, nullptr},

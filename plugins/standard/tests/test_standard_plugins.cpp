@@ -147,7 +147,7 @@ TEST(StandardPlugins, TheReferenceTypeHasNoRendererAndTakesNoFile)
 // The item types whose classes are not in this build are announced but make nothing.
 TEST(StandardPlugins, TypesNotInThisBuildMakeAndRankNothing)
 {
-    for (const wchar_t* id : {kTypeFile, kTypeHtml, kTypeEmail})
+    for (const wchar_t* id : {kTypeHtml, kTypeEmail})
     {
         const DataTypeClasses* type = FindDataType(id);
         ASSERT_NE(type, nullptr);
@@ -163,7 +163,7 @@ TEST(StandardPlugins, TypesNotInThisBuildMakeAndRankNothing)
 
 TEST(StandardPlugins, FolderAndReferenceHaveTheirClassesAndIcons)
 {
-    for (const wchar_t* id : {kTypeFolder, kTypeReference, kTypePlainText, kTypeRtf})
+    for (const wchar_t* id : {kTypeFolder, kTypeReference, kTypePlainText, kTypeRtf, kTypeFile})
     {
         const DataTypeClasses* type = FindDataType(id);
         ASSERT_NE(type, nullptr);

@@ -1,0 +1,76 @@
+#include "safe_leaf_name.h"
+
+#include "utf.h"
+
+namespace Korvel
+{
+
+namespace
+{
+
+// The longest name the usual Linux file systems take, in bytes.
+constexpr size_t kNameBytesLimit = 255;
+// An extension longer than this is cut with the rest of the name rather than kept whole.
+constexpr size_t kKeptExtensionLimit = 32;
+
+bool IsControl(wchar_t c)
+{
+    return c < 0x20 || (c >= 0x7F && c <= 0x9F);
+}
+
+size_t Utf8Bytes(wchar_t c)
+{
+    const auto code = static_cast<uint32_t>(c);
+    if (code < 0x80)
+        return 1;
+    if (code < 0x800)
+        return 2;
+    if (code < 0x10000)
+        return 3;
+    return 4;
+}
+
+size_t Utf8Size(const std::wstring& text)
+{
+    size_t bytes = 0;
+    for (wchar_t c : text)
+        bytes += Utf8Bytes(c);
+    return bytes;
+}
+
+// The longest start of text that takes at most limit bytes.
+std::wstring CutToBytes(const std::wstring& text, size_t limit)
+{
+    size_t bytes = 0;
+    size_t keep = 0;
+    while (keep < text.size() && bytes + Utf8Bytes(text[keep]) <= limit)
+        bytes += Utf8Bytes(text[keep++]);
+    return text.substr(0, keep);
+}
+
+} // namespace
+
+std::wstring SafeLeafName(const std::wstring& storedName)
+{
+    const size_t separator = storedName.find_last_of(L"/\\");
+    const std::wstring last = separator == std::wstring::npos ? storedName : storedName.substr(separator + 1);
+    std::wstring name;
+    name.reserve(last.size());
+    for (wchar_t c : last)
+    {
+        if (!IsControl(c))
+            name += c;
+    }
+    if (name.empty() || name == L"." || name == L"..")
+        return L"file";
+    if (Utf8Size(name) <= kNameBytesLimit)
+        return name;
+    const size_t dot = name.rfind(L'.');
+    std::wstring extension;
+    if (dot != std::wstring::npos && dot > 0 && name.size() - dot <= kKeptExtensionLimit + 1)
+        extension = name.substr(dot);
+    const std::wstring stem = name.substr(0, name.size() - extension.size());
+    return CutToBytes(stem, kNameBytesLimit - Utf8Size(extension)) + extension;
+}
+
+} // namespace Korvel
