@@ -156,7 +156,9 @@ wxEND_EVENT_TABLE()
     init.GetApplication() = this;
     init.GetMainWindow() = this;
     mExtensionObjects.Init(CPluginManager::Instance(), init);
-    // 14. The automatic update check joins with the updater command.
+    BindToolsMenu();
+    // 14.
+    CheckForUpdatesWhenDue();
     // 15.
     ApplySettings();
     UpdateUI();

@@ -160,6 +160,20 @@ public:
     // no item's renderer.
     IRenderer* GetCurrentRenderer();
 
+    // Tools and Help commands (main_frame_tools_menu.cpp), bound by BindToolsMenu from the constructor.
+    void BindToolsMenu();
+    // The automatic update check of the start: runs the updater command when a check is due.
+    void CheckForUpdatesWhenDue();
+    void OnMenu_Tools_Settings(wxCommandEvent& event);
+    void OnMenu_Tools_CustomColumns(wxCommandEvent& event);
+    void OnMenu_Tools_ToolCommand(wxCommandEvent& event);
+    void OnMenu_Tools_CheckForUpdates(wxCommandEvent& event);
+    void OnMenu_Tools_SendErrorReport(wxCommandEvent& event);
+    void OnMenu_Tools_Crash(wxCommandEvent& event);
+    void OnMenu_Help_Help(wxCommandEvent& event);
+    void OnMenu_Help_Website(wxCommandEvent& event);
+    void OnMenu_Help_SendEmail(wxCommandEvent& event);
+
     CTreePane* GetTreePane() const { return mTreePane; }
     CMainTree* GetMainTree() const;
     CCustomizableToolbar* GetToolbar() const { return mToolbar; }

@@ -1,15 +1,19 @@
-// The main window's host interface on a small real tree (A with A1 and A2, B under the root, D deleted
-// to the recycle bin, and a revision of A): the jump answers and selections, the search-hit jump with
-// its highlight, the save question before copies and the forced close of a view.
+// The main window's host interface and its Tools and Help commands on a small real tree (A with A1 and
+// A2, B under the root, D deleted to the recycle bin, and a revision of A): the jump answers and
+// selections, the search-hit jump with its highlight, the save question before copies; the numbering of
+// the extension commands and the due rule of the automatic update check; the settings dialog from the
+// Tools menu; and the programs the Tools and Help commands start, as the recording launcher sees them.
 #include "main_frame.h"
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <ctime>
 #include <set>
 #include <string>
 #include <vector>
 
+#include <wx/checkbox.h>
 #include <wx/menu.h>
 #include <wx/treebase.h>
 
@@ -20,8 +24,12 @@
 #include "gui_pump.h"
 #include "item_view_frame.h"
 #include "item_view_notebook.h"
+#include "main_frame_tools_menu.h"
 #include "main_tree.h"
+#include "program_folder.h"
+#include "recording_launcher.h"
 #include "settings.h"
+#include "settings_dlg.h"
 
 namespace Korvel
 {
@@ -84,7 +92,7 @@ protected:
         wxArrayTreeItemIds nodes;
         Tree()->GetSelections(nodes);
         std::vector<uint32_t> ids;
-        for (const wxTreeItemId& node : nodes)
+        for (const wxTreeItemId node : nodes)
             ids.push_back(node == Tree()->GetRootItem() ? 0u : Tree()->GetNodeItemId(node));
         return ids;
     }
@@ -196,7 +204,9 @@ TEST_F(HostViewTest, SaveIfNeededGoesOnWithoutViewsAndAsksOnlyAboutUnsavedOnes)
 {
     const wxString text = "Some of the items that you are about to copy were changed but not saved.";
     if (!mFrame->GetItemView())
+    {
         EXPECT_TRUE(mFrame->SaveIfNeeded(text, {mA, mB}));
+    }
 
     ASSERT_EQ(mFrame->JumpToItem(mA).mResult, RESULT_OK);
     Testing::PumpEvents();
@@ -237,6 +247,207 @@ TEST_F(HostViewTest, ForceItemCloseDropsTheViewWithoutAsking)
     // An item without a view, and one that does not exist.
     mFrame->ForceItemClose(mB);
     mFrame->ForceItemClose(99999u);
+}
+
+ExtensionCommand Tool(uint32_t id, const wchar_t* extension, int32_t kind)
+{
+    ExtensionCommand command;
+    command.mCommandId = id;
+    command.mExtensionTypeId = extension;
+    command.mTitle = wxString::Format("Tool %u", id);
+    command.mKind = kind;
+    return command;
+}
+
+TEST(ToolCommandIds, OnlyToolsMenuCommandsAreNumberedInRegistryOrder)
+{
+    // Two extensions with two menu commands each, and a command of another kind between them.
+    CommandRegistry commands;
+    const wchar_t* first = L"First|0A";
+    const wchar_t* second = L"Second|0B";
+    commands.emplace(second, Tool(21, second, COMMAND_KIND_TOOLS_MENU));
+    commands.emplace(first, Tool(11, first, COMMAND_KIND_TOOLS_MENU));
+    commands.emplace(first, Tool(12, first, 1));
+    commands.emplace(first, Tool(13, first, COMMAND_KIND_TOOLS_MENU));
+    commands.emplace(second, Tool(22, second, COMMAND_KIND_TOOLS_MENU));
+
+    const std::pair<int, uint32_t> expected[] = {{412, 11}, {413, 13}, {414, 21}, {415, 22}};
+    for (const auto& [menuId, commandId] : expected)
+    {
+        const ExtensionCommand* command = ToolCommandOfId(commands, menuId);
+        ASSERT_NE(command, nullptr) << menuId;
+        EXPECT_EQ(command->mCommandId, commandId) << menuId;
+    }
+    for (const int menuId : {411, 416, 461})
+        EXPECT_EQ(ToolCommandOfId(commands, menuId), nullptr) << menuId;
+}
+
+struct DueCase
+{
+    const char* name;
+    bool testMode;
+    long checkForUpdates;
+    int64_t sinceLastCheck;
+    bool due;
+};
+
+class UpdateCheckDueTest : public ::testing::TestWithParam<DueCase>
+{
+};
+
+TEST_P(UpdateCheckDueTest, DueOnlyOutsideTestModeWhenSwitchedOnAndMoreThanThirtyDaysAgo)
+{
+    const DueCase& c = GetParam();
+    const int64_t now = 1800000000;
+    EXPECT_EQ(IsUpdateCheckDue(c.testMode, c.checkForUpdates, now - c.sinceLastCheck, now), c.due);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, UpdateCheckDueTest,
+    ::testing::Values(DueCase{"LongAgo", false, 30, 2592001, true},
+                      DueCase{"ExactlyThirtyDays", false, 30, 2592000, false},
+                      DueCase{"Recently", false, 30, 60, false},
+                      DueCase{"AnyPositiveSwitch", false, 1, 2592001, true},
+                      DueCase{"SwitchedOff", false, 0, 2592001, false},
+                      DueCase{"NegativeSwitch", false, -1, 2592001, false},
+                      DueCase{"TestMode", true, 30, 2592001, false},
+                      DueCase{"ClockTurnedBack", false, 30, -5000000, false}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+class ToolsCommandsTest : public Testing::FrameOnDiskTest
+{
+protected:
+    void TearDown() override
+    {
+        gLogFile.Close();
+        FrameOnDiskTest::TearDown();
+    }
+
+    std::wstring Folder() const { return Shell::ProgramFolder(); }
+};
+
+TEST_F(ToolsCommandsTest, CheckForUpdatesStartsTheUpdaterBesideTheProgramAfterNotingTheCheck)
+{
+    WriteSettingLong(L"LastUpdateCheck", 1000);
+    const long before = static_cast<long>(std::time(nullptr));
+    Testing::RecordingLauncher launcher;
+    Command(ID_CHECK_FOR_UPDATES);
+    EXPECT_GE(ReadSettingLong(L"LastUpdateCheck"), before);
+    ASSERT_EQ(launcher.Records().size(), 1u);
+    EXPECT_EQ(launcher.Records()[0].kind, Testing::LaunchRecord::Kind::Program);
+    EXPECT_EQ(launcher.Records()[0].target, Folder() + L"/korvel_updater");
+    EXPECT_TRUE(launcher.Records()[0].args.empty());
+}
+
+TEST_F(ToolsCommandsTest, AMissingUpdaterIsReportedAndStillCountsAsACheck)
+{
+    // No launcher of the test's own: the real start, and no updater lies beside the test program.
+    WriteSettingLong(L"LastUpdateCheck", 1000);
+    const long before = static_cast<long>(std::time(nullptr));
+    DialogScript script;
+    script.MessageBox(wxID_OK, "Check for updates...");
+    Command(ID_CHECK_FOR_UPDATES);
+    ASSERT_EQ(script.Shown().size(), 1u);
+    EXPECT_EQ(script.Shown()[0].message, "Could not start update checking.");
+    EXPECT_EQ(script.Shown()[0].extendedMessage, Folder() + L"/korvel_updater");
+    EXPECT_GE(ReadSettingLong(L"LastUpdateCheck"), before);
+}
+
+TEST_F(ToolsCommandsTest, TheErrorReporterGetsTheLogPathAsOneArgumentWhateverItHolds)
+{
+    const std::wstring log = mDir.WFile("log \"quoted\" $(true) \u00e4.log");
+    ASSERT_TRUE(gLogFile.Open(log));
+    Testing::RecordingLauncher launcher;
+    Command(ID_SEND_ERROR_REPORT);
+    ASSERT_EQ(launcher.Records().size(), 1u);
+    EXPECT_EQ(launcher.Records()[0].target, Folder() + L"/korvel_error_reporter");
+    EXPECT_EQ(launcher.Records()[0].args, std::vector<std::wstring>{log});
+
+    launcher.AnswerWith(false);
+    DialogScript script;
+    script.MessageBox(wxID_OK, "Error");
+    Command(ID_SEND_ERROR_REPORT);
+    ASSERT_EQ(script.Shown().size(), 1u);
+    EXPECT_EQ(script.Shown()[0].message, "Could not start error reporter.");
+    EXPECT_TRUE(script.Shown()[0].style & wxICON_ERROR);
+}
+
+TEST_F(ToolsCommandsTest, HelpStartsASecondCopyOnTheHelpDatabaseAndAFailureIsSilent)
+{
+    Testing::RecordingLauncher launcher;
+    Command(ID_HELP);
+    launcher.AnswerWith(false);
+    DialogScript script;
+    Command(ID_HELP);
+    EXPECT_TRUE(script.Shown().empty());
+    ASSERT_EQ(launcher.Records().size(), 2u);
+    for (const Testing::LaunchRecord& record : launcher.Records())
+    {
+        EXPECT_EQ(record.target, Folder() + L"/korvel");
+        EXPECT_EQ(record.args, std::vector<std::wstring>{Folder() + L"/help.kvd"});
+    }
+}
+
+TEST_F(ToolsCommandsTest, WebsiteAndContactUseTheConfiguredAddresses)
+{
+    CSettings::Instance()->WriteString(L"ProductWebsite", L"https://example.net/calvanet");
+    CSettings::Instance()->WriteString(L"ContactAddress", L"team@example.net");
+    Testing::RecordingLauncher launcher;
+    Command(ID_WEBSITE);
+    ASSERT_EQ(launcher.Records().size(), 1u);
+    EXPECT_EQ(launcher.Records()[0].kind, Testing::LaunchRecord::Kind::Address);
+    EXPECT_EQ(launcher.Records()[0].target, L"https://example.net/calvanet");
+
+    DialogScript script;
+    script.MessageBox(wxID_OK, "Calvanet Max");
+    Command(ID_CONTACT);
+    ASSERT_EQ(script.Shown().size(), 1u);
+    EXPECT_EQ(script.Shown()[0].message, "Please send email to: team@example.net");
+    EXPECT_TRUE(script.Shown()[0].style & wxICON_INFORMATION);
+    CSettings::Instance()->DeleteKey(L"ProductWebsite");
+    CSettings::Instance()->DeleteKey(L"ContactAddress");
+}
+
+TEST_F(ToolsCommandsTest, SettingsAreAppliedToTheWindowWhateverTheDialogReturned)
+{
+    wxAuiPaneInfo& toolbar = mFrame->GetAuiManager().GetPane("Toolbar");
+    ASSERT_TRUE(toolbar.IsShown());
+    {
+        DialogScript script;
+        script.Interact<CSettingsDlg>(
+            [](CSettingsDlg& dialog)
+            {
+                auto* showToolbar = dynamic_cast<wxCheckBox*>(dialog.FindWindow(15011));
+                ASSERT_NE(showToolbar, nullptr);
+                showToolbar->SetValue(false);
+                Testing::PressButton(dialog, wxID_OK);
+            },
+            "Settings");
+        Command(ID_SETTINGS);
+    }
+    EXPECT_EQ(ReadSettingLong(L"ShowToolbar"), 0);
+    EXPECT_FALSE(mFrame->GetAuiManager().GetPane("Toolbar").IsShown());
+
+    // Cancelled: nothing is written, but what changed meanwhile is applied all the same.
+    WriteSettingLong(L"ShowToolbar", 1);
+    {
+        DialogScript script;
+        script.Interact<CSettingsDlg>([](CSettingsDlg& dialog) { Testing::PressButton(dialog, wxID_CANCEL); });
+        Command(ID_SETTINGS);
+    }
+    EXPECT_TRUE(mFrame->GetAuiManager().GetPane("Toolbar").IsShown());
+}
+
+TEST_F(ToolsCommandsTest, CrashRaisesAFaultOnlyInTestMode)
+{
+    Command(ID_CRASH);
+    EXPECT_EXIT(
+        {
+            gTestMode.Set(true);
+            Command(ID_CRASH);
+            std::_Exit(0);
+        },
+        ::testing::KilledBySignal(SIGSEGV), "");
 }
 
 } // namespace
