@@ -18,6 +18,7 @@
 #include "app_language.h"
 #include "crash_filter.h"
 #include "crash_handler.h"
+#include "custom_keys.h"
 #include "storix/db_backend.h"
 #include "locale_init.h"
 #include "log_files.h"
@@ -230,7 +231,8 @@ int CKvApp::OnExit()
     KV_ENTRY("Korvel::CKvApp::OnExit");
     // 1. Unloads every module; every plug-in object is gone with the main window by now.
     CPluginManager::DeleteInstance();
-    // 2. The custom-keys registry is deleted here once it exists.
+    // 2.
+    CCustomKeys::DeleteInstance();
     // 3.
     CSettings::Instance()->UnregisterListener(this);
     // gDb outlives this object and the subscriber.

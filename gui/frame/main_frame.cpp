@@ -27,6 +27,7 @@
 #include "item_view_notebook.h"
 #include "kv_app.h"
 #include "logger.h"
+#include "main_frame_keys.h"
 #include "main_tree.h"
 #include "plugin_manager.h"
 #include "settings.h"
@@ -126,6 +127,7 @@ wxEND_EVENT_TABLE()
     mPlugins = ReadPluginLists();
     InitMenus();
     InitToolbar();
+    BindKeysAndAboutCommands(*this);
     // 8.
     const int screenWidth = wxSystemSettings::GetMetric(wxSYS_SCREEN_X);
     const wxSize toolbarSize(screenWidth, kToolbarPaneHeight);

@@ -12,6 +12,7 @@
 #include "frame_companions.h"
 #include "kv_app.h"
 #include "logger.h"
+#include "main_frame_keys.h"
 #include "plugin_manager.h"
 
 namespace Korvel
@@ -71,22 +72,27 @@ void CKvMainFrame::AppendMenuLines(wxMenu* menu, const std::vector<MenuLine>& li
         case MenuLine::Command:
         case MenuLine::Plain:
         {
-            wxString label = LineLabel(line);
-            // The default keystroke until the keystrokes can be customised.
-            const std::wstring key = line.mKey.ToString();
-            if (!key.empty())
-                label += "\t" + key;
+            const wxString label = LineLabel(line);
             const wxItemKind kind = line.mCommandKind == CommandKind::Check ? wxITEM_CHECK : wxITEM_NORMAL;
             const wxString help = line.mHelp.empty() ? wxString() : wxGetTranslation(line.mHelp);
-            auto* item = new wxMenuItem(menu, line.mId, label, help, kind);
-            if (!gTestMode || line.mPictureInTestMode)
+            wxBitmap picture;
+            if ((!gTestMode || line.mPictureInTestMode) && kind == wxITEM_NORMAL)
             {
-                wxBitmap picture;
                 if (line.mPicture == MenuPicture::Command)
                     picture = CommandPicture(line.mId, kMenuPictureSize);
                 else if (line.mPicture == MenuPicture::DataTypeIcon)
                     picture = DataTypePicture(line.mCommandName);
-                if (picture.IsOk() && kind == wxITEM_NORMAL)
+            }
+            // A command's entry shows the keystroke in force; a plain entry's label is all it has.
+            wxMenuItem* item = nullptr;
+            if (line.mKind == MenuLine::Command)
+            {
+                item = MakeCommandMenuItem(menu, line, label, help, kind, picture);
+            }
+            else
+            {
+                item = new wxMenuItem(menu, line.mId, label, help, kind);
+                if (picture.IsOk())
                     item->SetBitmap(picture);
             }
             menu->Append(item);
@@ -106,6 +112,7 @@ void CKvMainFrame::InitMenus()
                             _("Error"), wxOK | wxICON_ERROR);
         box.ShowModal();
     }
+    RegisterMenuKeyCategories();
     const std::vector<MenuSpec> layout = BuildMenuLayout(mPlugins, gTestMode);
     mMenuBar = new wxMenuBar;
     wxMenu** menus[] = {&mFileMenu, &mItemsMenu, &mViewMenu, &mToolsMenu, nullptr};

@@ -1,0 +1,463 @@
+// The keyboard-shortcuts command and the about box in the main window, with the good fixture module
+// loaded from the program's own folder and the settings in a private folder: the dialog's keystroke
+// rules as the user meets them, a duplicate answered Yes and No, Cancel undoing everything, and every
+// change seen in the menus (label and accelerator) right after OK and again in the next run.
+#include "main_frame_keys.h"
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <filesystem>
+
+#include <wx/button.h>
+#include <wx/listbox.h>
+#include <wx/menu.h>
+#include <wx/stattext.h>
+
+#include "about_dlg.h"
+#include "command_table.h"
+#include "custom_keys_dlg.h"
+#include "dialog_script.h"
+#include "fixture_ids.h"
+#include "frame_test_env.h"
+#include "gui_pump.h"
+#include "main_frame.h"
+#include "registry_store.h"
+
+namespace Korvel
+{
+namespace
+{
+
+using Testing::DialogScript;
+using Testing::PressButton;
+
+const char* const kKeysTitle = "Customize keyboard shortcuts...";
+
+class FrameKeysTest : public Testing::FrameOnDiskTest
+{
+protected:
+    static void SetUpTestSuite()
+    {
+        Testing::UsePrivateFrameSettings();
+        // The program's folder: its "plugins" hold the good fixture module, loaded once for all suites
+        // (it must not be written again while it is loaded).
+        static bool prepared = false;
+        if (prepared)
+            return;
+        prepared = true;
+        const std::string programFolder = Testing::ProgramScratchFolder() + "/program";
+        std::filesystem::create_directories(programFolder + "/plugins");
+        std::filesystem::copy_file(std::string(KV_FIXTURE_DIR) + "/fixture_good.kvp",
+                                   programFolder + "/plugins/good.kvp");
+        ASSERT_EQ(chdir(programFolder.c_str()), 0);
+        if (!gTestMode.IsSet())
+            gTestMode.Set(true);
+    }
+
+    // Every test is a first run: no stored keystrokes, an empty registry.
+    void SetUp() override
+    {
+        ForgetKeys();
+        FrameOnDiskTest::SetUp();
+    }
+
+    static void ForgetKeys()
+    {
+        CCustomKeys::DeleteInstance();
+        ASSERT_TRUE(CRegistryStore::Application()->DeleteGroup(L"/CustomKeys"));
+    }
+
+    // Closes the window and opens the next run's.
+    void Restart()
+    {
+        mFrame->Close(true);
+        Testing::PumpEvents();
+        CCustomKeys::DeleteInstance();
+        mFrame = Testing::OpenTestFrame();
+    }
+
+    wxString Label(int id)
+    {
+        wxMenuItem* item = mFrame->GetMenuBar()->FindItem(id);
+        EXPECT_NE(item, nullptr) << id;
+        return item ? item->GetItemLabel() : wxString();
+    }
+
+    // The accelerator the entry works with, as the toolkit reads it from the label; empty for none.
+    wxString Accelerator(int id)
+    {
+        wxMenuItem* item = mFrame->GetMenuBar()->FindItem(id);
+        if (!item)
+            return "?";
+        std::unique_ptr<wxAcceleratorEntry> entry(item->GetAccel());
+        return entry ? entry->ToRawString() : wxString();
+    }
+
+    static std::wstring Stored(const wchar_t* id)
+    {
+        std::wstring key = L"<none>";
+        CRegistryStore::Application()->ReadText(std::wstring(L"/CustomKeys/") + id + L"/Key", key);
+        return key;
+    }
+
+    // Chooses the row that is the text, or the text and a keystroke, as a click would.
+    static void Choose(wxListBox* list, const wxString& text)
+    {
+        int row = wxNOT_FOUND;
+        for (unsigned n = 0; n < list->GetCount() && row == wxNOT_FOUND; ++n)
+            if (list->GetString(n) == text || list->GetString(n).StartsWith(text + " ("))
+                row = static_cast<int>(n);
+        ASSERT_NE(row, wxNOT_FOUND) << text;
+        list->SetSelection(row);
+        wxCommandEvent event(wxEVT_LISTBOX, list->GetId());
+        event.SetInt(row);
+        event.SetEventObject(list);
+        list->GetEventHandler()->ProcessEvent(event);
+    }
+
+    static void Strike(CCustomKeysDlg& dialog, int keyCode, bool ctrl, bool alt, bool shift)
+    {
+        wxKeyEvent event(wxEVT_KEY_DOWN);
+        event.m_keyCode = keyCode;
+        event.SetControlDown(ctrl);
+        event.SetAltDown(alt);
+        event.SetShiftDown(shift);
+        wxListBox* list = dialog.GetCommandsList();
+        event.SetEventObject(list);
+        list->GetEventHandler()->ProcessEvent(event);
+    }
+
+    static wxString Field(const CCustomKeysDlg& dialog) { return dialog.GetKeyField()->GetLabel(); }
+
+    // Opens the keyboard-shortcuts dialog from the Tools menu, lets the steps work in it, and ends it with
+    // the button.
+    void WithKeysDialog(DialogScript& script, std::function<void(CCustomKeysDlg&)> steps, int button,
+                        std::function<void(DialogScript&)> nested = nullptr)
+    {
+        script.Interact<CCustomKeysDlg>(
+            [steps, button](CCustomKeysDlg& dialog)
+            {
+                steps(dialog);
+                PressButton(dialog, button);
+            },
+            kKeysTitle);
+        if (nested)
+            nested(script);
+        Command(ID_CUSTOM_KEYS);
+        Testing::PumpEvents();
+        EXPECT_TRUE(script.Done());
+    }
+};
+
+TEST_F(FrameKeysTest, TheMenusShowTheDefaultKeystrokesAsAccelerators)
+{
+    EXPECT_EQ(Label(ID_PASTE), "Paste\tCtrl-V");
+    EXPECT_EQ(Accelerator(ID_PASTE), "Ctrl+V");
+    EXPECT_EQ(Label(ID_DELETE_ITEM_PERM), "Delete permanently\tShift-Del");
+    EXPECT_EQ(Label(ID_RENAME), "Rename");
+    EXPECT_EQ(Accelerator(ID_RENAME), "");
+    // A plain entry keeps the key of its label.
+    EXPECT_EQ(Label(ID_HELP), "Help\tF1");
+}
+
+TEST_F(FrameKeysTest, TheDialogListsTheMenusCategoriesAndTheirCommands)
+{
+    DialogScript script;
+    std::vector<wxString> categories;
+    wxArrayString items;
+    WithKeysDialog(
+        script,
+        [&](CCustomKeysDlg& dialog)
+        {
+            for (unsigned n = 0; n < dialog.GetCategoriesList()->GetCount(); ++n)
+                categories.push_back(dialog.GetCategoriesList()->GetString(n));
+            // The first category is selected and its commands listed.
+            EXPECT_EQ(dialog.GetCategoriesList()->GetSelection(), 0);
+            EXPECT_GT(dialog.GetCommandsList()->GetCount(), 0u);
+            Choose(dialog.GetCategoriesList(), "Items menu");
+            items = dialog.GetCommandsList()->GetStrings();
+        },
+        wxID_CANCEL);
+
+    EXPECT_EQ(categories,
+              (std::vector<wxString>{"File menu", "Items menu", "New item...", "Tools menu", "View menu"}));
+    EXPECT_NE(items.Index("Paste (Ctrl-V)"), wxNOT_FOUND);
+    EXPECT_NE(items.Index("Rename"), wxNOT_FOUND);
+    EXPECT_NE(items.Index("Title formatting... (F3)"), wxNOT_FOUND);
+}
+
+struct KeyCase
+{
+    const char* name;
+    int keyCode;
+    bool ctrl, alt, shift;
+    const char* field;
+    const char* label; // Rename's label after OK
+    const char* accelerator;
+    const wchar_t* stored;
+};
+
+class FrameKeyRulesTest : public FrameKeysTest, public ::testing::WithParamInterface<KeyCase>
+{
+};
+
+TEST_P(FrameKeyRulesTest, AStruckKeyIsAssignedOrRefusedAndTheMenuFollowsAfterOk)
+{
+    const KeyCase& c = GetParam();
+    DialogScript script;
+    wxString field;
+    bool removeEnabled = false;
+    WithKeysDialog(
+        script,
+        [&](CCustomKeysDlg& dialog)
+        {
+            Choose(dialog.GetCategoriesList(), "Items menu");
+            Choose(dialog.GetCommandsList(), "Rename");
+            Strike(dialog, c.keyCode, c.ctrl, c.alt, c.shift);
+            field = Field(dialog);
+            removeEnabled = dialog.GetRemoveButton()->IsEnabled();
+        },
+        wxID_OK);
+
+    EXPECT_EQ(field, c.field);
+    EXPECT_EQ(removeEnabled, wxString(c.field).StartsWith("Assigned"));
+    EXPECT_EQ(Label(ID_RENAME), c.label);
+    EXPECT_EQ(Accelerator(ID_RENAME), c.accelerator);
+    EXPECT_EQ(Stored(L"RENAME"), c.stored);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Keys, FrameKeyRulesTest,
+    ::testing::Values(
+        KeyCase{"Ctrl Shift K", 'K', true, false, true, "Assigned: Ctrl-K", "Rename\tCtrl-K", "Ctrl+K", L"K"},
+        KeyCase{"K", 'K', false, false, false, "Not allowed without CTRL", "Rename", "", L""},
+        KeyCase{"Alt K", 'K', false, true, false, "Not allowed without CTRL", "Rename", "", L""},
+        KeyCase{"F9", WXK_F9, false, false, false, "Assigned: F9", "Rename\tF9", "F9", L"F9"},
+        KeyCase{"Home", WXK_HOME, false, false, false, "Not allowed without CTRL, SHIFT or ALT", "Rename", "",
+                L""},
+        KeyCase{"Shift Home", WXK_HOME, false, false, true, "Assigned: Shift-Home", "Rename\tShift-Home",
+                "Shift+Home", L"Home"},
+        KeyCase{"Ctrl Alt Del", WXK_DELETE, true, true, false, "Assigned: Ctrl-Alt-Del",
+                "Rename\tCtrl-Alt-Del", "Alt+Ctrl+Delete", L"Del"},
+        KeyCase{"Ctrl Enter", WXK_RETURN, true, false, false, "Not allowed", "Rename", "", L""},
+        KeyCase{"Ctrl keypad 1", WXK_NUMPAD1, true, false, false, "Not allowed", "Rename", "", L""},
+        // A modifier alone says nothing.
+        KeyCase{"Shift", WXK_SHIFT, false, false, true, "", "Rename", "", L""}));
+
+TEST_F(FrameKeysTest, AKeyStruckWithoutACommandChangesNothing)
+{
+    DialogScript script;
+    wxString field = "?";
+    WithKeysDialog(
+        script,
+        [&](CCustomKeysDlg& dialog)
+        {
+            Choose(dialog.GetCategoriesList(), "Items menu");
+            Strike(dialog, 'K', true, false, false);
+            field = Field(dialog);
+        },
+        wxID_OK);
+
+    EXPECT_EQ(field, "");
+    EXPECT_EQ(Label(ID_RENAME), "Rename");
+}
+
+struct DuplicateCase
+{
+    const char* name;
+    int answer;
+    const char* field;
+    const char* renameLabel;
+    const char* pasteLabel;
+};
+
+class FrameDuplicateTest : public FrameKeysTest, public ::testing::WithParamInterface<DuplicateCase>
+{
+};
+
+TEST_P(FrameDuplicateTest, AKeystrokeOfAnotherCommandIsTakenOnlyAfterYes)
+{
+    const DuplicateCase& c = GetParam();
+    DialogScript script;
+    wxString field;
+    WithKeysDialog(
+        script,
+        [&](CCustomKeysDlg& dialog)
+        {
+            Choose(dialog.GetCategoriesList(), "Items menu");
+            Choose(dialog.GetCommandsList(), "Rename");
+            Strike(dialog, 'V', true, false, false);
+            field = Field(dialog);
+        },
+        wxID_OK, [&](DialogScript& s) { s.MessageBox(c.answer, "Duplicate assignment"); });
+
+    ASSERT_EQ(script.Shown().size(), 2u);
+    EXPECT_EQ(script.Shown()[1].message,
+              "The key combination 'Ctrl-V' is already assigned to the command 'Paste'. "
+              "Would you like to override this assignment?");
+    EXPECT_EQ(script.Shown()[1].style & (wxYES_NO | wxICON_QUESTION), wxYES_NO | wxICON_QUESTION);
+    EXPECT_EQ(field, c.field);
+    EXPECT_EQ(Label(ID_RENAME), c.renameLabel);
+    EXPECT_EQ(Label(ID_PASTE), c.pasteLabel);
+}
+
+INSTANTIATE_TEST_SUITE_P(Answers, FrameDuplicateTest,
+                         ::testing::Values(DuplicateCase{"yes", wxID_YES, "Assigned: Ctrl-V",
+                                                         "Rename\tCtrl-V", "Paste"},
+                                           DuplicateCase{"no", wxID_NO, "", "Rename", "Paste\tCtrl-V"}));
+
+TEST_F(FrameKeysTest, AKeystrokeTheCommandHasAlreadyAsksNothing)
+{
+    DialogScript script;
+    WithKeysDialog(
+        script,
+        [&](CCustomKeysDlg& dialog)
+        {
+            Choose(dialog.GetCategoriesList(), "Items menu");
+            Choose(dialog.GetCommandsList(), "Paste");
+            Strike(dialog, 'V', true, false, false);
+        },
+        wxID_OK);
+
+    EXPECT_EQ(script.Shown().size(), 1u);
+    EXPECT_EQ(Label(ID_PASTE), "Paste\tCtrl-V");
+}
+
+TEST_F(FrameKeysTest, CancelUndoesAnOverrideARemovalAndAnAssignment)
+{
+    DialogScript script;
+    WithKeysDialog(
+        script,
+        [&](CCustomKeysDlg& dialog)
+        {
+            Choose(dialog.GetCategoriesList(), "Items menu");
+            Choose(dialog.GetCommandsList(), "Rename");
+            Strike(dialog, 'V', true, false, false);
+            Choose(dialog.GetCommandsList(), "Copy");
+            PressButton(dialog, 2);
+            Choose(dialog.GetCategoriesList(), "File menu");
+            Choose(dialog.GetCommandsList(), "Close database");
+            Strike(dialog, 'W', true, false, false);
+            EXPECT_EQ(Field(dialog), "Assigned: Ctrl-W");
+        },
+        wxID_CANCEL, [](DialogScript& s) { s.MessageBox(wxID_YES, "Duplicate assignment"); });
+
+    EXPECT_EQ(Label(ID_RENAME), "Rename");
+    EXPECT_EQ(Label(ID_PASTE), "Paste\tCtrl-V");
+    EXPECT_EQ(Label(ID_COPY), "Copy\tCtrl-C");
+    EXPECT_EQ(Label(ID_CLOSE_DATABASE), "Close database");
+    EXPECT_EQ(CCustomKeys::Instance()->GetKeystroke({L"ITEMS_MENU", L"", L"PASTE"}, {}).ToString(),
+              L"Ctrl-V");
+    EXPECT_EQ(CCustomKeys::Instance()->GetKeystroke({L"ITEMS_MENU", L"", L"RENAME"}, {}).ToString(), L"");
+    EXPECT_FALSE(CRegistryStore::Application()->HasGroup(L"/CustomKeys"));
+
+    // The next time the dialog opens it lists the keystrokes as they were.
+    DialogScript again;
+    wxArrayString items;
+    WithKeysDialog(
+        again,
+        [&](CCustomKeysDlg& dialog)
+        {
+            Choose(dialog.GetCategoriesList(), "Items menu");
+            items = dialog.GetCommandsList()->GetStrings();
+        },
+        wxID_CANCEL);
+    EXPECT_NE(items.Index("Paste (Ctrl-V)"), wxNOT_FOUND);
+    EXPECT_NE(items.Index("Copy (Ctrl-C)"), wxNOT_FOUND);
+    EXPECT_NE(items.Index("Rename"), wxNOT_FOUND);
+}
+
+TEST_F(FrameKeysTest, ARemovedKeystrokeLeavesTheEntryWithoutAccelerator)
+{
+    DialogScript script;
+    bool removeEnabled = false;
+    WithKeysDialog(
+        script,
+        [&](CCustomKeysDlg& dialog)
+        {
+            Choose(dialog.GetCategoriesList(), "Items menu");
+            Choose(dialog.GetCommandsList(), "Paste");
+            EXPECT_EQ(Field(dialog), "Ctrl-V");
+            PressButton(dialog, 2);
+            removeEnabled = dialog.GetRemoveButton()->IsEnabled();
+        },
+        wxID_OK);
+
+    EXPECT_FALSE(removeEnabled);
+    EXPECT_EQ(Label(ID_PASTE), "Paste");
+    EXPECT_EQ(Accelerator(ID_PASTE), "");
+    EXPECT_EQ(Stored(L"PASTE"), L"");
+}
+
+TEST_F(FrameKeysTest, EntriesOfSubmenusAndNewItemEntriesShowTheirNewKeystrokes)
+{
+    DialogScript script;
+    WithKeysDialog(
+        script,
+        [&](CCustomKeysDlg& dialog)
+        {
+            Choose(dialog.GetCategoriesList(), "View menu");
+            Choose(dialog.GetCommandsList(), "Set keyboard focus to tree pane");
+            Strike(dialog, WXK_F11, false, false, false);
+            Choose(dialog.GetCategoriesList(), "New item...");
+            Choose(dialog.GetCommandsList(), "New: Fixture text");
+            Strike(dialog, 'T', true, true, false);
+        },
+        wxID_OK);
+
+    EXPECT_EQ(Label(ID_FOCUS_TREE_PANE), "Set keyboard focus to tree pane\tF11");
+    EXPECT_EQ(Accelerator(ID_FOCUS_TREE_PANE), "F11");
+    // The new-item entries are numbered in type-id order: file, then text.
+    EXPECT_EQ(Label(FIRST_NEW_ITEM_ID + 1), "New: Fixture text\tCtrl-Alt-T");
+    EXPECT_EQ(Stored(FIXTURE_TEXT_ID), L"T");
+}
+
+TEST_F(FrameKeysTest, SavedKeystrokesAreTheMenusKeystrokesInTheNextRun)
+{
+    DialogScript script;
+    WithKeysDialog(
+        script,
+        [&](CCustomKeysDlg& dialog)
+        {
+            Choose(dialog.GetCategoriesList(), "Items menu");
+            Choose(dialog.GetCommandsList(), "Rename");
+            Strike(dialog, WXK_F9, false, false, true);
+            Choose(dialog.GetCommandsList(), "Cut");
+            PressButton(dialog, 2);
+        },
+        wxID_OK);
+
+    Restart();
+
+    EXPECT_EQ(Label(ID_RENAME), "Rename\tShift-F9");
+    EXPECT_EQ(Label(ID_CUT), "Cut");
+    EXPECT_EQ(Label(ID_PASTE), "Paste\tCtrl-V");
+}
+
+TEST_F(FrameKeysTest, AboutListsTheLoadedModuleWithItsBuildTime)
+{
+    DialogScript script;
+    wxArrayString lines;
+    script.Dialog<CAboutDlg>(
+        [&](CAboutDlg& dialog)
+        {
+            lines = dialog.GetLinesList()->GetStrings();
+            return wxID_CANCEL;
+        },
+        "About...");
+
+    Command(ID_ABOUT);
+
+    EXPECT_TRUE(script.Done());
+    const int module = lines.Index("good.kvp");
+    ASSERT_NE(module, wxNOT_FOUND);
+    ASSERT_LT(static_cast<size_t>(module + 2), lines.size());
+    EXPECT_EQ(lines[module + 1], "      Build time: " FIXTURE_BUILD_TIME);
+    EXPECT_EQ(lines[module + 2], "      Author: " FIXTURE_AUTHOR);
+    EXPECT_NE(lines.Index("            [Data type] Fixture text"), wxNOT_FOUND);
+}
+
+} // namespace
+} // namespace Korvel
