@@ -1,0 +1,139 @@
+// The hit list of the search pages and the path dialog.
+#include "search_results_list.h"
+
+#include <wx/intl.h>
+#include <wx/menu.h>
+#include <wx/msgdlg.h>
+#include <wx/utils.h>
+
+#include "add_remove_tags_dlg.h"
+#include "kv_app.h"
+#include "logger.h"
+#include "search_host.h"
+#include "storix/db_backend.h"
+
+namespace Korvel
+{
+
+// clang-format off
+wxBEGIN_EVENT_TABLE(CSearchResultsList, CItemTree)
+    EVT_TREE_ITEM_MENU(wxID_ANY, CSearchResultsList::OnTreeMenuShow)
+    EVT_MENU(ID_ADD_REMOVE_TAGS, CSearchResultsList::OnAddRemoveTags)
+    EVT_MENU(ID_CUT, CSearchResultsList::OnCut)
+    EVT_MENU(ID_COPY, CSearchResultsList::OnCopy)
+    EVT_MENU(ID_DELETE, CSearchResultsList::OnDelete)
+    EVT_MENU(ID_DELETE_PERM, CSearchResultsList::OnDeletePerm)
+wxEND_EVENT_TABLE()
+    // clang-format on
+
+    CSearchResultsList::CSearchResultsList(CDbBackend* db, wxWindow* parent, wxWindowID id,
+                                           const wxPoint& pos, const wxSize& size, long style,
+                                           const wxString& name)
+    : CItemTree(db, parent, "SearchResultsList", id, pos, size, style, name)
+{
+    const int before = GetColumnCount();
+    AddColumn(_("State"), "ItemState", 50, wxALIGN_LEFT, false);
+    mStateColumn = before;
+    SetColumnEditable(mStateColumn, false);
+    SetColumnAlignment(mStateColumn, wxALIGN_LEFT);
+}
+
+void CSearchResultsList::SetItemAttributes(const Item& item, int changeMask)
+{
+    CItemTree::SetItemAttributes(item, changeMask);
+    const wxTreeItemId node = GetNode(item.ItemId_());
+    if (!node.IsOk())
+        return;
+    if (item.Status_() == Item::DELETED)
+        SetItemText(node, mStateColumn, _("Deleted"));
+    else if (item.Status_() == Item::REVISION)
+        SetItemText(node, mStateColumn, _("Revision"));
+}
+
+std::vector<uint32_t> CSearchResultsList::SelectedItemIds() const
+{
+    wxArrayTreeItemIds selections;
+    GetSelections(selections);
+    std::vector<uint32_t> ids;
+    for (const wxTreeItemId& node : selections)
+    {
+        const uint32_t id = CNodeMap::TestKvId(node) ? GetNodeItemId(node) : 0;
+        if (id != 0)
+            ids.push_back(id);
+    }
+    return ids;
+}
+
+void CSearchResultsList::OnTreeMenuShow(wxTreeEvent&)
+{
+    KV_ENTRY("Korvel::CSearchResultsList::OnTreeMenuShow");
+    wxArrayTreeItemIds selections;
+    if (GetSelections(selections) == 0)
+    {
+        KV_LOG(LOG_DETAIL) << "zero selection; return\n";
+        return;
+    }
+    for (const wxTreeItemId& node : selections)
+        KV_LOG(LOG_DETAIL) << "Selected: " << std::to_wstring(GetNodeItemId(node));
+    wxMenu menu;
+    menu.Append(ID_ADD_REMOVE_TAGS, _("Add or remove tags..."));
+    menu.AppendSeparator();
+    menu.Append(ID_CUT, _("Cut"));
+    menu.Append(ID_COPY, _("Copy"));
+    menu.Append(ID_DELETE, _("Delete"));
+    menu.Append(ID_DELETE_PERM, _("Delete permanently"));
+    PopupMenu(&menu, ScreenToClient(wxGetMousePosition()));
+}
+
+void CSearchResultsList::OnAddRemoveTags(wxCommandEvent&)
+{
+    KV_USRENTRY("Korvel::CSearchResultsList::OnAddRemoveTags");
+    const std::vector<uint32_t> ids = SelectedItemIds();
+    CAddRemoveTagsDlg dialog(this, GetDb(), ids);
+    dialog.ShowModal();
+}
+
+bool CSearchResultsList::Confirm(const wxString& title, const wxString& text)
+{
+    wxMessageDialog box(this, text, title, wxYES_NO | wxICON_ERROR);
+    return box.ShowModal() == wxID_YES;
+}
+
+void CSearchResultsList::OnCut(wxCommandEvent&)
+{
+    KV_USRENTRY("Korvel::CSearchResultsList::OnCut");
+    if (!Confirm(_("Cut"), _("Warning: if the selected items have children, they will be cut as well. Do you "
+                             "want to continue?")))
+        return;
+    if (ISearchHost* host = GetSearchHost())
+        host->CopyOrCut(this, true);
+}
+
+void CSearchResultsList::OnCopy(wxCommandEvent&)
+{
+    KV_USRENTRY("Korvel::CSearchResultsList::OnCopy");
+    if (ISearchHost* host = GetSearchHost())
+        host->CopyOrCut(this, false);
+}
+
+void CSearchResultsList::OnDelete(wxCommandEvent&)
+{
+    KV_USRENTRY("Korvel::CSearchResultsList::OnDelete");
+    if (!Confirm(_("Delete"), _("Warning: if the selected items have children, they will be deleted as well. "
+                                "Do you want to continue?")))
+        return;
+    if (ISearchHost* host = GetSearchHost())
+        host->DeleteItems(this, false);
+}
+
+void CSearchResultsList::OnDeletePerm(wxCommandEvent&)
+{
+    KV_USRENTRY("Korvel::CSearchResultsList::OnDeletePerm");
+    if (!Confirm(_("Delete"), _("Warning: if the selected items have children, they will be deleted as well. "
+                                "Do you want to continue?")))
+        return;
+    if (ISearchHost* host = GetSearchHost())
+        host->DeleteItems(this, true);
+}
+
+} // namespace Korvel

@@ -1,0 +1,340 @@
+// The search windows on a real database opened in the host's back end: a result page lists the hits
+// flat with their count, shows the notice for an empty result (not when restored), keeps its hits when
+// a search fails, goes stale on the events its switch asks for and runs again at idle; the switch, the
+// path dialog, and the search dialog's checks in their order.
+#include "search_result_frame.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <memory>
+#include <set>
+
+#include <wx/checkbox.h>
+#include <wx/frame.h>
+#include <wx/hyperlink.h>
+#include <wx/image.h>
+#include <wx/stattext.h>
+#include <wx/textctrl.h>
+
+#include "dialog_script.h"
+#include "gui_pump.h"
+#include "kv_app.h"
+#include "path_dlg.h"
+#include "search_dlg.h"
+#include "search_params.h"
+#include "search_results_list.h"
+#include "search_rules.h"
+#include "search_test_db.h"
+#include "storix/search_conditions.h"
+#include "test_process.h"
+#include "toggle_bitmap_button.h"
+
+namespace Korvel
+{
+namespace
+{
+
+using Testing::DialogScript;
+using Testing::PumpEvents;
+using Testing::PumpUntil;
+using Testing::SearchTestDatabase;
+
+void UsePrivateSettings()
+{
+    static bool done = false;
+    if (done)
+        return;
+    done = true;
+    const std::string& dir = Testing::ProgramScratchFolder();
+    setenv("XDG_CONFIG_HOME", (dir + "/config").c_str(), 1);
+    setenv("KORVEL_SYSTEM_CONFIG_DIR", (dir + "/system").c_str(), 1);
+    unsetenv("KorvelRegKey");
+    if (!wxImage::FindHandler(wxBITMAP_TYPE_PNG))
+        wxInitAllImageHandlers();
+}
+
+class SearchWindowsTest : public ::testing::Test
+{
+protected:
+    static void SetUpTestSuite() { UsePrivateSettings(); }
+
+    void SetUp() override
+    {
+        mOutline = std::make_unique<SearchTestDatabase>(gDb);
+        mFrame = new wxFrame(nullptr, wxID_ANY, "search", wxDefaultPosition, wxSize(700, 500));
+        mPage = new CSearchResultFrame(mFrame, "Search results 1");
+        mFrame->Show();
+        PumpEvents();
+    }
+    void TearDown() override
+    {
+        mFrame->Destroy();
+        PumpEvents();
+        mOutline.reset();
+    }
+
+    static ISearchCondition* Query(const std::wstring& text)
+    {
+        SearchParams params;
+        params.mQuery = text;
+        return params.ToNewSearchCondition();
+    }
+    // The hits as the list shows them: names in list order, all on one level under the hidden root.
+    std::vector<std::string> Hits()
+    {
+        std::vector<std::string> names;
+        CSearchResultsList* list = mPage->GetResultsList();
+        if (!list->GetKvRoot().IsOk())
+            return names;
+        wxTreeItemIdValue cookie;
+        for (wxTreeItemId node = list->GetFirstChild(list->GetKvRoot(), cookie); node.IsOk();
+             node = list->GetNextChild(list->GetKvRoot(), cookie))
+        {
+            EXPECT_FALSE(list->ItemHasChildren(node));
+            names.push_back(mOutline->NameOf(list->GetNodeItemId(node)));
+        }
+        return names;
+    }
+    std::set<std::string> HitSet()
+    {
+        const std::vector<std::string> hits = Hits();
+        return std::set<std::string>(hits.begin(), hits.end());
+    }
+    void Write(const std::string& name, const std::wstring& title)
+    {
+        Item item;
+        ASSERT_EQ(gDb.ReadItem(mOutline->Id(name), item, -1).mResult, RESULT_OK);
+        item.KeyText_() = title;
+        uint32_t none = 0;
+        ASSERT_EQ(gDb.WriteItem(item, 0x1, false, none).mResult, RESULT_OK);
+    }
+
+    std::unique_ptr<SearchTestDatabase> mOutline;
+    wxFrame* mFrame = nullptr;
+    CSearchResultFrame* mPage = nullptr;
+};
+
+TEST_F(SearchWindowsTest, HitsAreListedFlatWithTheirCountInTheCaption)
+{
+    mPage->DoSearch(Query(L"budget"), 0);
+    EXPECT_EQ(HitSet(), (std::set<std::string>{"A", "B", "C", "D"})) << "C sits under B in the outline";
+    EXPECT_EQ(mPage->GetCaption()->GetLabel(), "(4) budget");
+    EXPECT_TRUE(mPage->GetResultsList()->IsShown());
+    EXPECT_FALSE(mPage->GetNoResultsText()->IsShown());
+
+    // A query without a text condition has no description.
+    auto* statusOnly = new CCompoundCondition(CCompoundCondition::AND);
+    statusOnly->Append(new CItemStatusCondition(2));
+    mPage->DoSearch(statusOnly, 0);
+    EXPECT_EQ(HitSet(), (std::set<std::string>{"E"}));
+    EXPECT_EQ(mPage->GetCaption()->GetLabel(), "(1) ");
+}
+
+TEST_F(SearchWindowsTest, AnEmptyResultShowsTheNoticeUnlessThePageWasRestored)
+{
+    mPage->DoSearch(Query(L"zebra"), CSearchResultFrame::kOptRestore);
+    EXPECT_TRUE(mPage->GetResultsList()->IsShown());
+    EXPECT_FALSE(mPage->GetNoResultsText()->IsShown());
+    EXPECT_EQ(mPage->GetCaption()->GetLabel(), "(0) zebra");
+
+    mPage->DoSearch(Query(L"zebra"), 0);
+    EXPECT_FALSE(mPage->GetResultsList()->IsShown());
+    EXPECT_TRUE(mPage->GetNoResultsText()->IsShown());
+    EXPECT_EQ(mPage->GetNoResultsText()->GetLabel(), "Your search didn't yield any results.");
+
+    mPage->DoSearch(Query(L"quarterly"), 0);
+    EXPECT_TRUE(mPage->GetResultsList()->IsShown());
+    EXPECT_FALSE(mPage->GetNoResultsText()->IsShown());
+    EXPECT_EQ(Hits(), (std::vector<std::string>{"A"}));
+}
+
+TEST_F(SearchWindowsTest, AFailedSearchKeepsTheHitsAndShowsTheTextWithoutACount)
+{
+    mPage->DoSearch(Query(L"budget"), 0);
+    auto* broken = static_cast<CCompoundCondition*>(Query(L"broken"));
+    broken->Append(new CCompoundCondition(CCompoundCondition::OR));
+    DialogScript script;
+    script.MessageBox(wxID_OK, "Search");
+    mPage->DoSearch(broken, 0);
+    ASSERT_TRUE(script.Done());
+    EXPECT_EQ(
+        script.Shown().at(0).message,
+        "Text search failed. One of your search conditions is empty. Please edit your query and retry.");
+    EXPECT_EQ(HitSet(), (std::set<std::string>{"A", "B", "C", "D"}));
+    EXPECT_EQ(mPage->GetCaption()->GetLabel(), "broken");
+    EXPECT_EQ(mPage->GetCurrentQuery(), broken);
+}
+
+TEST_F(SearchWindowsTest, WithoutTheSwitchOnlyRemovingAHitMakesThePageStaleAndIdleRunsItAgain)
+{
+    mPage->SetAutoRefresh(false);
+    mPage->DoSearch(Query(L"budget"), 0);
+    Write("D", L"Other budget renamed");
+    EXPECT_FALSE(mPage->IsRefreshNeeded()) << "a write with the switch off";
+    ASSERT_EQ(gDb.DeleteBranch(mOutline->Id("B")).mResult, RESULT_OK);
+    EXPECT_TRUE(mPage->IsRefreshNeeded()) << "B and C were hits";
+    EXPECT_EQ(HitSet(), (std::set<std::string>{"A", "B", "C", "D"})) << "nothing runs inside the event";
+    ASSERT_TRUE(PumpUntil([this] { return !mPage->IsRefreshNeeded(); }));
+    EXPECT_EQ(HitSet(), (std::set<std::string>{"A", "D"}));
+    EXPECT_EQ(mPage->GetCaption()->GetLabel(), "(2) budget");
+}
+
+TEST_F(SearchWindowsTest, WithTheSwitchAnyWriteButAReminderMakesThePageStale)
+{
+    const uint32_t reminder = mOutline->Add("M", 0, L"Alarm", L"", L"", kReminderDataType);
+    mPage->SetAutoRefresh(true);
+    mPage->DoSearch(Query(L"budget"), 0);
+    // The written record carries no type: the page reads it.
+    Item alarm;
+    alarm.ItemId_() = reminder;
+    alarm.KeyText_() = L"Alarm budget";
+    uint32_t none = 0;
+    ASSERT_EQ(gDb.WriteItem(alarm, 0x1, false, none).mResult, RESULT_OK);
+    EXPECT_FALSE(mPage->IsRefreshNeeded()) << "a reminder";
+    const uint32_t added = mOutline->Add("F", 0, L"Fresh", L"", L"", L"");
+    EXPECT_FALSE(mPage->IsRefreshNeeded()) << "adding changes nothing";
+    Item fresh;
+    fresh.ItemId_() = added;
+    fresh.KeyText_() = L"Fresh budget";
+    ASSERT_EQ(gDb.WriteItem(fresh, 0x1, false, none).mResult, RESULT_OK);
+    EXPECT_TRUE(mPage->IsRefreshNeeded()) << "an item that is not listed";
+    ASSERT_TRUE(PumpUntil([this] { return !mPage->IsRefreshNeeded(); }));
+    EXPECT_EQ(HitSet(), (std::set<std::string>{"A", "B", "C", "D", "F", "M"}));
+}
+
+TEST_F(SearchWindowsTest, ThePageOwnsOneTreeAtATime)
+{
+    struct Probe : CItemStatusCondition
+    {
+        explicit Probe(int* destroyed) : CItemStatusCondition(1), mDestroyed(destroyed) {}
+        ~Probe() override { ++*mDestroyed; }
+        int* mDestroyed;
+    };
+    int destroyed = 0;
+    auto* first = new CCompoundCondition(CCompoundCondition::AND);
+    first->Append(new Probe(&destroyed));
+    mPage->DoSearch(first, 0);
+    auto* second = new CCompoundCondition(CCompoundCondition::AND);
+    second->Append(new Probe(&destroyed));
+    mPage->DoSearch(second, 0);
+    EXPECT_EQ(destroyed, 1);
+    mPage->DoSearch(second, 0);
+    EXPECT_EQ(destroyed, 1) << "its own tree handed back is kept";
+    mPage->Destroy();
+    PumpEvents();
+    EXPECT_EQ(destroyed, 2);
+}
+
+TEST_F(SearchWindowsTest, TheSwitchFlipsOnEveryClickAndTheSettingGivesItsStart)
+{
+    CToggleBitmapButton* toggle =
+        dynamic_cast<CToggleBitmapButton*>(mPage->FindWindow(CToggleBitmapButton::kId));
+    ASSERT_NE(toggle, nullptr);
+    EXPECT_FALSE(toggle->GetValue()) << "AutoRefreshDefault is 0";
+    EXPECT_EQ(toggle->GetToolTipText(), "Auto refresh is turned off");
+    for (bool expected : {true, false})
+    {
+        wxCommandEvent click(wxEVT_BUTTON, CToggleBitmapButton::kId);
+        click.SetEventObject(toggle);
+        toggle->ProcessWindowEvent(click);
+        EXPECT_EQ(toggle->GetValue(), expected);
+        EXPECT_EQ(mPage->GetAutoRefresh(), expected);
+        EXPECT_EQ(toggle->GetToolTipText(),
+                  expected ? "Auto refresh is turned on" : "Auto refresh is turned off");
+    }
+}
+
+TEST_F(SearchWindowsTest, ThePathDialogNestsTheChainFromTheRootDownAndExpandsIt)
+{
+    auto* dialog = new CPathDlg(mPage, "Path: Misc", &gDb, mOutline->Id("C"));
+    CSearchResultsList* list = dialog->GetList();
+    std::vector<std::string> chain;
+    wxTreeItemId node = list->GetKvRoot();
+    ASSERT_TRUE(node.IsOk());
+    EXPECT_EQ(list->GetItemText(node), "Root");
+    while (true)
+    {
+        wxTreeItemIdValue cookie;
+        const wxTreeItemId child = list->GetFirstChild(node, cookie);
+        if (!child.IsOk())
+            break;
+        EXPECT_TRUE(list->IsExpanded(node));
+        EXPECT_EQ(list->GetChildrenCount(node, false), 1u);
+        chain.push_back(mOutline->NameOf(list->GetNodeItemId(child)));
+        node = child;
+    }
+    EXPECT_EQ(chain, (std::vector<std::string>{"A", "B", "C"}));
+    dialog->Destroy();
+}
+
+TEST_F(SearchWindowsTest, TheStateColumnMarksDeletedItemsAndRevisions)
+{
+    SearchParams params;
+    params.mQuery = L"budget";
+    params.mSearchDeleted = true;
+    params.mSearchRevisions = true;
+    mPage->DoSearch(params.ToNewSearchCondition(), 0);
+    CSearchResultsList* list = mPage->GetResultsList();
+    const int column = list->GetStateColumn();
+    EXPECT_EQ(list->GetItemText(list->GetNode(mOutline->Id("E")), column), "Deleted");
+    EXPECT_EQ(list->GetItemText(list->GetNode(mOutline->Id("R")), column), "Revision");
+    EXPECT_EQ(list->GetItemText(list->GetNode(mOutline->Id("A")), column), "");
+}
+
+// The dialog is shown for real; each step sets its controls and presses OK.
+TEST_F(SearchWindowsTest, TheSearchDialogChecksTheQueryFirstThenTheGroupsAndWritesBackFirst)
+{
+    SearchParams params;
+    params.mBranchId = mOutline->Id("B");
+    DialogScript script;
+    script.Interact<CSearchDlg>(
+        [&](CSearchDlg& dialog)
+        {
+            EXPECT_EQ(dialog.GetBranchLabel()->GetLabel(), "Search branch: 'Notes'.");
+            EXPECT_FALSE(dialog.GetHelpText()->IsShown());
+            const auto box = [&](int id) { return static_cast<wxCheckBox*>(dialog.FindWindow(id)); };
+            for (int id : {CSearchDlg::ID_TITLES, CSearchDlg::ID_CONTENT, CSearchDlg::ID_TAGS,
+                           CSearchDlg::ID_NORMAL, CSearchDlg::ID_DELETED, CSearchDlg::ID_REVISIONS})
+                box(id)->SetValue(false);
+            Testing::PressButton(dialog, wxID_OK);
+            EXPECT_TRUE(dialog.IsModal()) << "an empty query";
+            dialog.GetQueryField()->SetValue(L"budget");
+            Testing::PressButton(dialog, wxID_OK);
+            EXPECT_TRUE(dialog.IsModal()) << "empty groups";
+            EXPECT_EQ(params.mQuery, L"budget") << "written back before the checks";
+            EXPECT_FALSE(params.mSearchNormal);
+            box(CSearchDlg::ID_TAGS)->SetValue(true);
+            box(CSearchDlg::ID_DELETED)->SetValue(true);
+            Testing::PressButton(dialog, wxID_OK);
+        },
+        "Search...");
+    script.MessageBox(wxID_OK, "Search");
+    script.MessageBox(wxID_OK, "Search");
+    CSearchDlg dialog(mFrame, "Search...", &params);
+    EXPECT_EQ(dialog.ShowModal(), wxID_OK);
+    ASSERT_TRUE(script.Done());
+    EXPECT_EQ(script.Shown().at(1).message, "One of your search conditions is empty.");
+    EXPECT_EQ(script.Shown().at(2).message, "Please select one or more check boxes in every group.");
+    EXPECT_TRUE(params.mSearchTags);
+    EXPECT_FALSE(params.mSearchTitles);
+    EXPECT_TRUE(params.mSearchDeleted);
+    EXPECT_FALSE(params.mSearchNormal);
+    EXPECT_EQ(params.mDataType, L"");
+    EXPECT_EQ(params.mTargetWindow, L"_new");
+}
+
+TEST_F(SearchWindowsTest, TheSearchDialogShowsTheWholeDatabaseAndItsHelpOnce)
+{
+    SearchParams params;
+    CSearchDlg dialog(mFrame, "Search...", &params);
+    EXPECT_EQ(dialog.GetBranchLabel()->GetLabel(), "Searching entire database.");
+    EXPECT_EQ(dialog.GetKeyText(999999).substr(0, 7), "Error: ");
+    wxHyperlinkEvent click(dialog.GetHelpLink(), CSearchDlg::ID_HELP_LINK, wxString());
+    dialog.GetHelpLink()->GetEventHandler()->ProcessEvent(click);
+    EXPECT_TRUE(dialog.GetHelpText()->IsShown());
+    EXPECT_FALSE(dialog.GetHelpLink()->IsShown());
+}
+
+} // namespace
+} // namespace Korvel
