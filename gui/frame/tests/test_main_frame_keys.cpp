@@ -14,6 +14,7 @@
 #include <wx/listbox.h>
 #include <wx/menu.h>
 #include <wx/stattext.h>
+#include <wx/uiaction.h>
 
 #include "about_dlg.h"
 #include "command_table.h"
@@ -245,6 +246,45 @@ INSTANTIATE_TEST_SUITE_P(
         KeyCase{"Ctrl keypad 1", WXK_NUMPAD1, true, false, false, "Not allowed", "Rename", "", L""},
         // A modifier alone says nothing.
         KeyCase{"Shift", WXK_SHIFT, false, false, true, "", "Rename", "", L""}));
+
+// Keys struck for real while the commands list has the focus reach the dialog: a refused arrow key does
+// not move the selection, and Ctrl+K is assigned.
+TEST_F(FrameKeysTest, KeysStruckInTheCommandsListAreTakenAsKeystrokes)
+{
+    DialogScript script;
+    int selectionAfterDown = -1;
+    int renameRow = -1;
+    wxString refused;
+    wxString assigned;
+    WithKeysDialog(
+        script,
+        [&](CCustomKeysDlg& dialog)
+        {
+            Choose(dialog.GetCategoriesList(), "Items menu");
+            Choose(dialog.GetCommandsList(), "Rename");
+            wxListBox* list = dialog.GetCommandsList();
+            renameRow = list->GetSelection();
+            dialog.Raise();
+            list->SetFocus();
+            wxUIActionSimulator input;
+            // Without a window manager the keyboard follows the pointer.
+            input.MouseMove(list->GetScreenRect().GetLeftTop() + wxPoint(20, 20));
+            Testing::PumpEvents();
+            input.Char(WXK_DOWN);
+            Testing::PumpUntil([&] { return !Field(dialog).empty(); });
+            refused = Field(dialog);
+            selectionAfterDown = list->GetSelection();
+            input.Char('k', wxMOD_CONTROL);
+            Testing::PumpUntil([&] { return Field(dialog).StartsWith("Assigned"); });
+            assigned = Field(dialog);
+        },
+        wxID_OK);
+
+    EXPECT_EQ(refused, "Not allowed without CTRL, SHIFT or ALT");
+    EXPECT_EQ(selectionAfterDown, renameRow);
+    EXPECT_EQ(assigned, "Assigned: Ctrl-K");
+    EXPECT_EQ(Label(ID_RENAME), "Rename\tCtrl-K");
+}
 
 TEST_F(FrameKeysTest, AKeyStruckWithoutACommandChangesNothing)
 {
