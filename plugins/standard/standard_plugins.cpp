@@ -4,6 +4,7 @@
 #include <wx/intl.h>
 
 #include "file_document.h"
+#include "file_renderer_actions.h"
 #include "folder_document.h"
 #include "folder_renderer.h"
 #include "i_plugins_common.h"
@@ -56,7 +57,7 @@ const DataTypeClasses kDataTypes[] = {
      &CPlainTextDocument::SupportsFilename, &CPlainTextDocument::GetDatatypeIcon},
     {kTypeRtf, "CRtfDocument", "CRtfRenderer", &NewDocument<CRtfDocument>, nullptr,
      &CRtfDocument::SupportsFilename, &CRtfDocument::GetDatatypeIcon},
-    {kTypeFile, "CFileDocument", "CFileRenderer", &NewDocument<CFileDocument>, nullptr,
+    {kTypeFile, "CFileDocument", "CFileRenderer_Actions", &NewDocument<CFileDocument>, &CreateFileRenderer,
      &CFileDocument::SupportsFilename, &CFileDocument::GetDatatypeIcon},
     {kTypeFolder, "CFolderDocument", "CFolderRenderer", &NewDocument<CFolderDocument>,
      &NewRenderer<CFolderRenderer>, &CFolderDocument::SupportsFilename, &CFolderDocument::GetDatatypeIcon},
@@ -144,7 +145,7 @@ void StandardQueryPlugins(std::vector<PluginInfo>* plugins)
         plugins->push_back(info);
     // The start-up work of the module's classes, in this order, as they arrive.
     KV_LOG(LOG_WARNING) << "CSpellingDictionaries is not in this build: no dictionaries listed";
-    KV_LOG(LOG_WARNING) << "CFileRenderer_Actions is not in this build: no files to recover";
+    CFileRenderer_Actions::RecoverFiles();
     LogOfficeVersions();
 }
 

@@ -13,3 +13,21 @@ korvel_add_test(NAME test_standard_file_document LABEL unit
 korvel_add_test(NAME test_file_actions_logic LABEL unit
     SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_file_actions_rules.cpp ${CMAKE_CURRENT_LIST_DIR}/test_file_recovery.cpp
     LIBS korvel_standard)
+# The actions page in a window on real databases, the launcher recording; the recovery offer when the host
+# loads the module after a run holding a copy was killed.
+korvel_add_test(NAME test_file_actions_page LABEL gui
+    SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_file_renderer_actions.cpp
+    LIBS korvel_standard storix)
+if(TARGET test_file_actions_page)
+    target_include_directories(test_file_actions_page PRIVATE ${CMAKE_SOURCE_DIR}/gui)
+endif()
+korvel_add_test(NAME test_file_recovery_offer LABEL gui
+    SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_file_recovery_dialog.cpp
+    LIBS korvel_standard korvel_plugin_host kvregistry)
+if(TARGET test_file_recovery_offer)
+    target_link_options(test_file_recovery_offer PRIVATE "LINKER:--no-as-needed")
+    target_include_directories(test_file_recovery_offer PRIVATE ${CMAKE_SOURCE_DIR}/gui/plugins/tests)
+    target_compile_definitions(test_file_recovery_offer PRIVATE
+        KV_STANDARD_MODULE="$<TARGET_FILE:korvel_standard_module>" KV_FIXTURE_DIR="")
+    add_dependencies(test_file_recovery_offer korvel_standard_module)
+endif()

@@ -7,17 +7,19 @@
 
 #include <csignal>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <map>
 #include <string>
+#include <vector>
 
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include "file_recovery.h"
 #include "registry_store.h"
-#include "temp_dir.h"
+#include "test_process.h"
 #include "utf.h"
 
 namespace Korvel::Testing
@@ -30,6 +32,37 @@ inline std::string ReadFileText(const std::string& path)
     text << in.rdbuf();
     return text.str();
 }
+
+// A folder for one test inside the test program's scratch folder. The toolkit's libraries note the user's
+// folders from the environment the first time they look and write there afterwards (the file chooser
+// does), so what they write after this folder went lands in the program's scratch folder, which goes at
+// the end of the program, instead of counting as left behind by a test.
+class ScratchDir
+{
+public:
+    ScratchDir()
+    {
+        std::string pattern = ProgramScratchFolder() + "/test-XXXXXX";
+        std::vector<char> buf(pattern.begin(), pattern.end());
+        buf.push_back('\0');
+        if (mkdtemp(buf.data()))
+            mPath = buf.data();
+    }
+    ~ScratchDir()
+    {
+        std::error_code ec;
+        std::filesystem::remove_all(mPath, ec);
+    }
+    ScratchDir(const ScratchDir&) = delete;
+    ScratchDir& operator=(const ScratchDir&) = delete;
+
+    const std::string& Path() const { return mPath; }
+    std::string File(const std::string& name) const { return mPath + "/" + name; }
+    std::wstring WFile(const std::string& name) const { return Utf8ToWide(File(name)); }
+
+private:
+    std::string mPath;
+};
 
 class RecoveryEnv
 {
@@ -60,7 +93,7 @@ public:
     CRegistryStore& Store() { return *CRegistryStore::Application(); }
     static std::wstring ValueOf(const std::wstring& path) { return std::wstring(kRecoveryGroup) + L"/" + path; }
 
-    TempDir mDir;
+    ScratchDir mDir;
 
 private:
     std::map<std::string, std::pair<bool, std::string>> mSaved;
