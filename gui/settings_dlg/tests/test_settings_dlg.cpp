@@ -10,8 +10,11 @@
 #include <string>
 #include <vector>
 
+#include <wx/button.h>
 #include <wx/checkbox.h>
 #include <wx/choice.h>
+#include <wx/dirdlg.h>
+#include <wx/filefn.h>
 #include <wx/fontpicker.h>
 #include <wx/panel.h>
 #include <wx/radiobut.h>
@@ -324,6 +327,44 @@ TEST_F(SettingsDlgTest, ARefusingPageKeepsTheDialogOpenAfterTheEarlierPagesWrote
     EXPECT_EQ(mDialog->GetReturnCode(), wxID_OK);
     EXPECT_EQ(ReadSettingLong(L"EnableLogs"), 0);
     WriteSettingLong(L"EnableLogs", 1);
+}
+
+TEST_F(SettingsDlgTest, BrowseFillsTheFolderFieldAndOnlyOkStoresIt)
+{
+    WriteSettingString(L"SpecialFolder", L"/before");
+    const std::string chosen = mDir.File("\u00fcberwacht");
+    ASSERT_TRUE(wxMkdir(wxString::FromUTF8(chosen)));
+    Open();
+    DialogScript script;
+    script.Interact<wxDirDialog>([&](wxDirDialog& chooser) { Testing::AcceptChooser(chooser, wxString::FromUTF8(chosen)); });
+    wxCommandEvent browse(wxEVT_BUTTON, CGeneralSettingsPage::ID_BROWSE);
+    Control<wxButton>(CGeneralSettingsPage::ID_BROWSE)->ProcessWindowEvent(browse);
+    ASSERT_EQ(script.Shown().size(), 1u);
+    EXPECT_EQ(script.Shown()[0].message, "Please choose the folder that you want to be Calvanet's special folder.");
+    EXPECT_EQ(Control<wxTextCtrl>(15001)->GetValue(), wxString::FromUTF8(chosen));
+    EXPECT_EQ(ReadSettingString(L"SpecialFolder"), L"/before");
+    PressOk();
+    EXPECT_EQ(ReadSettingString(L"SpecialFolder"), wxString::FromUTF8(chosen).ToStdWstring());
+}
+
+TEST_F(SettingsDlgTest, AWrapCheckBoxBreaksALongLabelIntoLinesOfAtMost400Pixels)
+{
+    Open();
+    const wxString words = "Confirm every single operation that moves, copies or deletes items in the tree, "
+                           "whichever way it was started, before anything is changed in the database";
+    CWrapCheckBox box(mDialog, wxID_ANY, words);
+    box.WrapLabel();
+    const wxString label = box.GetLabel();
+    EXPECT_TRUE(label.Contains("\n"));
+    wxString joined = label;
+    joined.Replace("\n", " ");
+    EXPECT_EQ(joined, words);
+    for (const wxString& line : wxSplit(label, '\n', '\0'))
+        EXPECT_LE(box.GetTextExtent(line).GetWidth(), 400) << line;
+
+    CWrapCheckBox shortBox(mDialog, wxID_ANY, "Short");
+    shortBox.WrapLabel();
+    EXPECT_EQ(shortBox.GetLabel(), "Short");
 }
 
 } // namespace
