@@ -16,9 +16,6 @@ namespace Korvel
 namespace
 {
 
-// The header's fixed fields: version, header size, two string lengths and the file size.
-constexpr size_t kHeaderFixedBytes = 2 + 4 + 4 + 4 + 4;
-
 size_t Utf8Bytes(wchar_t c)
 {
     const auto code = static_cast<uint32_t>(c);
