@@ -152,6 +152,9 @@ wxEND_EVENT_TABLE()
     // 11.
     mFileDropTarget = new CMainFrameFileTarget(this);
     SetDropTarget(mFileDropTarget);
+    // The generated blocks, the clipboard commands and the main tree's drop target.
+    BindNewItemCommands();
+    BindClipboardCommands();
     // 12. The monitored folder, and the global hot keys of step 1, join with their own subsystem.
     // 13.
     ExtensionInitStruct init;
@@ -170,6 +173,7 @@ CKvMainFrame::~CKvMainFrame()
 {
     KV_ENTRY("Korvel::CKvMainFrame::~CKvMainFrame");
     mDestroying = true;
+    FlushClipboard();
     delete mTrayIcon;
     mTrayIcon = nullptr;
     mAuiManager.UnInit();

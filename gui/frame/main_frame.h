@@ -34,6 +34,7 @@ class wxMenu;
 class wxMenuBar;
 class wxTextCtrl;
 class wxTreeEvent;
+class wxTreeItemId;
 
 namespace Korvel
 {
@@ -47,6 +48,7 @@ class CTagsFrame;
 class CItemViewNotebook;
 class IRenderer;
 class IRendererInitStruct;
+class IDocument;
 
 class CKvMainFrame : public wxFrame, public ISubscriber, public IApplication, public ICustomizableToolbarHost
 {
@@ -160,6 +162,28 @@ public:
     // no item's renderer.
     IRenderer* GetCurrentRenderer();
 
+    // New items, templates, import and export (main_frame_new_items.cpp).
+    // Imports the files through the importer of files under the target node (when valid) or as the
+    // selection decides: mode 0 for files dropped on the tree, 1 for the monitored folder, whose files the
+    // importer renames once imported.
+    void ImportFiles(const wxArrayString& files, int mode, const wxTreeItemId& target);
+    // The parent item of dropped content: the target node's item, else the one selected item, else 0.
+    uint32_t ChooseDropTarget(const wxTreeItemId& target);
+    // Adds an item of the data type under the parent and makes its document (frame: the application the
+    // document sees, none without a window). Null after a failure, which is shown; the item stays when only
+    // the document could not be made, and its id goes into newId (when given) whenever it was added. The
+    // caller deletes the document.
+    static IDocument* CreateDocumentFromNew(CKvMainFrame* frame, uint32_t parent, const wxString& title,
+                                            const wxString& typeId, uint32_t* newId);
+
+    // The clipboard and drops (main_frame_clipboard.cpp).
+    // Puts the selection of the list (the main tree when null) on the clipboard: operation 0 copies, 1 cuts.
+    void CopyOrCut(int operation, CItemTree* list);
+    void OnTreePane_FileDrop(const wxArrayString& files, const wxTreeItemId& target);
+    void OnTreePane_UrlDrop(const wxString& address, const wxTreeItemId& target);
+    void OnTreePane_RtfDrop(const std::string& rtf, const wxTreeItemId& target);
+    void OnTreePane_TextDrop(const wxString& text, const wxTreeItemId& target);
+
     // Tools and Help commands (main_frame_tools_menu.cpp), bound by BindToolsMenu from the constructor.
     void BindToolsMenu();
     // The automatic update check of the start: runs the updater command when a check is due.
@@ -217,6 +241,21 @@ protected:
     void OnMenu_Items_Revisions(wxCommandEvent& event);
     // The main tree's context menu: a copy of the Items menu.
     void OnMenu_Items_Show(wxTreeEvent& event);
+    // New items, templates, import and export (main_frame_new_items.cpp), bound by BindNewItemCommands.
+    void OnMenu_Items_NewItem(wxCommandEvent& event);
+    void OnMenu_Items_FromTemplate(wxCommandEvent& event);
+    void OnMenu_Items_Import(wxCommandEvent& event);
+    void OnMenu_Items_Export(wxCommandEvent& event);
+    void BindNewItemCommands();
+    // Cut, copy, paste and paste as reference (main_frame_clipboard.cpp), bound by BindClipboardCommands,
+    // which also gives the main tree its drop target; FlushClipboard leaves the clipboard's content to the
+    // desktop when the window goes.
+    void OnMenu_Items_Cut(wxCommandEvent& event);
+    void OnMenu_Items_Copy(wxCommandEvent& event);
+    void OnMenu_Items_Paste(wxCommandEvent& event);
+    void OnMenu_Items_PasteReference(wxCommandEvent& event);
+    void BindClipboardCommands();
+    void FlushClipboard();
     // View commands (main_frame_view_menu.cpp).
     void OnMenu_Items_Back(wxCommandEvent& event);
     void OnMenu_Items_Forward(wxCommandEvent& event);

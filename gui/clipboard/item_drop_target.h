@@ -1,0 +1,65 @@
+// What other programs drop on the main tree: files, a web address, rich text or text. The drop target
+// takes one of them, lets ClassifyDrop (clipboard_rules.h) decide which handler it goes to, and hands it
+// with the tree node under the drop point (a null node when the point is on no item) to the handler.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include <wx/arrstr.h>
+#include <wx/dnd.h>
+#include <wx/treebase.h>
+
+#include "clipboard_rules.h"
+
+class wxCustomDataObject;
+class wxFileDataObject;
+class wxTextDataObject;
+
+namespace Korvel
+{
+
+class CTreeListCtrl;
+
+class IItemDropHandler
+{
+public:
+    virtual ~IItemDropHandler() = default;
+    virtual void OnTreePane_FileDrop(const wxArrayString& files, const wxTreeItemId& target) = 0;
+    virtual void OnTreePane_UrlDrop(const wxString& address, const wxTreeItemId& target) = 0;
+    virtual void OnTreePane_RtfDrop(const std::string& rtf, const wxTreeItemId& target) = 0;
+    virtual void OnTreePane_TextDrop(const wxString& text, const wxTreeItemId& target) = 0;
+};
+
+class CMainTreeDropTarget : public wxDropTarget
+{
+public:
+    // The offered form of a dragged link: UTF-16 "address\ntitle".
+    static constexpr const char* kMozUrlFormat = "text/x-moz-url";
+    static constexpr const char* kRtfFormat = "text/rtf";
+
+    // The target owns the handler.
+    CMainTreeDropTarget(CTreeListCtrl* tree, std::unique_ptr<IItemDropHandler> handler);
+
+    wxDragResult OnDragOver(wxCoord x, wxCoord y, wxDragResult def) override;
+    wxDragResult OnData(wxCoord x, wxCoord y, wxDragResult def) override;
+
+    // Hands what the data object received to its handler, as a drop at the point in the tree's own
+    // coordinates; false when it held nothing usable.
+    bool DeliverReceived(wxCoord x, wxCoord y);
+    // What the data object holds, read as the format it received.
+    ReceivedDrop ReadReceived() const;
+
+    wxDataObjectComposite* GetComposite() const { return mComposite; }
+
+private:
+    CTreeListCtrl* mTree;
+    std::unique_ptr<IItemDropHandler> mHandler;
+    wxDataObjectComposite* mComposite;
+    wxCustomDataObject* mUrl;
+    wxFileDataObject* mFiles;
+    wxCustomDataObject* mRtf;
+    wxTextDataObject* mText;
+};
+
+} // namespace Korvel

@@ -1,0 +1,360 @@
+// Cut, copy, paste and paste as reference in the main window on real databases and the real clipboard of
+// the display: branches copied within one database and into a second, with their internal links leading
+// to the copies; the copy modes; a cut that the clipboard refuses; blocks that are not the program's;
+// references within one database and refused across two; and a paste in a second running program.
+#include "main_frame.h"
+
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <string>
+#include <vector>
+
+#include <wx/clipbrd.h>
+#include <wx/dataobj.h>
+
+#include "clipboard_test_env.h"
+#include "command_table.h"
+#include "dialog_script.h"
+#include "gui_pump.h"
+#include "kv_data_object.h"
+#include "main_frame_view_menu.h"
+#include "settings.h"
+#include "system_clipboard.h"
+
+namespace Korvel
+{
+namespace
+{
+
+using Testing::DialogScript;
+
+class ClipboardTest : public Testing::ClipboardFrameTest
+{
+protected:
+    void TearDown() override
+    {
+        WriteSettingLong(L"BranchCopyModeClipboard", 2);
+        ClipboardFrameTest::TearDown();
+    }
+
+    // The record on the clipboard now, read back as a paste reads it.
+    CClipboardObject ClipboardRecord()
+    {
+        CClipboardSession clipboard;
+        EXPECT_TRUE(clipboard.IsOpen());
+        CKvDataObject data;
+        EXPECT_TRUE(clipboard.Access().IsSupported(CKvDataObject::Format()));
+        clipboard.Access().GetData(data);
+        EXPECT_EQ(data.GetReadResult().mResult, RESULT_OK);
+        return data.GetClipboardObject();
+    }
+
+    // Puts bytes on the clipboard under the format, as another program could.
+    static void Offer(const wxString& format, const std::string& bytes)
+    {
+        ASSERT_TRUE(wxTheClipboard->Open());
+        auto* data = new wxCustomDataObject(wxDataFormat(format));
+        data->SetData(bytes.size(), bytes.data());
+        wxTheClipboard->SetData(data);
+        wxTheClipboard->Close();
+    }
+
+    // The pasted copy of A under the parent, with its two children, whose link leads to the pasted target.
+    void ExpectPastedCopyOfA(uint32_t parent)
+    {
+        const uint32_t copy = ChildTitled(parent, L"A");
+        ASSERT_NE(copy, 0u);
+        ASSERT_NE(copy, mA);
+        const uint32_t target = ChildTitled(copy, L"Target");
+        const uint32_t linking = ChildTitled(copy, L"Linking");
+        ASSERT_NE(target, 0u);
+        ASSERT_NE(linking, 0u);
+        const std::string rtf = RtfOf(linking);
+        EXPECT_NE(rtf.find(Testing::InternalLink(target)), std::string::npos) << rtf;
+        EXPECT_EQ(rtf.find(Testing::InternalLink(mTarget)), std::string::npos) << rtf;
+    }
+};
+
+TEST_F(ClipboardTest, ABranchCopiedAndPastedInOneDatabaseLinksToItsCopies)
+{
+    Select({mA});
+    Command(ID_COPY);
+    Select({mB});
+    Command(ID_PASTE);
+    ExpectPastedCopyOfA(mB);
+    // The source keeps its own link.
+    EXPECT_NE(RtfOf(mLinking).find(Testing::InternalLink(mTarget)), std::string::npos);
+    EXPECT_EQ(Children(mA).size(), 2u);
+}
+
+TEST_F(ClipboardTest, ABranchPastedIntoASecondDatabaseLinksToItsCopies)
+{
+    Select({mA});
+    Command(ID_COPY);
+    ASSERT_TRUE(mFrame->CloseDatabase());
+    const std::wstring second = mDir.WFile("second.kvd");
+    {
+        // Ids in the second database differ from the first's.
+        CDbBackend db;
+        ASSERT_EQ(db.OpenDatabase(second, L"").mResult, RESULT_OK);
+        for (int i = 0; i < 5; ++i)
+            Add(db, 0, L"filler");
+    }
+    ASSERT_TRUE(mFrame->OpenDatabase(second, false));
+    Select({0});
+    Command(ID_PASTE);
+    ExpectPastedCopyOfA(0);
+}
+
+TEST_F(ClipboardTest, SeveralSelectedNodesPasteOnceUnderTheFirst)
+{
+    Select({mTarget});
+    Command(ID_COPY);
+    // The tree lists its selection in its own order: A before B.
+    Select({mB, mA});
+    Command(ID_PASTE);
+    EXPECT_EQ(Children(mA).size(), 3u);
+    EXPECT_TRUE(Children(mB).empty());
+}
+
+struct CopyModeCase
+{
+    int command;
+    long setting;
+    // Branches on the clipboard and the items in each.
+    std::vector<size_t> branches;
+    bool removed;
+};
+
+class CopyModeTest : public ClipboardTest, public ::testing::WithParamInterface<CopyModeCase>
+{
+};
+
+TEST_P(CopyModeTest, TheSelectionOfAParentAndItsChildGoesOnTheClipboardAsTheModeSays)
+{
+    const CopyModeCase& c = GetParam();
+    WriteSettingLong(L"BranchCopyModeClipboard", c.setting);
+    Select({mA, mTarget});
+    Command(c.command);
+    const CClipboardObject record = ClipboardRecord();
+    std::vector<size_t> branches;
+    for (const CClipboardBranch& branch : record.GetBranches())
+        branches.push_back(branch.GetItemCount());
+    EXPECT_EQ(branches, c.branches);
+    EXPECT_EQ(gDb.ItemExists(mA), !c.removed);
+    EXPECT_EQ(gDb.ItemExists(mTarget), !c.removed);
+    EXPECT_EQ(gDb.ItemExists(mLinking), !c.removed);
+    if (c.removed)
+    {
+        // What was cut comes back whole.
+        Select({mB});
+        Command(ID_PASTE);
+        ExpectPastedCopyOfA(mB);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Modes, CopyModeTest,
+                         ::testing::Values(CopyModeCase{ID_COPY, 2, {3}, false},
+                                           CopyModeCase{ID_COPY, 1, {1, 1}, false},
+                                           CopyModeCase{ID_COPY, 0, {1, 1}, false},
+                                           CopyModeCase{ID_CUT, 1, {3}, true},
+                                           CopyModeCase{ID_CUT, 2, {3}, true}));
+
+// A clipboard that refuses what it is handed.
+class CRefusingClipboard : public CSystemClipboard
+{
+public:
+    bool SetData(wxDataObject* data) override
+    {
+        delete data;
+        ++mRefused;
+        return false;
+    }
+    int mRefused = 0;
+};
+
+TEST_F(ClipboardTest, ACutThatTheClipboardRefusesLosesNothing)
+{
+    CRefusingClipboard refusing;
+    CClipboardAccessOverride use(refusing);
+    Select({mA});
+    DialogScript script;
+    script.MessageBox(wxID_OK, "Error");
+    Command(ID_CUT);
+    ASSERT_EQ(script.Shown().size(), 1u);
+    EXPECT_TRUE(script.Shown()[0].message.StartsWith("Could not cut. ")) << script.Shown()[0].message;
+    EXPECT_EQ(refusing.mRefused, 1);
+    EXPECT_TRUE(gDb.ItemExists(mA));
+    EXPECT_EQ(Children(mA).size(), 2u);
+    EXPECT_NE(RtfOf(mLinking).find(Testing::InternalLink(mTarget)), std::string::npos);
+}
+
+struct HostileCase
+{
+    const char* name;
+    std::string bytes;
+};
+
+class HostileBlockTest : public ClipboardTest, public ::testing::WithParamInterface<HostileCase>
+{
+};
+
+TEST_P(HostileBlockTest, PastesNothingAndSaysSo)
+{
+    Offer("KorvelItems", GetParam().bytes);
+    const size_t before = ItemCount();
+    for (int command : {ID_PASTE, ID_PASTE_REFERENCE})
+    {
+        Select({mB});
+        DialogScript script;
+        script.MessageBox(wxID_OK, "Error");
+        Command(command);
+        ASSERT_EQ(script.Shown().size(), 1u);
+        EXPECT_TRUE(script.Shown()[0].message.StartsWith("The items on the clipboard cannot be pasted"))
+            << script.Shown()[0].message;
+        EXPECT_EQ(ItemCount(), before);
+    }
+}
+
+std::string ValidHeader()
+{
+    std::string header;
+    const auto u32 = [&header](uint32_t v)
+    {
+        for (int i = 0; i < 4; ++i)
+            header.push_back(static_cast<char>((v >> (8 * i)) & 0xff));
+    };
+    u32(22);
+    header += "serialization::archive";
+    header += std::string("\x09\x00\x04\x04\x04\x08", 6);
+    u32(1);
+    return header;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Blocks, HostileBlockTest,
+    ::testing::Values(HostileCase{"Text", "hello"},
+                      HostileCase{"HeaderOnly", ValidHeader()},
+                      // A record whose vector of branches claims four billion branches.
+                      HostileCase{"HugeCount", ValidHeader() + std::string("\x01\0\0\0\0\0\0\0\0\0\0\0\0\0\xff\xff\xff\xff\0\0\0\0", 22)}));
+
+TEST_F(ClipboardTest, AClipboardWithoutItemsSaysSo)
+{
+    ASSERT_TRUE(wxTheClipboard->Open());
+    wxTheClipboard->SetData(new wxTextDataObject("just text"));
+    wxTheClipboard->Close();
+    const size_t before = ItemCount();
+    for (int command : {ID_PASTE, ID_PASTE_REFERENCE})
+    {
+        Select({mB});
+        DialogScript script;
+        script.MessageBox(wxID_OK, "Calvanet Max");
+        Command(command);
+        ASSERT_EQ(script.Shown().size(), 1u);
+        EXPECT_EQ(script.Shown()[0].message, "The clipboard does not contain Calvanet database items.");
+    }
+    EXPECT_EQ(ItemCount(), before);
+}
+
+TEST_F(ClipboardTest, PasteAsReferenceMakesOneReferencePerBranchInTheSameDatabase)
+{
+    WriteSettingLong(L"BranchCopyModeClipboard", 1);
+    Select({mA, mTarget});
+    Command(ID_COPY);
+    Select({mB});
+    Command(ID_PASTE_REFERENCE);
+    const std::vector<Item> references = Children(mB);
+    ASSERT_EQ(references.size(), 2u);
+    std::vector<uint32_t> sources;
+    for (const Item& reference : references)
+    {
+        Item read;
+        ASSERT_EQ(gDb.ReadItem(reference.ItemId_(), read, 0x8).mResult, RESULT_OK);
+        EXPECT_EQ(read.DataType_(), Testing::kReferenceType);
+        uint32_t source = 0;
+        ASSERT_EQ(GetReferenceSourceId(mFrame, reference.ItemId_(), source).mResult, RESULT_OK);
+        sources.push_back(source);
+    }
+    EXPECT_EQ(sources, (std::vector<uint32_t>{mA, mTarget}));
+    EXPECT_EQ(references[0].KeyText_(), L"A");
+
+    // A reference pasted as reference is copied: it leads to the same item, not to the reference.
+    Select({references[1].ItemId_()});
+    Command(ID_COPY);
+    Select({0});
+    Command(ID_PASTE_REFERENCE);
+    const uint32_t copy = ChildTitled(0, L"Target");
+    uint32_t source = 0;
+    ASSERT_EQ(GetReferenceSourceId(mFrame, copy, source).mResult, RESULT_OK);
+    EXPECT_EQ(source, mTarget);
+}
+
+TEST_F(ClipboardTest, PasteAsReferenceIsRefusedAcrossDatabases)
+{
+    Select({mA});
+    Command(ID_COPY);
+    ASSERT_TRUE(mFrame->CloseDatabase());
+    // Only the letter case differs: another file here.
+    const std::wstring second = mDir.WFile("FIRST \u00c4.kvd");
+    ASSERT_TRUE(mFrame->OpenDatabase(second, true));
+    Select({0});
+    DialogScript script;
+    script.MessageBox(wxID_OK, "Calvanet Max");
+    Command(ID_PASTE_REFERENCE);
+    ASSERT_EQ(script.Shown().size(), 1u);
+    EXPECT_TRUE(script.Shown()[0].message.StartsWith("Cannot paste as reference")) << script.Shown()[0].message;
+    EXPECT_TRUE(Children(0).empty());
+}
+
+TEST_F(ClipboardTest, PasteAsReferenceWithSeveralSelectedNodesDoesNothing)
+{
+    Select({mTarget});
+    Command(ID_COPY);
+    const size_t before = ItemCount();
+    Select({mA, mB});
+    Command(ID_PASTE_REFERENCE);
+    EXPECT_EQ(ItemCount(), before);
+}
+
+// A second running program pastes what this one copied, through the display's clipboard.
+TEST_F(ClipboardTest, ASecondProgramPastesTheCopiedBranchWithItsLinks)
+{
+    Select({mA});
+    Command(ID_COPY);
+    const std::string second = mDir.File("other program.kvd");
+    {
+        CDbBackend db;
+        ASSERT_EQ(db.OpenDatabase(mDir.WFile("other program.kvd"), L"").mResult, RESULT_OK);
+        for (int i = 0; i < 7; ++i)
+            Add(db, 0, L"filler");
+    }
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0)
+    {
+        execl(KORVEL_PASTE_CHILD, KORVEL_PASTE_CHILD, second.c_str(), static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    int status = 0;
+    // This program owns the clipboard: it answers the other's request while it waits.
+    const bool ended = Testing::PumpUntil([&] { return waitpid(child, &status, WNOHANG) == child; },
+                                          std::chrono::milliseconds(60000));
+    if (!ended)
+    {
+        kill(child, SIGKILL);
+        waitpid(child, &status, 0);
+    }
+    ASSERT_TRUE(ended);
+    ASSERT_TRUE(WIFEXITED(status));
+    ASSERT_EQ(WEXITSTATUS(status), 0);
+    ASSERT_TRUE(mFrame->CloseDatabase());
+    ASSERT_TRUE(mFrame->OpenDatabase(mDir.WFile("other program.kvd"), false));
+    ExpectPastedCopyOfA(0);
+}
+
+} // namespace
+} // namespace Korvel
