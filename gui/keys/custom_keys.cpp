@@ -1,7 +1,5 @@
 #include "custom_keys.h"
 
-#include <set>
-
 #include "logger.h"
 #include "registry_store.h"
 
@@ -111,29 +109,16 @@ bool CCustomKeys::Save()
         KV_LOG(LOG_WARNING) << "No settings store";
         return false;
     }
-    // Everything is written before anything is removed: a write that fails half way must not cost the
-    // user the assignments stored before.
-    std::set<std::wstring> names;
+    std::vector<CRegistryStore::Value> values;
     for (const auto& [command, keystroke] : mKeystrokes)
+        WriteToRegistry(values, command, keystroke);
+    // One write: a save that cannot finish leaves every assignment stored before in place.
+    if (!mStore->ReplaceGroup(kGroup, values))
     {
-        if (!WriteToRegistry(*mStore, command, keystroke))
-        {
-            KV_LOG(LOG_WARNING) << "Could not store the keystroke of " << command.id;
-            return false;
-        }
-        names.insert(command.id);
+        KV_LOG(LOG_WARNING) << "Could not store the keystrokes";
+        return false;
     }
-    if (names.empty())
-        return mStore->DeleteGroup(kGroup);
-    bool removed = true;
-    for (const std::wstring& group : mStore->ListGroups(kGroup))
-    {
-        if (!names.count(group))
-            removed = mStore->DeleteGroup(std::wstring(kGroup) + L"/" + group) && removed;
-    }
-    for (const std::wstring& value : mStore->ListValues(kGroup))
-        removed = mStore->DeleteValue(std::wstring(kGroup) + L"/" + value) && removed;
-    return removed;
+    return true;
 }
 
 std::wstring CCustomKeys::GetCustomizedMenuTitle(Command command, Keystroke defaultKeystroke)
@@ -149,13 +134,22 @@ std::wstring CCustomKeys::GenRegistryPath(const Command& command)
     return std::wstring(kGroup) + L"/" + command.id;
 }
 
-bool CCustomKeys::WriteToRegistry(CRegistryStore& config, const Command& command, const Keystroke& keystroke)
+void CCustomKeys::WriteToRegistry(std::vector<CRegistryStore::Value>& values, const Command& command,
+                                  const Keystroke& keystroke)
 {
-    const std::wstring path = GenRegistryPath(command) + L"/";
-    return config.WriteInteger(path + L"Ctrl", keystroke.ctrl ? 1 : 0) &&
-           config.WriteInteger(path + L"Shift", keystroke.shift ? 1 : 0) &&
-           config.WriteInteger(path + L"Alt", keystroke.alt ? 1 : 0) &&
-           config.WriteText(path + L"Key", keystroke.key);
+    const auto add = [&](const wchar_t* name, bool isInteger, int32_t integer, const std::wstring& text)
+    {
+        CRegistryStore::Value value;
+        value.name = command.id + L"/" + name;
+        value.isInteger = isInteger;
+        value.integer = integer;
+        value.text = text;
+        values.push_back(value);
+    };
+    add(L"Ctrl", true, keystroke.ctrl ? 1 : 0, L"");
+    add(L"Shift", true, keystroke.shift ? 1 : 0, L"");
+    add(L"Alt", true, keystroke.alt ? 1 : 0, L"");
+    add(L"Key", false, 0, keystroke.key);
 }
 
 bool CCustomKeys::ReadFromRegistry(CRegistryStore& config, const Command& command, Keystroke& keystroke)

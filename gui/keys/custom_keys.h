@@ -17,10 +17,10 @@
 #include <string>
 #include <vector>
 
+#include "registry_store.h"
+
 namespace Korvel
 {
-
-class CRegistryStore;
 
 class CCustomKeys
 {
@@ -85,9 +85,8 @@ public:
     void CreateCheckpoint();
     // Commands that entered the cache after the checkpoint are dropped with it.
     void RevertToCheckpoint();
-    // Stores every cached command, then removes the stored commands not in the cache, so that the group
-    // holds exactly the cached commands. False at the first command that cannot be written; the stored
-    // assignments of the others are then left as they were.
+    // Stores every cached command in one write, so that the group holds exactly the cached commands.
+    // False when the settings cannot be written; what was stored before is then left as it was.
     bool Save();
     // The label, and when the keystroke in force has a key, a tab and its text: the menu syntax of an
     // accelerator ("Paste\tCtrl-V").
@@ -100,8 +99,9 @@ public:
     static std::wstring GenRegistryPath(const Command& command);
 
 private:
-    // True when all four values were written.
-    bool WriteToRegistry(CRegistryStore& config, const Command& command, const Keystroke& keystroke);
+    // Adds the command's four values (paths below the group) to what Save writes.
+    static void WriteToRegistry(std::vector<CRegistryStore::Value>& values, const Command& command,
+                                const Keystroke& keystroke);
     // True when all four values were present; absent ones leave the keystroke's part as it was.
     bool ReadFromRegistry(CRegistryStore& config, const Command& command, Keystroke& keystroke);
 

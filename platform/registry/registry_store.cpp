@@ -213,6 +213,20 @@ bool SameValue(const Value& a, const Value& b)
     return a.isInteger == b.isInteger && (a.isInteger ? a.integer == b.integer : a.text == b.text);
 }
 
+// The same values and subgroups, in the same order.
+bool SameGroupContent(const Group& a, const Group& b)
+{
+    if (a.values.size() != b.values.size() || a.groups.size() != b.groups.size())
+        return false;
+    for (size_t n = 0; n < a.values.size(); ++n)
+        if (a.values[n].name != b.values[n].name || !SameValue(a.values[n], b.values[n]))
+            return false;
+    for (size_t n = 0; n < a.groups.size(); ++n)
+        if (a.groups[n].name != b.groups[n].name || !SameGroupContent(a.groups[n], b.groups[n]))
+            return false;
+    return true;
+}
+
 // Sets the value; false when it was already stored with this type and content.
 bool SetValue(Group& root, const std::wstring& path, const Value& value)
 {
@@ -836,6 +850,35 @@ bool CRegistryStore::DeleteValue(const std::wstring& valuePath)
                 parent->groups.erase(std::find_if(parent->groups.begin(), parent->groups.end(),
                                                   [&](const Group& c) { return c.name == parts.back(); }));
             }
+            return true;
+        });
+}
+
+bool CRegistryStore::ReplaceGroup(const std::wstring& groupPath, const std::vector<Value>& values)
+{
+    const auto parts = SplitPath(groupPath);
+    Group replacement;
+    for (const Value& value : values)
+        SetValue(replacement, value.name, value);
+    return Modify(
+        [&](Group& root)
+        {
+            Group* existing = FindGroup(root, parts);
+            const bool empty = replacement.values.empty() && replacement.groups.empty();
+            if (existing && SameGroupContent(*existing, replacement))
+                return false;
+            if (!existing && empty)
+                return false;
+            if (empty && !parts.empty())
+            {
+                Group* parent = FindGroup(root, std::vector<std::wstring>(parts.begin(), parts.end() - 1));
+                parent->groups.erase(std::find_if(parent->groups.begin(), parent->groups.end(),
+                                                  [&](const Group& c) { return c.name == parts.back(); }));
+                return true;
+            }
+            Group& target = existing ? *existing : MakeGroup(root, parts);
+            target.values = replacement.values;
+            target.groups = replacement.groups;
             return true;
         });
 }

@@ -80,6 +80,13 @@ public:
     // Deletes the user's group with everything below it. True also when there was no such group.
     bool DeleteGroup(const std::wstring& groupPath);
 
+    struct Value;
+    // Makes the user's group hold exactly these values, in one write: each value's name is its path
+    // below the group ("PASTE/Key"), and a later value of the same path replaces an earlier one. An empty
+    // list deletes the group. False when the file cannot be written; it is then unchanged, so the group
+    // holds either all of the new values or none of them.
+    bool ReplaceGroup(const std::wstring& groupPath, const std::vector<Value>& values);
+
     const std::string& UserFile() const { return mUser.path; }
     const std::string& SystemFile() const { return mSystem.path; }
 

@@ -227,9 +227,9 @@ TEST(CustomKeysWithoutStoreTest, LookupsGiveTheDefaultAndSaveFails)
     EXPECT_FALSE(keys.Save());
 }
 
-// A save that cannot finish must not cost the assignments stored before: everything is written before
-// anything is removed. The settings file may not grow here, so the first new command cannot be written.
-TEST_F(CustomKeysStoreTest, ASaveThatFailsKeepsTheStoredAssignmentsItWouldHaveRemoved)
+// A save that cannot finish must not cost the assignments stored before: it stores all or nothing. The
+// settings file may not grow here, so the new set of commands cannot be written.
+TEST_F(CustomKeysStoreTest, ASaveThatFailsKeepsEveryStoredAssignment)
 {
     StoreKey(L"A_OLD", L"O");
     for (const wchar_t* id : {L"B", L"C"})
@@ -262,7 +262,7 @@ TEST_F(CustomKeysStoreTest, ASaveThatFailsKeepsTheStoredAssignmentsItWouldHaveRe
     EXPECT_EQ(store->ReadText(L"/CustomKeys/A_OLD/Key", key), REG_FOUND);
     EXPECT_EQ(key, L"O");
     EXPECT_EQ(store->ReadText(L"/CustomKeys/C/Key", key), REG_FOUND);
-    EXPECT_EQ(key, L"L");
+    EXPECT_EQ(key, L"K");
     EXPECT_FALSE(store->HasGroup(L"/CustomKeys/D_NEW"));
 }
 

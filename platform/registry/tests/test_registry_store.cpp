@@ -211,6 +211,54 @@ TEST_F(RegistryTest, GroupsKeepTheirOrderAndEmptyGroupsGo)
     EXPECT_TRUE(Fresh()->IsEmpty());
 }
 
+TEST_F(RegistryTest, ReplacingAGroupLeavesExactlyTheNewValuesInOneWrite)
+{
+    ASSERT_TRUE(Store().WriteText(L"/Keys/OLD/Key", L"O"));
+    ASSERT_TRUE(Store().WriteText(L"/Keys/KEPT/Key", L"K"));
+    ASSERT_TRUE(Store().WriteInteger(L"/Keys/loose", 1));
+    ASSERT_TRUE(Store().WriteText(L"/Other/v", L"untouched"));
+    const auto value = [](const wchar_t* path, const wchar_t* text, int integer = -1)
+    {
+        CRegistryStore::Value v;
+        v.name = path;
+        v.isInteger = !text;
+        v.integer = integer;
+        v.text = text ? text : L"";
+        return v;
+    };
+
+    ASSERT_TRUE(Store().ReplaceGroup(L"/Keys", {value(L"KEPT/Key", L"J"), value(L"KEPT/Ctrl", nullptr, 1),
+                                                value(L"NEW/Key", L"N"), value(L"NEW/Key", L"M")}));
+
+    auto other = Fresh();
+    EXPECT_EQ(other->ListGroups(L"/Keys"), (std::vector<std::wstring>{L"KEPT", L"NEW"}));
+    EXPECT_TRUE(other->ListValues(L"/Keys").empty());
+    std::wstring text;
+    EXPECT_EQ(other->ReadText(L"/Keys/KEPT/Key", text), REG_FOUND);
+    EXPECT_EQ(text, L"J");
+    EXPECT_EQ(other->ReadText(L"/Keys/NEW/Key", text), REG_FOUND);
+    EXPECT_EQ(text, L"M") << "a later value of the same path wins";
+    int32_t n = 0;
+    EXPECT_EQ(other->ReadInteger(L"/Keys/KEPT/Ctrl", n), REG_FOUND);
+    EXPECT_EQ(n, 1);
+    EXPECT_EQ(other->ReadText(L"/Other/v", text), REG_FOUND);
+    EXPECT_EQ(text, L"untouched");
+
+    // The same content again writes nothing: the file is not replaced.
+    struct stat before = {};
+    ASSERT_EQ(stat(Store().UserFile().c_str(), &before), 0);
+    ASSERT_TRUE(Store().ReplaceGroup(
+        L"/Keys", {value(L"KEPT/Key", L"J"), value(L"KEPT/Ctrl", nullptr, 1), value(L"NEW/Key", L"M")}));
+    struct stat after = {};
+    ASSERT_EQ(stat(Store().UserFile().c_str(), &after), 0);
+    EXPECT_EQ(before.st_ino, after.st_ino);
+
+    // No values: the group goes.
+    ASSERT_TRUE(Store().ReplaceGroup(L"/Keys", {}));
+    EXPECT_FALSE(Fresh()->HasGroup(L"/Keys"));
+    EXPECT_TRUE(Fresh()->HasValue(L"/Other/v"));
+}
+
 TEST_F(RegistryTest, ReadsFallBackToTheMachineWideFileWithoutCopyingIt)
 {
     WriteSystemFile("[/]\nCheckForUpdates=i:0\n[/Plugins/X]\nShared=s:machine\nOnlyHere=i:3\n");
