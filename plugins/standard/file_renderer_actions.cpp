@@ -64,6 +64,12 @@ std::wstring CopyLeafName(const wxString& storedName)
     return stem + extension;
 }
 
+void FitToText(wxStaticText* label)
+{
+    label->InvalidateBestSize();
+    label->SetSize(label->GetTextExtent(label->GetLabel()) + wxSize(2, 0));
+}
+
 // The page scrolls itself; the toolkit gives a window its scroll bar only when it is created with one.
 IRendererInitStruct* WithVerticalScrollBar(IRendererInitStruct* init)
 {
@@ -94,12 +100,15 @@ CFileRenderer_Actions::CFileRenderer_Actions(IRendererInitStruct* init)
     wxFont bold = wxSystemSettings::GetFont(wxSYS_DEFAULT_GUI_FONT);
     bold = wxFont(bold.GetPointSize() + 1, wxFONTFAMILY_DEFAULT, wxFONTSTYLE_NORMAL, wxFONTWEIGHT_BOLD);
     wxStaticText* nameLabel = new wxStaticText(this, wxID_ANY, _("Filename: "), wxPoint(30, y0));
+    // A label sizes itself by the font it was made with: after the bold font it takes its new width.
     nameLabel->SetFont(bold);
+    FitToText(nameLabel);
     const int h = nameLabel->GetBestSize().GetHeight();
     wxStaticText* sizeLabel = new wxStaticText(this, wxID_ANY, _("Size: "), wxPoint(30, y0 + h));
     wxStaticText* compressedLabel = new wxStaticText(this, wxID_ANY, _("Compressed: "), wxPoint(30, y0 + 2 * h));
     wxStaticText* descriptionLabel = new wxStaticText(this, wxID_ANY, _("Description: "), wxPoint(30, y0 + 4 * h));
     descriptionLabel->SetFont(bold);
+    FitToText(descriptionLabel);
 
     mFileNameText = new wxStaticText(this, wxID_ANY, Tr(FileActions::kNoFile), wxPoint(200, y0), wxDefaultSize,
                                      wxST_NO_AUTORESIZE);
