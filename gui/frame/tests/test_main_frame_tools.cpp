@@ -30,6 +30,7 @@
 #include "recording_launcher.h"
 #include "settings.h"
 #include "settings_dlg.h"
+#include "tree_pane.h"
 
 namespace Korvel
 {
@@ -135,6 +136,34 @@ INSTANTIATE_TEST_SUITE_P(Codes, JumpToItemTest,
                                            JumpCase{"Revision", 3, ERR_STATUS},
                                            JumpCase{"Missing", 4, ERR_NOT_FOUND}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(HostInterfaceTest, ItemSelectorGivesThePickedItemOrZeroAndAlwaysSucceeds)
+{
+    IApplication* application = mFrame;
+    {
+        DialogScript script;
+        script.Interact<CTreePaneDialog>(
+            [this](CTreePaneDialog& dialog)
+            {
+                CMainTree* tree = dialog.GetPane()->GetMainTree();
+                tree->KvEnsureVisible(mA2);
+                tree->SelectItemById(mA2);
+                Testing::PressButton(dialog, wxID_OK);
+            },
+            "Select an item");
+        uint32_t picked = 12345;
+        EXPECT_EQ(application->ShowItemSelector(&picked).mResult, RESULT_OK);
+        EXPECT_EQ(picked, mA2);
+        ASSERT_EQ(script.Shown().size(), 1u);
+    }
+    {
+        DialogScript script;
+        script.Interact<CTreePaneDialog>([](CTreePaneDialog& dialog) { Testing::PressButton(dialog, wxID_CANCEL); });
+        uint32_t picked = 12345;
+        EXPECT_EQ(application->ShowItemSelector(&picked).mResult, RESULT_OK);
+        EXPECT_EQ(picked, 0u);
+    }
+}
 
 class HostViewTest : public HostInterfaceTest
 {
