@@ -40,6 +40,9 @@ bool CCustomKeys::Command::IsSameCommand(const Command& other) const
 
 std::wstring CCustomKeys::Keystroke::ToString() const
 {
+    // Flags without a key are no keystroke (a stored group may hold an empty key over a default's flags).
+    if (key.empty())
+        return std::wstring();
     std::wstring text;
     if (ctrl)
         text += L"Ctrl-";

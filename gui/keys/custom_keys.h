@@ -49,7 +49,8 @@ public:
         explicit Keystroke(const std::wstring& keyName) : key(keyName) {}
 
         // "Ctrl-", "Alt-", "Shift-" where set, always in this order, then the key: "Ctrl-Alt-Home".
-        // Empty for no flags and no key. Two keystrokes are the same exactly when their texts are.
+        // Empty without a key, whatever the flags. Two keystrokes are the same exactly when their texts
+        // are.
         std::wstring ToString() const;
     };
 

@@ -55,7 +55,8 @@ INSTANTIATE_TEST_SUITE_P(Texts, KeystrokeTextTest,
                                            TextCase{Key(L"X", false, true), L"Alt-X"},
                                            TextCase{Key(L"Home", false, false, true), L"Shift-Home"},
                                            TextCase{Key(L"<", true), L"Ctrl-<"}, TextCase{Key(L"F1"), L"F1"},
-                                           TextCase{Keystroke(), L""}));
+                                           TextCase{Keystroke(), L""},
+                                           TextCase{Key(L"", true, false, true), L""}));
 
 TEST(CustomKeysTest, TheRegistryPathIsTheCommandNameUnderTheGroup)
 {
@@ -162,7 +163,9 @@ INSTANTIATE_TEST_SUITE_P(
         // The flags of the default stay when only the key is stored.
         StoredCase{"key only", -1, -1, -1, L"K", Key(L"C", true), L"Ctrl-K", L"Copy\tCtrl-K"},
         // A removed keystroke: no tab, so no accelerator.
-        StoredCase{"empty key", 1, 0, 0, L"", Key(L"C", true), L"Ctrl-", L"Copy"},
+        StoredCase{"empty key", 1, 0, 0, L"", Key(L"C", true), L"", L"Copy"},
+        // Only the empty key stored: the default's flags stay, but make no keystroke.
+        StoredCase{"empty key alone", -1, -1, -1, L"", Key(L"C", true), L"", L"Copy"},
         StoredCase{"flags only", 1, 1, 0, nullptr, Key(L"F3"), L"Ctrl-Shift-F3", L"Copy\tCtrl-Shift-F3"}));
 
 TEST_F(CustomKeysStoreTest, RevertReturnsToTheCheckpointAndDropsLaterCommands)
