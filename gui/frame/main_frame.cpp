@@ -164,6 +164,7 @@ wxEND_EVENT_TABLE()
     BindToolsMenu();
     // 14.
     CheckForUpdatesWhenDue();
+    BindSearchCommands();
     // 15.
     ApplySettings();
     UpdateUI();
@@ -173,6 +174,7 @@ CKvMainFrame::~CKvMainFrame()
 {
     KV_ENTRY("Korvel::CKvMainFrame::~CKvMainFrame");
     mDestroying = true;
+    ReleaseSearchCommands();
     FlushClipboard();
     delete mTrayIcon;
     mTrayIcon = nullptr;
@@ -422,6 +424,7 @@ void CKvMainFrame::OnTreePane_SelChanged(wxTreeEvent&)
 void CKvMainFrame::DbEvent_OnCloseDatabase()
 {
     DestroyTagsFrame();
+    DestroySearchFrames();
     UpdateUI();
 }
 

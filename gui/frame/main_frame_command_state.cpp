@@ -76,6 +76,8 @@ CommandFacts CKvMainFrame::GatherFacts(Result& failure)
     facts.mTagsPane = true;
     facts.mItemViews = true;
     facts.mReindexer = true;
+    facts.mSearchPages = true;
+    facts.mSearchPage = HasSearchPage();
     facts.mReadOnly = facts.mOpen && gDb.IsDatabaseReadOnly();
     facts.mDataTypes = static_cast<int>(mPlugins.mDataTypes.size());
     facts.mImporters = static_cast<int>(mPlugins.mImporters.size());

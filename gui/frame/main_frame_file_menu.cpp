@@ -115,6 +115,7 @@ bool CKvMainFrame::OpenDatabase(const std::wstring& requested, bool isNew)
             tree->SelectItem(tree->GetRootItem(), wxTreeItemId(), true);
         AppendRecentDatabase(path);
         UpdateRecentList();
+        LoadWorkspace();
     }
     // 12.
     SetStatusText(statusText, 0);
@@ -158,6 +159,8 @@ Result CKvMainFrame::DoCloseDatabase()
     if (!gDb.IsDatabaseOpened())
         return Result();
     const std::wstring path = gDb.GetDbPath();
+    // The workspace names the views' items: it is saved while they exist.
+    SaveWorkspace();
     // The views show this database's items: they go, with every renderer, before it closes.
     DestroyItemView();
     // The close event empties the tree and removes the panes of the database.

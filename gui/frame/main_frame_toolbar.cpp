@@ -56,7 +56,7 @@ void CKvMainFrame::InitToolbar()
             if (!mSearchBox)
             {
                 mSearchBox = new wxTextCtrl(mToolbar, ID_SEARCH_BOX, wxEmptyString, wxDefaultPosition,
-                                            wxSize(140, 22), 0);
+                                            wxSize(140, 22), wxTE_PROCESS_ENTER);
                 mSearchBox->SetFont(wxFont(11, wxFONTFAMILY_DEFAULT, wxFONTSTYLE_NORMAL, wxFONTWEIGHT_BOLD));
                 mSearchBox->SetToolTip(wxGetTranslation(line.mTooltip));
             }

@@ -83,8 +83,7 @@ void CKvMainFrame::OnMenu_View_ShowTreePane(wxCommandEvent&)
 void CKvMainFrame::OnMenu_View_ShowSearchResults(wxCommandEvent&)
 {
     KV_USRENTRY("Korvel::CKvMainFrame::OnMenu_View_ShowSearchResults");
-    // Search-result pages come with the search subsystem; this build makes none, so there is none to show.
-    mAuiManager.Update();
+    ShowSearchResults();
 }
 
 void CKvMainFrame::OnMenu_View_ToggleShowToolbar(wxCommandEvent&)

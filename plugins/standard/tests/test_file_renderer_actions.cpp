@@ -24,6 +24,7 @@
 #include "file_renderer_actions.h"
 #include "gui_pump.h"
 #include "recording_launcher.h"
+#include "standard_plugins.h"
 #include "standard_test_db.h"
 #include "standard_types.h"
 
@@ -100,7 +101,7 @@ protected:
         return ids;
     }
 
-    CFileRenderer_Actions* Page(uint32_t id, bool readOnly = false)
+    RendererInitStruct RendererInit(uint32_t id, bool readOnly = false)
     {
         RendererInitStruct init;
         init.mApplication = &mApplication;
@@ -109,6 +110,12 @@ protected:
         init.mId = wxID_ANY;
         init.mSize = wxSize(880, 680);
         init.mReadOnly = readOnly;
+        return init;
+    }
+
+    CFileRenderer_Actions* Page(uint32_t id, bool readOnly = false)
+    {
+        RendererInitStruct init = RendererInit(id, readOnly);
         auto* page = static_cast<CFileRenderer_Actions*>(CreateFileRenderer(&init));
         EXPECT_NE(page, nullptr);
         if (page)
@@ -144,6 +151,22 @@ protected:
 };
 
 } // namespace
+
+TEST_F(ActionsPageTest, TheModuleShowsAFileItemByItsActionsPageUnlessItsHeaderIsDamaged)
+{
+    RendererInitStruct init = RendererInit(FileItem("photo.jpg", "not really a picture"));
+    IRenderer* renderer = StandardCreateRenderer(kTypeFile, &init);
+    auto* page = dynamic_cast<CFileRenderer_Actions*>(renderer);
+    ASSERT_NE(page, nullptr);
+    EXPECT_EQ(page->mState, STATE_BIRTH);
+    ASSERT_FALSE(IsError(page->Load()));
+    EXPECT_EQ(page->mState, STATE_NORMAL);
+
+    const uint32_t damaged = AddItem(L"Damaged", kTypeFile);
+    WriteBlob(damaged, std::string("\x02\x00", 2) + std::string(598, '\0'));
+    RendererInitStruct damagedInit = RendererInit(damaged);
+    EXPECT_EQ(StandardCreateRenderer(kTypeFile, &damagedInit), nullptr);
+}
 
 TEST_F(ActionsPageTest, ANewItemAsksForItsFileAndCancellingLeavesItEmpty)
 {
@@ -333,23 +356,65 @@ TEST_F(ActionsPageTest, ARefusedLaunchSaysUnknownFileTypeAndLeavesNoCopy)
     EXPECT_FALSE(mEnv.Store().HasGroup(kRecoveryGroup));
 }
 
-TEST_F(ActionsPageTest, AStoredNameFromElsewhereNeverLeavesThePrivateFolder)
+namespace
+{
+
+struct StoredNameCase
+{
+    const char* name;
+    std::wstring stored;
+    std::wstring copyLeaf; // empty: only checked to fit the file system with its lock file
+};
+
+class StoredNameTest : public ActionsPageTest, public ::testing::WithParamInterface<StoredNameCase>
+{
+};
+
+} // namespace
+
+// A header written by another database may name anything: the copy still lands in the private folder,
+// under a name that the file system takes together with its lock file.
+TEST_P(StoredNameTest, TheCopyStaysInThePrivateFolderUnderAUsableName)
 {
     const uint32_t id = FileItem("x.txt", "payload");
-    // A header written by another database may name anything.
     {
         DocumentInitStruct init = Init(id);
         CFileDocument document(&init);
         ASSERT_FALSE(IsError(document.Load()));
-        document.mFileName = "../../escaped.txt";
+        document.mFileName = GetParam().stored;
         ASSERT_FALSE(IsError(document.Save(false)));
     }
     CFileRenderer_Actions* page = Page(id);
     ASSERT_NE(page, nullptr);
     const wxString copy = Open(*page);
-    EXPECT_TRUE(copy.EndsWith("/opened-files/0.escaped.txt")) << copy;
+    const std::wstring folder = OpenedCopiesFolder();
+    ASSERT_TRUE(copy.StartsWith(folder + L"/0.")) << copy;
+    const std::wstring leaf = copy.ToStdWstring().substr(folder.size() + 1);
+    EXPECT_EQ(leaf.find(L'/'), std::wstring::npos);
+    EXPECT_LE(WideToUtf8(leaf + L".lock").size(), 255u);
+    const std::wstring& stored = GetParam().stored;
+    if (!GetParam().copyLeaf.empty())
+    {
+        EXPECT_EQ(leaf, GetParam().copyLeaf);
+    }
+    else
+    {
+        // A long name is cut before its extension.
+        EXPECT_EQ(leaf.substr(leaf.size() - 4), stored.substr(stored.size() - 4));
+    }
+    EXPECT_EQ(ReadFileText(WideToUtf8(copy.ToStdWstring())), "payload");
+    EXPECT_TRUE(Marked(copy));
     EXPECT_FALSE(Exists(mEnv.mDir.WFile("cache/escaped.txt")));
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Names, StoredNameTest,
+    ::testing::Values(StoredNameCase{"parent folders", L"../../escaped.txt", L"0.escaped.txt"},
+                      StoredNameCase{"backslashes", L"..\\..\\escaped.txt", L"0.escaped.txt"},
+                      StoredNameCase{"control characters", L"a\nb\tc.txt", L"0.abc.txt"},
+                      StoredNameCase{"dots only", L"..", L"0.file"},
+                      StoredNameCase{"long ascii", std::wstring(300, L'n') + L".txt", L""},
+                      StoredNameCase{"long wide", std::wstring(150, L'\u00e9') + L".pdf", L""}));
 
 namespace
 {
