@@ -6,7 +6,11 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+#include <sys/stat.h>
 #include <unistd.h>
+
+#include <csignal>
 
 #include <filesystem>
 
@@ -452,6 +456,59 @@ TEST_F(FrameKeysTest, EntriesOfSubmenusAndNewItemEntriesShowTheirNewKeystrokes)
     // The new-item entries are numbered in type-id order: file, then text.
     EXPECT_EQ(Label(FIRST_NEW_ITEM_ID + 1), "New: Fixture text\tCtrl-Alt-T");
     EXPECT_EQ(Stored(FIXTURE_TEXT_ID), L"T");
+}
+
+// While it lives, no file of the process may grow beyond its present size.
+class FileSizeLimit
+{
+public:
+    explicit FileSizeLimit(const std::string& path)
+    {
+        struct stat file = {};
+        EXPECT_EQ(stat(path.c_str(), &file), 0);
+        mPreviousSignal = std::signal(SIGXFSZ, SIG_IGN);
+        getrlimit(RLIMIT_FSIZE, &mPrevious);
+        rlimit limited = mPrevious;
+        limited.rlim_cur = static_cast<rlim_t>(file.st_size);
+        setrlimit(RLIMIT_FSIZE, &limited);
+    }
+    ~FileSizeLimit()
+    {
+        setrlimit(RLIMIT_FSIZE, &mPrevious);
+        std::signal(SIGXFSZ, mPreviousSignal);
+    }
+
+private:
+    rlimit mPrevious = {};
+    void (*mPreviousSignal)(int) = nullptr;
+};
+
+TEST_F(FrameKeysTest, ASaveThatFailsIsReportedAndTheNewKeystrokesServeTheRest)
+{
+    // Something is stored, so that the settings file exists to be limited.
+    ASSERT_TRUE(CRegistryStore::Application()->WriteText(L"/CustomKeys/CUT/Key", L"X"));
+    DialogScript script;
+    script.Interact<CCustomKeysDlg>(
+        [&](CCustomKeysDlg& dialog)
+        {
+            Choose(dialog.GetCategoriesList(), "Items menu");
+            Choose(dialog.GetCommandsList(), "Rename");
+            Strike(dialog, 'K', true, false, false);
+            FileSizeLimit limit(CRegistryStore::Application()->UserFile());
+            PressButton(dialog, wxID_OK);
+        },
+        kKeysTitle);
+    script.MessageBox(wxID_OK, "Error");
+
+    Command(ID_CUSTOM_KEYS);
+    Testing::PumpEvents();
+
+    EXPECT_TRUE(script.Done());
+    ASSERT_EQ(script.Shown().size(), 2u);
+    EXPECT_TRUE(script.Shown()[1].message.StartsWith("There has been an unexpected internal error."));
+    EXPECT_EQ(Label(ID_RENAME), "Rename\tCtrl-K");
+    EXPECT_EQ(Stored(L"RENAME"), L"<none>");
+    EXPECT_EQ(Stored(L"CUT"), L"X");
 }
 
 TEST_F(FrameKeysTest, SavedKeystrokesAreTheMenusKeystrokesInTheNextRun)
