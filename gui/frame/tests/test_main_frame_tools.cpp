@@ -368,6 +368,31 @@ TEST_F(ToolsCommandsTest, CheckForUpdatesStartsTheUpdaterBesideTheProgramAfterNo
     EXPECT_TRUE(launcher.Records()[0].args.empty());
 }
 
+TEST_F(ToolsCommandsTest, TheCheckAtStartRunsTheUpdaterOnlyWhenDueAndThenNotAgain)
+{
+    Testing::RecordingLauncher launcher;
+    const long now = static_cast<long>(std::time(nullptr));
+    WriteSettingLong(L"CheckForUpdates", 30);
+    WriteSettingLong(L"LastUpdateCheck", now - 60);
+    mFrame->CheckForUpdatesWhenDue();
+    EXPECT_TRUE(launcher.Records().empty());
+
+    WriteSettingLong(L"LastUpdateCheck", now - static_cast<long>(kUpdateCheckInterval) - 60);
+    mFrame->CheckForUpdatesWhenDue();
+    ASSERT_EQ(launcher.Records().size(), 1u);
+    EXPECT_EQ(launcher.Records()[0].target, Folder() + L"/korvel_updater");
+    EXPECT_GE(ReadSettingLong(L"LastUpdateCheck"), now);
+    mFrame->CheckForUpdatesWhenDue();
+    EXPECT_EQ(launcher.Records().size(), 1u);
+
+    WriteSettingLong(L"CheckForUpdates", 0);
+    WriteSettingLong(L"LastUpdateCheck", 0);
+    mFrame->CheckForUpdatesWhenDue();
+    EXPECT_EQ(launcher.Records().size(), 1u);
+    WriteSettingLong(L"CheckForUpdates", 30);
+    WriteSettingLong(L"LastUpdateCheck", now);
+}
+
 TEST_F(ToolsCommandsTest, AMissingUpdaterIsReportedAndStillCountsAsACheck)
 {
     // No launcher of the test's own: the real start, and no updater lies beside the test program.
