@@ -56,7 +56,10 @@ public:
     {
         return mFrame.JumpToItem_SearchResult(words, itemId);
     }
-    Result JumpToItem(uint32_t itemId) override { return static_cast<IApplication&>(mFrame).JumpToItem(itemId); }
+    Result JumpToItem(uint32_t itemId) override
+    {
+        return static_cast<IApplication&>(mFrame).JumpToItem(itemId);
+    }
     void CopyOrCut(CItemTree*, bool cut) override
     {
         // The clipboard commands of the lists join with the clipboard of the main window.
@@ -136,13 +139,8 @@ CSearchResultFrame* CKvMainFrame::CreateNewSearchFrame()
     const wxString name = wxString::Format("%s %d", _("Search results"), mSearchFrameCount);
     KV_LOG(LOG_DETAIL) << L"title: " << name.ToStdWstring();
     auto* page = new CSearchResultFrame(this, name);
-    mAuiManager.AddPane(page, wxAuiPaneInfo()
-                                  .Name(name)
-                                  .Caption(name)
-                                  .Left()
-                                  .Layer(1)
-                                  .Position(1)
-                                  .BestSize(kSearchPaneSize));
+    mAuiManager.AddPane(
+        page, wxAuiPaneInfo().Name(name).Caption(name).Left().Layer(1).Position(1).BestSize(kSearchPaneSize));
     mAuiManager.GetPane(page).dock_proportion = kSearchPaneProportion;
     mAuiManager.Update();
     UpdateUI();
@@ -337,7 +335,8 @@ void CKvMainFrame::LoadWorkspace()
     Workspace workspace;
     if (IsError(LoadWorkspaceText(text, workspace)))
         return;
-    KV_LOG(LOG_DETAIL) << "Loading searches (" << static_cast<unsigned long>(workspace.mSearches.size()) << ")";
+    KV_LOG(LOG_DETAIL) << "Loading searches (" << static_cast<unsigned long>(workspace.mSearches.size())
+                       << ")";
     for (size_t i = 0; i < workspace.mSearches.size(); ++i)
     {
         std::unique_ptr<ISearchCondition> condition(workspace.mSearches[i].mCondition);

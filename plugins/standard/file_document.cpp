@@ -146,9 +146,10 @@ private:
     std::unique_ptr<wxBusyCursor> mCursor;
 };
 
+// A file that grows while it is read can pass its size: the report stops at 100.
 int Percent(uint64_t part, uint64_t whole)
 {
-    return whole == 0 ? 100 : static_cast<int>(part * 100 / whole);
+    return whole == 0 || part >= whole ? 100 : static_cast<int>(part * 100 / whole);
 }
 
 bool PreadAll(int fd, unsigned char* data, size_t size, uint64_t offset)

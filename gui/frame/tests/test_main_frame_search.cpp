@@ -63,7 +63,8 @@ protected:
         Settle();
     }
 
-    static uint32_t AddTyped(CDbBackend& db, uint32_t parent, const std::wstring& title, const std::wstring& type)
+    static uint32_t AddTyped(CDbBackend& db, uint32_t parent, const std::wstring& title,
+                             const std::wstring& type)
     {
         Item item;
         item.ParentId_() = parent;

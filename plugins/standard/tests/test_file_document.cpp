@@ -485,6 +485,20 @@ TEST_F(FileDocuments, LongNonAsciiNamesAreShortenedBeforeAnythingIsWritten)
     EXPECT_EQ(ReadBytes(mDir.File("back.txt")), "content");
 }
 
+TEST_F(FileDocuments, ANameOf600CharactersKeeps558AndTheTitleWhatTheBackEndTakes)
+{
+    const uint32_t itemId = AddItem(L"-", kFileType);
+    WriteBytes(mDir.File("short.txt"), "content");
+    auto document = Document(itemId);
+    document->mFileName = wxString(std::wstring(600, L'n'));
+    document->mDescription = "gone";
+    ASSERT_FALSE(IsError(document->Import(wxString::FromUTF8(mDir.File("short.txt")))));
+    auto loaded = Document(itemId);
+    EXPECT_EQ(loaded->GetFileName(), wxString(std::wstring(558, L'n')));
+    EXPECT_EQ(loaded->mDescription, "");
+    EXPECT_EQ(Read(itemId).KeyText_(), std::wstring(256, L'n'));
+}
+
 TEST_F(FileDocuments, FilesTooBigForAStoredFileFailBeforeTheItemIsTouched)
 {
     const uint32_t itemId = StoredFile("keep.txt", "kept content");
@@ -569,6 +583,26 @@ TEST_P(FailedImport, WritesThePreviousContentBack)
     ASSERT_FALSE(IsError(reloaded->Export(wxString::FromUTF8(mDir.File("back.txt")))));
     EXPECT_TRUE(ReadBytes(mDir.File("back.txt")) == old);
     EXPECT_EQ(reloaded->mDescription, "old words");
+}
+
+TEST_F(FileDocuments, AFailedImportIntoANewItemLeavesItEmpty)
+{
+    const uint32_t itemId = AddItem(L"-", kFileType);
+    auto document = Document(itemId);
+    const uint32_t icon = Read(itemId).IconId_();
+    CBlobSpoiler spoiler(mDb, itemId, 0x10);
+    mDb.AddSubscriber(&spoiler);
+    WriteBytes(mDir.File("new.txt"), "some words");
+    EXPECT_TRUE(IsError(document->Import(wxString::FromUTF8(mDir.File("new.txt")))));
+    mDb.RemoveSubscriber(&spoiler);
+    EXPECT_TRUE(document->mIsEmpty);
+    EXPECT_TRUE(document->mTitlePending);
+    EXPECT_EQ(Blob(itemId), "");
+    EXPECT_EQ(Read(itemId).KeyText_(), L"-");
+    EXPECT_EQ(Read(itemId).IconId_(), icon);
+    // The next try stores the file and gives the item its title.
+    ASSERT_FALSE(IsError(document->Import(wxString::FromUTF8(mDir.File("new.txt")))));
+    EXPECT_EQ(Read(itemId).KeyText_(), L"new.txt");
 }
 
 // After the reservation (the header write fails) and after the header (the chunk copy fails).
