@@ -55,7 +55,8 @@ public:
     // folder. The file is written beside the target under a temporary name and renamed over it only
     // when complete: a failure leaves whatever stood at the target untouched. 1024 for an item that
     // holds no blob; 1064 when the target cannot be written; 1068 for a damaged blob (a chunk out of
-    // bounds, a stream that does not inflate to its stated size, sizes that disagree with the header).
+    // bounds, a stream that does not inflate to its stated size, sizes that disagree with the header);
+    // 1069 for a header of another version or one whose strings run past its 600 bytes.
     Result Export(const wxString& apath) override;
     // Extracts the text of the stored file again (from an exported copy in a private scratch folder)
     // and stores it as the full text; with no text found the item is left unchanged. Success unless
