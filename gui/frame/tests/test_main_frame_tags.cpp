@@ -204,7 +204,8 @@ TEST_F(FrameTagsTest, ClosingTheDatabaseRemovesThePaneAndTheNextDatabaseGetsAFre
     }
     ASSERT_TRUE(mFrame->OpenDatabase(mPath, false));
     Settle();
-    EXPECT_EQ(Pane(), nullptr) << "opening alone shows no pane";
+    // The workspace saved at the close brings the pane back; showing it again makes no second one.
+    EXPECT_NE(Pane(), nullptr) << "the workspace restores the shown pane";
     Command(ID_SHOW_TAGS);
     ASSERT_NE(Pane(), nullptr);
     EXPECT_EQ(PaneCount(), 1);
