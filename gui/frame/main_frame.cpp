@@ -165,6 +165,7 @@ wxEND_EVENT_TABLE()
     // 14.
     CheckForUpdatesWhenDue();
     BindSearchCommands();
+    BindSearchCommands();
     // 15.
     ApplySettings();
     UpdateUI();
@@ -174,6 +175,7 @@ CKvMainFrame::~CKvMainFrame()
 {
     KV_ENTRY("Korvel::CKvMainFrame::~CKvMainFrame");
     mDestroying = true;
+    ReleaseSearchCommands();
     ReleaseSearchCommands();
     FlushClipboard();
     delete mTrayIcon;
@@ -424,6 +426,7 @@ void CKvMainFrame::OnTreePane_SelChanged(wxTreeEvent&)
 void CKvMainFrame::DbEvent_OnCloseDatabase()
 {
     DestroyTagsFrame();
+    DestroySearchFrames();
     DestroySearchFrames();
     UpdateUI();
 }
