@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+#include <sqlcipher/sqlite3.h>
+
 #include <wx/clipbrd.h>
 #include <wx/dataobj.h>
 
@@ -24,6 +26,7 @@
 #include "main_frame_view_menu.h"
 #include "settings.h"
 #include "system_clipboard.h"
+#include "utf.h"
 
 namespace Korvel
 {
@@ -241,6 +244,35 @@ INSTANTIATE_TEST_SUITE_P(
                       HostileCase{"HeaderOnly", ValidHeader()},
                       // A record whose vector of branches claims four billion branches.
                       HostileCase{"HugeCount", ValidHeader() + std::string("\x01\0\0\0\0\0\0\0\0\0\0\0\0\0\xff\xff\xff\xff\0\0\0\0", 22)}));
+
+TEST_F(ClipboardTest, LinksThatCouldNotBeRewrittenAreReportedOnceAfterThePaste)
+{
+    Select({mA});
+    Command(ID_COPY);
+    // A second connection makes the database refuse every change of a stored content, so the pasted
+    // rich text keeps the links it came with.
+    sqlite3* connection = nullptr;
+    ASSERT_EQ(sqlite3_open(WideToUtf8(mPath).c_str(), &connection), SQLITE_OK);
+    char* error = nullptr;
+    EXPECT_EQ(sqlite3_exec(connection,
+                           "CREATE TRIGGER refuse_content BEFORE UPDATE ON Blobs BEGIN SELECT RAISE(ABORT, "
+                           "'refused'); END;",
+                           nullptr, nullptr, &error),
+              SQLITE_OK)
+        << (error ? error : "");
+    sqlite3_free(error);
+    sqlite3_close(connection);
+    Select({mB});
+    DialogScript script;
+    script.MessageBox(wxID_OK, "Calvanet Max");
+    Command(ID_PASTE);
+    ASSERT_EQ(script.Shown().size(), 1u);
+    EXPECT_TRUE(script.Shown()[0].message.StartsWith("The internal links of 1 pasted items could not be updated"))
+        << script.Shown()[0].message;
+    // The items are there all the same.
+    const uint32_t copy = ChildTitled(mB, L"A");
+    EXPECT_EQ(Children(copy).size(), 2u);
+}
 
 TEST_F(ClipboardTest, AClipboardWithoutItemsSaysSo)
 {

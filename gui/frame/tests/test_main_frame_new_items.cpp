@@ -267,13 +267,70 @@ TEST_F(NewItemsTest, FilesDroppedOnNoItemWithTwoSelectedAskForOneParent)
     EXPECT_EQ(ItemCount(), before);
 }
 
-TEST_F(NewItemsTest, TheImportCommandWithoutItsImporterIsReported)
+TEST_F(NewItemsTest, FilesOfTheMonitoredFolderGoUnderTheRootWithTwoSelectedAndAreRenamed)
+{
+    Select({mA, mB});
+    std::ofstream(mDir.File("watched.txt")) << "watched";
+    wxArrayString files;
+    files.push_back(mDir.File("watched.txt"));
+    const size_t rootChildren = Children(0).size();
+    if (!ImporterOfFilesAvailable(mFrame))
+    {
+        DialogScript script;
+        script.MessageBox(wxID_OK, "Error");
+        mFrame->ImportFiles(files, 1, wxTreeItemId());
+        ASSERT_EQ(script.Shown().size(), 1u);
+        EXPECT_EQ(script.Shown()[0].message, "Import failed. The importer of files could not be created.");
+        EXPECT_EQ(Children(0).size(), rootChildren);
+        std::remove(mDir.File("watched.txt").c_str());
+        return;
+    }
+    mFrame->ImportFiles(files, 1, wxTreeItemId());
+    EXPECT_EQ(Children(0).size(), rootChildren + 1);
+    EXPECT_TRUE(Children(mA).size() == 2u && Children(mB).empty());
+    // Renamed, so that the folder does not offer it again.
+    EXPECT_FALSE(std::ifstream(mDir.File("watched.txt")).good());
+    EXPECT_TRUE(std::ifstream(mDir.File("watched.txt.done")).good());
+    std::remove(mDir.File("watched.txt.done").c_str());
+}
+
+TEST_F(NewItemsTest, TheExportCommandWithoutItsExporterIsReported)
+{
+    const auto& exporters = mFrame->GetPluginLists().mExporters;
+    ASSERT_FALSE(exporters.empty());
+    std::vector<uint32_t> roots{mA};
+    ExporterInitStruct init;
+    init.mApplication = mFrame;
+    init.mItemIds = &roots;
+    if (IExporter* exporter = CPluginManager::Instance()->CreateExporter(exporters[0].mTypeId, &init))
+    {
+        exporter->Delete();
+        GTEST_SKIP() << "the exporter is in this build; its own tests show the export";
+    }
+    Select({mA, mTarget});
+    DialogScript script;
+    script.MessageBox(wxID_OK, "Error");
+    Command(FIRST_EXPORT_ID);
+    ASSERT_EQ(script.Shown().size(), 1u);
+    EXPECT_TRUE(script.Shown()[0].message.Contains("Could not create exporter"));
+}
+
+TEST_F(NewItemsTest, TheImportCommandAsksTheImporterOrReportsItsAbsence)
 {
     const auto& importers = mFrame->GetPluginLists().mImporters;
     ASSERT_FALSE(importers.empty());
-    if (ImporterOfFilesAvailable(mFrame))
-        GTEST_SKIP() << "the importer of files is in this build; its own tests show the import";
     Select({mB});
+    if (ImporterOfFilesAvailable(mFrame))
+    {
+        // Without a list the importer asks what to import; cancelled, nothing comes in and nothing fails.
+        const size_t before = ItemCount();
+        DialogScript script;
+        script.Dialog<wxDialog>(wxID_CANCEL);
+        Command(FIRST_IMPORT_ID);
+        EXPECT_EQ(script.Shown().size(), 1u);
+        EXPECT_EQ(ItemCount(), before);
+        return;
+    }
     DialogScript script;
     script.MessageBox(wxID_OK, "Error");
     Command(FIRST_IMPORT_ID);
