@@ -165,7 +165,6 @@ wxEND_EVENT_TABLE()
     // 14.
     CheckForUpdatesWhenDue();
     BindSearchCommands();
-    BindSearchCommands();
     // 15.
     ApplySettings();
     UpdateUI();
@@ -175,7 +174,6 @@ CKvMainFrame::~CKvMainFrame()
 {
     KV_ENTRY("Korvel::CKvMainFrame::~CKvMainFrame");
     mDestroying = true;
-    ReleaseSearchCommands();
     ReleaseSearchCommands();
     FlushClipboard();
     delete mTrayIcon;
@@ -426,7 +424,6 @@ void CKvMainFrame::OnTreePane_SelChanged(wxTreeEvent&)
 void CKvMainFrame::DbEvent_OnCloseDatabase()
 {
     DestroyTagsFrame();
-    DestroySearchFrames();
     DestroySearchFrames();
     UpdateUI();
 }

@@ -19,7 +19,6 @@
 #include <set>
 #include <string>
 #include <vector>
-#include <vector>
 
 #include <wx/arrstr.h>
 #include <wx/aui/aui.h>
@@ -48,8 +47,6 @@ class CMainFrameFileTarget;
 class CTrayIcon;
 class CTagsFrame;
 class CItemViewNotebook;
-class CSearchResultFrame;
-struct SearchParams;
 class CSearchResultFrame;
 struct SearchParams;
 class IRenderer;
@@ -116,27 +113,6 @@ public:
                 return window;
         return nullptr;
     }
-
-    // Search pages and the workspace (main_frame_search.cpp). Search runs the record in a page: the one its
-    // target names, a new one for "_new", else the first page or a new one when there is none.
-    void BindSearchCommands();
-    void ReleaseSearchCommands();
-    void Search(SearchParams& params);
-    // Into the database scalar "Workspace" before the database closes, and back after it opened.
-    void SaveWorkspace();
-    void LoadWorkspace();
-    CSearchResultFrame* CreateNewSearchFrame();
-    void DestroySearchFrames();
-    // The search pages in the docking manager's order, and their pane names.
-    std::vector<CSearchResultFrame*> GetSearchPages();
-    wxArrayString GetSearchResultFrames();
-    bool HasSearchPage();
-    void ShowSearchResults();
-    void OnSearchBox_Enter(wxCommandEvent& event);
-    void OnMenu_File_Search(wxCommandEvent& event);
-    void OnMenu_File_RecycleBin(wxCommandEvent& event);
-    void OnMenu_Tools_SearchHere(wxCommandEvent& event);
-    void OnDisposeOfSearchResultFrame(wxCommandEvent& event);
 
     // Search pages and the workspace (main_frame_search.cpp). Search runs the record in a page: the one its
     // target names, a new one for "_new", else the first page or a new one when there is none.
