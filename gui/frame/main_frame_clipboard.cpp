@@ -139,8 +139,14 @@ Result MakeReference(IApplication* application, uint32_t sourceId, uint32_t pare
     IDbBackend* db = application ? application->GetDbBackend() : nullptr;
     if (!db)
         return Result(ERR_POINTER);
+    // Only an item of the reference type is read as a reference: the content of another type is not the
+    // reference document's to interpret.
+    Item kind;
+    const Result typeRead = db->ReadItem(sourceId, kind, kReadDataType);
+    if (IsError(typeRead))
+        return typeRead;
     uint32_t target = 0;
-    if (Succeeded(GetReferenceSourceId(application, sourceId, target)))
+    if (kind.DataType_() == kReferenceType && Succeeded(GetReferenceSourceId(application, sourceId, target)))
     {
         // A reference to a reference would lead nowhere the user meant: copy the reference instead.
         Item scratch;
