@@ -56,6 +56,17 @@ protected:
         return data.GetClipboardObject();
     }
 
+    // A second connection to the open database runs the statement under the back end.
+    void RefuseUnderTheBackEnd(const char* statement)
+    {
+        sqlite3* connection = nullptr;
+        ASSERT_EQ(sqlite3_open(WideToUtf8(mPath).c_str(), &connection), SQLITE_OK);
+        char* error = nullptr;
+        EXPECT_EQ(sqlite3_exec(connection, statement, nullptr, nullptr, &error), SQLITE_OK) << (error ? error : "");
+        sqlite3_free(error);
+        sqlite3_close(connection);
+    }
+
     // Puts bytes on the clipboard under the format, as another program could.
     static void Offer(const wxString& format, const std::string& bytes)
     {
@@ -245,23 +256,33 @@ INSTANTIATE_TEST_SUITE_P(
                       // A record whose vector of branches claims four billion branches.
                       HostileCase{"HugeCount", ValidHeader() + std::string("\x01\0\0\0\0\0\0\0\0\0\0\0\0\0\xff\xff\xff\xff\0\0\0\0", 22)}));
 
+TEST_F(ClipboardTest, ACutWhoseItemsCannotBeRemovedSaysSoAndKeepsThemOnTheClipboard)
+{
+    RefuseUnderTheBackEnd("CREATE TRIGGER refuse_removal BEFORE DELETE ON Items BEGIN SELECT RAISE(ABORT, "
+                          "'refused'); END;");
+    Select({mA});
+    DialogScript script;
+    script.MessageBox(wxID_OK, "Error");
+    Command(ID_CUT);
+    ASSERT_EQ(script.Shown().size(), 1u);
+    EXPECT_TRUE(script.Shown()[0].message.StartsWith("The items are on the clipboard, but some of them could not "
+                                                     "be removed from the database."))
+        << script.Shown()[0].message;
+    EXPECT_TRUE(gDb.ItemExists(mA));
+    EXPECT_EQ(Children(mA).size(), 2u);
+    const CClipboardObject record = ClipboardRecord();
+    ASSERT_EQ(record.GetBranches().size(), 1u);
+    EXPECT_EQ(record.GetBranches()[0].GetItemCount(), 3u);
+}
+
 TEST_F(ClipboardTest, LinksThatCouldNotBeRewrittenAreReportedOnceAfterThePaste)
 {
     Select({mA});
     Command(ID_COPY);
-    // A second connection makes the database refuse every change of a stored content, so the pasted
-    // rich text keeps the links it came with.
-    sqlite3* connection = nullptr;
-    ASSERT_EQ(sqlite3_open(WideToUtf8(mPath).c_str(), &connection), SQLITE_OK);
-    char* error = nullptr;
-    EXPECT_EQ(sqlite3_exec(connection,
-                           "CREATE TRIGGER refuse_content BEFORE UPDATE ON Blobs BEGIN SELECT RAISE(ABORT, "
-                           "'refused'); END;",
-                           nullptr, nullptr, &error),
-              SQLITE_OK)
-        << (error ? error : "");
-    sqlite3_free(error);
-    sqlite3_close(connection);
+    // The database refuses every change of a stored content, so the pasted rich text keeps the links it
+    // came with.
+    RefuseUnderTheBackEnd("CREATE TRIGGER refuse_content BEFORE UPDATE ON Blobs BEGIN SELECT RAISE(ABORT, "
+                          "'refused'); END;");
     Select({mB});
     DialogScript script;
     script.MessageBox(wxID_OK, "Calvanet Max");
