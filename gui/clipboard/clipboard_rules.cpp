@@ -77,6 +77,19 @@ std::wstring WebAddressFromMozUrl(const std::wstring& mozUrl)
     return address;
 }
 
+std::optional<size_t> ChooseOfferedFormat(const std::vector<DropKind>& offered)
+{
+    for (DropKind wanted : {DropKind::WebAddress, DropKind::Files, DropKind::RichText, DropKind::Text})
+    {
+        for (size_t i = 0; i < offered.size(); ++i)
+        {
+            if (offered[i] == wanted)
+                return i;
+        }
+    }
+    return std::nullopt;
+}
+
 ReceivedDrop ClassifyDrop(ReceivedDrop received)
 {
     switch (received.mKind)

@@ -47,6 +47,11 @@ struct ReceivedDrop
     std::string mRtf;   // the RTF bytes
 };
 
+// Which of the formats a drag source offers (in its order, each as the kind of drop it would make; None
+// for a format nothing here reads) is taken: the first one of the most wanted kind, wanted in the order web
+// address, files, rich text, text. None when nothing offered can be read.
+std::optional<size_t> ChooseOfferedFormat(const std::vector<DropKind>& offered);
+
 // The handler a received drop goes to. A web address whose scheme is not http or https (a local file, a
 // mail folder, a script) is not fetched: it goes in as the text of the address. An empty address, file
 // list or text goes nowhere.

@@ -6,16 +6,58 @@
 #include "tree_list_ctrl.h"
 #include "utf.h"
 
+#include <optional>
 #include <utility>
+#include <vector>
+
+#ifdef __WXGTK__
+// The few calls of the toolkit's GDK that list what a drag source offers.
+extern "C"
+{
+    struct _GList
+    {
+        void* data;
+        _GList* next;
+        _GList* prev;
+    };
+    _GList* gdk_drag_context_list_targets(GdkDragContext* context);
+    char* gdk_atom_name(GdkAtom atom);
+    void g_free(void* memory);
+}
+#endif
 
 namespace Korvel
 {
 
+void CChosenFormatComposite::Choose(const wxDataFormat& format)
+{
+    mChosen = true;
+    mFormat = format;
+}
+
+wxDataFormat CChosenFormatComposite::GetPreferredFormat(Direction dir) const
+{
+    return mChosen ? mFormat : wxDataObjectComposite::GetPreferredFormat(dir);
+}
+
+size_t CChosenFormatComposite::GetFormatCount(Direction dir) const
+{
+    return mChosen ? 1 : wxDataObjectComposite::GetFormatCount(dir);
+}
+
+void CChosenFormatComposite::GetAllFormats(wxDataFormat* formats, Direction dir) const
+{
+    if (mChosen)
+        formats[0] = mFormat;
+    else
+        wxDataObjectComposite::GetAllFormats(formats, dir);
+}
+
 CMainTreeDropTarget::CMainTreeDropTarget(CTreeListCtrl* tree, std::unique_ptr<IItemDropHandler> handler)
     : mTree(tree), mHandler(std::move(handler))
 {
-    mComposite = new wxDataObjectComposite;
-    // In the order they are preferred where the source leaves the choice.
+    mComposite = new CChosenFormatComposite;
+    // One data object per kind of drop; OnDrop decides which of them the source is asked for.
     mUrl = new wxCustomDataObject(wxDataFormat(kMozUrlFormat));
     mFiles = new wxFileDataObject;
     mRtf = new wxCustomDataObject(wxDataFormat(kRtfFormat));
@@ -33,10 +75,48 @@ wxDragResult CMainTreeDropTarget::OnDragOver(wxCoord, wxCoord, wxDragResult def)
     return def == wxDragNone ? wxDragNone : wxDragCopy;
 }
 
+DropKind CMainTreeDropTarget::KindOfFormat(const wxDataFormat& format) const
+{
+    if (format == mUrl->GetFormat())
+        return DropKind::WebAddress;
+    if (mFiles->IsSupported(format, wxDataObject::Set))
+        return DropKind::Files;
+    if (format == mRtf->GetFormat())
+        return DropKind::RichText;
+    if (mText->IsSupported(format, wxDataObject::Set))
+        return DropKind::Text;
+    return DropKind::None;
+}
+
+bool CMainTreeDropTarget::OnDrop(wxCoord, wxCoord)
+{
+    mComposite->ChooseAny();
+#ifdef __WXGTK__
+    if (!m_dragContext)
+        return true;
+    std::vector<wxDataFormat> formats;
+    std::vector<DropKind> kinds;
+    for (_GList* target = gdk_drag_context_list_targets(m_dragContext); target; target = target->next)
+    {
+        char* name = gdk_atom_name(static_cast<GdkAtom>(target->data));
+        if (!name)
+            continue;
+        formats.emplace_back(wxString::FromUTF8(name));
+        g_free(name);
+        kinds.push_back(KindOfFormat(formats.back()));
+    }
+    if (const std::optional<size_t> chosen = ChooseOfferedFormat(kinds))
+        mComposite->Choose(formats[*chosen]);
+#endif
+    return true;
+}
+
 wxDragResult CMainTreeDropTarget::OnData(wxCoord x, wxCoord y, wxDragResult def)
 {
     KV_ENTRY("Korvel::CMainTreeDropTarget::OnData");
-    if (!GetData())
+    const bool received = GetData();
+    mComposite->ChooseAny();
+    if (!received)
     {
         KV_LOG(LOG_WARNING) << "The dropped data could not be read";
         return wxDragNone;

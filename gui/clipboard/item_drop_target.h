@@ -31,6 +31,22 @@ public:
     virtual void OnTreePane_TextDrop(const wxString& text, const wxTreeItemId& target) = 0;
 };
 
+// The data object of the drop target: while a format has been chosen it offers only that one, so that
+// the toolkit fetches the chosen format and not the first the source happens to list.
+class CChosenFormatComposite : public wxDataObjectComposite
+{
+public:
+    void Choose(const wxDataFormat& format);
+    void ChooseAny() { mChosen = false; }
+    wxDataFormat GetPreferredFormat(Direction dir = Get) const override;
+    size_t GetFormatCount(Direction dir = Get) const override;
+    void GetAllFormats(wxDataFormat* formats, Direction dir = Get) const override;
+
+private:
+    bool mChosen = false;
+    wxDataFormat mFormat;
+};
+
 class CMainTreeDropTarget : public wxDropTarget
 {
 public:
@@ -42,6 +58,8 @@ public:
     CMainTreeDropTarget(CTreeListCtrl* tree, std::unique_ptr<IItemDropHandler> handler);
 
     wxDragResult OnDragOver(wxCoord x, wxCoord y, wxDragResult def) override;
+    // Chooses, among the formats the source offers, the one of the most wanted kind.
+    bool OnDrop(wxCoord x, wxCoord y) override;
     wxDragResult OnData(wxCoord x, wxCoord y, wxDragResult def) override;
 
     // Hands what the data object received to its handler, as a drop at the point in the tree's own
@@ -51,11 +69,13 @@ public:
     ReceivedDrop ReadReceived() const;
 
     wxDataObjectComposite* GetComposite() const { return mComposite; }
+    // The kind of drop a format offered by a source would make; None for one nothing here reads.
+    DropKind KindOfFormat(const wxDataFormat& format) const;
 
 private:
     CTreeListCtrl* mTree;
     std::unique_ptr<IItemDropHandler> mHandler;
-    wxDataObjectComposite* mComposite;
+    CChosenFormatComposite* mComposite;
     wxCustomDataObject* mUrl;
     wxFileDataObject* mFiles;
     wxCustomDataObject* mRtf;

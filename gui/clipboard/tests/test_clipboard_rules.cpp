@@ -122,6 +122,28 @@ INSTANTIATE_TEST_SUITE_P(
                       DropCase{DropKind::Text, L"", "", {}, DropKind::None},
                       DropCase{DropKind::None, L"", "", {}, DropKind::None}));
 
+struct OfferCase
+{
+    std::vector<DropKind> offered;
+    std::optional<size_t> chosen;
+};
+
+class OfferedFormatTest : public ::testing::TestWithParam<OfferCase>
+{
+};
+
+TEST_P(OfferedFormatTest, TheMostWantedKindWinsWhateverTheSourcesOrder)
+{
+    EXPECT_EQ(ChooseOfferedFormat(GetParam().offered), GetParam().chosen);
+}
+
+using K = DropKind;
+INSTANTIATE_TEST_SUITE_P(
+    Cases, OfferedFormatTest,
+    ::testing::Values(OfferCase{{K::Text, K::Files, K::WebAddress}, 2u}, OfferCase{{K::Text, K::RichText}, 1u},
+                      OfferCase{{K::RichText, K::Files}, 1u}, OfferCase{{K::None, K::Text, K::Text}, 1u},
+                      OfferCase{{K::None}, std::nullopt}, OfferCase{{}, std::nullopt}));
+
 TEST(MozUrl, TheAddressIsTheFirstLine)
 {
     EXPECT_EQ(WebAddressFromMozUrl(L"http://a.org/x\nA page"), L"http://a.org/x");
