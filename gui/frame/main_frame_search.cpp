@@ -60,11 +60,7 @@ public:
     {
         return static_cast<IApplication&>(mFrame).JumpToItem(itemId);
     }
-    void CopyOrCut(CItemTree*, bool cut) override
-    {
-        // The clipboard commands of the lists join with the clipboard of the main window.
-        KV_LOG(LOG_MINOR) << "No clipboard for search results; cut: " << cut;
-    }
+    void CopyOrCut(CItemTree* list, bool cut) override { mFrame.CopyOrCut(cut ? 1 : 0, list); }
     void DeleteItems(CItemTree* list, bool permanent) override { mFrame.DeleteItems(list, permanent); }
 
 private:

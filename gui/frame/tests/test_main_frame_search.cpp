@@ -27,6 +27,7 @@
 #include "search_params.h"
 #include "search_result_frame.h"
 #include "search_results_list.h"
+#include "settings.h"
 #include "storix/search_conditions.h"
 #include "tags_frame.h"
 #include "toggle_bitmap_button.h"
@@ -286,6 +287,29 @@ TEST_F(FrameSearchTest, TheRecycleBinListsTheDeletedItems)
     Command(ID_RECYCLE_BIN);
     ASSERT_EQ(mFrame->GetSearchPages().size(), 1u);
     EXPECT_EQ(Hits(mFrame->GetSearchPages()[0]), (std::set<uint32_t>{mD}));
+}
+
+// The list's Delete goes through the main window's deletion, after the list's own warning.
+TEST_F(FrameSearchTest, DeletingHitsFromTheListMovesThemToTheRecycleBin)
+{
+    EnterInSearchBox("budget");
+    CSearchResultFrame* page = mFrame->GetSearchPages().at(0);
+    CSearchResultsList* list = page->GetResultsList();
+    list->SelectItem(list->GetNode(mD), wxTreeItemId(), true);
+    PumpEvents();
+    DialogScript script;
+    script.MessageBox(wxID_YES, "Delete");
+    if (ReadSettingLong(L"ConfirmItemDelete") != 0)
+        script.MessageBox(wxID_YES, "Delete");
+    wxCommandEvent command(wxEVT_MENU, CSearchResultsList::ID_DELETE);
+    command.SetEventObject(list);
+    list->ProcessWindowEvent(command);
+    ASSERT_TRUE(script.Done());
+    Item read;
+    ASSERT_EQ(gDb.ReadItem(mD, read, 0x4).mResult, RESULT_OK);
+    EXPECT_EQ(read.Status_(), Item::DELETED);
+    ASSERT_TRUE(PumpUntil([page] { return !page->IsRefreshNeeded(); }));
+    EXPECT_EQ(Hits(page), (std::set<uint32_t>{mA, mB}));
 }
 
 } // namespace
