@@ -112,7 +112,7 @@ bool CCustomKeys::Save()
         KV_LOG(LOG_WARNING) << "No settings store";
         return false;
     }
-    std::vector<CRegistryStore::Value> values;
+    CRegistryStore::CGroupValues values;
     for (const auto& [command, keystroke] : mKeystrokes)
         WriteToRegistry(values, command, keystroke);
     // One write: a save that cannot finish leaves every assignment stored before in place.
@@ -137,22 +137,14 @@ std::wstring CCustomKeys::GenRegistryPath(const Command& command)
     return std::wstring(kGroup) + L"/" + command.id;
 }
 
-void CCustomKeys::WriteToRegistry(std::vector<CRegistryStore::Value>& values, const Command& command,
+void CCustomKeys::WriteToRegistry(CRegistryStore::CGroupValues& values, const Command& command,
                                   const Keystroke& keystroke)
 {
-    const auto add = [&](const wchar_t* name, bool isInteger, int32_t integer, const std::wstring& text)
-    {
-        CRegistryStore::Value value;
-        value.name = command.id + L"/" + name;
-        value.isInteger = isInteger;
-        value.integer = integer;
-        value.text = text;
-        values.push_back(value);
-    };
-    add(L"Ctrl", true, keystroke.ctrl ? 1 : 0, L"");
-    add(L"Shift", true, keystroke.shift ? 1 : 0, L"");
-    add(L"Alt", true, keystroke.alt ? 1 : 0, L"");
-    add(L"Key", false, 0, keystroke.key);
+    const std::wstring path = command.id + L"/";
+    values.AddInteger(path + L"Ctrl", keystroke.ctrl ? 1 : 0);
+    values.AddInteger(path + L"Shift", keystroke.shift ? 1 : 0);
+    values.AddInteger(path + L"Alt", keystroke.alt ? 1 : 0);
+    values.AddText(path + L"Key", keystroke.key);
 }
 
 bool CCustomKeys::ReadFromRegistry(CRegistryStore& config, const Command& command, Keystroke& keystroke)

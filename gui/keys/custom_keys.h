@@ -101,7 +101,7 @@ public:
 
 private:
     // Adds the command's four values (paths below the group) to what Save writes.
-    static void WriteToRegistry(std::vector<CRegistryStore::Value>& values, const Command& command,
+    static void WriteToRegistry(CRegistryStore::CGroupValues& values, const Command& command,
                                 const Keystroke& keystroke);
     // True when all four values were present; absent ones leave the keystroke's part as it was.
     bool ReadFromRegistry(CRegistryStore& config, const Command& command, Keystroke& keystroke);

@@ -854,12 +854,32 @@ bool CRegistryStore::DeleteValue(const std::wstring& valuePath)
         });
 }
 
-bool CRegistryStore::ReplaceGroup(const std::wstring& groupPath, const std::vector<Value>& values)
+CRegistryStore::CGroupValues::CGroupValues() : mGroup(new Group) {}
+
+CRegistryStore::CGroupValues::~CGroupValues()
+{
+    delete mGroup;
+}
+
+void CRegistryStore::CGroupValues::AddInteger(const std::wstring& path, int32_t value)
+{
+    Value v;
+    v.isInteger = true;
+    v.integer = value;
+    SetValue(*mGroup, path, v);
+}
+
+void CRegistryStore::CGroupValues::AddText(const std::wstring& path, const std::wstring& value)
+{
+    Value v;
+    v.text = value;
+    SetValue(*mGroup, path, v);
+}
+
+bool CRegistryStore::ReplaceGroup(const std::wstring& groupPath, const CGroupValues& values)
 {
     const auto parts = SplitPath(groupPath);
-    Group replacement;
-    for (const Value& value : values)
-        SetValue(replacement, value.name, value);
+    const Group& replacement = *values.mGroup;
     return Modify(
         [&](Group& root)
         {

@@ -80,12 +80,29 @@ public:
     // Deletes the user's group with everything below it. True also when there was no such group.
     bool DeleteGroup(const std::wstring& groupPath);
 
-    struct Value;
-    // Makes the user's group hold exactly these values, in one write: each value's name is its path
-    // below the group ("PASTE/Key"), and a later value of the same path replaces an earlier one. An empty
-    // list deletes the group. False when the file cannot be written; it is then unchanged, so the group
-    // holds either all of the new values or none of them.
-    bool ReplaceGroup(const std::wstring& groupPath, const std::vector<Value>& values);
+    struct Group;
+    // The values that ReplaceGroup writes, by their paths below the group ("PASTE/Key"), in the order
+    // added; a later value of the same path replaces an earlier one. Built inside the library, so that
+    // its users instantiate none of the store's containers.
+    class KV_REGISTRY_API CGroupValues
+    {
+    public:
+        CGroupValues();
+        ~CGroupValues();
+        CGroupValues(const CGroupValues&) = delete;
+        CGroupValues& operator=(const CGroupValues&) = delete;
+
+        void AddInteger(const std::wstring& path, int32_t value);
+        void AddText(const std::wstring& path, const std::wstring& value);
+
+    private:
+        friend class CRegistryStore;
+        Group* mGroup;
+    };
+    // Makes the user's group hold exactly these values, in one write; no values delete the group. False
+    // when the file cannot be written; it is then unchanged, so the group holds either all of the new
+    // values or none of them.
+    bool ReplaceGroup(const std::wstring& groupPath, const CGroupValues& values);
 
     const std::string& UserFile() const { return mUser.path; }
     const std::string& SystemFile() const { return mSystem.path; }

@@ -217,18 +217,13 @@ TEST_F(RegistryTest, ReplacingAGroupLeavesExactlyTheNewValuesInOneWrite)
     ASSERT_TRUE(Store().WriteText(L"/Keys/KEPT/Key", L"K"));
     ASSERT_TRUE(Store().WriteInteger(L"/Keys/loose", 1));
     ASSERT_TRUE(Store().WriteText(L"/Other/v", L"untouched"));
-    const auto value = [](const wchar_t* path, const wchar_t* text, int integer = -1)
-    {
-        CRegistryStore::Value v;
-        v.name = path;
-        v.isInteger = !text;
-        v.integer = integer;
-        v.text = text ? text : L"";
-        return v;
-    };
+    CRegistryStore::CGroupValues values;
+    values.AddText(L"KEPT/Key", L"J");
+    values.AddInteger(L"KEPT/Ctrl", 1);
+    values.AddText(L"NEW/Key", L"N");
+    values.AddText(L"NEW/Key", L"M");
 
-    ASSERT_TRUE(Store().ReplaceGroup(L"/Keys", {value(L"KEPT/Key", L"J"), value(L"KEPT/Ctrl", nullptr, 1),
-                                                value(L"NEW/Key", L"N"), value(L"NEW/Key", L"M")}));
+    ASSERT_TRUE(Store().ReplaceGroup(L"/Keys", values));
 
     auto other = Fresh();
     EXPECT_EQ(other->ListGroups(L"/Keys"), (std::vector<std::wstring>{L"KEPT", L"NEW"}));
@@ -247,14 +242,17 @@ TEST_F(RegistryTest, ReplacingAGroupLeavesExactlyTheNewValuesInOneWrite)
     // The same content again writes nothing: the file is not replaced.
     struct stat before = {};
     ASSERT_EQ(stat(Store().UserFile().c_str(), &before), 0);
-    ASSERT_TRUE(Store().ReplaceGroup(
-        L"/Keys", {value(L"KEPT/Key", L"J"), value(L"KEPT/Ctrl", nullptr, 1), value(L"NEW/Key", L"M")}));
+    CRegistryStore::CGroupValues same;
+    same.AddText(L"KEPT/Key", L"J");
+    same.AddInteger(L"KEPT/Ctrl", 1);
+    same.AddText(L"NEW/Key", L"M");
+    ASSERT_TRUE(Store().ReplaceGroup(L"/Keys", same));
     struct stat after = {};
     ASSERT_EQ(stat(Store().UserFile().c_str(), &after), 0);
     EXPECT_EQ(before.st_ino, after.st_ino);
 
     // No values: the group goes.
-    ASSERT_TRUE(Store().ReplaceGroup(L"/Keys", {}));
+    ASSERT_TRUE(Store().ReplaceGroup(L"/Keys", CRegistryStore::CGroupValues()));
     EXPECT_FALSE(Fresh()->HasGroup(L"/Keys"));
     EXPECT_TRUE(Fresh()->HasValue(L"/Other/v"));
 }
