@@ -207,6 +207,31 @@ TEST_F(ClipboardTest, ACutThatTheClipboardRefusesLosesNothing)
     EXPECT_NE(RtfOf(mLinking).find(Testing::InternalLink(mTarget)), std::string::npos);
 }
 
+// The toolkit's clipboard, counting the hand-overs to the desktop.
+class CCountingClipboard : public CSystemClipboard
+{
+public:
+    bool Flush() override
+    {
+        ++mFlushed;
+        return CSystemClipboard::Flush();
+    }
+    int mFlushed = 0;
+};
+
+TEST_F(ClipboardTest, TheWindowHandsTheClipboardsContentToTheDesktopWhenItGoes)
+{
+    Select({mA});
+    Command(ID_CUT);
+    EXPECT_FALSE(gDb.ItemExists(mA));
+    CCountingClipboard counting;
+    CClipboardAccessOverride use(counting);
+    mFrame->Close(true);
+    mFrame = nullptr;
+    Testing::PumpEvents();
+    EXPECT_EQ(counting.mFlushed, 1);
+}
+
 struct HostileCase
 {
     const char* name;
