@@ -10,6 +10,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <map>
 #include <string>
 #include <vector>
 
@@ -23,6 +24,7 @@
 #include "dialog_script.h"
 #include "gui_pump.h"
 #include "kv_data_object.h"
+#include "main_frame_clipboard.h"
 #include "main_frame_view_menu.h"
 #include "settings.h"
 #include "system_clipboard.h"
@@ -205,6 +207,41 @@ TEST_F(ClipboardTest, ACutThatTheClipboardRefusesLosesNothing)
     EXPECT_TRUE(gDb.ItemExists(mA));
     EXPECT_EQ(Children(mA).size(), 2u);
     EXPECT_NE(RtfOf(mLinking).find(Testing::InternalLink(mTarget)), std::string::npos);
+}
+
+// Answers every progress report with a fixed answer and keeps the percentages.
+class CProgressRecorder : public IDbProgressSubscriber
+{
+public:
+    explicit CProgressRecorder(bool goOn) : mGoOn(goOn) {}
+    bool OnDbProgress(const std::wstring&, int percent) override
+    {
+        mReports.push_back(percent);
+        return mGoOn;
+    }
+    std::vector<int> mReports;
+
+private:
+    bool mGoOn;
+};
+
+TEST_F(ClipboardTest, LinkRewritingReportsOnlyItemsThatMayHoldLinksAndStopsWhenCancelled)
+{
+    // Items mapped onto themselves: the rewrite changes nothing, which is what is wanted here.
+    const std::map<uint32_t, uint32_t> withoutLinks{{mA, mA}, {mTarget, mTarget}};
+    CProgressRecorder quiet(true);
+    EXPECT_EQ(RemapCrossLinks(mFrame, &quiet, withoutLinks).mResult, RESULT_OK);
+    EXPECT_TRUE(quiet.mReports.empty());
+
+    const std::map<uint32_t, uint32_t> all{{mA, mA}, {mTarget, mTarget}, {mLinking, mLinking}};
+    CProgressRecorder going(true);
+    EXPECT_EQ(RemapCrossLinks(mFrame, &going, all).mResult, RESULT_OK);
+    EXPECT_EQ(going.mReports, std::vector<int>{33});
+
+    CProgressRecorder cancelling(false);
+    EXPECT_EQ(RemapCrossLinks(mFrame, &cancelling, all).mResult, ERR_CANCELLED);
+    // A missing item ends the rewriting with the read's failure.
+    EXPECT_EQ(RemapCrossLinks(mFrame, nullptr, {{1, 99999}}).mResult, ERR_NOT_FOUND);
 }
 
 // The toolkit's clipboard, counting the hand-overs to the desktop.
