@@ -54,6 +54,8 @@ constexpr uint32_t PFM_LINESPACING = 0x00000100;
 constexpr uint32_t PFM_NUMBERINGSTYLE = 0x00002000;
 constexpr uint32_t PFM_NUMBERINGTAB = 0x00004000;
 constexpr uint32_t PFM_NUMBERINGSTART = 0x00008000;
+// With it dxStartIndent is added to the paragraph's present start indent.
+constexpr uint32_t PFM_OFFSETINDENT = 0x80000000;
 
 constexpr uint16_t PFA_LEFT = 1;
 constexpr uint16_t PFA_RIGHT = 2;

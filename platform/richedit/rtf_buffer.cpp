@@ -656,8 +656,24 @@ void ReadTable(const wxRichTextTable& table, std::vector<RtfParagraph>& out)
 
 void RegisterKeptFieldType()
 {
-    if (!wxRichTextBuffer::FindFieldType(kKeptFieldType))
-        wxRichTextBuffer::AddFieldType(new KeptFieldType);
+    // The field type's code lives in the binary that registers it, which may be a module unloaded before
+    // the toolkit ends: the toolkit would then delete the type through code that is gone. So the binary
+    // that added it takes it away again when its own statics go.
+    struct Registration
+    {
+        Registration() : added(!wxRichTextBuffer::FindFieldType(kKeptFieldType))
+        {
+            if (added)
+                wxRichTextBuffer::AddFieldType(new KeptFieldType);
+        }
+        ~Registration()
+        {
+            if (added)
+                wxRichTextBuffer::RemoveFieldType(kKeptFieldType);
+        }
+        bool added;
+    };
+    static Registration registration;
 }
 
 void DocumentToBuffer(const RtfDocument& doc, wxRichTextParagraphLayoutBox& box)

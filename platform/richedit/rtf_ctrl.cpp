@@ -7,6 +7,7 @@
 #include "rtf_links.h"
 #include "utf.h"
 
+#include <wx/clipbrd.h>
 #include <wx/dcclient.h>
 #include <wx/image.h>
 #include <wx/menu.h>
@@ -14,6 +15,7 @@
 #include <wx/mstream.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cwctype>
 
 namespace Korvel::RichEdit
@@ -35,13 +37,15 @@ wxBEGIN_EVENT_TABLE(CRtfCtrl, wxRichTextCtrl) EVT_KEY_DOWN(CRtfCtrl::OnKeyDown)
     constexpr int kMarginX = 20;
     constexpr int kMarginTop = 7;
 
+    // Both ways round to the nearest, as the RTF reader does, so that a length set and read back is not
+    // smaller than the one set (an indent made 400 twips larger can be made 400 smaller again).
     int TwipsToTenthsMm(int32_t twips)
     {
-        return static_cast<int>(twips * 254 / 1440);
+        return static_cast<int>(std::lround(twips * 254.0 / 1440.0));
     }
     int32_t TenthsMmToTwips(int tenths)
     {
-        return static_cast<int32_t>((tenths * 1440 + 127) / 254);
+        return static_cast<int32_t>(std::lround(tenths * 1440.0 / 254.0));
     }
 
     wxColour FromColorRef(uint32_t c)
@@ -235,6 +239,49 @@ bool CRtfCtrl::InsertRtf(const std::string& rtf)
     return InsertDocument(doc);
 }
 
+namespace
+{
+
+// The names other programs offer rich text under.
+const char* const kRtfClipboardFormats[] = {"text/rtf", "text/richtext", "application/rtf"};
+
+} // namespace
+
+bool CRtfCtrl::CanPaste() const
+{
+    if (wxRichTextCtrl::CanPaste())
+        return true;
+    if (!IsEditable() || !wxTheClipboard)
+        return false;
+    for (const char* format : kRtfClipboardFormats)
+        if (wxTheClipboard->IsSupported(wxDataFormat(format)))
+            return true;
+    return false;
+}
+
+void CRtfCtrl::Paste()
+{
+    if (!IsEditable())
+        return;
+    // The toolkit's own rich content comes in whole, as its control copied it.
+    if (wxTheClipboard &&
+        !wxTheClipboard->IsSupported(wxDataFormat(wxRichTextBufferDataObject::GetRichTextBufferFormatId())))
+    {
+        for (const char* format : kRtfClipboardFormats)
+        {
+            if (!wxTheClipboard->IsSupported(wxDataFormat(format)) || !wxTheClipboard->Open())
+                continue;
+            wxCustomDataObject data{wxDataFormat(format)};
+            const bool got = wxTheClipboard->GetData(data);
+            wxTheClipboard->Close();
+            if (got && data.GetSize() > 0 &&
+                InsertRtf(std::string(static_cast<const char*>(data.GetData()), data.GetSize())))
+                return;
+        }
+    }
+    wxRichTextCtrl::Paste();
+}
+
 void CRtfCtrl::GetCharStyle(CharFormat& out)
 {
     out = CharFormat();
@@ -396,10 +443,9 @@ void CRtfCtrl::GetParaStyle(ParaFormat& out)
     wxRichTextParagraph* para = GetFocusObject()->GetParagraphAtPosition(from);
     if (!para)
         return;
-    if (from < to)
-        GetStyleForRange(wxRichTextRange(from, to), a);
-    else
-        a = para->GetAttributes();
+    // The format of the paragraph the selection starts in: a range's style holds only what its text runs
+    // share, never the paragraph's alignment or indents.
+    a = para->GetAttributes();
     if (a.HasAlignment())
     {
         out.dwMask |= PFM_ALIGNMENT;
@@ -489,9 +535,11 @@ bool CRtfCtrl::SetParaStyle(const ParaFormat& f)
                                                      wxTEXT_ALIGNMENT_JUSTIFIED};
         set.SetAlignment(aligns[f.wAlignment <= PFA_JUSTIFY ? f.wAlignment : PFA_LEFT]);
     }
-    if (m & (PFM_STARTINDENT | PFM_OFFSET))
+    if (m & (PFM_STARTINDENT | PFM_OFFSET | PFM_OFFSETINDENT))
     {
-        const int first = m & PFM_STARTINDENT ? TwipsToTenthsMm(f.dxStartIndent) : current.GetLeftIndent();
+        int first = m & PFM_STARTINDENT ? TwipsToTenthsMm(f.dxStartIndent) : current.GetLeftIndent();
+        if (m & PFM_OFFSETINDENT)
+            first = std::max(0, static_cast<int>(current.GetLeftIndent()) + TwipsToTenthsMm(f.dxStartIndent));
         const int sub = m & PFM_OFFSET ? TwipsToTenthsMm(f.dxOffset) : current.GetLeftSubIndent();
         set.SetLeftIndent(first, sub);
     }

@@ -77,6 +77,11 @@ public:
     // The text as the search and the ranges number it.
     std::wstring GetSearchText() const;
 
+    // The clipboard's rich text (RTF from other programs) goes in through the RTF reader; anything else as
+    // the toolkit's control pastes it.
+    void Paste() override;
+    bool CanPaste() const override;
+
     // Inserts the picture at the selection, stored as PNG.
     bool InsertImage(const wxImage& image);
 

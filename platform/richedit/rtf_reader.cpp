@@ -289,6 +289,7 @@ private:
             Flush();
         mPending += bytes;
         mPendingCodePage = cp;
+        KeepParagraphFormat(bytes.empty(), state);
     }
 
     void Flush()
@@ -358,6 +359,15 @@ private:
         Flush();
         FlushSurrogate();
         AppendText(text, mPendingFormat, mPendingUrl);
+        KeepParagraphFormat(text.empty(), state);
+    }
+
+    // The last paragraph has no \par that would give it its format: it keeps the one its text was read
+    // under.
+    void KeepParagraphFormat(bool nothingRead, const State& state)
+    {
+        if (!nothingRead)
+            mDoc.paragraphs.back().format = state.para;
     }
 
     void AddRun(RtfRun run)

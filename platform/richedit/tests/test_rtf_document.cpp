@@ -173,6 +173,23 @@ TEST(RtfReader, ParagraphFormatsAndNumbering)
     EXPECT_EQ(RtfDocumentText(lists), L"first\nthird\nroman\nword list\n");
 }
 
+TEST(RtfReader, TheLastParagraphWithoutAnEndKeepsItsFormat)
+{
+    RtfDocument doc;
+    std::string error;
+    ASSERT_TRUE(ReadRtfDocument("{\\rtf1\\ansi plain {\\b bold}\\par\\qc\\li720 centred}", doc, error))
+        << error;
+    ASSERT_EQ(doc.paragraphs.size(), 2u);
+    EXPECT_EQ(doc.paragraphs[0].format.align, RtfAlign::Left);
+    EXPECT_EQ(doc.paragraphs[1].format.align, RtfAlign::Centre);
+    EXPECT_EQ(doc.paragraphs[1].format.leftIndent, 720);
+    // And so through writing and reading again.
+    RtfDocument again;
+    ASSERT_TRUE(ReadRtfDocument(WriteRtfDocument(doc), again, error)) << error;
+    ASSERT_EQ(again.paragraphs.size(), 2u);
+    EXPECT_EQ(again.paragraphs[1].format.align, RtfAlign::Centre);
+}
+
 TEST(RtfReader, UnicodeSurrogatePairsAndCodePages)
 {
     EXPECT_EQ(RtfDocumentText(Sample("UnicodeAndSurrogatePairs")), L"\u20AC \U0001F600 caf\u00E9 \u0416!\n");
