@@ -18,7 +18,9 @@
 
 #include <wx/clipbrd.h>
 #include <wx/dataobj.h>
+#include <wx/eventfilter.h>
 
+#include "clipboard_progress_dialog.h"
 #include "clipboard_test_env.h"
 #include "command_table.h"
 #include "dialog_script.h"
@@ -242,6 +244,55 @@ TEST_F(ClipboardTest, LinkRewritingReportsOnlyItemsThatMayHoldLinksAndStopsWhenC
     EXPECT_EQ(RemapCrossLinks(mFrame, &cancelling, all).mResult, ERR_CANCELLED);
     // A missing item ends the rewriting with the read's failure.
     EXPECT_EQ(RemapCrossLinks(mFrame, nullptr, {{1, 99999}}).mResult, ERR_NOT_FOUND);
+}
+
+// Presses Cancel of a clipboard operation's progress dialog as soon as the dialog handles its first event.
+class CCancelTheProgressDialog : public wxEventFilter
+{
+public:
+    CCancelTheProgressDialog() { wxEvtHandler::AddFilter(this); }
+    ~CCancelTheProgressDialog() override { wxEvtHandler::RemoveFilter(this); }
+    int FilterEvent(wxEvent& event) override
+    {
+        for (wxObject* object = event.GetEventObject(); object;)
+        {
+            auto* window = dynamic_cast<wxWindow*>(object);
+            if (!window)
+                break;
+            if (auto* dialog = dynamic_cast<CClipboardProgressDialog*>(window))
+            {
+                if (!dialog->IsCancelled())
+                {
+                    wxCommandEvent click(wxEVT_BUTTON, CClipboardProgressDialog::kCancelId);
+                    dialog->OnCancel(click);
+                    ++mCancelled;
+                }
+                break;
+            }
+            object = window->GetParent();
+        }
+        return Event_Skip;
+    }
+    int mCancelled = 0;
+};
+
+TEST_F(ClipboardTest, ACancelledCopyOrCutLeavesTheClipboardEmptySaysNothingAndKeepsTheItems)
+{
+    for (int command : {ID_COPY, ID_CUT})
+    {
+        Offer("text/plain", "before");
+        Select({mA});
+        DialogScript script;
+        CCancelTheProgressDialog cancel;
+        Command(command);
+        EXPECT_EQ(cancel.mCancelled, 1);
+        EXPECT_TRUE(script.Shown().empty());
+        EXPECT_TRUE(gDb.ItemExists(mA));
+        EXPECT_EQ(Children(mA).size(), 2u);
+        ASSERT_TRUE(wxTheClipboard->Open());
+        EXPECT_FALSE(wxTheClipboard->IsSupported(CKvDataObject::Format()));
+        wxTheClipboard->Close();
+    }
 }
 
 // The toolkit's clipboard, counting the hand-overs to the desktop.
