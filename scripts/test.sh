@@ -6,6 +6,12 @@ bash scripts/setup.sh
 bash scripts/build.sh
 BUILD_DIR=${BUILD_DIR:-build}
 export LC_ALL=C.UTF-8
+# The tests never read or change the user's settings, recovery marks, logs or caches: a run has its own.
+KORVEL_TEST_HOME=$(mktemp -d)
+trap 'rm -rf "$KORVEL_TEST_HOME"' EXIT
+mkdir -p "$KORVEL_TEST_HOME/config" "$KORVEL_TEST_HOME/cache" "$KORVEL_TEST_HOME/data"
+export XDG_CONFIG_HOME="$KORVEL_TEST_HOME/config" XDG_CACHE_HOME="$KORVEL_TEST_HOME/cache" \
+    XDG_DATA_HOME="$KORVEL_TEST_HOME/data"
 JOBS=$(nproc)
 status=0
 # Every reader of outside bytes under libFuzzer for a short fixed time; longer runs: scripts/fuzz.sh SECONDS.
