@@ -9,7 +9,9 @@
 #include "folder_renderer.h"
 #include "i_plugins_common.h"
 #include "logger.h"
+#include "plain_text_renderer.h"
 #include "reference_document.h"
+#include "rtf_renderer.h"
 #include "standard_types.h"
 #include "text_documents.h"
 
@@ -53,9 +55,10 @@ template <class T> IRenderer* NewRenderer(IRendererInitStruct* init)
 
 // The data types with their classes; a null pointer is a class that is not in this build yet.
 const DataTypeClasses kDataTypes[] = {
-    {kTypePlainText, "CPlainTextDocument", "CPlainTextRenderer", &NewDocument<CPlainTextDocument>, nullptr,
-     &CPlainTextDocument::SupportsFilename, &CPlainTextDocument::GetDatatypeIcon},
-    {kTypeRtf, "CRtfDocument", "CRtfRenderer", &NewDocument<CRtfDocument>, nullptr,
+    {kTypePlainText, "CPlainTextDocument", "CPlainTextRenderer", &NewDocument<CPlainTextDocument>,
+     &NewRenderer<CPlainTextRenderer>, &CPlainTextDocument::SupportsFilename,
+     &CPlainTextDocument::GetDatatypeIcon},
+    {kTypeRtf, "CRtfDocument", "CRtfRenderer", &NewDocument<CRtfDocument>, &NewRenderer<CRtfRenderer>,
      &CRtfDocument::SupportsFilename, &CRtfDocument::GetDatatypeIcon},
     {kTypeFile, "CFileDocument", "CFileRenderer_Actions", &NewDocument<CFileDocument>, &CreateFileRenderer,
      &CFileDocument::SupportsFilename, &CFileDocument::GetDatatypeIcon},
@@ -227,11 +230,11 @@ uint8_t StandardSupportsFilename(const wxString& typeId, const wxString& path)
 uint8_t StandardSupportsClipboardFormat(const wxString& typeId)
 {
     KV_ENTRY_ARGS("Korvel::SupportsClipboardFormat", Arg(L"dataType.c_str()", typeId));
-    // Only the text types take the clipboard; their renderers are not in this build yet.
+    // Only the text types take the clipboard.
     if (typeId == kTypePlainText)
-        LogNotInBuild("CPlainTextRenderer", typeId);
-    else if (typeId == kTypeRtf)
-        LogNotInBuild("CRtfRenderer", typeId);
+        return CPlainTextRenderer::SupportsClipboardFormat();
+    if (typeId == kTypeRtf)
+        return CRtfRenderer::SupportsClipboardFormat();
     return 0;
 }
 

@@ -1,3 +1,17 @@
 # Sources of the plain-text and rich-text renderers, their base and printing.
+find_package(wxWidgets REQUIRED COMPONENTS aui richtext adv core base)
 target_sources(korvel_standard PRIVATE
+    ${CMAKE_CURRENT_LIST_DIR}/text_renderer_rules.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/text_renderer_base.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/text_renderer_pictures.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/text_printing.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/text_printing_gtk.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/plain_text_renderer.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/rtf_renderer.cpp
 )
+target_link_libraries(korvel_standard PRIVATE ${wxWidgets_LIBRARIES})
+# Printing into a PDF file calls GTK's print operation itself (text_printing_gtk.cpp).
+find_library(KV_GTK3_LIBRARY NAMES gtk-3 libgtk-3.so.0 REQUIRED)
+find_library(KV_GOBJECT_LIBRARY NAMES gobject-2.0 libgobject-2.0.so.0 REQUIRED)
+find_library(KV_GLIB_LIBRARY NAMES glib-2.0 libglib-2.0.so.0 REQUIRED)
+target_link_libraries(korvel_standard PRIVATE ${KV_GTK3_LIBRARY} ${KV_GOBJECT_LIBRARY} ${KV_GLIB_LIBRARY})

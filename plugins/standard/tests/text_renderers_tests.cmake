@@ -1,1 +1,9 @@
 # Tests of the plain-text and rich-text renderers, their base and printing.
+korvel_add_test(NAME test_standard_text_renderer_rules LABEL unit
+    SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_text_renderer_rules.cpp
+    LIBS korvel_standard)
+
+# The views in a window on real temporary databases, and printing into PDF files (counted by pdfinfo).
+korvel_add_test(NAME test_standard_text_renderers LABEL gui
+    SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_text_renderers.cpp
+    LIBS korvel_standard storix)

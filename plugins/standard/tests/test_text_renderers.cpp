@@ -1,0 +1,730 @@
+// The plain-text and rich-text views in a window on a real temporary database: loading, changes and
+// saving with and without a revision, a failed save, the search highlight that never changes the content,
+// find and replace through the find dialog's events, the formatting toolbar, read-only views, and printing
+// into a PDF file whose pages are counted by pdfinfo.
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <set>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include <wx/aui/auibar.h>
+#include <wx/clipbrd.h>
+#include <wx/combobox.h>
+#include <wx/frame.h>
+#include <wx/notebook.h>
+#include <wx/printdlg.h>
+#include <wx/settings.h>
+
+#include "dialog_script.h"
+#include "gui_pump.h"
+#include "i_settings.h"
+#include "plain_text_renderer.h"
+#include "rtf_ctrl.h"
+#include "rtf_renderer.h"
+#include "standard_plugins.h"
+#include "standard_test_db.h"
+#include "standard_types.h"
+#include "text_printing.h"
+
+using namespace Korvel;
+using namespace Korvel::Testing;
+using namespace Korvel::RichEdit;
+
+namespace
+{
+
+class CMapSettings : public ISettings
+{
+public:
+    void RegisterListener(ISettingListener*) override {}
+    void UnregisterListener(ISettingListener*) override {}
+    long ReadLong(const std::wstring& key, long defaultValue) override
+    {
+        auto it = mLongs.find(key);
+        return it == mLongs.end() ? defaultValue : it->second;
+    }
+    std::wstring ReadString(const std::wstring& key, const std::wstring& defaultValue) override
+    {
+        auto it = mStrings.find(key);
+        return it == mStrings.end() ? defaultValue : it->second;
+    }
+    bool WriteLong(const std::wstring& key, long value) override
+    {
+        mLongs[key] = value;
+        return true;
+    }
+    bool WriteString(const std::wstring& key, const std::wstring& value) override
+    {
+        mStrings[key] = value;
+        return true;
+    }
+    bool DeleteKey(const std::wstring&) override { return true; }
+    std::map<std::wstring, long> mLongs;
+    std::map<std::wstring, std::wstring> mStrings;
+};
+
+// The pages of a PDF file as pdfinfo counts them; -1 when it cannot tell.
+int PdfPages(const std::string& path)
+{
+    const std::string command = "pdfinfo '" + path + "' 2>/dev/null";
+    FILE* pipe = popen(command.c_str(), "r");
+    if (!pipe)
+        return -1;
+    char line[512];
+    int pages = -1;
+    while (fgets(line, sizeof line, pipe))
+    {
+        if (std::sscanf(line, "Pages: %d", &pages) == 1)
+            break;
+    }
+    pclose(pipe);
+    return pages;
+}
+
+// The smallest left and top edges of the words on the first page of a PDF file, in points.
+std::pair<double, double> FirstPageTextCorner(const std::string& path)
+{
+    const std::string command = "pdftotext -bbox -f 1 -l 1 '" + path + "' - 2>/dev/null";
+    FILE* pipe = popen(command.c_str(), "r");
+    double left = 1e9, top = 1e9;
+    if (!pipe)
+        return {left, top};
+    char line[1024];
+    while (fgets(line, sizeof line, pipe))
+    {
+        double xMin = 0, yMin = 0;
+        if (const char* word = std::strstr(line, "<word xMin=\""))
+            if (std::sscanf(word, "<word xMin=\"%lf\" yMin=\"%lf\"", &xMin, &yMin) == 2)
+            {
+                left = std::min(left, xMin);
+                top = std::min(top, yMin);
+            }
+    }
+    pclose(pipe);
+    return {left, top};
+}
+
+class TextViewTest : public StandardDbTest
+{
+protected:
+    void SetUp() override
+    {
+        StandardDbTest::SetUp();
+        mFrame = new wxFrame(nullptr, wxID_ANY, "Text views", wxDefaultPosition, wxSize(900, 600));
+        mFrame->Show();
+    }
+    void TearDown() override
+    {
+        if (wxTheClipboard->Open())
+        {
+            wxTheClipboard->Clear();
+            wxTheClipboard->Close();
+        }
+        mFrame->Destroy();
+        PumpEvents();
+        StandardDbTest::TearDown();
+    }
+
+    RendererInitStruct RendererInit(uint32_t itemId, bool readOnly = false)
+    {
+        RendererInitStruct init;
+        init.mApplication = &mApplication;
+        init.mItemId = itemId;
+        init.mParent = mFrame;
+        init.mId = wxID_ANY;
+        init.mSize = wxSize(880, 580);
+        init.mReadOnly = readOnly;
+        return init;
+    }
+
+    uint32_t PlainItem(const std::wstring& text)
+    {
+        const uint32_t id = AddItem(L"Notes", kTypePlainText);
+        DocumentInitStruct init = Init(id);
+        CPlainTextDocument document(&init);
+        document.mText = text;
+        EXPECT_EQ(document.Save(false).mResult, RESULT_OK);
+        return id;
+    }
+
+    uint32_t RichItem(const std::string& rtf)
+    {
+        const uint32_t id = AddItem(L"Letter", kTypeRtf);
+        if (rtf.empty())
+            return id;
+        DocumentInitStruct init = Init(id);
+        CRtfDocument document(&init);
+        document.mRtf = rtf;
+        EXPECT_EQ(document.Save(false).mResult, RESULT_OK);
+        return id;
+    }
+
+    template <class View> View* Open(uint32_t id, bool readOnly = false)
+    {
+        RendererInitStruct init = RendererInit(id, readOnly);
+        auto* view = new View(&init);
+        EXPECT_EQ(view->Load().mResult, RESULT_OK);
+        view->SetSize(mFrame->GetClientSize());
+        return view;
+    }
+
+    std::set<uint32_t> Revisions(uint32_t id)
+    {
+        std::set<uint32_t> ids;
+        EXPECT_FALSE(IsError(mDb.GetChildren(id, ids, 4)));
+        return ids;
+    }
+
+    std::wstring StoredPlainText(uint32_t id)
+    {
+        DocumentInitStruct init = Init(id);
+        CPlainTextDocument document(&init);
+        EXPECT_EQ(document.Load().mResult, RESULT_OK);
+        return document.mText.ToStdWstring();
+    }
+
+    std::string StoredRtf(uint32_t id)
+    {
+        DocumentInitStruct init = Init(id);
+        CRtfDocument document(&init);
+        EXPECT_EQ(document.Load().mResult, RESULT_OK);
+        return document.mRtf;
+    }
+
+    // A key as the control hands it to the view before it reaches the text.
+    static bool KeyReachesText(wxWindow& view, int key, int modifiers = wxMOD_NONE)
+    {
+        wxKeyEvent event(wxEVT_KEY_DOWN);
+        event.m_keyCode = key;
+        event.m_controlDown = (modifiers & wxMOD_CONTROL) != 0;
+        event.m_shiftDown = (modifiers & wxMOD_SHIFT) != 0;
+        event.SetEventObject(&view);
+        return !view.GetEventHandler()->ProcessEvent(event);
+    }
+
+    // A find dialog event as the dialog sends it to its view.
+    static void SendFind(wxWindow& view, wxEventType type, const wxString& find, int flags,
+                         const wxString& replace = wxString())
+    {
+        wxFindDialogEvent event(type);
+        event.SetFindString(find);
+        event.SetReplaceString(replace);
+        event.SetFlags(flags);
+        view.GetEventHandler()->ProcessEvent(event);
+    }
+
+    // Lets the view pass its idle events until its toolbar is there.
+    template <class View> void BuildToolbar(View& view)
+    {
+        ASSERT_TRUE(PumpUntil(
+            [&]
+            {
+                wxIdleEvent idle;
+                view.GetEventHandler()->ProcessEvent(idle);
+                return view.IsToolbarCreated();
+            }));
+        PumpEvents();
+    }
+
+    wxFrame* mFrame = nullptr;
+};
+
+TEST_F(TextViewTest, PlainTextIsChangedOnlyWhileItsTextDiffersAndSavesWithARevision)
+{
+    const uint32_t id = PlainItem(L"cat dog cat\nzweite Zeile ü");
+    auto* view = Open<CPlainTextRenderer>(id);
+    CRtfCtrl* ctrl = view->GetControl();
+    EXPECT_EQ(ctrl->GetValue(), L"cat dog cat\nzweite Zeile ü");
+    EXPECT_FALSE(view->IsDirty());
+
+    ctrl->SetInsertionPointEnd();
+    ctrl->WriteText("x");
+    EXPECT_TRUE(view->IsDirty());
+    ctrl->Remove(ctrl->GetLastPosition() - 1, ctrl->GetLastPosition());
+    EXPECT_FALSE(view->IsDirty()) << "typing a letter and deleting it again leaves the item unchanged";
+
+    ctrl->SetInsertionPointEnd();
+    ctrl->WriteText("!");
+    ASSERT_EQ(view->Save(true).mResult, RESULT_OK);
+    EXPECT_FALSE(view->IsDirty());
+    EXPECT_EQ(StoredPlainText(id), L"cat dog cat\nzweite Zeile ü!");
+    EXPECT_EQ(Revisions(id).size(), 1u);
+    ASSERT_EQ(view->Save(false).mResult, RESULT_OK);
+    EXPECT_EQ(Revisions(id).size(), 1u);
+
+    // A save that fails keeps the item changed, and the next save stores it.
+    ctrl->WriteText("?");
+    mDb.CloseDatabase();
+    EXPECT_TRUE(IsError(view->Save(false)));
+    EXPECT_TRUE(view->IsDirty());
+    ASSERT_FALSE(IsError(mDb.OpenDatabase(mDir.WFile("test.kvd"), L"")));
+    ASSERT_EQ(view->Save(false).mResult, RESULT_OK);
+    EXPECT_EQ(StoredPlainText(id), L"cat dog cat\nzweite Zeile ü!?");
+    view->Delete();
+}
+
+TEST_F(TextViewTest, AHighlightMarksWithoutChangingAndGoesWithTheFirstEditingKey)
+{
+    for (bool rich : {false, true})
+    {
+        SCOPED_TRACE(rich ? "rich text" : "plain text");
+        CTextRendererBase* view = nullptr;
+        CRtfCtrl* ctrl = nullptr;
+        if (rich)
+        {
+            auto* r = Open<CRtfRenderer>(RichItem("{\\rtf1\\ansi cat dog Cat\\par concatenate}"));
+            view = r;
+            ctrl = r->GetControl();
+        }
+        else
+        {
+            auto* p = Open<CPlainTextRenderer>(PlainItem(L"cat dog Cat\nconcatenate"));
+            view = p;
+            ctrl = p->GetControl();
+        }
+        wxArrayString terms;
+        terms.Add("cat");
+        terms.Add("dog");
+        view->HighlightSearch(terms);
+        EXPECT_TRUE(view->IsHighlighted());
+        // Every hit of every term, the term at the very start too; the earliest is selected.
+        EXPECT_EQ(ctrl->GetHighlights().size(), 4u);
+        long from = 0, to = 0;
+        ctrl->GetSelection(&from, &to);
+        EXPECT_EQ(from, 0);
+        EXPECT_EQ(to, 3);
+        EXPECT_FALSE(view->IsDirty()) << "marks never make an item changed";
+
+        EXPECT_TRUE(KeyReachesText(*view, WXK_LEFT));
+        EXPECT_TRUE(view->IsHighlighted()) << "moving the caret keeps the marks";
+        EXPECT_TRUE(KeyReachesText(*view, 'x'));
+        EXPECT_FALSE(view->IsHighlighted());
+        EXPECT_TRUE(ctrl->GetHighlights().empty());
+        EXPECT_FALSE(view->IsDirty()) << "taking the marks away changes nothing either";
+
+        // Terms without a hit leave no highlight.
+        wxArrayString none;
+        none.Add("zebra");
+        view->HighlightSearch(none);
+        EXPECT_FALSE(view->IsHighlighted());
+        view->Delete();
+    }
+}
+
+TEST_F(TextViewTest, AnEditMadeWhileMarksAreShownIsSavedAndTheMarksAreNot)
+{
+    const uint32_t id = RichItem("{\\rtf1\\ansi alpha beta gamma}");
+    auto* view = Open<CRtfRenderer>(id);
+    CRtfCtrl* ctrl = view->GetControl();
+    wxArrayString terms;
+    terms.Add("beta");
+    view->HighlightSearch(terms);
+    ASSERT_TRUE(view->IsHighlighted());
+    // The highlight selected "beta": the toolbar's bold goes over it, then a picture-free insert.
+    view->RunCommand(CMD_BOLD);
+    EXPECT_TRUE(view->IsDirty());
+    ASSERT_EQ(view->Save(false).mResult, RESULT_OK);
+    const std::string rtf = StoredRtf(id);
+    EXPECT_NE(rtf.find("\\b beta"), std::string::npos) << rtf;
+    EXPECT_EQ(rtf.find("\\highlight"), std::string::npos) << rtf;
+    EXPECT_EQ(rtf.find("\\cb"), std::string::npos) << rtf;
+    EXPECT_TRUE(ctrl->GetHighlights().empty());
+    view->Delete();
+}
+
+TEST_F(TextViewTest, RichTextLoadsEmptySavesWithARevisionAndStaysChangedAfterAFailedSave)
+{
+    const uint32_t id = RichItem("");
+    auto* view = Open<CRtfRenderer>(id);
+    CRtfCtrl* ctrl = view->GetControl();
+    EXPECT_EQ(ctrl->GetValue(), "");
+    EXPECT_FALSE(view->IsDirty());
+
+    ctrl->WriteText("Grüße");
+    EXPECT_TRUE(view->IsDirty());
+    ASSERT_EQ(view->Save(false).mResult, RESULT_OK);
+    EXPECT_FALSE(view->IsDirty());
+    EXPECT_TRUE(Revisions(id).empty());
+    EXPECT_EQ(Read(id).FullText_(), L"grüße") << "the index holds the text lower-cased";
+
+    ctrl->SetInsertionPointEnd();
+    ctrl->WriteText(" und mehr");
+    ASSERT_EQ(view->Save(true).mResult, RESULT_OK);
+    EXPECT_EQ(Revisions(id).size(), 1u);
+    EXPECT_EQ(ctrl->GetValue(), "Grüße und mehr");
+
+    ctrl->WriteText("!");
+    mDb.CloseDatabase();
+    EXPECT_TRUE(IsError(view->Save(false)));
+    EXPECT_TRUE(view->IsDirty());
+    ASSERT_FALSE(IsError(mDb.OpenDatabase(mDir.WFile("test.kvd"), L"")));
+    view->Delete();
+}
+
+struct FindCase
+{
+    bool rich;
+    const wchar_t* text;
+    const wchar_t* find;
+    int flags;
+    long caret;
+    std::vector<long> starts;
+};
+
+class TextViewFindTest : public TextViewTest, public ::testing::WithParamInterface<FindCase>
+{
+};
+
+TEST_P(TextViewFindTest, FindNextSelectsEachMatchThenReportsTheEdge)
+{
+    const FindCase& c = GetParam();
+    CTextRendererBase* view = nullptr;
+    CRtfCtrl* ctrl = nullptr;
+    if (c.rich)
+    {
+        auto* r = Open<CRtfRenderer>(
+            RichItem("{\\rtf1\\ansi\\ansicpg65001 " + std::string(wxString(c.text).utf8_str()) + "}"));
+        view = r;
+        ctrl = r->GetControl();
+    }
+    else
+    {
+        auto* p = Open<CPlainTextRenderer>(PlainItem(c.text));
+        view = p;
+        ctrl = p->GetControl();
+    }
+    ctrl->SetSelection(c.caret, c.caret);
+    ctrl->SetInsertionPoint(c.caret);
+    for (long start : c.starts)
+    {
+        SendFind(*view, wxEVT_FIND_NEXT, c.find, c.flags);
+        long from = 0, to = 0;
+        ctrl->GetSelection(&from, &to);
+        EXPECT_EQ(from, start);
+        EXPECT_EQ(to, start + static_cast<long>(wcslen(c.find)));
+    }
+    {
+        DialogScript script;
+        script.MessageBox(wxID_OK, "Find");
+        SendFind(*view, wxEVT_FIND_NEXT, c.find, c.flags);
+        ASSERT_EQ(script.Shown().size(), 1u);
+        EXPECT_EQ(script.Shown()[0].message, "Edge of item reached. The requested text was not found.");
+    }
+    EXPECT_EQ(view->mSearchPosition, -1);
+    view->Delete();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Views, TextViewFindTest,
+    ::testing::Values(FindCase{false, L"cat dog cat", L"cat", wxFR_DOWN, 0, {0, 8}},
+                      FindCase{false, L"aaaa", L"aa", wxFR_DOWN, 0, {0, 1, 2}},
+                      FindCase{false, L"cat dog cat", L"cat", 0, 11, {8, 0}},
+                      FindCase{false, L"concatenate cat", L"cat", wxFR_DOWN | wxFR_WHOLEWORD, 0, {12}},
+                      FindCase{false, L"ab c", L"b", wxFR_DOWN | wxFR_WHOLEWORD, 0, {}},
+                      FindCase{true, L"cat dog cat", L"cat", wxFR_DOWN, 0, {0, 8}},
+                      FindCase{true, L"concatenate cat", L"cat", wxFR_DOWN | wxFR_WHOLEWORD, 0, {12}},
+                      FindCase{true, L"ab c", L"b", wxFR_DOWN | wxFR_WHOLEWORD, 0, {}},
+                      // Upwards each match once, the one before the caret first.
+                      FindCase{true, L"a a a", L"a", 0, 5, {4, 2, 0}},
+                      FindCase{true, L"Straße STRASSE", L"straße", wxFR_DOWN, 0, {0}}));
+
+struct ReplaceAllCase
+{
+    bool rich;
+    const wchar_t* text;
+    const wchar_t* find;
+    const wchar_t* replace;
+    long caret;
+    const wchar_t* result;
+    int count;
+};
+
+class TextViewReplaceAllTest : public TextViewTest, public ::testing::WithParamInterface<ReplaceAllCase>
+{
+};
+
+TEST_P(TextViewReplaceAllTest, ReplacesFromTheCaretReportsTheCountAndEnds)
+{
+    const ReplaceAllCase& c = GetParam();
+    CTextRendererBase* view = nullptr;
+    CRtfCtrl* ctrl = nullptr;
+    if (c.rich)
+    {
+        auto* r =
+            Open<CRtfRenderer>(RichItem("{\\rtf1\\ansi " + std::string(wxString(c.text).utf8_str()) + "}"));
+        view = r;
+        ctrl = r->GetControl();
+    }
+    else
+    {
+        auto* p = Open<CPlainTextRenderer>(PlainItem(c.text));
+        view = p;
+        ctrl = p->GetControl();
+    }
+    ctrl->SetSelection(c.caret, c.caret);
+    ctrl->SetInsertionPoint(c.caret);
+    DialogScript script;
+    script.MessageBox(wxID_OK, "Replace all");
+    SendFind(*view, wxEVT_FIND_REPLACE_ALL, c.find, wxFR_DOWN, c.replace);
+    ASSERT_EQ(script.Shown().size(), 1u);
+    EXPECT_EQ(script.Shown()[0].message, wxString::Format("%d replacements.", c.count));
+    EXPECT_EQ(ctrl->GetValue(), c.result);
+    EXPECT_TRUE(view->IsDirty() || c.count == 0);
+    view->Delete();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Views, TextViewReplaceAllTest,
+    ::testing::Values(ReplaceAllCase{false, L"aaaa", L"a", L"b", 0, L"bbbb", 4},
+                      ReplaceAllCase{false, L"aaaa", L"a", L"b", 2, L"aabb", 2},
+                      ReplaceAllCase{false, L"cat and cat", L"cat", L"bobcat", 0, L"bobcat and bobcat", 2},
+                      ReplaceAllCase{false, L"dog", L"cat", L"x", 0, L"dog", 0},
+                      ReplaceAllCase{true, L"cat and cat", L"cat", L"bobcat", 0, L"bobcat and bobcat", 2},
+                      ReplaceAllCase{true, L"aaaa", L"a", L"b", 2, L"aabb", 2},
+                      ReplaceAllCase{true, L"dog", L"cat", L"x", 0, L"dog", 0}));
+
+TEST_F(TextViewTest, ReplaceReplacesTheSelectionThenFindsTheNextMatch)
+{
+    auto* view = Open<CPlainTextRenderer>(PlainItem(L"one cat, two cats"));
+    CRtfCtrl* ctrl = view->GetControl();
+    ctrl->SetInsertionPoint(0);
+    SendFind(*view, wxEVT_FIND, "cat", wxFR_DOWN);
+    SendFind(*view, wxEVT_FIND_REPLACE, "cat", wxFR_DOWN, "dog");
+    EXPECT_EQ(ctrl->GetValue(), "one dog, two cats");
+    long from = 0, to = 0;
+    ctrl->GetSelection(&from, &to);
+    EXPECT_EQ(from, 13);
+    EXPECT_EQ(to, 16);
+    view->Delete();
+}
+
+TEST_F(TextViewTest, TheRichToolbarComesOnTheSecondIdleEventAndFollowsTheSelection)
+{
+    auto* view = Open<CRtfRenderer>(RichItem("{\\rtf1\\ansi plain {\\b bold}\\par\\qc centred}"));
+    EXPECT_FALSE(view->IsToolbarCreated());
+    BuildToolbar(*view);
+    CRtfCtrl* ctrl = view->GetControl();
+    const bool narrow = wxSystemSettings::GetMetric(wxSYS_SCREEN_X) <= CRtfRenderer::kNarrowScreenWidth;
+    EXPECT_EQ(view->GetToolbarNotebook() != nullptr, narrow);
+    EXPECT_EQ(ctrl->GetPosition().y, narrow ? CRtfRenderer::kNotebookHeight : CRtfRenderer::kToolbarHeight);
+    if (narrow)
+    {
+        ASSERT_EQ(view->GetToolbarNotebook()->GetPageCount(), 2u);
+        EXPECT_EQ(view->GetToolbarNotebook()->GetPageText(0), "Format");
+        EXPECT_EQ(view->GetToolbarNotebook()->GetPageText(1), "Tools");
+        EXPECT_NE(view->GetSecondToolbar()->FindTool(CMD_FIND), nullptr);
+    }
+    else
+        EXPECT_NE(view->GetMainToolbar()->FindTool(CMD_FIND), nullptr);
+    EXPECT_EQ(view->GetSizeCombo()->GetCount(), FontSizeChoices().size());
+
+    ctrl->SetSelection(7, 10);
+    view->UpdateToolStates();
+    EXPECT_TRUE(view->GetMainToolbar()->GetToolToggled(CMD_BOLD));
+    EXPECT_TRUE(view->GetMainToolbar()->GetToolToggled(CMD_ALIGN_LEFT));
+    ctrl->SetSelection(13, 15);
+    view->UpdateToolStates();
+    EXPECT_FALSE(view->GetMainToolbar()->GetToolToggled(CMD_BOLD));
+    EXPECT_TRUE(view->GetMainToolbar()->GetToolToggled(CMD_ALIGN_CENTER));
+    EXPECT_FALSE(view->GetMainToolbar()->GetToolToggled(CMD_ALIGN_LEFT));
+    view->Delete();
+}
+
+TEST_F(TextViewTest, ASizeThatIsNotAPositiveNumberChangesNothing)
+{
+    auto* view = Open<CRtfRenderer>(RichItem("{\\rtf1\\ansi\\fs24 some text}"));
+    BuildToolbar(*view);
+    CRtfCtrl* ctrl = view->GetControl();
+    ctrl->SetSelection(0, 4);
+    for (const char* text : {"0", "abc", "-4", ""})
+    {
+        view->GetSizeCombo()->ChangeValue(text);
+        wxCommandEvent enter(wxEVT_TEXT_ENTER, CMD_SIZE_COMBO);
+        view->GetEventHandler()->ProcessEvent(enter);
+        CharFormat format;
+        ctrl->GetCharStyle(format);
+        EXPECT_EQ(format.yHeight, 240) << text;
+        EXPECT_FALSE(view->IsDirty()) << text;
+    }
+    view->GetSizeCombo()->ChangeValue("20");
+    wxCommandEvent enter(wxEVT_TEXT_ENTER, CMD_SIZE_COMBO);
+    view->GetEventHandler()->ProcessEvent(enter);
+    ctrl->SetSelection(0, 4);
+    CharFormat format;
+    ctrl->GetCharStyle(format);
+    EXPECT_EQ(format.yHeight, 400);
+    EXPECT_TRUE(view->IsDirty());
+    view->Delete();
+}
+
+TEST_F(TextViewTest, IndentingRightThenLeftComesBackToTheEdge)
+{
+    auto* view = Open<CRtfRenderer>(RichItem("{\\rtf1\\ansi first\\par second}"));
+    CRtfCtrl* ctrl = view->GetControl();
+    ctrl->SetInsertionPoint(2);
+    ParaFormat para;
+    for (int i = 0; i < 2; ++i)
+        view->RunCommand(CMD_INDENT_RIGHT);
+    ctrl->GetParaStyle(para);
+    EXPECT_NEAR(para.dxStartIndent, 800, 10);
+    for (int i = 0; i < 3; ++i)
+        view->RunCommand(CMD_INDENT_LEFT);
+    ctrl->GetParaStyle(para);
+    EXPECT_EQ(para.dxStartIndent, 0);
+    view->RunCommand(CMD_BULLETS);
+    ctrl->GetParaStyle(para);
+    EXPECT_EQ(para.wNumbering, PFN_BULLET);
+    view->RunCommand(CMD_BULLETS);
+    ctrl->GetParaStyle(para);
+    EXPECT_EQ(para.wNumbering, 0);
+    view->Delete();
+}
+
+TEST_F(TextViewTest, AReadOnlyViewHidesItsToolbarAndTakesNoKey)
+{
+    auto* rich = Open<CRtfRenderer>(RichItem("{\\rtf1\\ansi read me}"), true);
+    BuildToolbar(*rich);
+    wxWindow* bar = rich->GetToolbarNotebook() ? static_cast<wxWindow*>(rich->GetToolbarNotebook())
+                                               : rich->GetMainToolbar();
+    EXPECT_FALSE(bar->IsShown());
+    EXPECT_EQ(rich->GetControl()->GetPosition().y, 0);
+    rich->GetControl()->SetSelection(0, 4);
+    EXPECT_FALSE(KeyReachesText(*rich, 'B', wxMOD_CONTROL));
+    EXPECT_FALSE(KeyReachesText(*rich, 'x'));
+    rich->RunCommand(CMD_BOLD);
+    CharFormat format;
+    rich->GetControl()->GetCharStyle(format);
+    EXPECT_EQ(format.dwEffects & CFE_BOLD, 0u);
+    EXPECT_FALSE(rich->IsDirty());
+    rich->Delete();
+
+    auto* plain = Open<CPlainTextRenderer>(PlainItem(L"read me"), true);
+    BuildToolbar(*plain);
+    EXPECT_FALSE(plain->GetToolbar()->IsShown());
+    EXPECT_FALSE(KeyReachesText(*plain, 'x'));
+    EXPECT_EQ(plain->PasteClipboard().mResult, ERR_DATA_TYPE);
+    plain->Delete();
+}
+
+TEST_F(TextViewTest, CtrlKeysRunTheirCommandsAndOtherKeysGoToTheText)
+{
+    auto* view = Open<CRtfRenderer>(RichItem("{\\rtf1\\ansi make bold}"));
+    view->GetControl()->SetSelection(0, 4);
+    EXPECT_FALSE(KeyReachesText(*view, 'B', wxMOD_CONTROL));
+    CharFormat format;
+    view->GetControl()->GetCharStyle(format);
+    EXPECT_NE(format.dwEffects & CFE_BOLD, 0u);
+    EXPECT_TRUE(KeyReachesText(*view, 'C', wxMOD_CONTROL));
+    EXPECT_TRUE(KeyReachesText(*view, 'B', wxMOD_CONTROL | wxMOD_SHIFT));
+    view->Delete();
+}
+
+TEST_F(TextViewTest, TheRtfPropertyInsertsAtTheSelectionAndOtherNamesAreNotImplemented)
+{
+    auto* view = Open<CRtfRenderer>(RichItem("{\\rtf1\\ansi AC}"));
+    view->GetControl()->SetSelection(1, 1);
+    view->GetControl()->SetInsertionPoint(1);
+    char rtf[] = "{\\rtf1\\ansi {\\b B}}";
+    EXPECT_EQ(view->SetProperty("rtf", rtf).mResult, RESULT_OK);
+    EXPECT_EQ(view->GetControl()->GetValue(), "ABC");
+    char broken[] = "not rtf at all {";
+    EXPECT_EQ(view->SetProperty("rtf", broken).mResult, ERR_DATA_TYPE);
+    EXPECT_EQ(view->GetControl()->GetValue(), "ABC");
+    EXPECT_EQ(view->SetProperty("RTF", rtf).mResult, ERR_NOT_IMPLEMENTED);
+    view->Delete();
+}
+
+TEST_F(TextViewTest, TheClipboardRanksFollowWhatItHolds)
+{
+    ASSERT_TRUE(wxTheClipboard->Open());
+    wxTheClipboard->SetData(new wxTextDataObject("some words"));
+    wxTheClipboard->Close();
+    EXPECT_EQ(StandardSupportsClipboardFormat(kTypePlainText), 224);
+    EXPECT_EQ(StandardSupportsClipboardFormat(kTypeRtf), 128);
+    EXPECT_EQ(StandardSupportsClipboardFormat(kTypeFolder), 0);
+
+    auto* view = Open<CPlainTextRenderer>(PlainItem(L"x"));
+    view->GetControl()->SetInsertionPointEnd();
+    EXPECT_EQ(view->PasteClipboard().mResult, RESULT_OK);
+    EXPECT_EQ(view->GetControl()->GetValue(), "xsome words");
+    EXPECT_TRUE(view->IsDirty());
+    view->Delete();
+}
+
+TEST_F(TextViewTest, TheDefaultFontComesFromTheSettingOrIsTheElevenPointFallback)
+{
+    EXPECT_EQ(CTextRendererBase::GetDefaultFont(nullptr).GetPointSize(), 11);
+    CMapSettings settings;
+    wxFont serif(14, wxFONTFAMILY_ROMAN, wxFONTSTYLE_ITALIC, wxFONTWEIGHT_NORMAL, false, "DejaVu Serif");
+    settings.WriteString(kDefaultFontKey, serif.GetNativeFontInfoDesc().ToStdWstring());
+    const wxFont font = CTextRendererBase::GetDefaultFont(&settings);
+    EXPECT_EQ(font.GetPointSize(), 14);
+    EXPECT_EQ(font.GetStyle(), wxFONTSTYLE_ITALIC);
+    settings.WriteString(kDefaultFontKey, L"");
+    EXPECT_EQ(CTextRendererBase::GetDefaultFont(&settings).GetPointSize(), 11);
+}
+
+class TextPrintingTest : public TextViewTest
+{
+protected:
+    std::string PrintToPdf(CRtfCtrl& ctrl, const char* name, int& pages)
+    {
+        const std::string path = mDir.File(name);
+        EXPECT_EQ(PrintTextControl(mFrame, ctrl, wxString::FromUTF8(path), &pages), PrintOutcome::Printed);
+        return path;
+    }
+};
+
+TEST_F(TextPrintingTest, ALongItemPrintsOnAsManyPagesAsThePdfHas)
+{
+    std::string rtf = "{\\rtf1\\ansi ";
+    for (int i = 0; i < 150; ++i)
+        rtf += "Line " + std::to_string(i) + " of a long item with enough words to fill a line\\par ";
+    rtf += "}";
+    auto* view = Open<CRtfRenderer>(RichItem(rtf));
+    int pages = 0;
+    const std::string path = PrintToPdf(*view->GetControl(), "long.pdf", pages);
+    EXPECT_GE(pages, 3);
+    EXPECT_EQ(PdfPages(path), pages);
+    // A page of paper keeps 1080 twips (54 points) free at the sides and 1440 (72 points) at the top.
+    const auto corner = FirstPageTextCorner(path);
+    EXPECT_GE(corner.first, 54);
+    EXPECT_LT(corner.first, 54 + 36);
+    EXPECT_GE(corner.second, 72);
+    EXPECT_LT(corner.second, 72 + 36);
+    // After printing the whole text is selected; the content is unchanged.
+    long from = 0, to = 0;
+    view->GetControl()->GetSelection(&from, &to);
+    EXPECT_EQ(from, 0);
+    EXPECT_GE(to, view->GetControl()->GetLastPosition());
+    EXPECT_FALSE(view->IsDirty());
+    view->Delete();
+}
+
+TEST_F(TextPrintingTest, AnEmptyItemPrintsOneBlankPage)
+{
+    auto* view = Open<CPlainTextRenderer>(PlainItem(L""));
+    int pages = 0;
+    const std::string path = PrintToPdf(*view->GetControl(), "empty.pdf", pages);
+    EXPECT_EQ(pages, 1);
+    EXPECT_EQ(PdfPages(path), 1);
+    view->Delete();
+}
+
+TEST_F(TextPrintingTest, ACancelledPrintDialogPrintsNothingAndIsNoError)
+{
+    auto* view = Open<CRtfRenderer>(RichItem("{\\rtf1\\ansi text}"));
+    DialogScript script;
+    script.Dialog<wxPrintDialogBase>(wxID_CANCEL);
+    EXPECT_TRUE(CTextRendererBase::PrintRtf(mFrame, *view->GetControl()));
+    EXPECT_EQ(script.Shown().size(), 1u);
+    view->Delete();
+}
+
+} // namespace

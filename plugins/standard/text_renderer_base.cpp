@@ -1,0 +1,277 @@
+// The shared part of the text views (see text_renderer_base.h).
+#include "text_renderer_base.h"
+
+#include <wx/clipbrd.h>
+#include <wx/fontenum.h>
+#include <wx/intl.h>
+#include <wx/msgdlg.h>
+#include <wx/utils.h>
+
+#include "i_application.h"
+#include "i_settings.h"
+#include "logger.h"
+#include "rtf_ctrl.h"
+#include "text_printing.h"
+
+namespace Korvel
+{
+
+const wchar_t* const kDefaultFontKey = L"Plugins/RTF|1B1E8529-0049-8D23-99EB-DAFFC20225D4/DefaultFont";
+
+namespace
+{
+
+wxFont FallbackFont()
+{
+    return wxFont(11, wxFONTFAMILY_DEFAULT, wxFONTSTYLE_NORMAL, wxFONTWEIGHT_NORMAL, false, wxString(),
+                  wxFONTENCODING_DEFAULT);
+}
+
+} // namespace
+
+CTextRendererBase::CTextRendererBase(IRendererInitStruct* init)
+    : IRenderer(init), mSettings(init->GetApplication() ? init->GetApplication()->GetSettings() : nullptr)
+{
+    // The control covers the view; erasing the view's background would only make it flicker.
+    Bind(wxEVT_ERASE_BACKGROUND, [](wxEraseEvent&) {});
+    Bind(wxEVT_FIND, &CTextRendererBase::OnFindDialog, this);
+    Bind(wxEVT_FIND_NEXT, &CTextRendererBase::OnFindDialog, this);
+    Bind(wxEVT_FIND_REPLACE, &CTextRendererBase::OnFindDialog, this);
+    Bind(wxEVT_FIND_REPLACE_ALL, &CTextRendererBase::OnFindDialog, this);
+    Bind(wxEVT_FIND_CLOSE, &CTextRendererBase::OnFindDialogClose, this);
+}
+
+CTextRendererBase::~CTextRendererBase()
+{
+    // The dialog works on the view's find data, which goes with the view.
+    delete mFindDialog;
+    mFindDialog = nullptr;
+}
+
+void CTextRendererBase::SetDefaultStyle(RichEdit::CRtfCtrl& ctrl)
+{
+    wxRichTextAttr style = ctrl.GetDefaultStyleEx();
+    const wxFont font = GetDefaultFont(mSettings);
+    if (font.IsOk())
+        style.SetFont(font);
+    ctrl.SetStyle(0, ctrl.GetLastPosition() + 1, style);
+    ctrl.SetDefaultStyle(style);
+}
+
+wxFont CTextRendererBase::GetDefaultFont(ISettings* settings)
+{
+    const wxFont fallback = FallbackFont();
+    if (!settings)
+        return fallback;
+    const std::wstring description =
+        settings->ReadString(kDefaultFontKey, fallback.GetNativeFontInfoDesc().ToStdWstring());
+    wxFont font;
+    if (font.SetNativeFontInfo(description) && font.IsOk())
+        return font;
+    return fallback;
+}
+
+bool CTextRendererBase::PrintRtf(wxWindow* parent, RichEdit::CRtfCtrl& ctrl)
+{
+    return PrintTextControl(parent, ctrl) != PrintOutcome::Failed;
+}
+
+void CTextRendererBase::HighlightSearch(RichEdit::CRtfCtrl& ctrl, const wxArrayString& terms)
+{
+    KV_ENTRY("Korvel::CTextRendererBase::HighlightSearch");
+    wxBusyCursor busy;
+    RemoveSearchHighlight(ctrl, *this);
+    wxFindDialogEvent event(wxEVT_FIND_NEXT);
+    event.SetFlags(wxFR_DOWN);
+    std::vector<std::wstring> words;
+    for (const wxString& term : terms)
+        words.push_back(term.ToStdWstring());
+    const SearchHits hits = CollectSearchHits(
+        words,
+        [&](const std::wstring& term)
+        {
+            ctrl.SetSelection(0, 0);
+            ctrl.SetInsertionPoint(0);
+            mSearchPosition = -1;
+            KV_LOG(LOG_DETAIL) << "Term: " << term;
+            event.SetFindString(term);
+        },
+        [&](long& start, long& end)
+        {
+            int32_t from = 0, to = 0;
+            if (!FindNext(event, from, to))
+            {
+                KV_LOG(LOG_DETAIL) << "Not found";
+                return false;
+            }
+            KV_LOG(LOG_DETAIL) << "Found: " << from << ", " << to;
+            start = from;
+            end = to;
+            return true;
+        },
+        [&]()
+        {
+            KV_LOG(LOG_DETAIL) << "A lot of results";
+            const int answer = wxMessageBox(_("There seem to be a lot of search results in this document. "
+                                              "Highlighting all of them may take "
+                                              "some time. Do you want highlight all of them?"),
+                                            _("Search results"), wxYES_NO, this);
+            if (answer != wxYES)
+                return false;
+            KV_LOG(LOG_DETAIL) << "A lot of results - continue anyway";
+            return true;
+        });
+    ctrl.HighlightRanges(hits.ranges);
+    KV_LOG(LOG_DETAIL) << "Finished";
+    if (hits.earliest.first >= 0)
+    {
+        ctrl.SetSelection(hits.earliest.first, hits.earliest.second);
+        mHighlighted = true;
+    }
+}
+
+void RemoveSearchHighlight(RichEdit::CRtfCtrl& ctrl, CTextRendererBase& renderer)
+{
+    if (!renderer.mHighlighted)
+        return;
+    wxBusyCursor busy;
+    ctrl.ClearHighlights();
+    renderer.mHighlighted = false;
+}
+
+void CTextRendererBase::ShowFindReplaceDialog(bool replace)
+{
+    KV_ENTRY_ARGS("Korvel::CTextRendererBase::ShowFindReplaceDialog", L"style=" + std::to_wstring(replace));
+    RichEdit::CRtfCtrl* ctrl = GetTextCtrl();
+    if (mFindDialog)
+    {
+        mFindDialog->Destroy();
+        mFindDialog = nullptr;
+    }
+    mFindData.SetFlags(wxFR_DOWN);
+    if (ctrl && ctrl->HasSelection())
+        mFindData.SetFindString(ctrl->GetStringSelection());
+    mFindDialog =
+        new wxFindReplaceDialog(this, &mFindData, wxS("Find in this item"), replace ? wxFR_REPLACEDIALOG : 0);
+    mFindDialog->Show();
+}
+
+void CTextRendererBase::OnFindDialog(wxFindDialogEvent& event)
+{
+    KV_USRENTRY("Korvel::CTextRendererBase::OnFindDialog");
+    RichEdit::CRtfCtrl* ctrl = GetTextCtrl();
+    if (!ctrl)
+        return;
+    const wxEventType type = event.GetEventType();
+    auto findOnce = [&]()
+    {
+        int32_t start = 0, end = 0;
+        if (FindNext(event, start, end))
+        {
+            ctrl->SetSelection(start, end);
+            ctrl->ShowPosition(start);
+            return;
+        }
+        wxMessageBox(_("Edge of item reached. The requested text was not found."), _("Find"),
+                     wxOK | wxICON_ERROR, this);
+    };
+    if (type == wxEVT_FIND || type == wxEVT_FIND_NEXT)
+        findOnce();
+    else if (type == wxEVT_FIND_REPLACE)
+    {
+        if (ctrl->HasSelection())
+        {
+            long from = 0, to = 0;
+            ctrl->GetSelection(&from, &to);
+            ctrl->Replace(from, to, event.GetReplaceString());
+        }
+        findOnce();
+    }
+    else if (type == wxEVT_FIND_REPLACE_ALL)
+    {
+        const wxString replacement = event.GetReplaceString();
+        const int count = ReplaceAll(
+            [&](long& start, long& end)
+            {
+                int32_t from = 0, to = 0;
+                if (!FindNext(event, from, to))
+                    return false;
+                start = from;
+                end = to;
+                return true;
+            },
+            [&](long start, long end) { ctrl->Replace(start, end, replacement); },
+            static_cast<long>(replacement.length()), (event.GetFlags() & wxFR_DOWN) != 0, mSearchPosition);
+        wxMessageBox(wxString::Format(_("%d replacements."), count), _("Replace all"),
+                     wxOK | wxICON_INFORMATION, this);
+    }
+}
+
+void CTextRendererBase::OnFindDialogClose(wxFindDialogEvent&)
+{
+    KV_USRENTRY("Korvel::CTextRendererBase::OnFindDialogClose");
+    // The dialog only tells that it was closed: it goes now.
+    if (mFindDialog)
+    {
+        mFindDialog->Destroy();
+        mFindDialog = nullptr;
+    }
+    if (RichEdit::CRtfCtrl* ctrl = GetTextCtrl())
+        ctrl->SetFocus();
+    mSearchPosition = -1;
+}
+
+bool CTextRendererBase::KeepsSearchHighlight(int keyCode)
+{
+    switch (keyCode)
+    {
+    case WXK_SHIFT:
+    case WXK_ALT:
+    case WXK_CONTROL:
+    case WXK_END:
+    case WXK_HOME:
+    case WXK_LEFT:
+    case WXK_UP:
+    case WXK_RIGHT:
+    case WXK_DOWN:
+    case WXK_PAGEUP:
+    case WXK_PAGEDOWN:
+    case WXK_NUMPAD_HOME:
+    case WXK_NUMPAD_LEFT:
+    case WXK_NUMPAD_UP:
+    case WXK_NUMPAD_RIGHT:
+    case WXK_NUMPAD_DOWN:
+    case WXK_NUMPAD_PAGEUP:
+    case WXK_NUMPAD_PAGEDOWN:
+    case WXK_NUMPAD_END:
+        return true;
+    default:
+        return false;
+    }
+}
+
+ClipboardContent QueryClipboardContent()
+{
+    ClipboardContent content;
+    wxClipboard* clipboard = wxTheClipboard;
+    if (!clipboard)
+        return content;
+    content.text = clipboard->IsSupported(wxDF_TEXT) || clipboard->IsSupported(wxDF_UNICODETEXT);
+    for (const char* format : {"text/rtf", "text/richtext", "application/rtf"})
+        content.richText = content.richText || clipboard->IsSupported(wxDataFormat(format));
+    content.bitmap = clipboard->IsSupported(wxDF_BITMAP) || clipboard->IsSupported(wxDataFormat("image/png"));
+    return content;
+}
+
+const wxArrayString& CFontList::Faces()
+{
+    static const wxArrayString faces = []
+    {
+        wxArrayString names = wxFontEnumerator::GetFacenames(wxFONTENCODING_SYSTEM, false);
+        KV_LOG(LOG_DETAIL) << "Added " << names.size() << " fonts";
+        return names;
+    }();
+    return faces;
+}
+
+} // namespace Korvel

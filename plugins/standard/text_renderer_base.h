@@ -1,0 +1,100 @@
+// CTextRendererBase: what the views of text items share. The configured default font, printing, the find
+// and replace dialog with the derived view's search step (FindNext), and the search highlight, which marks
+// the hits of a search over the text without changing it: the marks are never saved, never make an item
+// modified, and taking them away never undoes an edit.
+//
+// States of the highlight: none, or shown (after HighlightSearch found hits). Any change of the content
+// and RemoveSearchHighlight end it; the derived views remove it before a paste and on editing keys.
+#pragma once
+
+#include <cstdint>
+
+#include <wx/fdrepdlg.h>
+#include <wx/font.h>
+
+#include "i_plugin_windows.h"
+#include "text_renderer_rules.h"
+
+class wxArrayString;
+
+namespace Korvel
+{
+
+class ISettings;
+
+namespace RichEdit
+{
+class CRtfCtrl;
+}
+
+// The setting of the default font of both text types (it carries the rich-text type's id).
+extern const wchar_t* const kDefaultFontKey;
+
+class CTextRendererBase : public IRenderer
+{
+public:
+    explicit CTextRendererBase(IRendererInitStruct* init);
+    ~CTextRendererBase() override;
+
+    // IPluginObject: the view goes with its window.
+    void Delete() override { Destroy(); }
+    Result PasteClipboard() override { return Result(ERR_NOT_IMPLEMENTED); }
+    using IRenderer::HighlightSearch;
+
+    // One step of the view's search from its search position, with the event's find string and flags;
+    // true with the match's range.
+    virtual bool FindNext(wxFindDialogEvent& event, int32_t& start, int32_t& end) { return false; }
+
+    // The default font over the control's whole text, and for what is typed next.
+    void SetDefaultStyle(RichEdit::CRtfCtrl& ctrl);
+    // The font of the setting, or the fallback: 11 points, the default family, normal style and weight.
+    static wxFont GetDefaultFont(ISettings* settings);
+    // The control's whole content after the print dialog; false (after the error box) when printing
+    // failed, true when it printed or the dialog was cancelled.
+    static bool PrintRtf(wxWindow* parent, RichEdit::CRtfCtrl& ctrl);
+
+    // Marks every hit of every term (downwards, any case), with a question when there are very many, and
+    // selects the earliest hit.
+    void HighlightSearch(RichEdit::CRtfCtrl& ctrl, const wxArrayString& terms);
+    bool IsHighlighted() const { return mHighlighted; }
+
+    // The find dialog (replace: with its replace fields); at most one is open.
+    void ShowFindReplaceDialog(bool replace);
+    wxFindReplaceDialog* GetFindDialog() const { return mFindDialog; }
+    wxFindReplaceData& GetFindData() { return mFindData; }
+    // The dialog's find, replace and replace-all events, and its closing.
+    void OnFindDialog(wxFindDialogEvent& event);
+    void OnFindDialogClose(wxFindDialogEvent& event);
+
+    // Keys that move the caret or are modifiers leave the highlight; every other key removes it first.
+    static bool KeepsSearchHighlight(int keyCode);
+
+    // Where the next search step starts: -1 at the caret.
+    int32_t mSearchPosition = -1;
+
+protected:
+    // The control the view edits in.
+    virtual RichEdit::CRtfCtrl* GetTextCtrl() const = 0;
+
+    ISettings* mSettings;
+    wxFindReplaceData mFindData;
+    wxFindReplaceDialog* mFindDialog = nullptr;
+    bool mHighlighted = false;
+
+    friend void RemoveSearchHighlight(RichEdit::CRtfCtrl& ctrl, CTextRendererBase& renderer);
+};
+
+// Takes the renderer's search marks away; nothing else changes.
+void RemoveSearchHighlight(RichEdit::CRtfCtrl& ctrl, CTextRendererBase& renderer);
+
+// What the system clipboard holds now (the clipboard is not opened).
+ClipboardContent QueryClipboardContent();
+
+// The installed font faces, listed once on first use.
+class CFontList
+{
+public:
+    static const wxArrayString& Faces();
+};
+
+} // namespace Korvel
