@@ -295,6 +295,21 @@ TEST_F(ClipboardTest, ACancelledCopyOrCutLeavesTheClipboardEmptySaysNothingAndKe
     }
 }
 
+TEST_F(ClipboardTest, ACancelledPasteSaysNothingAndLeavesTheDatabaseAsItWas)
+{
+    Select({mA});
+    Command(ID_COPY);
+    const size_t before = ItemCount();
+    Select({mB});
+    DialogScript script;
+    CCancelTheProgressDialog cancel;
+    Command(ID_PASTE);
+    EXPECT_EQ(cancel.mCancelled, 1);
+    EXPECT_TRUE(script.Shown().empty());
+    EXPECT_EQ(ItemCount(), before);
+    EXPECT_TRUE(Children(mB).empty());
+}
+
 // The toolkit's clipboard, counting the hand-overs to the desktop.
 class CCountingClipboard : public CSystemClipboard
 {
