@@ -102,6 +102,20 @@ public:
     virtual Result RemoveSubscriber(ISubscriber* subscriber) = 0;
     virtual Result Vacuum() = 0;
     virtual void Delete() = 0;
+    // True while the open database file is protected by a password; false while closed.
+    virtual bool IsDatabaseEncrypted() const = 0;
+    // Fills the record with the listed items of the open database (ITEM_ONLY) or their whole branches
+    // (ENTIRE_BRANCH), their icons and the database's path. ERR_TYPECAST (1041) for a record that this
+    // back end did not make; otherwise as the copy of the host's clipboard commands.
+    virtual Result CopyIntoClipboardObject(IClipboardObject& object, const std::vector<uint32_t>& ids,
+                                           IClipboardObject::CopyMode mode,
+                                           IDbProgressSubscriber* subscriber) const = 0;
 };
+
+inline Result IClipboardObject::Copy(const IDbBackend& db, const std::vector<uint32_t>& ids, CopyMode mode,
+                                     IDbProgressSubscriber* subscriber)
+{
+    return db.CopyIntoClipboardObject(*this, ids, mode, subscriber);
+}
 
 } // namespace Korvel

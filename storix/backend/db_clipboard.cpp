@@ -136,6 +136,16 @@ Result CClipboardObject::Copy(const CDbBackend& db, const std::vector<uint32_t>&
     return IsError(filled) ? filled : Result(RESULT_OK);
 }
 
+Result CDbBackend::CopyIntoClipboardObject(IClipboardObject& object, const std::vector<uint32_t>& ids,
+                                           IClipboardObject::CopyMode mode,
+                                           IDbProgressSubscriber* subscriber) const
+{
+    CClipboardObject* record = dynamic_cast<CClipboardObject*>(&object);
+    if (!record)
+        return Result(ERR_TYPECAST);
+    return record->Copy(*this, ids, mode, subscriber);
+}
+
 Result CClipboardObject::Cut(CDbBackend& db, const std::vector<uint32_t>& ids,
                              IDbProgressSubscriber* subscriber)
 {

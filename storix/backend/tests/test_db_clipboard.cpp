@@ -80,6 +80,28 @@ TEST_F(ClipboardFillTest, BranchModeTakesTheRootAndItsNormalDescendantsWithEvery
     EXPECT_EQ(children.size(), 2u);
 }
 
+// A module holds the record and the back end through their interfaces only: the fill is the same, and
+// a record of another kind is refused.
+TEST_F(ClipboardFillTest, FillThroughTheInterfacesIsTheSameCopy)
+{
+    IClipboardObject* record = Db().CreateClipboardObject();
+    const IDbBackend& db = Db();
+    ASSERT_EQ(record->Copy(db, {mO.Id(L"P")}, IClipboardObject::ENTIRE_BRANCH, nullptr).mResult, RESULT_OK);
+    const CClipboardObject& filled = dynamic_cast<const CClipboardObject&>(*record);
+    ASSERT_EQ(filled.GetBranches().size(), 1u);
+    EXPECT_EQ(Titles(filled.GetBranches()[0]), (std::set<std::wstring>{L"P", L"c1", L"c3"}));
+    record->Delete();
+
+    class CForeignRecord : public IClipboardObject
+    {
+    public:
+        std::map<uint32_t, uint32_t> GetIdsMap() const override { return {}; }
+        void Delete() override {}
+    } foreign;
+    EXPECT_EQ(foreign.Copy(db, {mO.Id(L"P")}, IClipboardObject::ENTIRE_BRANCH, nullptr).mResult, ERR_TYPECAST);
+    EXPECT_FALSE(db.IsDatabaseEncrypted());
+}
+
 TEST_F(ClipboardFillTest, ItemModeTakesEachItemAloneWhateverItsStatus)
 {
     CClipboardObject record;

@@ -193,7 +193,11 @@ public:
     // True while closed.
     bool IsDatabaseReadOnly() const override;
     // False while closed.
-    bool IsDatabaseEncrypted() const;
+    bool IsDatabaseEncrypted() const override;
+    // The copy of CClipboardObject::Copy for a record held through its interface (db_clipboard.cpp).
+    Result CopyIntoClipboardObject(IClipboardObject& object, const std::vector<uint32_t>& ids,
+                                   IClipboardObject::CopyMode mode,
+                                   IDbProgressSubscriber* subscriber) const override;
     const std::wstring& GetDbPath() const override;
     // Copies the open database into a new file keyed with the password (empty: a plain copy); the open
     // database stays as it is. 0, ERR_NOT_OPEN (1030) when closed, ERR_ENGINE (1027) on a failure (engine
