@@ -5,8 +5,11 @@
 
 #include "file_document.h"
 #include "file_renderer_actions.h"
+#include "files_exporter.h"
+#include "files_importer.h"
 #include "folder_document.h"
 #include "folder_renderer.h"
+#include "kvdb_exporter.h"
 #include "i_plugins_common.h"
 #include "logger.h"
 #include "plain_text_renderer.h"
@@ -69,18 +72,6 @@ const DataTypeClasses kDataTypes[] = {
      &CReferenceDocument::GetDatatypeIcon},
     {kTypeEmail, "CEmailDocument", "CEmailRenderer", nullptr, nullptr, nullptr, nullptr},
 };
-
-// The classes of the importer and the exporters, none of which is in this build yet.
-const char* ImporterExporterClass(const wxString& typeId)
-{
-    if (typeId == kTypeImportFiles)
-        return "CFilesImporter";
-    if (typeId == kTypeExportFiles)
-        return "CFilesExporter";
-    if (typeId == kTypeExportDatabase)
-        return "CKvDbExporter";
-    return nullptr;
-}
 
 void LogNotInBuild(const char* className, const wxString& typeId)
 {
@@ -198,15 +189,17 @@ IImporter* StandardCreateImporter(const wxString& typeId, IImporterInitStruct* i
 {
     KV_ENTRY_ARGS("Korvel::CreateImporter", Arg(L"importerType.c_str()", typeId));
     if (typeId == kTypeImportFiles)
-        LogNotInBuild(ImporterExporterClass(typeId), typeId);
+        return new CFilesImporter(init);
     return nullptr;
 }
 
 IExporter* StandardCreateExporter(const wxString& typeId, IExporterInitStruct* init)
 {
     KV_ENTRY_ARGS("Korvel::CreateExporter", Arg(L"exporterType.c_str()", typeId));
-    if (typeId == kTypeExportFiles || typeId == kTypeExportDatabase)
-        LogNotInBuild(ImporterExporterClass(typeId), typeId);
+    if (typeId == kTypeExportFiles)
+        return new CFilesExporter(init);
+    if (typeId == kTypeExportDatabase)
+        return new CKvDbExporter(init);
     return nullptr;
 }
 
@@ -273,15 +266,17 @@ wxImage* StandardImporterIcon(const wxString& typeId, int property)
 {
     KV_ENTRY_ARGS("Korvel::GetImporterProperty", PropertyArgs(L"Importertype.c_str()", typeId, property));
     if (property == IMPORTER_PROPERTY_ICON && typeId == kTypeImportFiles)
-        LogNotInBuild(ImporterExporterClass(typeId), typeId);
+        return CFilesImporter::GetDatatypeIcon24();
     return nullptr;
 }
 
 wxImage* StandardExporterIcon(const wxString& typeId, int property)
 {
     KV_ENTRY_ARGS("Korvel::GetExporterProperty", PropertyArgs(L"exportertype.c_str()", typeId, property));
-    if (property == EXPORTER_PROPERTY_ICON && (typeId == kTypeExportFiles || typeId == kTypeExportDatabase))
-        LogNotInBuild(ImporterExporterClass(typeId), typeId);
+    if (property == EXPORTER_PROPERTY_ICON && typeId == kTypeExportFiles)
+        return CFilesExporter::GetDatatypeIcon24();
+    if (property == EXPORTER_PROPERTY_ICON && typeId == kTypeExportDatabase)
+        return CKvDbExporter::GetDatatypeIcon24();
     return nullptr;
 }
 

@@ -156,9 +156,30 @@ TEST(StandardPlugins, TypesNotInThisBuildMakeAndRankNothing)
         EXPECT_EQ(StandardSupportsFilename(id, "notes.txt"), 0);
         EXPECT_EQ(StandardSupportsClipboardFormat(id), 0);
     }
-    EXPECT_EQ(StandardCreateImporter(kTypeImportFiles, nullptr), nullptr);
-    EXPECT_EQ(StandardCreateExporter(kTypeExportFiles, nullptr), nullptr);
-    EXPECT_EQ(StandardCreateExporter(kTypeExportDatabase, nullptr), nullptr);
+}
+
+// The importer and the two exporters are made for their ids, and each hands out its 24-pixel icon.
+TEST(StandardPlugins, ImporterAndExportersAreMadeWithTheirIcons)
+{
+    ImporterInitStruct importInit;
+    IImporter* importer = StandardCreateImporter(kTypeImportFiles, &importInit);
+    ASSERT_NE(importer, nullptr);
+    importer->Delete();
+    ExporterInitStruct exportInit;
+    for (const wchar_t* id : {kTypeExportFiles, kTypeExportDatabase})
+    {
+        IExporter* exporter = StandardCreateExporter(id, &exportInit);
+        ASSERT_NE(exporter, nullptr);
+        exporter->Delete();
+    }
+    for (wxImage* icon : {StandardImporterIcon(kTypeImportFiles, 0), StandardExporterIcon(kTypeExportFiles, 0),
+                          StandardExporterIcon(kTypeExportDatabase, 0)})
+    {
+        ASSERT_NE(icon, nullptr);
+        EXPECT_EQ(icon->GetWidth(), 24);
+        EXPECT_EQ(icon->GetHeight(), 24);
+        delete icon;
+    }
 }
 
 TEST(StandardPlugins, FolderAndReferenceHaveTheirClassesAndIcons)

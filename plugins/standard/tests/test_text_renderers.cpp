@@ -657,6 +657,59 @@ TEST_F(TextViewTest, TheClipboardRanksFollowWhatItHolds)
     view->Delete();
 }
 
+TEST_F(TextViewTest, RichTextFromAnotherProgramPastesWithItsFormats)
+{
+    ASSERT_TRUE(wxTheClipboard->Open());
+    auto* both = new wxDataObjectComposite;
+    both->Add(new wxTextDataObject("loud"), true);
+    auto* rtf = new wxCustomDataObject(wxDataFormat("text/rtf"));
+    const std::string bytes = "{\\rtf1\\ansi {\\b loud}}";
+    rtf->SetData(bytes.size(), bytes.data());
+    both->Add(rtf);
+    wxTheClipboard->SetData(both);
+    wxTheClipboard->Close();
+    EXPECT_EQ(StandardSupportsClipboardFormat(kTypePlainText), 128);
+    EXPECT_EQ(StandardSupportsClipboardFormat(kTypeRtf), 224);
+
+    auto* view = Open<CRtfRenderer>(RichItem("{\\rtf1\\ansi quiet }"));
+    CRtfCtrl* ctrl = view->GetControl();
+    ctrl->SetInsertionPointEnd();
+    ASSERT_EQ(view->PasteClipboard().mResult, RESULT_OK);
+    EXPECT_EQ(ctrl->GetValue(), "quiet loud");
+    ctrl->SetSelection(7, 9);
+    CharFormat format;
+    ctrl->GetCharStyle(format);
+    EXPECT_NE(format.dwEffects & CFE_BOLD, 0u);
+    EXPECT_TRUE(view->IsDirty());
+    view->Delete();
+}
+
+TEST_F(TextViewTest, TheFindDialogTakesTheSelectionIsOneAtATimeAndGoesWhenClosed)
+{
+    auto* view = Open<CPlainTextRenderer>(PlainItem(L"cat dog cat"));
+    view->GetControl()->SetSelection(4, 7);
+    view->ShowFindReplaceDialog(false);
+    wxFindReplaceDialog* first = view->GetFindDialog();
+    ASSERT_NE(first, nullptr);
+    EXPECT_TRUE(first->IsShown());
+    EXPECT_EQ(first->GetTitle(), "Find in this item");
+    EXPECT_EQ(view->GetFindData().GetFindString(), "dog");
+    EXPECT_EQ(view->GetFindData().GetFlags(), wxFR_DOWN);
+    // Without a selection the last find text stays; a new dialog replaces the open one.
+    view->GetControl()->SetSelection(2, 2);
+    view->ShowFindReplaceDialog(true);
+    ASSERT_NE(view->GetFindDialog(), nullptr);
+    EXPECT_NE(view->GetFindDialog()->GetWindowStyle() & wxFR_REPLACEDIALOG, 0);
+    EXPECT_EQ(view->GetFindData().GetFindString(), "dog");
+    view->mSearchPosition = 5;
+    wxFindDialogEvent close(wxEVT_FIND_CLOSE);
+    view->GetEventHandler()->ProcessEvent(close);
+    EXPECT_EQ(view->GetFindDialog(), nullptr);
+    EXPECT_EQ(view->mSearchPosition, -1);
+    PumpEvents();
+    view->Delete();
+}
+
 TEST_F(TextViewTest, TheDefaultFontComesFromTheSettingOrIsTheElevenPointFallback)
 {
     EXPECT_EQ(CTextRendererBase::GetDefaultFont(nullptr).GetPointSize(), 11);

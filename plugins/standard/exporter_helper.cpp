@@ -1,0 +1,83 @@
+#include "exporter_helper.h"
+
+#include "i_application.h"
+#include "i_init_structs.h"
+#include "item_documents.h"
+#include "logger.h"
+
+namespace Korvel
+{
+
+namespace
+{
+
+constexpr int32_t kReadForExport = 14; // 0x2 title and attributes, 0x4 status, 0x8 data type
+
+IApplication* ApplicationOf(IExporterInitStruct* init)
+{
+    return init ? init->GetApplication() : nullptr;
+}
+
+Result Refuse()
+{
+    KV_LOG(LOG_DETAIL) << "return INVALID_ITEM_ID";
+    return Result(ERR_ITEM_ID);
+}
+
+} // namespace
+
+CExporterHelper::CExporterHelper(IExporterInitStruct* init)
+    : CHelperBase(ApplicationOf(init) ? ApplicationOf(init)->GetDbBackend() : nullptr),
+      mItemIds(init ? init->GetItemIds() : nullptr), mApplication(ApplicationOf(init)),
+      mManager(mApplication ? mApplication->GetPluginManager() : nullptr)
+{
+    KV_ENTRY_ARGS("Korvel::CExporterHelper::CExporterHelper",
+                  L"mItemIds.size()=" + std::to_wstring(mItemIds ? mItemIds->size() : 0));
+}
+
+bool CExporterHelper::CheckChild(uint32_t itemId) const
+{
+    if (!mDb || !mItemIds)
+        return false;
+    for (uint32_t root : *mItemIds)
+    {
+        if (LiesInBranchOf(itemId, root))
+            return true;
+    }
+    return false;
+}
+
+Result CExporterHelper::ReadItem(uint32_t itemId, IItem& item) const
+{
+    KV_ENTRY("Korvel::CExporterHelper::ReadItem");
+    if (!CheckChild(itemId))
+        return Refuse();
+    return mDb->ReadItem(itemId, item, kReadForExport);
+}
+
+Result CExporterHelper::GetBranch(uint32_t itemId, std::set<uint32_t>& ids, int32_t statusMask) const
+{
+    KV_ENTRY("Korvel::CExporterHelper::GetBranch");
+    if (!CheckChild(itemId))
+        return Refuse();
+    return mDb->GetBranch(itemId, ids, statusMask);
+}
+
+Result CExporterHelper::GetChildren(uint32_t itemId, std::set<uint32_t>& ids, int32_t statusMask) const
+{
+    KV_ENTRY("Korvel::CExporterHelper::GetChildren");
+    if (!CheckChild(itemId))
+        return Refuse();
+    return mDb->GetChildren(itemId, ids, statusMask);
+}
+
+Result CExporterHelper::GetDocument(uint32_t itemId, IDocument*& document) const
+{
+    KV_ENTRY("Korvel::CExporterHelper::GetDocument");
+    document = nullptr;
+    if (!CheckChild(itemId))
+        return Refuse();
+    return GetDocument2(mManager, mDb, itemId, mApplication, document);
+}
+
+} // namespace Korvel

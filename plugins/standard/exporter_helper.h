@@ -1,0 +1,37 @@
+// The folder exporter's helper: items are read only when they are selected branch roots or lie inside
+// their branches.
+#pragma once
+
+#include <vector>
+
+#include "helper_base.h"
+
+namespace Korvel
+{
+
+class IExporterInitStruct;
+
+class CExporterHelper : public CHelperBase
+{
+public:
+    explicit CExporterHelper(IExporterInitStruct* init);
+
+    // True when the id is a selected root or lies in a root's branch; an empty selection refuses all.
+    bool CheckChild(uint32_t itemId) const;
+    // Each answers 1052 for an id outside the selection, else the back end's (or the document
+    // lookup's) result. ReadItem reads title and attributes, status and data type (mask 14).
+    Result ReadItem(uint32_t itemId, IItem& item) const;
+    Result GetBranch(uint32_t itemId, std::set<uint32_t>& ids, int32_t statusMask) const;
+    Result GetChildren(uint32_t itemId, std::set<uint32_t>& ids, int32_t statusMask) const;
+    // The item's document, unloaded.
+    Result GetDocument(uint32_t itemId, IDocument*& document) const;
+
+    const std::vector<uint32_t>* GetItemIds() const { return mItemIds; }
+
+private:
+    const std::vector<uint32_t>* mItemIds;
+    IApplication* mApplication;
+    IPluginManager* mManager;
+};
+
+} // namespace Korvel

@@ -1,0 +1,422 @@
+// The branch exporters on real temporary folders and databases, with korvel.kvp loaded as in the
+// program: a branch exported to a folder and to a new database comes back with the same outline and
+// texts; sibling folders keep names of their own; a chosen folder is used exactly as chosen; an item
+// that cannot be read makes the export fail at its end; a database the user chose to replace is
+// replaced, never merged into, and one that is open is refused; a protected database's branches go
+// into a protected file by default; internal links point at the copies.
+#include <sys/stat.h>
+
+#include <set>
+
+#include <wx/checkbox.h>
+#include <wx/dirdlg.h>
+#include <wx/filedlg.h>
+#include <wx/textctrl.h>
+
+#include "dialog_script.h"
+#include "files_exporter.h"
+#include "files_importer.h"
+#include "folder_document.h"
+#include "import_export_test_env.h"
+#include "kv_link.h"
+#include "kvdb_exporter.h"
+#include "standard_plugins.h"
+
+using namespace Korvel;
+using namespace Korvel::Testing;
+
+namespace
+{
+
+class BranchExportTest : public ImportExportTest
+{
+protected:
+    uint32_t AddText(const std::wstring& title, const std::wstring& text, uint32_t parent)
+    {
+        const uint32_t id = AddItem(title, kTypePlainText, parent);
+        DocumentInitStruct init;
+        init.mApplication = &mApp;
+        init.mItemId = id;
+        CPlainTextDocument document(&init);
+        document.mText = text;
+        EXPECT_EQ(document.Save(false).mResult, RESULT_OK);
+        return id;
+    }
+    uint32_t AddRtf(const std::wstring& title, const std::string& rtf, uint32_t parent)
+    {
+        const uint32_t id = AddItem(title, kTypeRtf, parent);
+        DocumentInitStruct init;
+        init.mApplication = &mApp;
+        init.mItemId = id;
+        CRtfDocument document(&init);
+        document.mRtf = rtf;
+        EXPECT_EQ(document.Save(false).mResult, RESULT_OK);
+        return id;
+    }
+
+    // The branch of the first tests: folders in folders, texts beyond ASCII, a text with children.
+    uint32_t Branch()
+    {
+        const uint32_t root = AddItem(L"Projects", kTypeFolder);
+        const uint32_t notes = AddItem(L"notes", kTypeFolder, root);
+        AddText(L"alpha", L"first\nsecond", notes);
+        const uint32_t deep = AddItem(L"deep", kTypeFolder, notes);
+        AddText(L"inner", L"inner text", deep);
+        const uint32_t parent = AddText(L"\U0001F3B5 music \u00FC", L"notes \U0001F3B5", root);
+        AddText(L"child", L"of a text", parent);
+        return root;
+    }
+
+    Result ExportToFolder(const std::vector<uint32_t>& roots, const std::string& folder,
+                          bool revisions = false)
+    {
+        std::vector<uint32_t> ids = roots;
+        ExporterInitStruct init;
+        init.mApplication = &mApp;
+        init.mParentWindow = mFrame;
+        init.mItemIds = &ids;
+        IExporter* exporter = StandardCreateExporter(kTypeExportFiles, &init);
+        EXPECT_NE(exporter, nullptr);
+        DialogScript script;
+        script.Interact<wxDirDialog>([&](wxDirDialog& chooser)
+                                     { AcceptChooser(chooser, wxString::FromUTF8(folder)); });
+        script.Dialog<CExportingOptionsDialog>(
+            [revisions](CExportingOptionsDialog& options)
+            {
+                options.mExportRevisions->SetValue(revisions);
+                return wxID_OK;
+            });
+        const Result result = exporter->Export(nullptr);
+        exporter->Delete();
+        return result;
+    }
+
+    CKvDbExporter DatabaseExporter(std::vector<uint32_t>& ids)
+    {
+        ExporterInitStruct init;
+        init.mApplication = &mApp;
+        init.mParentWindow = mFrame;
+        init.mItemIds = &ids;
+        return CKvDbExporter(&init);
+    }
+
+    // The outline of another database file.
+    std::vector<std::wstring> OutlineOfFile(const std::wstring& path, const std::wstring& password = L"")
+    {
+        CDbBackend db;
+        EXPECT_EQ(db.OpenDatabase(path, password).mResult, RESULT_OK);
+        CSettingsApplication application(&db, mManager);
+        std::vector<std::wstring> lines;
+        OutlineOf(db, application, 0, 0, lines);
+        db.CloseDatabase();
+        return lines;
+    }
+
+    std::set<std::string> Names(const std::string& folder)
+    {
+        std::set<std::string> names;
+        for (const auto& entry : std::filesystem::directory_iterator(folder))
+            names.insert(entry.path().filename().string());
+        return names;
+    }
+};
+
+TEST_F(BranchExportTest, FolderExportImportsBackToTheSameOutline)
+{
+    const uint32_t root = Branch();
+    const std::vector<std::wstring> before = Outline();
+    const std::string out = Folder("out");
+    EXPECT_EQ(ExportToFolder({root}, out).mResult, RESULT_OK);
+
+    EXPECT_EQ(Names(out + "/Projects"),
+              (std::set<std::string>{"notes", "\xF0\x9F\x8E\xB5 music \xC3\xBC.txt",
+                                     "(children of '\xF0\x9F\x8E\xB5 music \xC3\xBC')"}));
+    EXPECT_EQ(ReadWholeFile(out + "/Projects/notes/alpha.txt"), "first\r\nsecond");
+
+    // Imported into a second database, the folders come back with the texts; the children of a text
+    // come back in the folder beside it, which is how a disk holds them.
+    mDb.CloseDatabase();
+    ASSERT_EQ(mDb.OpenDatabase(mDir.WFile("again.kvd"), L"").mResult, RESULT_OK);
+    ImporterInitStruct init;
+    init.mApplication = &mApp;
+    init.mParentWindow = mFrame;
+    CFilesImporter importer(&init);
+    wxArrayString list;
+    list.Add(wxString::FromUTF8(out + "/Projects"));
+    EXPECT_EQ(importer.Import(&list).mResult, RESULT_OK);
+    std::vector<std::wstring> after = Outline();
+    EXPECT_EQ(after, (std::vector<std::wstring>{
+                         L"Projects",
+                         L"  (children of '\U0001F3B5 music \u00FC')",
+                         L"    child: of a text",
+                         L"  notes",
+                         L"    alpha: first\nsecond",
+                         L"    deep",
+                         L"      inner: inner text",
+                         L"  \U0001F3B5 music \u00FC: notes \U0001F3B5",
+                     }));
+    EXPECT_EQ(before, (std::vector<std::wstring>{
+                          L"Projects",
+                          L"  notes",
+                          L"    alpha: first\nsecond",
+                          L"    deep",
+                          L"      inner: inner text",
+                          L"  \U0001F3B5 music \u00FC: notes \U0001F3B5",
+                          L"    child: of a text",
+                      }));
+}
+
+TEST_F(BranchExportTest, DatabaseExportHoldsTheSameOutline)
+{
+    const uint32_t root = Branch();
+    std::vector<uint32_t> ids = {root};
+    CKvDbExporter exporter = DatabaseExporter(ids);
+    const std::string path = mDir.File("copy.kvd");
+    DialogScript script;
+    script.Interact<wxFileDialog>([&](wxFileDialog& chooser)
+                                  { AcceptChooser(chooser, wxString::FromUTF8(path)); });
+    EXPECT_EQ(exporter.Export(nullptr).mResult, RESULT_OK);
+    EXPECT_EQ(OutlineOfFile(Utf8ToWide(path)), Outline());
+    // Nothing is left beside it.
+    EXPECT_EQ(Names(mDir.Path()).count("copy.kvd.lock"), 0u);
+}
+
+TEST_F(BranchExportTest, SiblingFoldersOfOneNameKeepTheirOwnDescriptions)
+{
+    const uint32_t root = AddItem(L"root", kTypeFolder);
+    for (const wchar_t* description : {L"first", L"second"})
+    {
+        const uint32_t id = AddItem(L"Same name", kTypeFolder, root);
+        DocumentInitStruct init = Init(id);
+        init.mApplication = &mApp;
+        CFolderDocument document(&init);
+        document.mDescription = description;
+        ASSERT_EQ(document.Save(false).mResult, RESULT_OK);
+    }
+    const std::string out = Folder("out");
+    EXPECT_EQ(ExportToFolder({root}, out).mResult, RESULT_OK);
+    EXPECT_EQ(Names(out + "/root"), (std::set<std::string>{"Same name", "2_Same name"}));
+    EXPECT_EQ(ReadWholeFile(out + "/root/Same name/folder_description.txt"), "first");
+    EXPECT_EQ(ReadWholeFile(out + "/root/2_Same name/folder_description.txt"), "second");
+}
+
+TEST_F(BranchExportTest, ChosenFolderIsUsedExactlyAsChosen)
+{
+    const uint32_t root = AddItem(L"  padded  ", kTypeFolder);
+    AddText(L"t", L"text", root);
+    // A folder whose name ends in a blank, beside one without it.
+    const std::string chosen = Folder("out ");
+    Folder("out");
+    EXPECT_EQ(ExportToFolder({root}, chosen).mResult, RESULT_OK);
+    EXPECT_EQ(Names(chosen), (std::set<std::string>{"padded"}));
+    EXPECT_TRUE(Names(mDir.File("out")).empty());
+}
+
+TEST_F(BranchExportTest, RevisionsGoBesideTheirItem)
+{
+    const uint32_t root = AddItem(L"root", kTypeFolder);
+    const uint32_t note = AddText(L"note", L"first words", root);
+    DocumentInitStruct init;
+    init.mApplication = &mApp;
+    init.mItemId = note;
+    CPlainTextDocument document(&init);
+    ASSERT_EQ(document.Load().mResult, RESULT_OK);
+    document.mText = L"second words";
+    ASSERT_EQ(document.Save(true).mResult, RESULT_OK);
+    std::set<uint32_t> revisions;
+    mDb.GetChildren(note, revisions, 4);
+    ASSERT_EQ(revisions.size(), 1u);
+
+    const std::string out = Folder("out");
+    EXPECT_EQ(ExportToFolder({root}, out, true).mResult, RESULT_OK);
+    const std::string revision = "[rev" + std::to_string(*revisions.begin()) + "]_note.txt";
+    // The children's folder is made for the revision, which is then written beside the item.
+    EXPECT_EQ(Names(out + "/root"), (std::set<std::string>{"note.txt", revision, "(children of 'note')"}));
+    EXPECT_EQ(ReadWholeFile(out + "/root/note.txt"), "second words");
+    EXPECT_EQ(ReadWholeFile(out + "/root/" + revision), "first words");
+    // Without the option the revision stays out.
+    const std::string plain = Folder("plain");
+    EXPECT_EQ(ExportToFolder({root}, plain).mResult, RESULT_OK);
+    EXPECT_EQ(Names(plain + "/root"), (std::set<std::string>{"note.txt"}));
+}
+
+TEST_F(BranchExportTest, UnreadableItemFailsTheExportAtItsEnd)
+{
+    const uint32_t root = AddItem(L"root", kTypeFolder);
+    const uint32_t broken = AddText(L"broken", L"lost", root);
+    AddText(L"fine", L"kept", root);
+    // A blob of a version no reader knows.
+    WriteBlob(broken, std::string("\x07\x00\x00\x00", 4));
+    const std::string out = Folder("out");
+    EXPECT_EQ(ExportToFolder({root}, out).mResult, ERR_ITEM_VERSION);
+    // The items after it are written all the same; the unreadable one leaves no file that would pass
+    // for its content.
+    EXPECT_EQ(Names(out + "/root"), (std::set<std::string>{"fine.txt"}));
+}
+
+TEST_F(BranchExportTest, UnwritableFolderFailsTheExportAtItsEnd)
+{
+    if (geteuid() == 0)
+        GTEST_SKIP() << "Running as root: a folder without write permission takes files all the same";
+    const uint32_t root = AddItem(L"root", kTypeFolder);
+    AddText(L"t", L"text", root);
+    const std::string out = Folder("locked");
+    chmod(out.c_str(), 0500);
+    EXPECT_EQ(ExportToFolder({root}, out).mResult, ERR_FOLDER_CREATE);
+    chmod(out.c_str(), 0700);
+}
+
+TEST_F(BranchExportTest, ChosenDatabaseIsReplacedNotMergedInto)
+{
+    const std::wstring target = mDir.WFile("old.kvd");
+    {
+        CDbBackend old;
+        ASSERT_EQ(old.OpenDatabase(target, L"").mResult, RESULT_OK);
+        Item item;
+        item.KeyText_() = L"left from before";
+        item.DataType_() = kTypeFolder;
+        ASSERT_EQ(old.AddItem(item).mResult, RESULT_OK);
+        old.CloseDatabase();
+    }
+    const uint32_t root = AddItem(L"new content", kTypeFolder);
+    std::vector<uint32_t> ids = {root};
+    CKvDbExporter exporter = DatabaseExporter(ids);
+    EXPECT_EQ(exporter.DoExport(wxString(target), L"").mResult, RESULT_OK);
+    EXPECT_EQ(OutlineOfFile(target), (std::vector<std::wstring>{L"new content"}));
+}
+
+TEST_F(BranchExportTest, OpenDatabaseIsNeverReplaced)
+{
+    const uint32_t root = AddItem(L"x", kTypeFolder);
+    std::vector<uint32_t> ids = {root};
+    CKvDbExporter exporter = DatabaseExporter(ids);
+    // The database exported from is open here.
+    EXPECT_EQ(exporter.DoExport(wxString(mDir.WFile("test.kvd")), L"").mResult, ERR_LOCKED_BY_OTHER);
+    EXPECT_EQ(Outline(), (std::vector<std::wstring>{L"x"}));
+    const std::set<std::string> names = Names(mDir.Path());
+    for (const std::string& name : names)
+        EXPECT_EQ(name.find(".export"), std::string::npos) << name;
+}
+
+TEST_F(BranchExportTest, FailedExportLeavesTheChosenFileAsItWas)
+{
+    const std::string target = mDir.File("kept.kvd");
+    WriteFile(target, "not a database, but the user's");
+    std::vector<uint32_t> ids = {12345}; // no such item: the copy fails
+    CKvDbExporter exporter = DatabaseExporter(ids);
+    EXPECT_TRUE(IsError(exporter.DoExport(wxString::FromUTF8(target), L"")));
+    EXPECT_EQ(ReadWholeFile(target), "not a database, but the user's");
+    for (const std::string& name : Names(mDir.Path()))
+        EXPECT_EQ(name.find(".export"), std::string::npos) << name;
+}
+
+TEST_F(BranchExportTest, ProtectedDatabaseExportsIntoAProtectedFileByDefault)
+{
+    mDb.CloseDatabase();
+    ASSERT_EQ(mDb.OpenDatabase(mDir.WFile("secret.kvd"), L"source password").mResult, RESULT_OK);
+    const uint32_t root = AddItem(L"private", kTypeFolder);
+    AddText(L"diary", L"dear diary", root);
+    std::vector<uint32_t> ids = {root};
+    CKvDbExporter exporter = DatabaseExporter(ids);
+    const std::string path = mDir.File("copy.kvd");
+    DialogScript script;
+    script.Interact<wxFileDialog>([&](wxFileDialog& chooser)
+                                  { AcceptChooser(chooser, wxString::FromUTF8(path)); });
+    bool tickedAtFirst = false;
+    script.Interact<CExportProtectionDialog>(
+        [&](CExportProtectionDialog& dialog)
+        {
+            tickedAtFirst = dialog.mProtect->GetValue();
+            dialog.mFirst->SetValue("copy password");
+            dialog.mSecond->SetValue("copy password");
+            PressButton(dialog, wxID_OK);
+        });
+    EXPECT_EQ(exporter.Export(nullptr).mResult, RESULT_OK);
+    EXPECT_TRUE(tickedAtFirst);
+    CDbBackend copy;
+    EXPECT_TRUE(IsError(copy.OpenDatabase(Utf8ToWide(path), L"")));
+    copy.CloseDatabase();
+    EXPECT_EQ(OutlineOfFile(Utf8ToWide(path), L"copy password"),
+              (std::vector<std::wstring>{L"private", L"  diary: dear diary"}));
+}
+
+TEST_F(BranchExportTest, ProtectionQuestionChecksThePasswords)
+{
+    mDb.CloseDatabase();
+    ASSERT_EQ(mDb.OpenDatabase(mDir.WFile("secret.kvd"), L"pw").mResult, RESULT_OK);
+    const uint32_t root = AddItem(L"private", kTypeFolder);
+    std::vector<uint32_t> ids = {root};
+    CKvDbExporter exporter = DatabaseExporter(ids);
+    const std::string path = mDir.File("copy.kvd");
+    DialogScript script;
+    script.Interact<wxFileDialog>([&](wxFileDialog& chooser)
+                                  { AcceptChooser(chooser, wxString::FromUTF8(path)); });
+    script.Interact<CExportProtectionDialog>(
+        [&](CExportProtectionDialog& dialog)
+        {
+            dialog.mFirst->SetValue("one");
+            dialog.mSecond->SetValue("two");
+            PressButton(dialog, wxID_OK); // refused with a box; the dialog stays
+            dialog.mProtect->SetValue(false);
+            PressButton(dialog, wxID_OK);
+        });
+    script.MessageBox(wxID_OK, "Password protection");
+    EXPECT_EQ(exporter.Export(nullptr).mResult, RESULT_OK);
+    // The user chose an unprotected copy.
+    EXPECT_EQ(OutlineOfFile(Utf8ToWide(path)), (std::vector<std::wstring>{L"private"}));
+}
+
+TEST_F(BranchExportTest, InternalLinksPointAtTheCopies)
+{
+    // Items outside the branch move the originals' ids away from the copies'.
+    for (int i = 0; i < 3; ++i)
+        AddItem(L"outside", kTypeFolder);
+    const uint32_t root = AddItem(L"root", kTypeFolder);
+    const uint32_t target = AddText(L"target", L"linked to", root);
+    const std::string link = WideToUtf8(CreateKvLink_Jump(target));
+    const std::string rtf = "{\\rtf1 {\\field{\\*\\fldinst HYPERLINK \"" + link + "\"}{\\fldrslt go}}}";
+    AddRtf(L"source", rtf, root);
+    std::vector<uint32_t> ids = {root};
+    CKvDbExporter exporter = DatabaseExporter(ids);
+    const std::wstring path = mDir.WFile("linked.kvd");
+    ASSERT_EQ(exporter.DoExport(wxString(path), L"").mResult, RESULT_OK);
+
+    CDbBackend copy;
+    ASSERT_EQ(copy.OpenDatabase(path, L"").mResult, RESULT_OK);
+    std::set<uint32_t> top, children;
+    copy.GetChildren(0, top, 1);
+    ASSERT_EQ(top.size(), 1u);
+    copy.GetChildren(*top.begin(), children, 1);
+    uint32_t copiedTarget = 0, copiedSource = 0;
+    for (uint32_t id : children)
+    {
+        Item item;
+        copy.ReadItem(id, item, -1);
+        (item.KeyText_() == L"target" ? copiedTarget : copiedSource) = id;
+    }
+    ASSERT_NE(copiedTarget, target);
+    CSettingsApplication application(&copy, mManager);
+    DocumentInitStruct init;
+    init.mApplication = &application;
+    init.mItemId = copiedSource;
+    CRtfDocument document(&init);
+    ASSERT_EQ(document.Load().mResult, RESULT_OK);
+    EXPECT_NE(document.mRtf.find(WideToUtf8(CreateKvLink_Jump(copiedTarget))), std::string::npos);
+    copy.CloseDatabase();
+    // The source database keeps its own link.
+    std::set<uint32_t> sourceChildren;
+    mDb.GetChildren(root, sourceChildren, 1);
+    for (uint32_t id : sourceChildren)
+    {
+        if (Read(id).DataType_() != kTypeRtf)
+            continue;
+        DocumentInitStruct init2;
+        init2.mApplication = &mApp;
+        init2.mItemId = id;
+        CRtfDocument original(&init2);
+        ASSERT_EQ(original.Load().mResult, RESULT_OK);
+        EXPECT_EQ(original.mRtf, rtf);
+    }
+}
+
+} // namespace

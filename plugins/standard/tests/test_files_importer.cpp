@@ -1,0 +1,347 @@
+// The files importer on real temporary folders and databases, with korvel.kvp loaded as in the program:
+// a tree with nested folders, empty files, names beyond ASCII and beyond UTF-8, a link loop and files
+// that cannot be read becomes the right outline and the right report; the monitored folder's renames
+// never replace an earlier file; the "Import what?" dialog; Cancel.
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <set>
+
+#include <wx/app.h>
+#include <wx/button.h>
+#include <wx/dirdlg.h>
+
+#include "dialog_script.h"
+#include "files_importer.h"
+#include "files_importer_rules.h"
+#include "import_export_test_env.h"
+#include "progress_dialog.h"
+#include "standard_plugins.h"
+
+using namespace Korvel;
+using namespace Korvel::Testing;
+
+namespace
+{
+
+using Rows = std::vector<std::pair<std::wstring, std::wstring>>;
+
+class FilesImporterTest : public ImportExportTest
+{
+protected:
+    // Runs one import of the paths under the parent, as the host does: through the module's factory.
+    Result Import(const std::vector<std::string>& paths, bool rename = false, uint32_t parent = 0)
+    {
+        ImporterInitStruct init;
+        init.mApplication = &mApp;
+        init.mParentItemId = parent;
+        init.mParentWindow = mFrame;
+        IImporter* importer = StandardCreateImporter(kTypeImportFiles, &init);
+        EXPECT_NE(importer, nullptr);
+        if (!importer)
+            return Result(ERR_INTERNAL);
+        if (rename)
+        {
+            EXPECT_EQ(importer->SetProperty("RenameFilesAfterImport", &rename).mResult, RESULT_OK);
+        }
+        wxArrayString list;
+        for (const std::string& path : paths)
+            list.Add(wxString::FromUTF8(path));
+        const Result result = importer->Import(&list);
+        importer->Delete();
+        return result;
+    }
+
+    // Expects the report next and keeps its rows.
+    void ExpectReport(DialogScript& script, Rows& rows)
+    {
+        script.Dialog<CReportDialog>(
+            [&rows](CReportDialog& report)
+            {
+                rows = ReportRows(report);
+                return wxID_OK;
+            },
+            "Import report");
+    }
+};
+
+// The tree of the first test: everything an import meets on a real disk.
+TEST_F(FilesImporterTest, TreeBecomesItsOutlineAndEveryFailureIsReported)
+{
+    const std::string root = Folder("in/root");
+    Folder("in/root/notes/deep");
+    WriteFile(root + "/notes/deep/inner.txt", "inner text");
+    WriteFile(root + "/notes/a.txt", "alpha\nbeta");
+    WriteFile(root + "/notes/empty.txt", "");
+    WriteFile(root + "/\xF0\x9F\x8E\xB5 music \xC3\xBC.txt", "notes \xF0\x9F\x8E\xB5");
+    WriteFile(root + "/bad\xFF.txt", "not UTF-8 in its name");
+    WriteFile(root + "/.hidden.txt", "left out");
+    WriteFile(root + "/old.bak", "ignored");
+    ASSERT_EQ(symlink(".", (root + "/notes/loop").c_str()), 0);
+    ASSERT_EQ(symlink("self", (root + "/self").c_str()), 0);
+    ASSERT_EQ(mkfifo((root + "/pipe").c_str(), 0600), 0);
+    // Unreadable for every user, root too: the kernel refuses the read of address 0.
+    ASSERT_EQ(symlink("/proc/self/mem", (root + "/notes/memory.txt").c_str()), 0);
+    const bool root_user = geteuid() == 0;
+    if (!root_user)
+    {
+        WriteFile(root + "/locked.txt", "no access");
+        chmod((root + "/locked.txt").c_str(), 0);
+    }
+    else
+        std::cout << "Running as root: the row of a file without read permission is left out (the pipe "
+                     "and the unreadable memory file stand for it)\n";
+
+    DialogScript script;
+    Rows rows;
+    ExpectReport(script, rows);
+    EXPECT_EQ(Import({root}).mResult, RESULT_OK);
+
+    EXPECT_EQ(Outline(), (std::vector<std::wstring>{
+                             L"root",
+                             L"  notes",
+                             L"    a: alpha\nbeta",
+                             L"    deep",
+                             L"      inner: inner text",
+                             L"    empty: ",
+                             L"  \U0001F3B5 music \u00FC: notes \U0001F3B5",
+                         }));
+    // Nothing else: no empty item stays behind for a file that failed.
+    EXPECT_EQ(NormalItemCount(), 7u);
+
+    std::set<std::pair<std::wstring, std::wstring>> failed(rows.begin(), rows.end());
+    std::set<std::pair<std::wstring, std::wstring>> expected = {
+        {L"bad\uFFFD.txt",
+         L"The file name is not valid UTF-8, so it cannot be imported. Rename the file and import it again."},
+        {L"loop", L"Infinite recursion."},
+        {L"memory.txt", L"Could not read from file. "},
+        {L"self", L"Could not read from file. "},
+        {L"pipe", L"Could not read from file. "},
+    };
+    if (!root_user)
+        expected.insert({L"locked.txt", L"Could not read from file. "});
+    EXPECT_EQ(failed, expected);
+}
+
+TEST_F(FilesImporterTest, FilesWithoutFullTextAreReportedWithTheirAdvice)
+{
+    const std::string in = Folder("in/files");
+    WriteFile(in + "/data.xyz", std::string("\x01\x02\x03\x00\xFE binary", 12));
+    WriteFile(in + "/photo.jpg", std::string("\xFF\xD8\xFF\xE0 not much of a picture", 20));
+    {
+        DialogScript script;
+        Rows rows;
+        CReportDialog* shown = nullptr;
+        AdvicePanel panel = AdvicePanel::None;
+        script.Dialog<CReportDialog>(
+            [&](CReportDialog& report)
+            {
+                rows = ReportRows(report);
+                panel = report.GetAdvicePanel();
+                shown = &report;
+                return wxID_OK;
+            });
+        EXPECT_EQ(Import({in}).mResult, RESULT_OK);
+        // A picture holds no text anyway: only the file of unknown kind is named.
+        EXPECT_EQ(rows, (Rows{{L"data.xyz", L"File was imported successfully, but could not be indexed for "
+                                            L"searching."}}));
+        EXPECT_EQ(panel, AdvicePanel::Generic);
+        EXPECT_NE(shown, nullptr);
+    }
+    EXPECT_EQ(NormalItemCount(), 3u);
+    // With that advice turned off, the next such import shows nothing.
+    CReportDialog::SetPreference_DoNotShowDialog(PROMPT_INDEX_GENERIC, true);
+    DialogScript none;
+    EXPECT_EQ(Import({in + "/data.xyz"}).mResult, RESULT_OK);
+    EXPECT_EQ(NormalItemCount(), 4u);
+}
+
+TEST_F(FilesImporterTest, ImportedFoldersShareOneIcon)
+{
+    const std::string a = Folder("in/a");
+    const std::string b = Folder("in/b");
+    EXPECT_EQ(Import({a}).mResult, RESULT_OK);
+    EXPECT_EQ(Import({b}).mResult, RESULT_OK);
+    std::set<uint32_t> roots;
+    mDb.GetChildren(0, roots, 1);
+    std::set<uint32_t> icons;
+    for (uint32_t id : roots)
+        icons.insert(Read(id).IconId_());
+    EXPECT_EQ(roots.size(), 2u);
+    EXPECT_EQ(icons.size(), 1u);
+    EXPECT_NE(*icons.begin(), 0u);
+}
+
+TEST_F(FilesImporterTest, IgnoredAndMissingTopLevelPaths)
+{
+    const std::string folder = Folder("in/.git");
+    WriteFile(folder + "/config", "x");
+    // An ignored folder imports nothing and shows nothing.
+    EXPECT_EQ(Import({folder}).mResult, RESULT_OK);
+    EXPECT_EQ(NormalItemCount(), 0u);
+    // A path that is gone by now is reported, and the paths after it are still imported.
+    const std::string file = mDir.File("in/kept.txt");
+    WriteFile(file, "kept");
+    DialogScript script;
+    Rows rows;
+    ExpectReport(script, rows);
+    EXPECT_EQ(Import({mDir.File("in/gone/"), file}).mResult, RESULT_OK);
+    EXPECT_EQ(rows, (Rows{{L"gone", L"Could not read from file. "}}));
+    EXPECT_EQ(Outline(), (std::vector<std::wstring>{L"kept: kept"}));
+}
+
+// Cancel, pressed while the second file is being imported, ends the import there: what was imported
+// stays, and nothing after it is touched.
+class CCancelAfterItems : public ISubscriber
+{
+public:
+    explicit CCancelAfterItems(size_t items) : mItems(items) {}
+    void DbEvent_OnAddItem(const IItem&) override
+    {
+        if (++mAdded != mItems)
+            return;
+        // The click as the button delivers it; the import notices it before its next file.
+        for (wxWindow* window : wxTopLevelWindows)
+        {
+            if (auto* progress = dynamic_cast<CProgressDialog_Imp*>(window))
+            {
+                wxCommandEvent click(wxEVT_BUTTON, CProgressDialog_Imp::kCancelId);
+                progress->GetEventHandler()->ProcessEvent(click);
+            }
+        }
+    }
+    size_t mItems;
+    size_t mAdded = 0;
+};
+
+TEST_F(FilesImporterTest, CancelKeepsWhatWasImported)
+{
+    const std::string in = Folder("in/batch");
+    for (const char* name : {"1.txt", "2.txt", "3.txt", "4.txt"})
+        WriteFile(in + "/" + name, name);
+    CCancelAfterItems cancel(3); // the folder, 1.txt and 2.txt
+    mDb.AddSubscriber(&cancel);
+    const Result result = Import({in});
+    mDb.RemoveSubscriber(&cancel);
+    EXPECT_EQ(result.mResult, RESULT_OK);
+    EXPECT_EQ(Outline(), (std::vector<std::wstring>{L"batch", L"  1: 1.txt", L"  2: 2.txt"}));
+}
+
+TEST_F(FilesImporterTest, MonitoredFolderRenamesWithoutReplacingEarlierFiles)
+{
+    const std::string in = Folder("watched");
+    WriteFile(in + "/a.txt", "new a");
+    WriteFile(in + "/a.txt.done", "an earlier a");
+    WriteFile(in + "/b.txt", "b");
+    ASSERT_EQ(mkfifo((in + "/p").c_str(), 0600), 0);
+    WriteFile(in + "/p.failed", "an earlier p");
+    WriteFile(in + "/p.1.failed", "another earlier p");
+
+    DialogScript script;
+    Rows rows;
+    ExpectReport(script, rows);
+    EXPECT_EQ(Import({in + "/a.txt", in + "/b.txt", in + "/p"}, true).mResult, RESULT_OK);
+    EXPECT_EQ(rows, (Rows{{L"p", L"Could not read from file. "}}));
+
+    std::set<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(in))
+        names.insert(entry.path().filename().string());
+    EXPECT_EQ(names, (std::set<std::string>{"a.txt.done", "a.txt.1.done", "b.txt.done", "p.failed",
+                                            "p.1.failed", "p.2.failed"}));
+    EXPECT_EQ(ReadWholeFile(in + "/a.txt.done"), "an earlier a");
+    EXPECT_EQ(ReadWholeFile(in + "/a.txt.1.done"), "new a");
+    EXPECT_EQ(ReadWholeFile(in + "/p.failed"), "an earlier p");
+    EXPECT_EQ(Outline(), (std::vector<std::wstring>{L"a: new a", L"b: b"}));
+}
+
+TEST_F(FilesImporterTest, FileThatCannotBeRenamedIsReportedAndNotImportedAgain)
+{
+    const std::string in = Folder("watched");
+    WriteFile(in + "/x.txt", "x");
+    // Every name the rename could take is there already.
+    WriteFile(in + "/x.txt.done", "");
+    for (int counter = 1; counter <= kLastMarkCounter; ++counter)
+        WriteFile(in + "/x.txt." + std::to_string(counter) + ".done", "");
+
+    {
+        DialogScript script;
+        Rows rows;
+        ExpectReport(script, rows);
+        EXPECT_EQ(Import({in + "/x.txt"}, true).mResult, RESULT_OK);
+        EXPECT_EQ(rows, (Rows{{L"x.txt", L"Could not write to file. "}}));
+    }
+    EXPECT_EQ(Outline(), (std::vector<std::wstring>{L"x: x"}));
+    // The monitored folder hands it over again at its next round: it is passed over.
+    {
+        DialogScript script;
+        EXPECT_EQ(Import({in + "/x.txt"}, true).mResult, RESULT_OK);
+    }
+    EXPECT_EQ(NormalItemCount(), 1u);
+    // An import the user asks for still takes it.
+    EXPECT_EQ(Import({in + "/x.txt"}, false).mResult, RESULT_OK);
+    EXPECT_EQ(NormalItemCount(), 2u);
+}
+
+TEST_F(FilesImporterTest, ImportWhatAsksForAFolder)
+{
+    const std::string in = Folder("chosen");
+    WriteFile(in + "/note.txt", "chosen note");
+    ImporterInitStruct init;
+    init.mApplication = &mApp;
+    init.mParentWindow = mFrame;
+    CFilesImporter importer(&init);
+
+    DialogScript script;
+    script.Interact<CImportWhatDialog>([](CImportWhatDialog& dialog)
+                                       { PressButton(dialog, CImportWhatDialog::kImportFolderId); });
+    script.Interact<wxDirDialog>([&](wxDirDialog& chooser)
+                                 { AcceptChooser(chooser, wxString::FromUTF8(in)); });
+    EXPECT_EQ(importer.Import(nullptr).mResult, RESULT_OK);
+    EXPECT_EQ(Outline(), (std::vector<std::wstring>{L"chosen", L"  note: chosen note"}));
+}
+
+TEST_F(FilesImporterTest, CancelledImportWhatImportsNothing)
+{
+    ImporterInitStruct init;
+    init.mApplication = &mApp;
+    init.mParentWindow = mFrame;
+    CFilesImporter importer(&init);
+    DialogScript script;
+    script.Dialog<CImportWhatDialog>(wxID_CANCEL);
+    EXPECT_EQ(importer.Import(nullptr).mResult, RESULT_OK);
+    EXPECT_EQ(NormalItemCount(), 0u);
+}
+
+TEST_F(FilesImporterTest, OnlyTheParentsBranchReceivesItems)
+{
+    const uint32_t parent = AddItem(L"inbox", kTypeFolder);
+    const std::string in = Folder("in");
+    WriteFile(in + "/one.txt", "1");
+    EXPECT_EQ(Import({in + "/one.txt"}, false, parent).mResult, RESULT_OK);
+    EXPECT_EQ(Outline(), (std::vector<std::wstring>{L"inbox", L"  one: 1"}));
+    // A parent that does not exist: the item cannot be added, the import ends with that failure.
+    EXPECT_EQ(Import({in + "/one.txt"}, false, 9999).mResult, ERR_PARENT_NOT_FOUND);
+    EXPECT_EQ(NormalItemCount(), 2u);
+}
+
+TEST_F(FilesImporterTest, IgnoreSettingIsStoredAndUsedAtOnce)
+{
+    CFilesImporter::SetIgnoredFilesAndDirectories("*.tmp  *.bak\n*.tmp");
+    EXPECT_EQ(CFilesImporter::GetIgnoredFilesAndDirectories(), " *.bak *.tmp");
+    EXPECT_TRUE(CFilesImporter::ShouldBeIgnored("/x/y.TMP"));
+    EXPECT_FALSE(CFilesImporter::ShouldBeIgnored("/x/.git"));
+    CFilesImporter::SetIgnoredFilesAndDirectories(kDefaultIgnorePatterns);
+    EXPECT_TRUE(CFilesImporter::ShouldBeIgnored("/x/.git"));
+}
+
+TEST_F(FilesImporterTest, SetPropertyKnowsOneName)
+{
+    ImporterInitStruct init;
+    init.mApplication = &mApp;
+    CFilesImporter importer(&init);
+    bool on = true;
+    EXPECT_EQ(importer.SetProperty("RenameFilesAfterImport", &on).mResult, RESULT_OK);
+    EXPECT_EQ(importer.SetProperty("renamefilesafterimport", &on).mResult, ERR_NOT_IMPLEMENTED);
+}
+
+} // namespace
