@@ -14,6 +14,7 @@
 #include <wx/button.h>
 #include <wx/filedlg.h>
 #include <wx/frame.h>
+#include <wx/gauge.h>
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
 
@@ -213,6 +214,29 @@ TEST_F(ActionsPageTest, TheImportButtonStoresTheChosenFile)
     EXPECT_EQ(page->mFileNameText->GetLabel(), wxString::FromUTF8("Zoë notes.txt"));
     EXPECT_EQ(page->mSizeText->GetLabel(), "20 bytes");
     EXPECT_EQ(Stored(id), "three thousand words");
+}
+
+TEST_F(ActionsPageTest, ExportWritesTheStoredFileWhereTheUserChooses)
+{
+    CFileRenderer_Actions* page = Page(FileItem("Zoë's plan.txt", "step one, step two"));
+    ASSERT_NE(page, nullptr);
+    const std::string target = mSources.File("exported plan.txt");
+    {
+        DialogScript script;
+        script.Interact<wxFileDialog>(
+            [&](wxFileDialog& d)
+            {
+                // The stored name is offered as the file's name.
+                EXPECT_EQ(d.GetFilename(), wxString::FromUTF8("Zoë's plan.txt"));
+                AcceptChooser(d, wxString::FromUTF8(target));
+            });
+        PressButton(*page, CFileRenderer_Actions::kExportId);
+        ASSERT_EQ(script.Shown().size(), 1u);
+        EXPECT_EQ(script.Shown()[0].message, "Export file");
+    }
+    EXPECT_EQ(ReadFileText(target), "step one, step two");
+    EXPECT_EQ(page->mState, STATE_NORMAL);
+    EXPECT_FALSE(page->mGauge->IsShown());
 }
 
 TEST_F(ActionsPageTest, FinishedTakesAChangedCopyBackWithoutARevisionAndDropsTheCopy)
