@@ -24,7 +24,9 @@
 #include "dialog_script.h"
 #include "gui_pump.h"
 #include "i_settings.h"
+#include "kv_link.h"
 #include "plain_text_renderer.h"
+#include "recording_launcher.h"
 #include "rtf_ctrl.h"
 #include "rtf_renderer.h"
 #include "standard_plugins.h"
@@ -707,6 +709,69 @@ TEST_F(TextViewTest, TheFindDialogTakesTheSelectionIsOneAtATimeAndGoesWhenClosed
     EXPECT_EQ(view->GetFindDialog(), nullptr);
     EXPECT_EQ(view->mSearchPosition, -1);
     PumpEvents();
+    view->Delete();
+}
+
+TEST_F(TextViewTest, AClickedLinkGoesToItsItemOrItsProgramAndFilesAskFirst)
+{
+    const uint32_t target = PlainItem(L"target");
+    auto* view = Open<CRtfRenderer>(RichItem(""));
+    CRtfCtrl* ctrl = view->GetControl();
+    struct Link
+    {
+        long start;
+        long end;
+    };
+    auto add = [&](const wxString& text, const wxString& address)
+    {
+        ctrl->SetInsertionPointEnd();
+        const long start = ctrl->GetInsertionPoint();
+        ctrl->InsertLink(text, address);
+        const long end = ctrl->GetInsertionPoint();
+        ctrl->SetInsertionPointEnd();
+        ctrl->WriteText(" ");
+        return Link{start, end};
+    };
+    const Link web = add("web", "https://example.org/a");
+    const Link file = add("script", "file:///tmp/run.sh");
+    const Link item = add("item", CreateKvLink_Jump(target));
+    const Link gone = add("gone", CreateKvLink_Jump(target + 100));
+    auto click = [&](const Link& link)
+    {
+        wxMouseEvent mouse(wxEVT_LEFT_DOWN);
+        wxTextUrlEvent event(ctrl->GetId(), mouse, link.start, link.end);
+        event.SetEventObject(ctrl);
+        view->GetEventHandler()->ProcessEvent(event);
+    };
+
+    RecordingLauncher launcher;
+    click(web);
+    ASSERT_EQ(launcher.Records().size(), 1u);
+    EXPECT_EQ(launcher.Records()[0].kind, LaunchRecord::Kind::Address);
+    EXPECT_EQ(launcher.Records()[0].target, L"https://example.org/a");
+    {
+        // Rich text comes from outside: a file or any other address opens only when the user agrees.
+        DialogScript script;
+        script.MessageBox(wxID_NO, "Calvanet").MessageBox(wxID_YES, "Calvanet");
+        click(file);
+        EXPECT_EQ(launcher.Records().size(), 1u);
+        click(file);
+        ASSERT_EQ(launcher.Records().size(), 2u);
+        EXPECT_EQ(launcher.Records()[1].kind, LaunchRecord::Kind::Document);
+        EXPECT_EQ(launcher.Records()[1].target, L"file:///tmp/run.sh");
+        EXPECT_NE(script.Shown()[0].message.find("file:///tmp/run.sh"), wxString::npos);
+    }
+    click(item);
+    ASSERT_EQ(mApplication.mJumps.size(), 1u);
+    EXPECT_EQ(mApplication.mJumps[0], target);
+    {
+        DialogScript script;
+        script.MessageBox(wxID_OK, "Calvanet");
+        click(gone);
+        ASSERT_EQ(script.Shown().size(), 1u);
+        EXPECT_TRUE(script.Shown()[0].message.StartsWith("This link points to an item that does not exist."));
+    }
+    EXPECT_EQ(launcher.Records().size(), 2u);
     view->Delete();
 }
 
