@@ -216,7 +216,16 @@ void AcceptChooser(wxDialog& chooser, const wxString& path)
     {
         file->SetPath(path);
         // The native widget selects the file once it has read the folder.
-        if (!PumpUntil([&] { return file->GetPath() == path; }, std::chrono::milliseconds(5000)))
+        // A chooser of several files hands them out only as a list.
+        const auto chosen = [&]
+        {
+            if (!file->HasFlag(wxFD_MULTIPLE))
+                return file->GetPath() == path;
+            wxArrayString paths;
+            file->GetPaths(paths);
+            return paths.size() == 1 && paths[0] == path;
+        };
+        if (!PumpUntil(chosen, std::chrono::milliseconds(5000)))
             ADD_FAILURE() << "the file chooser did not take the path " << Utf8(path);
     }
     else if (dynamic_cast<wxDirDialog*>(&chooser))

@@ -10,6 +10,7 @@
 #include <wx/app.h>
 #include <wx/button.h>
 #include <wx/dirdlg.h>
+#include <wx/filedlg.h>
 
 #include "dialog_script.h"
 #include "files_importer.h"
@@ -298,6 +299,26 @@ TEST_F(FilesImporterTest, ImportWhatAsksForAFolder)
                                  { AcceptChooser(chooser, wxString::FromUTF8(in)); });
     EXPECT_EQ(importer.Import(nullptr).mResult, RESULT_OK);
     EXPECT_EQ(Outline(), (std::vector<std::wstring>{L"chosen", L"  note: chosen note"}));
+}
+
+TEST_F(FilesImporterTest, ImportWhatAsksForFiles)
+{
+    const std::string in = Folder("picked");
+    WriteFile(in + "/first.txt", "first");
+    WriteFile(in + "/second.txt", "second");
+    ImporterInitStruct init;
+    init.mApplication = &mApp;
+    init.mParentWindow = mFrame;
+    CFilesImporter importer(&init);
+
+    DialogScript script;
+    script.Interact<CImportWhatDialog>(
+        [](CImportWhatDialog& dialog) { PressButton(dialog, CImportWhatDialog::kImportFilesId); },
+        "Import what?");
+    script.Interact<wxFileDialog>(
+        [&](wxFileDialog& chooser) { AcceptChooser(chooser, wxString::FromUTF8(in + "/second.txt")); });
+    EXPECT_EQ(importer.Import(nullptr).mResult, RESULT_OK);
+    EXPECT_EQ(Outline(), (std::vector<std::wstring>{L"second: second"}));
 }
 
 TEST_F(FilesImporterTest, CancelledImportWhatImportsNothing)
