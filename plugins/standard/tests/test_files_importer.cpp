@@ -157,6 +157,26 @@ TEST_F(FilesImporterTest, FilesWithoutFullTextAreReportedWithTheirAdvice)
     EXPECT_EQ(NormalItemCount(), 4u);
 }
 
+// The importer as the host makes it: in the loaded module, through the plug-in manager.
+TEST_F(FilesImporterTest, ImporterOfTheLoadedModuleImportsAndRenames)
+{
+    const std::string in = Folder("watched");
+    WriteFile(in + "/dropped.txt", "dropped");
+    ImporterInitStruct init;
+    init.mApplication = &mApp;
+    init.mParentWindow = mFrame;
+    IImporter* importer = mManager->CreateImporter(kTypeImportFiles, &init);
+    ASSERT_NE(importer, nullptr);
+    bool rename = true;
+    EXPECT_EQ(importer->SetProperty("RenameFilesAfterImport", &rename).mResult, RESULT_OK);
+    wxArrayString list;
+    list.Add(wxString::FromUTF8(in + "/dropped.txt"));
+    EXPECT_EQ(importer->Import(&list).mResult, RESULT_OK);
+    importer->Delete();
+    EXPECT_EQ(Outline(), (std::vector<std::wstring>{L"dropped: dropped"}));
+    EXPECT_TRUE(std::filesystem::exists(in + "/dropped.txt.done"));
+}
+
 TEST_F(FilesImporterTest, ImportedFoldersShareOneIcon)
 {
     const std::string a = Folder("in/a");
