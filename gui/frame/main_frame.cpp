@@ -155,7 +155,8 @@ wxEND_EVENT_TABLE()
     // The generated blocks, the clipboard commands and the main tree's drop target.
     BindNewItemCommands();
     BindClipboardCommands();
-    // 12. The monitored folder, and the global hot keys of step 1, join with their own subsystem.
+    // 12. The global hot keys of step 1 join with their own subsystem.
+    CreateMonitoredFolderTimer();
     // 13.
     ExtensionInitStruct init;
     init.GetApplication() = this;
@@ -179,6 +180,7 @@ CKvMainFrame::~CKvMainFrame()
     delete mTrayIcon;
     mTrayIcon = nullptr;
     mAuiManager.UnInit();
+    ReleaseMonitoredFolderTimer();
     gDb.RemoveSubscriber(this);
     if (CKvApp* app = dynamic_cast<CKvApp*>(wxTheApp))
         app->SetMainFrame(nullptr);

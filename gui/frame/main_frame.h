@@ -36,6 +36,7 @@ class wxMenuBar;
 class wxTextCtrl;
 class wxTreeEvent;
 class wxTreeItemId;
+class wxTimerEvent;
 
 namespace Korvel
 {
@@ -44,6 +45,7 @@ class CTreePane;
 class CMainTree;
 class CItemTree;
 class CMainFrameFileTarget;
+class CMonitoredFolderTimer;
 class CTrayIcon;
 class CTagsFrame;
 class CItemViewNotebook;
@@ -208,6 +210,15 @@ public:
     void OnTreePane_RtfDrop(const std::string& rtf, const wxTreeItemId& target);
     void OnTreePane_TextDrop(const wxString& text, const wxTreeItemId& target);
 
+    // The monitored folder (main_frame_monitored_folder.cpp): the timer, made, subscribed and bound at
+    // construction and released before the window unsubscribes; the Tools command that switches it; the
+    // tick that imports the folder's new files.
+    void CreateMonitoredFolderTimer();
+    void ReleaseMonitoredFolderTimer();
+    CMonitoredFolderTimer* GetMonitoredFolderTimer() const { return mMonitoredFolderTimer; }
+    void OnToggleEnableFolderMonitoring(wxCommandEvent& event);
+    void OnMonitoredFolderTimer(wxTimerEvent& event);
+
     // Tools and Help commands (main_frame_tools_menu.cpp), bound by BindToolsMenu from the constructor.
     void BindToolsMenu();
     // The automatic update check of the start: runs the updater command when a check is due.
@@ -320,6 +331,7 @@ private:
     CExtensionObjectsContainer mExtensionObjects;
     CMainFrameFileTarget* mFileDropTarget = nullptr;
     CTrayIcon* mTrayIcon = nullptr;
+    CMonitoredFolderTimer* mMonitoredFolderTimer = nullptr;
     bool mUpdateUIPending = false;
     bool mUpdateTemplateMenuPending = false;
     int mTemplatesStart = -1;

@@ -18,6 +18,7 @@
 #include "kv_app.h"
 #include "logger.h"
 #include "main_tree.h"
+#include "monitored_folder_timer.h"
 
 namespace Korvel
 {
@@ -83,6 +84,7 @@ CommandFacts CKvMainFrame::GatherFacts(Result& failure)
     facts.mImporters = static_cast<int>(mPlugins.mImporters.size());
     facts.mExporters = static_cast<int>(mPlugins.mExporters.size());
     facts.mToolCommands = static_cast<int>(mPlugins.mToolTitles.size());
+    facts.mMonitoring = mMonitoredFolderTimer && mMonitoredFolderTimer->IsEnabled();
     if (CItemViewNotebook* view = GetItemView())
     {
         facts.mItemView = true;
