@@ -396,15 +396,19 @@ private:
             if (!mHighSurrogate)
             {
                 AppendText(L"\xFFFD", mPendingFormat, mPendingUrl);
+                KeepParagraphFormat(false, state);
                 return;
             }
             const uint32_t code = 0x10000 + ((mHighSurrogate - 0xD800) << 10) + (unit - 0xDC00);
             mHighSurrogate = 0;
             AppendText(std::wstring(1, static_cast<wchar_t>(code)), mPendingFormat, mPendingUrl);
+            KeepParagraphFormat(false, state);
             return;
         }
         FlushSurrogate();
         AppendText(std::wstring(1, static_cast<wchar_t>(unit)), mPendingFormat, mPendingUrl);
+        // Text that the writer puts out as Unicode escapes keeps its paragraph format, as it did read as bytes.
+        KeepParagraphFormat(false, state);
     }
 
     void Symbol(char c, State& state)

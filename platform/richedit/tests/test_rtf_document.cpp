@@ -96,6 +96,9 @@ std::vector<Samples::Sample> RoundTripFaults()
         // A \trowd with a number inside a row's definition kept its number, the first one did not.
         {"RowDefinitionStartedAgainWithANumber",
          "{\\rtf1\\trowd\\trgaph108\\trowd3200\\cellx100\\pard\\intbl a\\cell\\row}"},
+        // A last paragraph without \\par whose text is beyond ASCII: written as Unicode escapes, it lost its
+        // format (here its centring) on the next reading.
+        {"LastParagraphWrittenAsUnicodeEscapes", "{\\rtf1\\pard\\qc \\'e9}"},
     };
 }
 
