@@ -5,11 +5,9 @@
 #include <fstream>
 #include <string>
 
-#include <fcntl.h>
-#include <poll.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
+#include "fifo_reader.h"
 #include "launcher.h"
 #include "temp_dir.h"
 #include "utf.h"
@@ -43,30 +41,7 @@ protected:
         ASSERT_EQ(chmod(mOpener.c_str(), 0700), 0);
     }
 
-    std::string ReadRecord()
-    {
-        const int fd = open(mFifo.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-        EXPECT_GE(fd, 0);
-        std::string text;
-        bool writerSeen = false;
-        for (;;)
-        {
-            pollfd p{fd, POLLIN, 0};
-            if (poll(&p, 1, 10000) <= 0)
-                break;
-            char buffer[4096];
-            const ssize_t got = read(fd, buffer, sizeof buffer);
-            if (got > 0)
-            {
-                writerSeen = true;
-                text.append(buffer, static_cast<size_t>(got));
-            }
-            else if (got == 0 && writerSeen)
-                break;
-        }
-        close(fd);
-        return text;
-    }
+    std::string ReadRecord() { return Korvel::Shell::Testing::ReadFifo(mFifo); }
 
     Korvel::Testing::TempDir mDir;
     std::string mFifo;

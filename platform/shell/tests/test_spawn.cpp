@@ -9,11 +9,11 @@
 #include <vector>
 
 #include <fcntl.h>
-#include <poll.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "fifo_reader.h"
 #include "spawn.h"
 #include "temp_dir.h"
 #include "utf.h"
@@ -48,26 +48,7 @@ protected:
     // What the recorder wrote, read as it comes; empty when it wrote nothing within the limit.
     std::vector<std::string> ReadRecord()
     {
-        const int fd = open(mFifo.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-        EXPECT_GE(fd, 0);
-        std::string text;
-        bool writerSeen = false;
-        for (;;)
-        {
-            pollfd p{fd, POLLIN, 0};
-            if (poll(&p, 1, 10000) <= 0)
-                break;
-            char buffer[4096];
-            const ssize_t got = read(fd, buffer, sizeof buffer);
-            if (got > 0)
-            {
-                writerSeen = true;
-                text.append(buffer, static_cast<size_t>(got));
-            }
-            else if (got == 0 && writerSeen)
-                break;
-        }
-        close(fd);
+        const std::string text = Korvel::Shell::Testing::ReadFifo(mFifo);
         std::vector<std::string> lines;
         size_t start = 0;
         for (size_t end; (end = text.find('\n', start)) != std::string::npos; start = end + 1)
