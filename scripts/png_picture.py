@@ -15,3 +15,18 @@ def png(width, height, pixel):
 
     header = struct.pack(">IIBBBBB", width, height, 8, 6, 0, 0, 0)
     return b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", header) + chunk(b"IDAT", zlib.compress(rows, 9)) + chunk(b"IEND", b"")
+
+
+def as_array(name, data):
+    """The bytes as a C++ array of that name, on one line."""
+    body = ",".join(str(b) for b in data)
+    return f"inline const unsigned char {name}[] = {{{body}}};\n"
+
+
+def write_header(path, title, namespace, pictures):
+    """Writes the header at path: title as its first comment, then in the namespace each of pictures, a
+    (note, name, PNG bytes), as an array under its note, one blank line between them."""
+    with open(path, "w") as out:
+        out.write(f"// {title}\n#pragma once\n\nnamespace {namespace}\n{{\n\n")
+        out.write("\n".join(f"// {note}\n" + as_array(name, data) for note, name, data in pictures))
+        out.write(f"\n}} // namespace {namespace}\n")

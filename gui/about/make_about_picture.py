@@ -9,7 +9,7 @@ import os
 import sys
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "../../scripts"))
-from png_picture import png  # noqa: E402
+from png_picture import png, write_header  # noqa: E402
 
 WIDTH, HEIGHT = 500, 171
 
@@ -33,13 +33,9 @@ def picture(x, y):
     return (int(150 + 90 * sky), int(190 + 45 * sky), int(240 - 10 * sky), 255)
 
 
-def as_array(name, data):
-    body = ",".join(str(b) for b in data)
-    return f"inline const unsigned char {name}[] = {{{body}}};\n"
-
-
-with open(os.path.join(os.path.dirname(os.path.abspath(__file__)), "about_picture.h"), "w") as out:
-    out.write("// The about box's landscape as a PNG file, drawn by make_about_picture.py.\n")
-    out.write("#pragma once\n\nnamespace Korvel::Pictures\n{\n\n")
-    out.write("// 500 x 171.\n" + as_array("kAboutLandscapePng", png(WIDTH, HEIGHT, picture)))
-    out.write("\n} // namespace Korvel::Pictures\n")
+write_header(
+    os.path.join(os.path.dirname(os.path.abspath(__file__)), "about_picture.h"),
+    "The about box's landscape as a PNG file, drawn by make_about_picture.py.",
+    "Korvel::Pictures",
+    [("500 x 171.", "kAboutLandscapePng", png(WIDTH, HEIGHT, picture))],
+)

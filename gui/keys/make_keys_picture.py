@@ -8,7 +8,7 @@ import os
 import sys
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "../../scripts"))
-from png_picture import png  # noqa: E402
+from png_picture import png, write_header  # noqa: E402
 
 CLEAR = (0, 0, 0, 0)
 
@@ -47,13 +47,9 @@ def picture(x, y):
     return CLEAR
 
 
-def as_array(name, data):
-    body = ",".join(str(b) for b in data)
-    return f"inline const unsigned char {name}[] = {{{body}}};\n"
-
-
-with open(os.path.join(os.path.dirname(os.path.abspath(__file__)), "keys_picture.h"), "w") as out:
-    out.write("// The keyboard-shortcuts dialog's picture as a PNG file, drawn by make_keys_picture.py.\n")
-    out.write("#pragma once\n\nnamespace Korvel::Pictures\n{\n\n")
-    out.write("// 44 x 48, two key caps.\n" + as_array("kKeyCapsPng", png(44, 48, picture)))
-    out.write("\n} // namespace Korvel::Pictures\n")
+write_header(
+    os.path.join(os.path.dirname(os.path.abspath(__file__)), "keys_picture.h"),
+    "The keyboard-shortcuts dialog's picture as a PNG file, drawn by make_keys_picture.py.",
+    "Korvel::Pictures",
+    [("44 x 48, two key caps.", "kKeyCapsPng", png(44, 48, picture))],
+)

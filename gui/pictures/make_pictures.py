@@ -8,7 +8,7 @@ import os
 import sys
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "../../scripts"))
-from png_picture import png  # noqa: E402
+from png_picture import png, write_header  # noqa: E402
 
 
 def centred(pixel):
@@ -66,15 +66,13 @@ def drive_into_tree(x, y):
     return CLEAR
 
 
-def as_array(name, data):
-    body = ",".join(str(b) for b in data)
-    return f"inline const unsigned char {name}[] = {{{body}}};\n"
-
-
-with open("pictures.h", "w") as out:
-    out.write("// The dialogs' pictures as PNG files, drawn by make_pictures.py.\n#pragma once\n\n")
-    out.write("namespace Korvel::Pictures\n{\n\n")
-    out.write("// 32 x 32, the wait window.\n" + as_array("kHourglassPng", png(32, 32, centred(hourglass))) + "\n")
-    out.write("// 48 x 48, the hint window.\n" + as_array("kLightBulbPng", png(48, 48, centred(bulb))) + "\n")
-    out.write("// 48 x 48, the progress dialog.\n" + as_array("kDriveIntoTreePng", png(48, 48, centred(drive_into_tree))))
-    out.write("\n} // namespace Korvel::Pictures\n")
+write_header(
+    "pictures.h",
+    "The dialogs' pictures as PNG files, drawn by make_pictures.py.",
+    "Korvel::Pictures",
+    [
+        ("32 x 32, the wait window.", "kHourglassPng", png(32, 32, centred(hourglass))),
+        ("48 x 48, the hint window.", "kLightBulbPng", png(48, 48, centred(bulb))),
+        ("48 x 48, the progress dialog.", "kDriveIntoTreePng", png(48, 48, centred(drive_into_tree))),
+    ],
+)

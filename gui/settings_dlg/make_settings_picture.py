@@ -9,7 +9,7 @@ import os
 import sys
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "../../scripts"))
-from png_picture import png  # noqa: E402
+from png_picture import png, write_header  # noqa: E402
 
 SIZE = 48
 TEETH = 8
@@ -28,13 +28,9 @@ def picture(x, y):
     return (int(90 + 80 * shade), int(100 + 80 * shade), int(120 + 90 * shade), 255)
 
 
-def as_array(name, data):
-    body = ",".join(str(b) for b in data)
-    return f"inline const unsigned char {name}[] = {{{body}}};\n"
-
-
-with open(os.path.join(os.path.dirname(os.path.abspath(__file__)), "settings_picture.h"), "w") as out:
-    out.write("// The settings dialog's cog wheel as a PNG file, drawn by make_settings_picture.py.\n")
-    out.write("#pragma once\n\nnamespace Korvel::Pictures\n{\n\n")
-    out.write("// 48 x 48.\n" + as_array("kSettingsPng", png(SIZE, SIZE, picture)))
-    out.write("\n} // namespace Korvel::Pictures\n")
+write_header(
+    os.path.join(os.path.dirname(os.path.abspath(__file__)), "settings_picture.h"),
+    "The settings dialog's cog wheel as a PNG file, drawn by make_settings_picture.py.",
+    "Korvel::Pictures",
+    [("48 x 48.", "kSettingsPng", png(SIZE, SIZE, picture))],
+)
