@@ -8,6 +8,7 @@
 #include <zlib.h>
 
 #include "little_endian.h"
+#include "safe_leaf_name.h"
 #include "utf.h"
 
 namespace Korvel
@@ -16,49 +17,8 @@ namespace Korvel
 namespace
 {
 
-size_t Utf8Bytes(wchar_t c)
-{
-    const auto code = static_cast<uint32_t>(c);
-    if (code < 0x80)
-        return 1;
-    if (code < 0x800)
-        return 2;
-    if (code < 0x10000)
-        return 3;
-    return 4;
-}
-
-size_t Utf8Size(const std::wstring& text)
-{
-    size_t bytes = 0;
-    for (wchar_t c : text)
-        bytes += Utf8Bytes(c);
-    return bytes;
-}
-
-// The longest start of text that takes at most limit bytes of UTF-8.
-std::wstring CutToBytes(const std::wstring& text, size_t limit)
-{
-    size_t bytes = 0, keep = 0;
-    while (keep < text.size() && bytes + Utf8Bytes(text[keep]) <= limit)
-        bytes += Utf8Bytes(text[keep++]);
-    return text.substr(0, keep);
-}
-
-// A name cut to limit bytes, keeping a short extension so the file still opens with its program.
-std::wstring CutNameToBytes(const std::wstring& name, size_t limit)
-{
-    constexpr size_t kKeptExtension = 16;
-    const size_t dot = name.rfind(L'.');
-    if (dot != std::wstring::npos && dot > 0 && name.size() - dot <= kKeptExtension + 1)
-    {
-        const std::wstring extension = name.substr(dot);
-        const size_t extensionBytes = Utf8Size(extension);
-        if (extensionBytes < limit)
-            return CutToBytes(name.substr(0, dot), limit - extensionBytes) + extension;
-    }
-    return CutToBytes(name, limit);
-}
+// An extension of at most this many characters survives a name cut to fit the header.
+constexpr size_t kKeptExtension = 16;
 
 void PutString(std::string& out, const std::wstring& text)
 {
@@ -137,10 +97,10 @@ HeaderFit FitNameAndDescription(std::wstring& name, std::wstring& description)
         if (nameBytes >= kFileHeaderStringBytes)
         {
             description.clear();
-            name = CutNameToBytes(name, kFileHeaderStringBytes);
+            name = CutNameToUtf8Bytes(name, kFileHeaderStringBytes, kKeptExtension);
         }
         else
-            description = CutToBytes(description, kFileHeaderStringBytes - nameBytes);
+            description = CutToUtf8Bytes(description, kFileHeaderStringBytes - nameBytes);
     }
     return fit;
 }

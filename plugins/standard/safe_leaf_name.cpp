@@ -30,6 +30,8 @@ size_t Utf8Bytes(wchar_t c)
     return 4;
 }
 
+} // namespace
+
 size_t Utf8Size(const std::wstring& text)
 {
     size_t bytes = 0;
@@ -38,8 +40,7 @@ size_t Utf8Size(const std::wstring& text)
     return bytes;
 }
 
-// The longest start of text that takes at most limit bytes.
-std::wstring CutToBytes(const std::wstring& text, size_t limit)
+std::wstring CutToUtf8Bytes(const std::wstring& text, size_t limit)
 {
     size_t bytes = 0;
     size_t keep = 0;
@@ -48,7 +49,18 @@ std::wstring CutToBytes(const std::wstring& text, size_t limit)
     return text.substr(0, keep);
 }
 
-} // namespace
+std::wstring CutNameToUtf8Bytes(const std::wstring& name, size_t limit, size_t keptExtension)
+{
+    const size_t dot = name.rfind(L'.');
+    if (dot != std::wstring::npos && dot > 0 && name.size() - dot <= keptExtension + 1)
+    {
+        const std::wstring extension = name.substr(dot);
+        const size_t extensionBytes = Utf8Size(extension);
+        if (extensionBytes < limit)
+            return CutToUtf8Bytes(name.substr(0, dot), limit - extensionBytes) + extension;
+    }
+    return CutToUtf8Bytes(name, limit);
+}
 
 std::wstring SafeLeafName(const std::wstring& storedName)
 {
@@ -65,12 +77,7 @@ std::wstring SafeLeafName(const std::wstring& storedName)
         return L"file";
     if (Utf8Size(name) <= kNameBytesLimit)
         return name;
-    const size_t dot = name.rfind(L'.');
-    std::wstring extension;
-    if (dot != std::wstring::npos && dot > 0 && name.size() - dot <= kKeptExtensionLimit + 1)
-        extension = name.substr(dot);
-    const std::wstring stem = name.substr(0, name.size() - extension.size());
-    return CutToBytes(stem, kNameBytesLimit - Utf8Size(extension)) + extension;
+    return CutNameToUtf8Bytes(name, kNameBytesLimit, kKeptExtensionLimit);
 }
 
 } // namespace Korvel
