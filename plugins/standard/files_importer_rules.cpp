@@ -28,7 +28,7 @@ std::vector<std::wstring> SplitPatterns(const std::wstring& text, bool atLineFee
     return pieces;
 }
 
-std::wstring IgnoreSettingText(const std::wstring& typed)
+std::wstring SortedPatternText(const std::wstring& typed, size_t limit)
 {
     std::vector<std::wstring> patterns = SplitPatterns(typed, true);
     std::sort(patterns.begin(), patterns.end());
@@ -38,10 +38,15 @@ std::wstring IgnoreSettingText(const std::wstring& typed)
     {
         text += L' ';
         text += pattern;
-        if (text.size() > kIgnoreTextLimit)
+        if (text.size() > limit)
             break;
     }
     return text;
+}
+
+std::wstring IgnoreSettingText(const std::wstring& typed)
+{
+    return SortedPatternText(typed, kIgnoreTextLimit);
 }
 
 std::wstring LastPathComponent(const std::wstring& path)

@@ -17,6 +17,11 @@ inline constexpr size_t kIgnoreTextLimit = 500;
 // The non-empty pieces of the text between blanks (and line feeds, when asked).
 std::vector<std::wstring> SplitPatterns(const std::wstring& text, bool atLineFeedsToo);
 
+// The stored form of a typed pattern setting: the patterns split at blanks and line feeds, sorted
+// (case-sensitively), without duplicates, each with a blank in front; the text ends after the pattern
+// that takes it beyond limit characters. The plain-text items' supported files are kept this way too.
+std::wstring SortedPatternText(const std::wstring& typed, size_t limit);
+
 // The text stored for what the user typed: the patterns split at blanks and line feeds, sorted
 // (case-sensitively), without duplicates, each with a blank in front; the text ends after the
 // pattern that takes it beyond 500 characters. "*.tmp  *.bak\n*.tmp" is stored as " *.bak *.tmp".

@@ -11,6 +11,7 @@
 
 #include "auto_delete_ptr.h"
 #include "export_names.h"
+#include "files_importer_rules.h"
 #include "i_application.h"
 #include "i_db_backend.h"
 #include "i_init_structs.h"
@@ -569,31 +570,7 @@ wxString CPlainTextDocument::GetSupportedExtensions()
 
 void CPlainTextDocument::SetSupportedExtensions(const wxString& patterns)
 {
-    std::vector<std::wstring> pieces;
-    std::wstring piece;
-    for (wchar_t c : patterns.ToStdWstring())
-    {
-        if (c == L' ' || c == L'\n')
-        {
-            if (!piece.empty())
-                pieces.push_back(piece);
-            piece.clear();
-        }
-        else
-            piece += c;
-    }
-    if (!piece.empty())
-        pieces.push_back(piece);
-    std::sort(pieces.begin(), pieces.end());
-    pieces.erase(std::unique(pieces.begin(), pieces.end()), pieces.end());
-    std::wstring value;
-    for (const std::wstring& p : pieces)
-    {
-        value += L' ';
-        value += p;
-        if (value.size() > kSupportedFilesLimit)
-            break;
-    }
+    const std::wstring value = SortedPatternText(patterns.ToStdWstring(), kSupportedFilesLimit);
     if (CRegistryStore* store = CRegistryStore::Application())
         store->WriteText(SupportedFilesKey(), value);
     PatternCache().clear();
