@@ -59,15 +59,7 @@ void CPlainTextRenderer::TryCreateToolbar()
 
 void CPlainTextRenderer::LayOut()
 {
-    const wxSize client = GetClientSize();
-    if (mReadOnly || !mToolbarCreated)
-    {
-        mToolbar->Hide();
-        mCtrl->SetSize(0, 0, client.GetWidth(), client.GetHeight());
-        return;
-    }
-    mToolbar->SetSize(0, 0, client.GetWidth(), kToolbarHeight);
-    mCtrl->SetSize(0, kToolbarHeight, client.GetWidth(), std::max(0, client.GetHeight() - kToolbarHeight));
+    LayOutBelowBar(*mToolbar, kToolbarHeight, !mReadOnly && mToolbarCreated);
 }
 
 void CPlainTextRenderer::OnSize(wxSizeEvent& event)
@@ -180,28 +172,8 @@ void CPlainTextRenderer::OnKeyDown(wxKeyEvent& event)
     // A read-only view lets no key reach the text.
     if (mReadOnly)
         return;
-    const int key = event.GetKeyCode();
-    if (!KeepsSearchHighlight(key))
-        RemoveSearchHighlight(*mCtrl, *this);
-    if (event.GetModifiers() == wxMOD_CONTROL)
-    {
-        switch (key)
-        {
-        case 'F':
-            ShowFindReplaceDialog(false);
-            return;
-        case 'H':
-        case 'R':
-            ShowFindReplaceDialog(true);
-            return;
-        case 'P':
-            PrintRtf(this, *mCtrl);
-            return;
-        default:
-            break;
-        }
-    }
-    event.Skip();
+    if (!TakeSharedKey(event))
+        event.Skip();
 }
 
 } // namespace Korvel

@@ -243,17 +243,8 @@ void CRtfRenderer::UpdateToolStates()
 
 void CRtfRenderer::LayOut()
 {
-    const wxSize client = GetClientSize();
     wxWindow* bar = mNotebook ? static_cast<wxWindow*>(mNotebook) : mMainToolbar;
-    if (mReadOnly || !mToolbarCreated)
-    {
-        bar->Hide();
-        mCtrl->SetSize(0, 0, client.GetWidth(), client.GetHeight());
-        return;
-    }
-    const int height = mNotebook ? kNotebookHeight : kToolbarHeight;
-    bar->SetSize(0, 0, client.GetWidth(), height);
-    mCtrl->SetSize(0, height, client.GetWidth(), std::max(0, client.GetHeight() - height));
+    LayOutBelowBar(*bar, mNotebook ? kNotebookHeight : kToolbarHeight, !mReadOnly && mToolbarCreated);
 }
 
 void CRtfRenderer::OnSize(wxSizeEvent& event)
@@ -479,12 +470,11 @@ void CRtfRenderer::OnKeyDown(wxKeyEvent& event)
     // A read-only view lets no key reach the text.
     if (mReadOnly)
         return;
-    const int key = event.GetKeyCode();
-    if (!KeepsSearchHighlight(key))
-        RemoveSearchHighlight(*mCtrl, *this);
+    if (TakeSharedKey(event))
+        return;
     if (event.GetModifiers() == wxMOD_CONTROL)
     {
-        switch (key)
+        switch (event.GetKeyCode())
         {
         case 'B':
             RunCommand(CMD_BOLD);
@@ -494,16 +484,6 @@ void CRtfRenderer::OnKeyDown(wxKeyEvent& event)
             return;
         case 'U':
             RunCommand(CMD_UNDERLINE);
-            return;
-        case 'F':
-            ShowFindReplaceDialog(false);
-            return;
-        case 'H':
-        case 'R':
-            ShowFindReplaceDialog(true);
-            return;
-        case 'P':
-            PrintRtf(this, *mCtrl);
             return;
         default:
             break;

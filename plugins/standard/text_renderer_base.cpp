@@ -1,6 +1,8 @@
 // The shared part of the text views (see text_renderer_base.h).
 #include "text_renderer_base.h"
 
+#include <algorithm>
+
 #include <wx/clipbrd.h>
 #include <wx/fontenum.h>
 #include <wx/intl.h>
@@ -272,6 +274,45 @@ const wxArrayString& CFontList::Faces()
         return names;
     }();
     return faces;
+}
+
+bool CTextRendererBase::TakeSharedKey(wxKeyEvent& event)
+{
+    RichEdit::CRtfCtrl& ctrl = *GetTextCtrl();
+    const int key = event.GetKeyCode();
+    if (!KeepsSearchHighlight(key))
+        RemoveSearchHighlight(ctrl, *this);
+    if (event.GetModifiers() != wxMOD_CONTROL)
+        return false;
+    switch (key)
+    {
+    case 'F':
+        ShowFindReplaceDialog(false);
+        return true;
+    case 'H':
+    case 'R':
+        ShowFindReplaceDialog(true);
+        return true;
+    case 'P':
+        PrintRtf(this, ctrl);
+        return true;
+    default:
+        return false;
+    }
+}
+
+void CTextRendererBase::LayOutBelowBar(wxWindow& bar, int barHeight, bool showBar)
+{
+    const wxSize client = GetClientSize();
+    RichEdit::CRtfCtrl& ctrl = *GetTextCtrl();
+    if (!showBar)
+    {
+        bar.Hide();
+        ctrl.SetSize(0, 0, client.GetWidth(), client.GetHeight());
+        return;
+    }
+    bar.SetSize(0, 0, client.GetWidth(), barHeight);
+    ctrl.SetSize(0, barHeight, client.GetWidth(), std::max(0, client.GetHeight() - barHeight));
 }
 
 } // namespace Korvel

@@ -16,6 +16,7 @@
 #include "text_renderer_rules.h"
 
 class wxArrayString;
+class wxKeyEvent;
 
 namespace Korvel
 {
@@ -68,6 +69,9 @@ public:
 
     // Keys that move the caret or are modifiers leave the highlight; every other key removes it first.
     static bool KeepsSearchHighlight(int keyCode);
+    // The keys both views share, for a view that takes keys: the highlight goes unless the key keeps it,
+    // then Ctrl+F finds, Ctrl+H and Ctrl+R replace and Ctrl+P prints. True when the key was one of those.
+    bool TakeSharedKey(wxKeyEvent& event);
 
     // Where the next search step starts: -1 at the caret.
     int32_t mSearchPosition = -1;
@@ -75,6 +79,9 @@ public:
 protected:
     // The control the view edits in.
     virtual RichEdit::CRtfCtrl* GetTextCtrl() const = 0;
+    // The bar over the whole width at the top, barHeight high, with the control below it; without the
+    // bar (showBar false) it is hidden and the control takes the whole view.
+    void LayOutBelowBar(wxWindow& bar, int barHeight, bool showBar);
 
     ISettings* mSettings;
     wxFindReplaceData mFindData;
