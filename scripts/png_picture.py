@@ -23,10 +23,18 @@ def as_array(name, data):
     return f"inline const unsigned char {name}[] = {{{body}}};\n"
 
 
-def write_header(path, title, namespace, pictures):
+def as_hex_array(name, data):
+    """The bytes as a C++ constexpr array of that name, sixteen in hexadecimal a line."""
+    lines = []
+    for i in range(0, len(data), 16):
+        lines.append("    " + ", ".join("0x%02X" % b for b in data[i:i + 16]) + ",")
+    return "inline constexpr unsigned char %s[] = {\n%s\n};\n" % (name, "\n".join(lines))
+
+
+def write_header(path, title, namespace, pictures, array=as_array):
     """Writes the header at path: title as its first comment, then in the namespace each of pictures, a
-    (note, name, PNG bytes), as an array under its note, one blank line between them."""
+    (note, name, PNG bytes), as an array (written by array) under its note, one blank line between them."""
     with open(path, "w") as out:
         out.write(f"// {title}\n#pragma once\n\nnamespace {namespace}\n{{\n\n")
-        out.write("\n".join(f"// {note}\n" + as_array(name, data) for note, name, data in pictures))
+        out.write("\n".join(f"// {note}\n" + array(name, data) for note, name, data in pictures))
         out.write(f"\n}} // namespace {namespace}\n")

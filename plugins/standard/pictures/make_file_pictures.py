@@ -7,7 +7,7 @@ import os
 import sys
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "../../../scripts"))
-from png_picture import png  # noqa: E402
+from png_picture import as_hex_array, png, write_header  # noqa: E402
 
 
 CLEAR = (0, 0, 0, 0)
@@ -36,15 +36,10 @@ def file_icon(x, y):
     return PAPER
 
 
-def as_array(name, data):
-    lines = []
-    for i in range(0, len(data), 16):
-        lines.append("    " + ", ".join("0x%02X" % b for b in data[i:i + 16]) + ",")
-    return "inline constexpr unsigned char %s[] = {\n%s\n};\n" % (name, "\n".join(lines))
-
-
-with open("file_pictures.h", "w") as out:
-    out.write("// The file item type's icon as a PNG file, drawn by make_file_pictures.py.\n#pragma once\n\n")
-    out.write("namespace Korvel::FilePictures\n{\n\n")
-    out.write("// 16 x 16, the file items' icon.\n" + as_array("kFile16Png", png(16, 16, file_icon)))
-    out.write("\n} // namespace Korvel::FilePictures\n")
+write_header(
+    "file_pictures.h",
+    "The file item type's icon as a PNG file, drawn by make_file_pictures.py.",
+    "Korvel::FilePictures",
+    [("16 x 16, the file items' icon.", "kFile16Png", png(16, 16, file_icon))],
+    as_hex_array,
+)

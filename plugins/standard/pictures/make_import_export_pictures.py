@@ -9,7 +9,7 @@ import os
 import sys
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "../../../scripts"))
-from png_picture import png  # noqa: E402
+from png_picture import as_hex_array, png, write_header  # noqa: E402
 
 CLEAR = (0, 0, 0, 0)
 EDGE = (150, 105, 20, 255)
@@ -142,13 +142,6 @@ def import_folder(u, v):
     return hit or CLEAR
 
 
-def as_array(name, data):
-    lines = []
-    for i in range(0, len(data), 16):
-        lines.append("    " + ", ".join("0x%02X" % b for b in data[i:i + 16]) + ",")
-    return "inline constexpr unsigned char %s[] = {\n%s\n};\n" % (name, "\n".join(lines))
-
-
 PICTURES = [
     ("kImporter24Png", "24 x 24, the files importer's icon", 24, 24, importer),
     ("kExportFiles24Png", "24 x 24, the folder exporter's icon", 24, 24, export_files),
@@ -161,12 +154,12 @@ PICTURES = [
     ("kImportFolderPng", "169 x 134, over \"Import folder\"", 169, 134, import_folder),
 ]
 
-with open(os.path.join(os.path.dirname(os.path.abspath(__file__)), "import_export_pictures.h"), "w") as out:
-    out.write("// The pictures of the files importer, the import report and the branch exporters as PNG files,\n"
-              "// drawn by make_import_export_pictures.py.\n#pragma once\n\n")
-    out.write("namespace Korvel::ImportExportPictures\n{\n\n")
-    parts = []
-    for name, note, width, height, draw in PICTURES:
-        parts.append("// %s.\n%s" % (note, as_array(name, png(width, height, sampled(draw, width, height)))))
-    out.write("\n".join(parts))
-    out.write("\n} // namespace Korvel::ImportExportPictures\n")
+write_header(
+    os.path.join(os.path.dirname(os.path.abspath(__file__)), "import_export_pictures.h"),
+    "The pictures of the files importer, the import report and the branch exporters as PNG files,\n"
+    "// drawn by make_import_export_pictures.py.",
+    "Korvel::ImportExportPictures",
+    [(note + ".", name, png(width, height, sampled(draw, width, height)))
+     for name, note, width, height, draw in PICTURES],
+    as_hex_array,
+)

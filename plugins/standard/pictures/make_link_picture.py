@@ -9,7 +9,7 @@ import os
 import sys
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "../../../scripts"))
-from png_picture import png  # noqa: E402
+from png_picture import as_hex_array, png, write_header  # noqa: E402
 
 
 CLEAR = (0, 0, 0, 0)
@@ -34,15 +34,10 @@ def link(x, y):
     return CLEAR
 
 
-def as_array(name, data):
-    lines = []
-    for i in range(0, len(data), 16):
-        lines.append("    " + ", ".join("0x%02X" % b for b in data[i:i + 16]) + ",")
-    return "inline constexpr unsigned char %s[] = {\n%s\n};\n" % (name, "\n".join(lines))
-
-
-with open("link_picture.h", "w") as out:
-    out.write("// The hyperlink dialog's picture as a PNG file, drawn by make_link_picture.py.\n#pragma once\n\n")
-    out.write("namespace Korvel::LinkPicture\n{\n\n")
-    out.write("// 48 x 48, two links of a chain.\n" + as_array("kLink48Png", png(48, 48, link)))
-    out.write("\n} // namespace Korvel::LinkPicture\n")
+write_header(
+    "link_picture.h",
+    "The hyperlink dialog's picture as a PNG file, drawn by make_link_picture.py.",
+    "Korvel::LinkPicture",
+    [("48 x 48, two links of a chain.", "kLink48Png", png(48, 48, link))],
+    as_hex_array,
+)

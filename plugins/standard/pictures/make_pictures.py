@@ -7,7 +7,7 @@ import os
 import sys
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "../../../scripts"))
-from png_picture import png  # noqa: E402
+from png_picture import as_hex_array, png, write_header  # noqa: E402
 
 
 def centred(pixel, size):
@@ -48,17 +48,14 @@ def reference(x, y, size):
     return CLEAR
 
 
-def as_array(name, data):
-    lines = []
-    for i in range(0, len(data), 16):
-        lines.append("    " + ", ".join("0x%02X" % b for b in data[i:i + 16]) + ",")
-    return "inline constexpr unsigned char %s[] = {\n%s\n};\n" % (name, "\n".join(lines))
-
-
-with open("standard_pictures.h", "w") as out:
-    out.write("// The standard module's pictures as PNG files, drawn by make_pictures.py.\n#pragma once\n\n")
-    out.write("namespace Korvel::StandardPictures\n{\n\n")
-    out.write("// 16 x 16, the folder items' icon.\n" + as_array("kFolder16Png", png(16, 16, centred(folder, 16))) + "\n")
-    out.write("// 16 x 16, the reference items' icon.\n" + as_array("kReference16Png", png(16, 16, centred(reference, 16))) + "\n")
-    out.write("// 48 x 48, the folder view.\n" + as_array("kFolder48Png", png(48, 48, centred(folder, 48))))
-    out.write("\n} // namespace Korvel::StandardPictures\n")
+write_header(
+    "standard_pictures.h",
+    "The standard module's pictures as PNG files, drawn by make_pictures.py.",
+    "Korvel::StandardPictures",
+    [
+        ("16 x 16, the folder items' icon.", "kFolder16Png", png(16, 16, centred(folder, 16))),
+        ("16 x 16, the reference items' icon.", "kReference16Png", png(16, 16, centred(reference, 16))),
+        ("48 x 48, the folder view.", "kFolder48Png", png(48, 48, centred(folder, 48))),
+    ],
+    as_hex_array,
+)

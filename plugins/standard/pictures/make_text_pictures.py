@@ -8,7 +8,7 @@ import os
 import sys
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "../../../scripts"))
-from png_picture import png  # noqa: E402
+from png_picture import as_hex_array, png, write_header  # noqa: E402
 
 
 CLEAR = (0, 0, 0, 0)
@@ -39,16 +39,13 @@ def rich(x, y):
     return page(x, y, lambda n: LINE_COLOURS[n % len(LINE_COLOURS)])
 
 
-def as_array(name, data):
-    lines = []
-    for i in range(0, len(data), 16):
-        lines.append("    " + ", ".join("0x%02X" % b for b in data[i:i + 16]) + ",")
-    return "inline constexpr unsigned char %s[] = {\n%s\n};\n" % (name, "\n".join(lines))
-
-
-with open("text_pictures.h", "w") as out:
-    out.write("// The text item types' icons as PNG files, drawn by make_text_pictures.py.\n#pragma once\n\n")
-    out.write("namespace Korvel::TextPictures\n{\n\n")
-    out.write("// 16 x 16, the plain-text items' icon.\n" + as_array("kPlainText16Png", png(16, 16, plain)) + "\n")
-    out.write("// 16 x 16, the rich-text items' icon.\n" + as_array("kRichText16Png", png(16, 16, rich)))
-    out.write("\n} // namespace Korvel::TextPictures\n")
+write_header(
+    "text_pictures.h",
+    "The text item types' icons as PNG files, drawn by make_text_pictures.py.",
+    "Korvel::TextPictures",
+    [
+        ("16 x 16, the plain-text items' icon.", "kPlainText16Png", png(16, 16, plain)),
+        ("16 x 16, the rich-text items' icon.", "kRichText16Png", png(16, 16, rich)),
+    ],
+    as_hex_array,
+)
