@@ -3,13 +3,13 @@
 #include "export_names.h"
 
 #include <fstream>
-#include <sstream>
 
 #include <gtest/gtest.h>
 
 #include <wx/filename.h>
 
 #include "dialog_texts.h"
+#include "file_bytes.h"
 #include "temp_dir.h"
 #include "text_mode_file.h"
 
@@ -18,14 +18,6 @@ using namespace Korvel::Testing;
 
 namespace
 {
-
-std::string ReadBytes(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
 
 void Touch(const wxString& path)
 {

@@ -7,7 +7,6 @@
 #include <cstdlib>
 #include <dirent.h>
 #include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -16,6 +15,7 @@
 #include <zlib.h>
 
 #include "file_blob.h"
+#include "file_bytes.h"
 #include "file_document.h"
 #include "i_settings.h"
 #include "standard_test_db.h"
@@ -27,19 +27,6 @@ namespace
 {
 
 constexpr const wchar_t* kFileType = L"File|E7BCA505-2EDB-59C7-7FD5-5527949EFE30";
-
-std::string ReadBytes(const std::string& path)
-{
-    std::ifstream file(path, std::ios::binary);
-    std::ostringstream bytes;
-    bytes << file.rdbuf();
-    return bytes.str();
-}
-
-void WriteBytes(const std::string& path, const std::string& bytes)
-{
-    std::ofstream(path, std::ios::binary) << bytes;
-}
 
 std::string U32(uint32_t v)
 {

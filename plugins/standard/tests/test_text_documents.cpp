@@ -5,15 +5,14 @@
 
 #include <cstdlib>
 #include <dirent.h>
-#include <fstream>
 #include <map>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include <sys/stat.h>
 #include <zlib.h>
 
+#include "file_bytes.h"
 #include "i_settings.h"
 #include "standard_test_db.h"
 #include "test_process.h"
@@ -43,19 +42,6 @@ const std::string kGoldenPlainAbc = Bytes(
 const std::string kGoldenRtfCafe =
     Bytes({0x78, 0x9C, 0x62, 0x64, 0xE0, 0x65, 0x60, 0x60, 0xA8, 0x8E, 0x29, 0x2A, 0x49, 0x33,
            0x54, 0x48, 0x4E, 0x4C, 0x3B, 0xBC, 0xB2, 0x16, 0x00, 0x00, 0x00, 0xFF, 0xFF});
-
-std::string ReadBytes(const std::string& path)
-{
-    std::ifstream file(path, std::ios::binary);
-    std::ostringstream bytes;
-    bytes << file.rdbuf();
-    return bytes.str();
-}
-
-void WriteBytes(const std::string& path, const std::string& bytes)
-{
-    std::ofstream(path, std::ios::binary) << bytes;
-}
 
 std::string Compressed(const std::string& raw)
 {

@@ -3,12 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <fstream>
 #include <string>
 #include <vector>
 
 #include <sys/stat.h>
 
+#include "file_bytes.h"
 #include "i_plugin_object.h"
 #include "temp_dir.h"
 #include "text_extraction.h"
@@ -16,6 +16,7 @@
 
 using namespace Korvel;
 using Korvel::Testing::TempDir;
+using Korvel::Testing::WriteBytes;
 
 namespace
 {
@@ -26,11 +27,6 @@ public:
     void OnProgress(const wxString& text, int value) override { mSteps.emplace_back(text, value); }
     std::vector<std::pair<wxString, int>> mSteps;
 };
-
-void WriteBytes(const std::string& path, const std::string& bytes)
-{
-    std::ofstream(path, std::ios::binary) << bytes;
-}
 
 TEST(TextExtraction, InProcessTextHasABlankAfterEachPiece)
 {
