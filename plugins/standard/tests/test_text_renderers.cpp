@@ -199,6 +199,31 @@ protected:
         return document.mRtf;
     }
 
+    struct OpenedView
+    {
+        CTextRendererBase* view;
+        CRtfCtrl* ctrl;
+    };
+    // A view of a new item of the text with the caret at caret; the rich item's RTF is rtfStart, the
+    // text in UTF-8 and "}".
+    OpenedView OpenAtCaret(bool rich, const std::string& rtfStart, const wchar_t* text, long caret)
+    {
+        OpenedView opened{};
+        if (rich)
+        {
+            auto* r = Open<CRtfRenderer>(RichItem(rtfStart + std::string(wxString(text).utf8_str()) + "}"));
+            opened = {r, r->GetControl()};
+        }
+        else
+        {
+            auto* p = Open<CPlainTextRenderer>(PlainItem(text));
+            opened = {p, p->GetControl()};
+        }
+        opened.ctrl->SetSelection(caret, caret);
+        opened.ctrl->SetInsertionPoint(caret);
+        return opened;
+    }
+
     // A key as the control hands it to the view before it reaches the text.
     static bool KeyReachesText(wxWindow& view, int key, int modifiers = wxMOD_NONE)
     {
@@ -386,23 +411,7 @@ class TextViewFindTest : public TextViewTest, public ::testing::WithParamInterfa
 TEST_P(TextViewFindTest, FindNextSelectsEachMatchThenReportsTheEdge)
 {
     const FindCase& c = GetParam();
-    CTextRendererBase* view = nullptr;
-    CRtfCtrl* ctrl = nullptr;
-    if (c.rich)
-    {
-        auto* r = Open<CRtfRenderer>(
-            RichItem("{\\rtf1\\ansi\\ansicpg65001 " + std::string(wxString(c.text).utf8_str()) + "}"));
-        view = r;
-        ctrl = r->GetControl();
-    }
-    else
-    {
-        auto* p = Open<CPlainTextRenderer>(PlainItem(c.text));
-        view = p;
-        ctrl = p->GetControl();
-    }
-    ctrl->SetSelection(c.caret, c.caret);
-    ctrl->SetInsertionPoint(c.caret);
+    const auto [view, ctrl] = OpenAtCaret(c.rich, "{\\rtf1\\ansi\\ansicpg65001 ", c.text, c.caret);
     for (long start : c.starts)
     {
         SendFind(*view, wxEVT_FIND_NEXT, c.find, c.flags);
@@ -454,23 +463,7 @@ class TextViewReplaceAllTest : public TextViewTest, public ::testing::WithParamI
 TEST_P(TextViewReplaceAllTest, ReplacesFromTheCaretReportsTheCountAndEnds)
 {
     const ReplaceAllCase& c = GetParam();
-    CTextRendererBase* view = nullptr;
-    CRtfCtrl* ctrl = nullptr;
-    if (c.rich)
-    {
-        auto* r =
-            Open<CRtfRenderer>(RichItem("{\\rtf1\\ansi " + std::string(wxString(c.text).utf8_str()) + "}"));
-        view = r;
-        ctrl = r->GetControl();
-    }
-    else
-    {
-        auto* p = Open<CPlainTextRenderer>(PlainItem(c.text));
-        view = p;
-        ctrl = p->GetControl();
-    }
-    ctrl->SetSelection(c.caret, c.caret);
-    ctrl->SetInsertionPoint(c.caret);
+    const auto [view, ctrl] = OpenAtCaret(c.rich, "{\\rtf1\\ansi ", c.text, c.caret);
     DialogScript script;
     script.MessageBox(wxID_OK, "Replace all");
     SendFind(*view, wxEVT_FIND_REPLACE_ALL, c.find, wxFR_DOWN, c.replace);
