@@ -7,6 +7,7 @@
 
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include <wx/image.h>
 #include <wx/menu.h>
@@ -14,8 +15,10 @@
 #include "dialog_script.h"
 #include "gui_pump.h"
 #include "i_plugin_windows.h"
+#include "item_view_notebook.h"
 #include "kv_app.h"
 #include "main_frame.h"
+#include "main_tree.h"
 #include "plugin_manager.h"
 #include "storix/db_backend.h"
 #include "storix/records.h"
@@ -65,6 +68,24 @@ inline CKvMainFrame* OpenTestFrame()
     return frame;
 }
 
+// Selects the one item in the main tree as a click would, and handles what that sends.
+inline void SelectInMainTree(CKvMainFrame* frame, uint32_t id)
+{
+    CMainTree* tree = frame->GetMainTree();
+    tree->KvEnsureVisible(id);
+    ASSERT_TRUE(tree->GetNode(id).IsOk());
+    tree->SelectItem(tree->GetNode(id));
+    PumpEvents();
+}
+
+// The view the window's item view holds for the item; null when it holds none.
+inline IRenderer* ItemViewOf(CKvMainFrame* frame, uint32_t id)
+{
+    auto& store = frame->GetItemView()->GetRenderers();
+    const auto i = store.Find(id);
+    return i == store.NotFound() ? nullptr : i->second.renderer;
+}
+
 // A test of the main window on databases of its own in a temporary folder: the window opens with none and
 // must have closed the last one when it closes.
 class FrameOnDiskTest : public ::testing::Test
@@ -106,6 +127,21 @@ protected:
         wxCommandEvent event(wxEVT_MENU, id);
         event.SetEventObject(mFrame);
         mFrame->ProcessWindowEvent(event);
+    }
+
+    CMainTree* Tree() { return mFrame->GetMainTree(); }
+
+    // Selects the items (0: the root) as the user would, and lets the command state follow.
+    void Select(const std::vector<uint32_t>& ids)
+    {
+        Tree()->UnselectAll();
+        for (uint32_t id : ids)
+        {
+            Tree()->KvEnsureVisible(id);
+            ASSERT_TRUE(Tree()->GetNode(id).IsOk()) << id;
+            Tree()->SelectItem(Tree()->GetNode(id), wxTreeItemId(), false);
+        }
+        Settle();
     }
 
     bool Enabled(int id)

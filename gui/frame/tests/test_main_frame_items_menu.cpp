@@ -57,19 +57,6 @@ protected:
         Settle();
     }
 
-    CMainTree* Tree() { return mFrame->GetMainTree(); }
-    // Selects the items (0: the root) as the user would, and lets the command state follow.
-    void Select(const std::vector<uint32_t>& ids)
-    {
-        Tree()->UnselectAll();
-        for (uint32_t id : ids)
-        {
-            Tree()->KvEnsureVisible(id);
-            ASSERT_TRUE(Tree()->GetNode(id).IsOk()) << id;
-            Tree()->SelectItem(Tree()->GetNode(id), wxTreeItemId(), false);
-        }
-        Settle();
-    }
     // The children of an item in their stored order.
     std::vector<uint32_t> Children(uint32_t parent)
     {

@@ -123,21 +123,9 @@ protected:
         Settle();
     }
 
-    void Select(uint32_t id)
-    {
-        CMainTree* tree = mFrame->GetMainTree();
-        tree->KvEnsureVisible(id);
-        ASSERT_TRUE(tree->GetNode(id).IsOk());
-        tree->SelectItem(tree->GetNode(id));
-        PumpEvents();
-    }
+    void Select(uint32_t id) { Testing::SelectInMainTree(mFrame, id); }
 
-    IRenderer* ViewOf(uint32_t id)
-    {
-        auto& store = mFrame->GetItemView()->GetRenderers();
-        const auto i = store.Find(id);
-        return i == store.NotFound() ? nullptr : i->second.renderer;
-    }
+    IRenderer* ViewOf(uint32_t id) { return Testing::ItemViewOf(mFrame, id); }
 
     static void PumpEvents() { Testing::PumpEvents(); }
 

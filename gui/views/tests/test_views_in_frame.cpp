@@ -88,20 +88,8 @@ protected:
         EXPECT_EQ(db.AddItem(item).mResult, RESULT_OK);
         return item.ItemId_();
     }
-    void Select(uint32_t id)
-    {
-        CMainTree* tree = mFrame->GetMainTree();
-        tree->KvEnsureVisible(id);
-        ASSERT_TRUE(tree->GetNode(id).IsOk());
-        tree->SelectItem(tree->GetNode(id));
-        PumpEvents();
-    }
-    CCountedView* ViewOf(uint32_t id)
-    {
-        auto& store = mFrame->GetItemView()->GetRenderers();
-        const auto i = store.Find(id);
-        return i == store.NotFound() ? nullptr : dynamic_cast<CCountedView*>(i->second.renderer);
-    }
+    void Select(uint32_t id) { SelectInMainTree(mFrame, id); }
+    CCountedView* ViewOf(uint32_t id) { return dynamic_cast<CCountedView*>(ItemViewOf(mFrame, id)); }
 
     TempDir mDir;
     CKvMainFrame* mFrame = nullptr;
