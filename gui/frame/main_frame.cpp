@@ -20,7 +20,6 @@
 
 #include "command_table.h"
 #include "error_boxes.h"
-#include "storix/item_set_normalizer.h"
 #include "frame_companions.h"
 #include "i_plugin_windows.h"
 #include "item_view_frame.h"
@@ -312,15 +311,13 @@ void CKvMainFrame::DeleteItems(CItemTree* from, bool permanent)
         KV_LOG(LOG_UNEXPECTED) << "Assert failed: !selection.empty()";
         return;
     }
-    CItemSetNormalizer normalizer(gDb);
-    Result r = list->NormalizerFromSelection(normalizer);
+    std::vector<uint32_t> roots;
+    Result r = list->SelectedBranchRoots(roots);
     if (IsError(r))
     {
         ShowError2(this, r);
         return;
     }
-    std::vector<uint32_t> roots;
-    normalizer.GetResult(roots);
     for (uint32_t root : roots)
     {
         r = permanent ? gDb.PurgeBranch(root) : gDb.DeleteBranch(root);

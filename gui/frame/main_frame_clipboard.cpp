@@ -35,7 +35,6 @@
 #include "plugin_manager.h"
 #include "progress_dialog.h"
 #include "settings.h"
-#include "storix/item_set_normalizer.h"
 #include "storix/records.h"
 #include "system_clipboard.h"
 
@@ -129,6 +128,33 @@ void ShowNoItemsBox(wxWindow* parent)
     wxMessageDialog box(parent, _("The clipboard does not contain Calvanet database items."), "Calvanet Max",
                         wxOK | wxICON_ERROR);
     box.ShowModal();
+}
+
+// Reads our items from the open clipboard into data under the paste's progress dialog, which it returns
+// for the paste to go on with; null, after telling the user, when the clipboard holds none of our items
+// or they cannot be read.
+std::unique_ptr<CClipboardProgressDialog> ReadItemsForPaste(wxWindow* parent, CClipboardSession& clipboard,
+                                                            CKvDataObject& data)
+{
+    if (!clipboard.Access().IsSupported(CKvDataObject::Format()))
+    {
+        ShowNoItemsBox(parent);
+        return nullptr;
+    }
+    auto dialog = std::make_unique<CClipboardProgressDialog>(
+        parent, _("Please wait while the items are being pasted from the clipboard."));
+    {
+        wxBusyCursor busy;
+        clipboard.Access().GetData(data);
+    }
+    if (IsError(data.GetReadResult()))
+    {
+        dialog.reset();
+        ShowError(Blank(_("The items on the clipboard cannot be pasted; nothing was pasted.")), parent,
+                  data.GetReadResult());
+        return nullptr;
+    }
+    return dialog;
 }
 
 } // namespace
@@ -313,15 +339,13 @@ void CKvMainFrame::CopyOrCut(int operation, CItemTree* list)
         std::set<uint32_t> affected;
         if (wholeBranches)
         {
-            CItemSetNormalizer normalizer(gDb);
-            Result r = list->NormalizerFromSelection(normalizer);
+            std::vector<uint32_t> roots;
+            Result r = list->SelectedBranchRoots(roots);
             if (IsError(r))
             {
                 ShowError2(this, r);
                 return;
             }
-            std::vector<uint32_t> roots;
-            normalizer.GetResult(roots);
             for (uint32_t root : roots)
             {
                 // The root is the whole database: it is never copied or cut.
@@ -423,24 +447,9 @@ void CKvMainFrame::OnMenu_Items_Paste(wxCommandEvent&)
     if (!clipboard.IsOpen())
         return;
     CKvDataObject data;
-    if (!clipboard.Access().IsSupported(CKvDataObject::Format()))
-    {
-        ShowNoItemsBox(this);
+    std::unique_ptr<CClipboardProgressDialog> dialog = ReadItemsForPaste(this, clipboard, data);
+    if (!dialog)
         return;
-    }
-    auto dialog = std::make_unique<CClipboardProgressDialog>(
-        this, _("Please wait while the items are being pasted from the clipboard."));
-    {
-        wxBusyCursor busy;
-        clipboard.Access().GetData(data);
-    }
-    if (IsError(data.GetReadResult()))
-    {
-        dialog.reset();
-        ShowError(Blank(_("The items on the clipboard cannot be pasted; nothing was pasted.")), this,
-                  data.GetReadResult());
-        return;
-    }
     Result r = gDb.Paste(data.GetClipboardObject(), target, dialog.get());
     if (IsError(r))
     {
@@ -477,24 +486,9 @@ void CKvMainFrame::OnMenu_Items_PasteReference(wxCommandEvent&)
     if (!clipboard.IsOpen())
         return;
     CKvDataObject data;
-    if (!clipboard.Access().IsSupported(CKvDataObject::Format()))
-    {
-        ShowNoItemsBox(this);
+    std::unique_ptr<CClipboardProgressDialog> dialog = ReadItemsForPaste(this, clipboard, data);
+    if (!dialog)
         return;
-    }
-    auto dialog = std::make_unique<CClipboardProgressDialog>(
-        this, _("Please wait while the items are being pasted from the clipboard."));
-    {
-        wxBusyCursor busy;
-        clipboard.Access().GetData(data);
-    }
-    if (IsError(data.GetReadResult()))
-    {
-        dialog.reset();
-        ShowError(Blank(_("The items on the clipboard cannot be pasted; nothing was pasted.")), this,
-                  data.GetReadResult());
-        return;
-    }
     const CClipboardObject& object = data.GetClipboardObject();
     if (!SameDatabaseFile(object.GetSourceDb(), gDb.GetDbPath()))
     {

@@ -21,7 +21,6 @@
 #include "main_tree.h"
 #include "plugin_manager.h"
 #include "settings.h"
-#include "storix/item_set_normalizer.h"
 #include "storix/records.h"
 
 namespace Korvel
@@ -244,15 +243,13 @@ void CKvMainFrame::OnMenu_Items_Export(wxCommandEvent& event)
     CMainTree* tree = GetMainTree();
     if (!tree)
         return;
-    CItemSetNormalizer normalizer(gDb);
-    Result r = tree->NormalizerFromSelection(normalizer);
+    std::vector<uint32_t> roots;
+    Result r = tree->SelectedBranchRoots(roots);
     if (IsError(r))
     {
         ShowError2(this, r);
         return;
     }
-    std::vector<uint32_t> roots;
-    normalizer.GetResult(roots);
     const PluginEntry* type = EntryAt(mPlugins.mExporters, event.GetId() - FIRST_EXPORT_ID);
     if (!type)
         return;

@@ -546,6 +546,16 @@ Result CItemTree::NormalizerFromSelection(CItemSetNormalizer& normalizer)
     return Result(RESULT_OK);
 }
 
+Result CItemTree::SelectedBranchRoots(std::vector<uint32_t>& roots)
+{
+    CItemSetNormalizer normalizer(gDb);
+    const Result r = NormalizerFromSelection(normalizer);
+    if (IsError(r))
+        return r;
+    normalizer.GetResult(roots);
+    return r;
+}
+
 void CItemTree::SelectItemById(uint32_t itemId)
 {
     const wxTreeItemId node = GetNode(itemId);

@@ -80,6 +80,9 @@ public:
     void RemoveKvIcon(uint32_t iconId);
 
     Result NormalizerFromSelection(CItemSetNormalizer& normalizer);
+    // The roots of the selected branches, each once: a selected item under another selected one is in
+    // its branch.
+    Result SelectedBranchRoots(std::vector<uint32_t>& roots);
     void SelectItemById(uint32_t itemId);
 
     void AddItemToMaps(uint32_t itemId, const wxTreeItemId& node);
