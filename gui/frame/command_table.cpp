@@ -65,18 +65,23 @@ int FirstIdOf(IdBlock block)
     return 0;
 }
 
-std::wstring DefaultKey::ToString() const
+std::wstring KeystrokeText(bool ctrl, bool alt, bool shift, const std::wstring& key)
 {
-    if (IsEmpty())
+    if (key.empty())
         return std::wstring();
     std::wstring text;
-    if (mCtrl)
+    if (ctrl)
         text += L"Ctrl-";
-    if (mAlt)
+    if (alt)
         text += L"Alt-";
-    if (mShift)
+    if (shift)
         text += L"Shift-";
-    return text + mKey;
+    return text + key;
+}
+
+std::wstring DefaultKey::ToString() const
+{
+    return IsEmpty() ? std::wstring() : KeystrokeText(mCtrl, mAlt, mShift, mKey);
 }
 
 const std::vector<CommandCategory>& CommandCategories()

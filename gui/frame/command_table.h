@@ -109,6 +109,10 @@ enum class CommandKind
     Check,
 };
 
+// "Ctrl-", "Alt-", "Shift-" in this order where set, then the key name; empty without a key, whatever the
+// flags. The one text of a keystroke, a default's and a user's own alike.
+std::wstring KeystrokeText(bool ctrl, bool alt, bool shift, const std::wstring& key);
+
 // A default keystroke: the flags and a key name such as "N", "Del", "F3", "<"; no key name, no keystroke.
 struct DefaultKey
 {

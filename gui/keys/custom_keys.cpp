@@ -1,5 +1,6 @@
 #include "custom_keys.h"
 
+#include "command_table.h"
 #include "logger.h"
 #include "registry_store.h"
 
@@ -41,16 +42,7 @@ bool CCustomKeys::Command::IsSameCommand(const Command& other) const
 std::wstring CCustomKeys::Keystroke::ToString() const
 {
     // Flags without a key are no keystroke (a stored group may hold an empty key over a default's flags).
-    if (key.empty())
-        return std::wstring();
-    std::wstring text;
-    if (ctrl)
-        text += L"Ctrl-";
-    if (alt)
-        text += L"Alt-";
-    if (shift)
-        text += L"Shift-";
-    return text + key;
+    return KeystrokeText(ctrl, alt, shift, key);
 }
 
 CCustomKeys* CCustomKeys::Instance()
