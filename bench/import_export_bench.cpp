@@ -7,7 +7,6 @@
 //
 //     xvfb-run -a build/bin/import_export_bench [--files 10000]
 #include <cstdio>
-#include <cstring>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -118,16 +117,6 @@ void Run(size_t files, IPluginManager* manager, wxWindow* frame)
             { Ok(databaseExporter.DoExport(wxString::FromUTF8(dir.File("copy.kvd")), L""), "DoExport"); }),
          copyMs});
     db.CloseDatabase();
-}
-
-size_t Argument(int argc, char** argv, const char* name, size_t fallback)
-{
-    for (int i = 1; i + 1 < argc; ++i)
-    {
-        if (std::strcmp(argv[i], name) == 0)
-            return std::stoul(argv[i + 1]);
-    }
-    return fallback;
 }
 
 } // namespace

@@ -1,6 +1,6 @@
 // What the benchmarks of the window panes share: a temporary folder for their database and settings, a
-// timer, a check of the back end's results, a pump of the pending window events, and the toolkit session
-// with its shown frame.
+// timer, a check of the back end's results, the numbers on the command line, a pump of the pending window
+// events, and the toolkit session with its shown frame.
 #pragma once
 
 #include <chrono>
@@ -63,6 +63,17 @@ inline void Ok(const Result& r, const char* what)
 {
     if (IsError(r))
         throw std::runtime_error(std::string(what) + " failed with " + std::to_string(r.mResult));
+}
+
+// The number after `name` on the command line, or fallback when it is not there.
+inline size_t Argument(int argc, char** argv, const std::string& name, size_t fallback)
+{
+    for (int i = 1; i + 1 < argc; ++i)
+    {
+        if (argv[i] == name)
+            return std::stoul(argv[i + 1]);
+    }
+    return fallback;
 }
 
 // Handles every pending event and idle handler, as the main loop would before the user sees the pane.

@@ -214,16 +214,6 @@ void Run(size_t items, size_t tagCount, wxFrame* frame)
     db.CloseDatabase();
 }
 
-size_t Argument(int argc, char** argv, const std::string& name, size_t fallback)
-{
-    for (int i = 1; i + 1 < argc; ++i)
-    {
-        if (argv[i] == name)
-            return std::stoul(argv[i + 1]);
-    }
-    return fallback;
-}
-
 } // namespace
 
 int main(int argc, char** argv)
