@@ -95,6 +95,19 @@ protected:
         return init;
     }
 
+    // The init of a view of the item: a child of parent (any id) of that size.
+    RendererInitStruct ViewInit(uint32_t itemId, wxWindow* parent, const wxSize& size, bool readOnly)
+    {
+        RendererInitStruct init;
+        init.mApplication = &mApplication;
+        init.mItemId = itemId;
+        init.mParent = parent;
+        init.mId = wxID_ANY;
+        init.mSize = size;
+        init.mReadOnly = readOnly;
+        return init;
+    }
+
     TempDir mDir;
     CDbBackend mDb;
     CTestApplication mApplication{&mDb};

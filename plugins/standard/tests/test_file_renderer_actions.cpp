@@ -104,14 +104,7 @@ protected:
 
     RendererInitStruct RendererInit(uint32_t id, bool readOnly = false)
     {
-        RendererInitStruct init;
-        init.mApplication = &mApplication;
-        init.mItemId = id;
-        init.mParent = mFrame;
-        init.mId = wxID_ANY;
-        init.mSize = wxSize(880, 680);
-        init.mReadOnly = readOnly;
-        return init;
+        return ViewInit(id, mFrame, wxSize(880, 680), readOnly);
     }
 
     CFileRenderer_Actions* Page(uint32_t id, bool readOnly = false)

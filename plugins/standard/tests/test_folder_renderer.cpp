@@ -51,14 +51,7 @@ protected:
 
     RendererInitStruct RendererInit(uint32_t itemId, bool readOnly)
     {
-        RendererInitStruct init;
-        init.mApplication = &mApplication;
-        init.mItemId = itemId;
-        init.mParent = mFrame;
-        init.mId = wxID_ANY;
-        init.mSize = wxSize(780, 580);
-        init.mReadOnly = readOnly;
-        return init;
+        return ViewInit(itemId, mFrame, wxSize(780, 580), readOnly);
     }
 
     uint32_t FolderWithDescription(const std::wstring& description)

@@ -135,14 +135,7 @@ protected:
 
     RendererInitStruct RendererInit(uint32_t itemId, bool readOnly = false)
     {
-        RendererInitStruct init;
-        init.mApplication = &mApplication;
-        init.mItemId = itemId;
-        init.mParent = mFrame;
-        init.mId = wxID_ANY;
-        init.mSize = wxSize(880, 580);
-        init.mReadOnly = readOnly;
-        return init;
+        return ViewInit(itemId, mFrame, wxSize(880, 580), readOnly);
     }
 
     uint32_t PlainItem(const std::wstring& text)
