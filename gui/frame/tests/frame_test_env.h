@@ -86,6 +86,16 @@ inline IRenderer* ItemViewOf(CKvMainFrame* frame, uint32_t id)
     return i == store.NotFound() ? nullptr : i->second.renderer;
 }
 
+// Writes a new title of the item through the back end alone, as another window or program would.
+inline Result WriteTitle(CDbBackend& db, uint32_t id, const std::wstring& title)
+{
+    Item renamed;
+    renamed.ItemId_() = id;
+    renamed.KeyText_() = title;
+    uint32_t revision = 0;
+    return db.WriteItem(renamed, 0x1, false, revision);
+}
+
 // A test of the main window on databases of its own in a temporary folder: the window opens with none and
 // must have closed the last one when it closes.
 class FrameOnDiskTest : public ::testing::Test

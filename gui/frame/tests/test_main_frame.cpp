@@ -371,11 +371,7 @@ TEST_F(MainFrameTest, TemplateEntriesFollowTheDatabaseUpToFiftyAtIdleTime)
     EXPECT_EQ(entry->GetHelp(), "Insert a new item from a template as a child of the selected item.");
 
     // A renamed template shows its new title after the next idle update.
-    Item renamed;
-    renamed.ItemId_() = first;
-    renamed.KeyText_() = L"Renamed";
-    uint32_t revision = 0;
-    ASSERT_EQ(gDb.WriteItem(renamed, 0x1, false, revision).mResult, RESULT_OK);
+    ASSERT_EQ(Testing::WriteTitle(gDb, first, L"Renamed").mResult, RESULT_OK);
     Settle();
     EXPECT_EQ(items->FindItem(FIRST_TEMPLATE_ID)->GetItemLabel(), "Template: Renamed");
     EXPECT_EQ(items->GetMenuItemCount(), withoutTemplates + 1 + 50);

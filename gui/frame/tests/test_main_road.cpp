@@ -206,11 +206,7 @@ TEST_F(MainRoadTest, ViewEditAndSaveARichTextItemWithARevision)
     EXPECT_EQ(notebook->GetPageText(page), "Letter to Ann");
 
     // A later write of the title reaches both.
-    Item renamed;
-    renamed.ItemId_() = mLetter;
-    renamed.KeyText_() = L"Letter to Ann (sent)";
-    uint32_t revisionId = 0;
-    ASSERT_EQ(gDb.WriteItem(renamed, 0x1, false, revisionId).mResult, RESULT_OK);
+    ASSERT_EQ(Testing::WriteTitle(gDb, mLetter, L"Letter to Ann (sent)").mResult, RESULT_OK);
     PumpEvents();
     EXPECT_EQ(tree->GetItemText(tree->GetNode(mLetter)), "Letter to Ann (sent)");
     EXPECT_EQ(notebook->GetPageText(notebook->GetSelection()), "Letter to Ann (sent)");
