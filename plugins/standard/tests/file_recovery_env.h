@@ -9,7 +9,6 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 #include <map>
 #include <string>
 #include <vector>
@@ -17,6 +16,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "file_bytes.h"
 #include "file_recovery.h"
 #include "registry_store.h"
 #include "test_process.h"
@@ -24,14 +24,6 @@
 
 namespace Korvel::Testing
 {
-
-inline std::string ReadFileText(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
 
 // A folder for one test inside the test program's scratch folder. The toolkit's libraries note the user's
 // folders from the environment the first time they look and write there afterwards (the file chooser

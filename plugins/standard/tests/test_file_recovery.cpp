@@ -301,10 +301,10 @@ TEST_P(CopyNameTest, AMarkedNameIsPassedOverAndAStaleOneReused)
     const std::wstring chosen = ChooseOpenedCopyPath(folder, L"report.pdf");
     EXPECT_EQ(chosen, folder + L"/" + std::to_wstring(GetParam().expectedN) + L".report.pdf");
     // Whatever the name held, nothing outside the folder changed, and a marked copy stays.
-    EXPECT_EQ(ReadFileText(outside), "keep me");
+    EXPECT_EQ(ReadBytes(outside), "keep me");
     if (GetParam().first == Occupant::MarkedCopy)
     {
-        EXPECT_EQ(ReadFileText(first), "another page's copy");
+        EXPECT_EQ(ReadBytes(first), "another page's copy");
     }
 }
 
@@ -325,5 +325,5 @@ TEST_F(OpenedCopiesTest, SixteenMarkedCopiesLeaveNoName)
         std::ofstream(name + ".lock") << "";
     }
     EXPECT_TRUE(ChooseOpenedCopyPath(folder, L"a.txt").empty());
-    EXPECT_EQ(ReadFileText(Folder() + "/15.a.txt"), "15");
+    EXPECT_EQ(ReadBytes(Folder() + "/15.a.txt"), "15");
 }

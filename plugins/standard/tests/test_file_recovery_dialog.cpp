@@ -98,7 +98,7 @@ TEST_F(RecoveryOfferTest, ACopyLeftByAKilledRunIsOfferedAtTheNextLoadAndSavedWhe
     LoadModule();
     ASSERT_TRUE(script.Done());
     EXPECT_EQ(script.Shown().back().message, "File recovery was successful.");
-    EXPECT_EQ(ReadFileText(mSaved + "/0.minutes of the meeting.txt"), "edited in the run that was killed");
+    EXPECT_EQ(ReadBytes(mSaved + "/0.minutes of the meeting.txt"), "edited in the run that was killed");
     // The mark went when it was found; the copy itself stays where the killed run left it.
     EXPECT_FALSE(mEnv.Store().HasGroup(kRecoveryGroup));
     EXPECT_FALSE(std::ifstream(mCopy + ".lock").good());
@@ -133,7 +133,7 @@ TEST_F(RecoveryOfferTest, AFileOfTheSameNameInTheFolderIsNeverOverwritten)
     const wxString message = script.Shown().back().message;
     EXPECT_TRUE(message.Contains(wxString::FromUTF8(mCopy))) << message;
     EXPECT_TRUE(message.Contains(wxString::FromUTF8(existing))) << message;
-    EXPECT_EQ(ReadFileText(existing), "the user's own file");
+    EXPECT_EQ(ReadBytes(existing), "the user's own file");
 }
 
 TEST_F(RecoveryOfferTest, NothingTickedClosesTheOfferAndCopiesNothing)

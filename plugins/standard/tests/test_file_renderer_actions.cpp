@@ -92,7 +92,7 @@ protected:
         const std::string out = mSources.File("exported");
         std::remove(out.c_str());
         EXPECT_FALSE(IsError(document.Export(wxString::FromUTF8(out))));
-        return ReadFileText(out);
+        return ReadBytes(out);
     }
 
     std::set<uint32_t> Revisions(uint32_t id)
@@ -227,7 +227,7 @@ TEST_F(ActionsPageTest, ExportWritesTheStoredFileWhereTheUserChooses)
         ASSERT_EQ(script.Shown().size(), 1u);
         EXPECT_EQ(script.Shown()[0].message, "Export file");
     }
-    EXPECT_EQ(ReadFileText(target), "step one, step two");
+    EXPECT_EQ(ReadBytes(target), "step one, step two");
     EXPECT_EQ(page->mState, STATE_NORMAL);
     EXPECT_FALSE(page->mGauge->IsShown());
 }
@@ -242,7 +242,7 @@ TEST_F(ActionsPageTest, FinishedTakesAChangedCopyBackWithoutARevisionAndDropsThe
     const wxString copy = Open(*page);
     EXPECT_EQ(page->mState, STATE_OPEN);
     EXPECT_TRUE(copy.EndsWith("/opened-files/0.report.txt")) << copy;
-    EXPECT_EQ(ReadFileText(WideToUtf8(copy.ToStdWstring())), "first draft");
+    EXPECT_EQ(ReadBytes(WideToUtf8(copy.ToStdWstring())), "first draft");
     EXPECT_TRUE(Marked(copy));
     EXPECT_TRUE(page->mBtnFinished->IsShown());
     EXPECT_FALSE(page->mBtnOpen->IsEnabled());
@@ -340,13 +340,13 @@ TEST_F(ActionsPageTest, ADeclinedTakeBackKeepsTheCopyMarkedUntilThePageEnds)
     }
     EXPECT_EQ(page->mState, STATE_NORMAL);
     EXPECT_EQ(Stored(id), "old numbers");
-    EXPECT_EQ(ReadFileText(WideToUtf8(copy.ToStdWstring())), "new numbers");
+    EXPECT_EQ(ReadBytes(WideToUtf8(copy.ToStdWstring())), "new numbers");
     EXPECT_TRUE(Marked(copy));
 
     // The next open takes a new name: the kept copy is still marked.
     const wxString second = Open(*page);
     EXPECT_TRUE(second.EndsWith("/1.budget.txt")) << second;
-    EXPECT_EQ(ReadFileText(WideToUtf8(copy.ToStdWstring())), "new numbers");
+    EXPECT_EQ(ReadBytes(WideToUtf8(copy.ToStdWstring())), "new numbers");
 
     page->Destroy();
     PumpEvents();
@@ -419,7 +419,7 @@ TEST_P(StoredNameTest, TheCopyStaysInThePrivateFolderUnderAUsableName)
         // A long name is cut before its extension.
         EXPECT_EQ(leaf.substr(leaf.size() - 4), stored.substr(stored.size() - 4));
     }
-    EXPECT_EQ(ReadFileText(WideToUtf8(copy.ToStdWstring())), "payload");
+    EXPECT_EQ(ReadBytes(WideToUtf8(copy.ToStdWstring())), "payload");
     EXPECT_TRUE(Marked(copy));
     EXPECT_FALSE(Exists(mEnv.mDir.WFile("cache/escaped.txt")));
 }
