@@ -1,6 +1,6 @@
 // What the benchmarks of the window panes share: a temporary folder for their database and settings, a
-// timer, a check of the back end's results, the numbers on the command line, a pump of the pending window
-// events, and the toolkit session with its shown frame.
+// timer, a check of the back end's results, the numbers on the command line, the folders of their outlines,
+// a pump of the pending window events, and the toolkit session with its shown frame.
 #pragma once
 
 #include <chrono>
@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <memory>
 #include <system_error>
+#include <vector>
 
 #include <wx/app.h>
 #include <wx/apptrait.h>
@@ -22,6 +23,8 @@
 #include "locale_init.h"
 #include "logger.h"
 #include "results.h"
+#include "storix/db_backend.h"
+#include "storix/records.h"
 
 namespace Korvel::Bench
 {
@@ -74,6 +77,20 @@ inline size_t Argument(int argc, char** argv, const std::string& name, size_t fa
             return std::stoul(argv[i + 1]);
     }
     return fallback;
+}
+
+// The 100 top-level folders "Folder 0" to "Folder 99" the outlines of the benchmarks lie in, in order.
+inline std::vector<uint32_t> AddHundredFolders(CDbBackend& db)
+{
+    std::vector<uint32_t> folders;
+    for (int f = 0; f < 100; ++f)
+    {
+        Item folder;
+        folder.KeyText_() = L"Folder " + std::to_wstring(f);
+        Ok(db.AddItem(folder), "AddItem");
+        folders.push_back(folder.ItemId_());
+    }
+    return folders;
 }
 
 // Handles every pending event and idle handler, as the main loop would before the user sees the pane.

@@ -31,14 +31,7 @@ namespace
 void Build(CDbBackend& db, size_t items, size_t hits)
 {
     db.GetTransaction().BeginTransaction();
-    std::vector<uint32_t> folders;
-    for (int f = 0; f < 100; ++f)
-    {
-        Item folder;
-        folder.KeyText_() = L"Folder " + std::to_wstring(f);
-        Ok(db.AddItem(folder), "AddItem");
-        folders.push_back(folder.ItemId_());
-    }
+    const std::vector<uint32_t> folders = AddHundredFolders(db);
     const size_t step = hits ? items / hits : items + 1;
     for (size_t i = 0; i < items; ++i)
     {

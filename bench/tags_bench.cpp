@@ -50,14 +50,7 @@ std::wstring TagName(size_t i)
 void Build(CDbBackend& db, size_t items, size_t tags)
 {
     db.GetTransaction().BeginTransaction();
-    std::vector<uint32_t> folders;
-    for (int f = 0; f < 100; ++f)
-    {
-        Item folder;
-        folder.KeyText_() = L"Folder " + std::to_wstring(f);
-        Ok(db.AddItem(folder), "AddItem");
-        folders.push_back(folder.ItemId_());
-    }
+    const std::vector<uint32_t> folders = AddHundredFolders(db);
     for (size_t i = 0; i < items; ++i)
     {
         Item item;

@@ -59,13 +59,7 @@ Outline Build(CDbBackend& db, size_t items)
     Outline o;
     std::mt19937 random(7);
     db.GetTransaction().BeginTransaction();
-    for (int f = 0; f < 100; ++f)
-    {
-        Item folder;
-        folder.KeyText_() = L"Folder " + std::to_wstring(f);
-        Ok(db.AddItem(folder), "AddItem");
-        o.folders.push_back(folder.ItemId_());
-    }
+    o.folders = AddHundredFolders(db);
     o.big = o.folders.front();
     o.bigChildren = items / 10;
     for (size_t i = 0; i + 100 < items; ++i)
