@@ -2,7 +2,6 @@
 // once, damaged blobs refused without change, the description exported to disk, and references set,
 // read, remapped and refused.
 #include <fstream>
-#include <sstream>
 
 #include <gtest/gtest.h>
 
@@ -10,6 +9,7 @@
 #include <wx/image.h>
 
 #include "export_names.h"
+#include "file_bytes.h"
 #include "folder_document.h"
 #include "plugin_exports.h"
 #include "reference_document.h"
@@ -30,14 +30,6 @@ std::string Bytes(std::initializer_list<int> values)
     for (int v : values)
         out += static_cast<char>(v);
     return out;
-}
-
-std::string ReadFile(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
 }
 
 } // namespace
@@ -170,9 +162,9 @@ TEST_F(FolderDocumentTest, ExportWritesTheDescriptionIntoTheFolderOrTheFile)
 
     document.mDescription = L"line one\nZürich 📒";
     EXPECT_EQ(document.Export(out).mResult, RESULT_OK);
-    EXPECT_EQ(ReadFile(out + "/folder_description.txt"), "line one\r\nZ\xC3\xBCrich \xF0\x9F\x93\x92");
+    EXPECT_EQ(ReadBytes(out + "/folder_description.txt"), "line one\r\nZ\xC3\xBCrich \xF0\x9F\x93\x92");
     EXPECT_EQ(document.Export(mDir.File("description.txt")).mResult, RESULT_OK);
-    EXPECT_EQ(ReadFile(mDir.File("description.txt")), "line one\r\nZ\xC3\xBCrich \xF0\x9F\x93\x92");
+    EXPECT_EQ(ReadBytes(mDir.File("description.txt")), "line one\r\nZ\xC3\xBCrich \xF0\x9F\x93\x92");
     EXPECT_EQ(document.Export(mDir.File("missing/description.txt")).mResult, ERR_FILE_WRITE);
 }
 
@@ -311,7 +303,7 @@ TEST_F(ExportFilenameTest, NamesComeFromTheStoredTitleAndStatus)
     ASSERT_EQ(OpenFileForExport("%s.txt", file, &mDb, folder, notes).mResult, RESULT_OK);
     file.Write("one\n");
     file.Close();
-    EXPECT_EQ(ReadFile(mDir.File("Notes_ a_b.txt")), "one\r\n");
+    EXPECT_EQ(ReadBytes(mDir.File("Notes_ a_b.txt")), "one\r\n");
     ASSERT_EQ(GenerateExportFilename("%s.txt", &mDb, folder, notes, name).mResult, RESULT_OK);
     EXPECT_EQ(name, folder + "/2_Notes_ a_b.txt");
 
