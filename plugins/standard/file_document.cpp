@@ -609,7 +609,7 @@ Result CFileDocument::Import(const wxString& path)
         if (!IsError(back) && previousSize > 0)
         {
             CAutoDeletePtr<IIncrementalBlob> blob(mDb->CreateIncrementalBlob());
-            back = OpenIncrementalBlob(true, *blob);
+            back = blob ? OpenIncrementalBlob(true, *blob) : Result(ERR_OUT_OF_MEMORY);
             std::unique_ptr<unsigned char[]> buffer(new unsigned char[SIZE_CHUNK]);
             for (uint64_t done = 0; !IsError(back) && done < previousSize;)
             {
