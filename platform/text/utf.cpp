@@ -41,6 +41,20 @@ void AppendUtf8(std::string& out, uint32_t c)
     }
 }
 
+// Bytes AppendUtf8 writes for the code point.
+size_t Utf8Bytes(uint32_t c)
+{
+    if (!IsScalarValue(c))
+        c = kReplacement;
+    if (c < 0x80)
+        return 1;
+    if (c < 0x800)
+        return 2;
+    if (c < 0x10000)
+        return 3;
+    return 4;
+}
+
 // Sort key of one code point that reproduces the order of its UTF-16 encoding.
 uint32_t Utf16OrderKey(uint32_t c)
 {
@@ -158,6 +172,23 @@ std::wstring Utf16ToWide(const char16_t* units, size_t length)
             out += static_cast<wchar_t>(u);
     }
     return out;
+}
+
+size_t Utf8Size(const std::wstring& text)
+{
+    size_t bytes = 0;
+    for (wchar_t c : text)
+        bytes += Utf8Bytes(static_cast<uint32_t>(c));
+    return bytes;
+}
+
+std::wstring CutToUtf8Bytes(const std::wstring& text, size_t limit)
+{
+    size_t bytes = 0;
+    size_t keep = 0;
+    while (keep < text.size() && bytes + Utf8Bytes(static_cast<uint32_t>(text[keep])) <= limit)
+        bytes += Utf8Bytes(static_cast<uint32_t>(text[keep++]));
+    return text.substr(0, keep);
 }
 
 size_t Utf16Length(const std::wstring& text)

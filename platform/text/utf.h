@@ -29,6 +29,12 @@ inline std::wstring Utf16ToWide(const std::u16string& units) { return Utf16ToWid
 // Number of UTF-16 code units the text takes (a character outside the BMP counts 2).
 size_t Utf16Length(const std::wstring& text);
 
+// Bytes the text takes in UTF-8, as WideToUtf8 writes it.
+size_t Utf8Size(const std::wstring& text);
+
+// The longest start of the text that takes at most limit bytes of UTF-8; never cuts a character.
+std::wstring CutToUtf8Bytes(const std::wstring& text, size_t limit);
+
 // Orders texts as their UTF-16 code units compare: characters U+E000 to U+FFFF sort after those
 // outside the BMP, unlike a comparison of code points. Returns <0, 0 or >0.
 int Utf16Compare(const std::wstring& a, const std::wstring& b);

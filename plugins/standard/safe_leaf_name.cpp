@@ -18,36 +18,7 @@ bool IsControl(wchar_t c)
     return c < 0x20 || (c >= 0x7F && c <= 0x9F);
 }
 
-size_t Utf8Bytes(wchar_t c)
-{
-    const auto code = static_cast<uint32_t>(c);
-    if (code < 0x80)
-        return 1;
-    if (code < 0x800)
-        return 2;
-    if (code < 0x10000)
-        return 3;
-    return 4;
-}
-
 } // namespace
-
-size_t Utf8Size(const std::wstring& text)
-{
-    size_t bytes = 0;
-    for (wchar_t c : text)
-        bytes += Utf8Bytes(c);
-    return bytes;
-}
-
-std::wstring CutToUtf8Bytes(const std::wstring& text, size_t limit)
-{
-    size_t bytes = 0;
-    size_t keep = 0;
-    while (keep < text.size() && bytes + Utf8Bytes(text[keep]) <= limit)
-        bytes += Utf8Bytes(text[keep++]);
-    return text.substr(0, keep);
-}
 
 std::wstring CutNameToUtf8Bytes(const std::wstring& name, size_t limit, size_t keptExtension)
 {

@@ -16,12 +16,6 @@ namespace Korvel
 // empty, never holds a separator.
 std::wstring SafeLeafName(const std::wstring& storedName);
 
-// Bytes the text takes in UTF-8.
-size_t Utf8Size(const std::wstring& text);
-
-// The longest start of text that takes at most limit bytes of UTF-8.
-std::wstring CutToUtf8Bytes(const std::wstring& text, size_t limit);
-
 // A name cut to limit bytes of UTF-8 at a character boundary, keeping an extension of at most
 // keptExtension characters whole so the file still opens with its program.
 std::wstring CutNameToUtf8Bytes(const std::wstring& name, size_t limit, size_t keptExtension);

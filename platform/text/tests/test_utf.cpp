@@ -17,6 +17,27 @@ TEST(Utf16Test, LengthCountsCharactersOutsideTheBmpTwice)
     EXPECT_EQ(Utf16Length(std::wstring(255, L'x') + L"\U00010000"), 257u);
 }
 
+// Counting and cutting agree with what WideToUtf8 writes, also for values that are no characters.
+TEST(Utf8Test, SizeAndCutFollowTheEncoder)
+{
+    const std::wstring texts[] = {L"", L"abc", L"\u00E9t\u00E9", L"\u4E2D\u6587", L"a\U0001F600b",
+                                  std::wstring(1, static_cast<wchar_t>(0xD800)) + L"x",
+                                  std::wstring(1, static_cast<wchar_t>(0x110000))};
+    for (const std::wstring& text : texts)
+    {
+        EXPECT_EQ(Utf8Size(text), WideToUtf8(text).size());
+        for (size_t limit = 0; limit <= Utf8Size(text) + 1; ++limit)
+        {
+            const std::wstring cut = CutToUtf8Bytes(text, limit);
+            EXPECT_LE(Utf8Size(cut), limit);
+            EXPECT_EQ(text.compare(0, cut.size(), cut), 0);
+            // One character more would not fit.
+            if (cut.size() < text.size())
+                EXPECT_GT(Utf8Size(text.substr(0, cut.size() + 1)), limit);
+        }
+    }
+}
+
 TEST(Utf16Test, OrderFollowsCodeUnitsNotCodePoints)
 {
     // U+FF21 (fullwidth A) is above U+1F600 as a code point but below it as UTF-16 (D83D...).
