@@ -34,6 +34,17 @@ namespace
 const wchar_t* const kVersionTableSql = L"CREATE TABLE IF NOT EXISTS DatabaseVersionInfo (VersionMaj INTEGER NOT "
                                         L"NULL UNIQUE, VersionMin INTEGER NOT NULL UNIQUE);";
 
+// Locks the identity of the file at the path, once it exists; a missing file has no other path yet.
+Result LockIdentity(CDbLockFile& lock, const std::string& path)
+{
+    if (lock.IsHeld())
+        return Result(RESULT_OK);
+    const std::string identityPath = CDbLockFile::IdentityLockPathOf(path);
+    if (identityPath.empty())
+        return Result(RESULT_OK);
+    return lock.Acquire(identityPath);
+}
+
 bool CanOpen(const std::string& path, int flags)
 {
     const int fd = ::open(path.c_str(), flags | O_CLOEXEC);
@@ -199,6 +210,13 @@ Result CDbBackend::OpenDatabase(const std::wstring& thepath, const std::wstring&
     const Result locked = mLockFile.Acquire(WideToUtf8(lockPath));
     if (IsError(locked))
         return locked;
+    // Before anything opens the file: a refused opener must not even close a descriptor of it, which
+    // would drop the engine's locks of a holder in this process.
+    if (const Result same = LockIdentity(mIdentityLock, path); IsError(same))
+    {
+        mLockFile.Release();
+        return same;
+    }
 
     const bool exists = CanOpen(path, O_RDONLY);
     mReadOnly = exists && !CanOpen(path, O_WRONLY | O_APPEND);
@@ -211,14 +229,23 @@ Result CDbBackend::OpenDatabase(const std::wstring& thepath, const std::wstring&
         KV_LOG(LOG_FAILURE) << "Engine error: " << rc;
         if (connection)
             sqlite3_close_v2(connection);
+        mIdentityLock.Release();
         mLockFile.Release();
         return Result(ERR_ENGINE, rc);
+    }
+    // A new file exists from the engine's open on; another link to it may already have been made.
+    if (const Result same = LockIdentity(mIdentityLock, path); IsError(same))
+    {
+        sqlite3_close_v2(connection);
+        mLockFile.Release();
+        return same;
     }
     rc = RegisterUpper2Function(connection);
     if (rc != SQLITE_OK)
     {
         KV_LOG(LOG_FAILURE) << "Engine error registering upper2: " << rc;
         sqlite3_close_v2(connection);
+        mIdentityLock.Release();
         mLockFile.Release();
         return Result(ERR_ENGINE, rc);
     }
@@ -359,6 +386,7 @@ Result CDbBackend::CloseDatabase()
     mPublisher.OnCloseDatabase();
     mOpened = false;
 
+    mIdentityLock.Release();
     mLockFile.Release();
     mLockFilePath.clear();
 

@@ -8,6 +8,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <regex>
 #include <string>
 #include <vector>
@@ -299,6 +300,130 @@ TEST(DbFileTest, OpenerInAnotherProcessIsRefusedUntilTheHolderCloses)
     EXPECT_EQ(backend.OpenDatabase(path, L"").mResult, RESULT_OK);
 }
 
+// Another name of the same file must not give it a second writer: a symbolic link, a hard link or a
+// linked folder, whether the holder opened the file under its own name or through the link, whether
+// the file existed or the holder just made it, and whether the holder runs here or in another process.
+enum class LinkKind
+{
+    SYMBOLIC,
+    HARD,
+    FOLDER,
+};
+
+struct LinkedOpenCase
+{
+    const char* name;
+    LinkKind kind;
+    bool holderUsesLink;
+    bool newFile;
+    bool holderInOtherProcess;
+};
+
+std::ostream& operator<<(std::ostream& out, const LinkedOpenCase& c)
+{
+    return out << c.name;
+}
+
+class LinkedOpenTest : public ::testing::TestWithParam<LinkedOpenCase>
+{
+protected:
+    // The other name of dir/held.kvd; a hard link needs the file, so it is made when the file exists.
+    static std::wstring MakeLink(const TempDir& dir, LinkKind kind)
+    {
+        switch (kind)
+        {
+        case LinkKind::SYMBOLIC:
+            std::filesystem::create_symlink("held.kvd", dir.File("link.kvd"));
+            return dir.WFile("link.kvd");
+        case LinkKind::HARD:
+            std::filesystem::create_hard_link(dir.File("held.kvd"), dir.File("link.kvd"));
+            return dir.WFile("link.kvd");
+        case LinkKind::FOLDER:
+            std::filesystem::create_directory_symlink(dir.Path(), dir.File("folder"));
+            return dir.WFile("folder/held.kvd");
+        }
+        return std::wstring();
+    }
+};
+
+TEST_P(LinkedOpenTest, ALinkToAnOpenDatabaseIsRefusedByTheLock)
+{
+    const LinkedOpenCase& c = GetParam();
+    TempDir dir;
+    const std::wstring path = dir.WFile("held.kvd");
+    if (!c.newFile)
+    {
+        CDbBackend maker;
+        ASSERT_EQ(maker.OpenDatabase(path, L"").mResult, RESULT_OK);
+    }
+    // A hard link to a new file can be made only once the holder has created it.
+    std::wstring link = c.kind == LinkKind::HARD && c.newFile ? std::wstring() : MakeLink(dir, c.kind);
+    const std::wstring holderPath = c.holderUsesLink ? link : path;
+
+    CDbBackend* holder = nullptr;
+    auto openHolder = [&]
+    {
+        holder = new CDbBackend;
+        Item item;
+        item.KeyText_() = L"by the holder";
+        return holder->OpenDatabase(holderPath, L"").mResult == RESULT_OK &&
+                       holder->AddItem(item).mResult == RESULT_OK
+                   ? 0
+                   : 1;
+    };
+    // The holder goes on writing after the refusal, and its two items are there for the next opener.
+    auto closeHolder = [&]
+    {
+        Item item;
+        item.KeyText_() = L"after the refusal";
+        const bool ok =
+            holder->AddItem(item).mResult == RESULT_OK && holder->CloseDatabase().mResult == RESULT_OK;
+        delete holder;
+        return ok ? 0 : 1;
+    };
+    std::unique_ptr<HoldingChild> child;
+    if (c.holderInOtherProcess)
+    {
+        child = std::make_unique<HoldingChild>(openHolder, closeHolder);
+        ASSERT_EQ(child->SetUpCode(), 0);
+    }
+    else
+        ASSERT_EQ(openHolder(), 0);
+    if (link.empty())
+        link = MakeLink(dir, c.kind);
+    const std::wstring secondPath = c.holderUsesLink ? path : link;
+
+    CDbBackend second;
+    EXPECT_EQ(second.OpenDatabase(secondPath, L"").mResult, ERR_LOCKED_BY_OTHER);
+    EXPECT_FALSE(second.IsDatabaseOpened());
+    EXPECT_EQ(c.holderInOtherProcess ? child->Finish() : closeHolder(), 0);
+
+    ASSERT_EQ(second.OpenDatabase(secondPath, L"").mResult, RESULT_OK);
+    std::vector<uint32_t> ids;
+    ASSERT_EQ(second.GetAllItems(-1, ids).mResult, RESULT_OK);
+    EXPECT_EQ(ids.size(), 2u);
+    ASSERT_EQ(second.CloseDatabase().mResult, RESULT_OK);
+    const std::string identity = CDbLockFile::IdentityLockPathOf(dir.File("held.kvd"));
+    EXPECT_FALSE(!identity.empty() && FileExists(identity)) << "the close removes the identity lock";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Links, LinkedOpenTest,
+    ::testing::Values(
+        LinkedOpenCase{"SymbolicLink", LinkKind::SYMBOLIC, false, false, false},
+        LinkedOpenCase{"SymbolicLinkOtherProcess", LinkKind::SYMBOLIC, false, false, true},
+        LinkedOpenCase{"HolderOpenedTheSymbolicLink", LinkKind::SYMBOLIC, true, false, false},
+        // The holder creates the file through a link whose target does not exist yet.
+        LinkedOpenCase{"HolderCreatedThroughTheSymbolicLink", LinkKind::SYMBOLIC, true, true, false},
+        LinkedOpenCase{"HardLink", LinkKind::HARD, false, false, false},
+        LinkedOpenCase{"HardLinkOtherProcess", LinkKind::HARD, false, false, true},
+        LinkedOpenCase{"HolderOpenedTheHardLink", LinkKind::HARD, true, false, true},
+        LinkedOpenCase{"HardLinkToAFileTheHolderCreated", LinkKind::HARD, false, true, false},
+        LinkedOpenCase{"HardLinkToAFileTheHolderCreatedOtherProcess", LinkKind::HARD, false, true, true},
+        LinkedOpenCase{"LinkedFolder", LinkKind::FOLDER, false, false, false},
+        LinkedOpenCase{"LinkedFolderOtherProcess", LinkKind::FOLDER, false, false, true}),
+    [](const ::testing::TestParamInfo<LinkedOpenCase>& info) { return std::string(info.param.name); });
+
 TEST(DbFileTest, LockFileOfACrashedProcessDoesNotBlock)
 {
     TempDir dir;
@@ -307,6 +432,8 @@ TEST(DbFileTest, LockFileOfACrashedProcessDoesNotBlock)
     ASSERT_EQ(child.SetUpCode(), 0);
     child.Kill();
     ASSERT_TRUE(FileExists(LockPath(dir.File("crashed.kvd"))));
+    const std::string identity = CDbLockFile::IdentityLockPathOf(dir.File("crashed.kvd"));
+    ASSERT_TRUE(identity.empty() || FileExists(identity)) << "the killed holder left its identity lock";
 
     CDbBackend backend;
     EXPECT_EQ(backend.OpenDatabase(path, L"").mResult, RESULT_OK);

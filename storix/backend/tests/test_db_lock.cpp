@@ -1,5 +1,5 @@
 // The lock file refuses a second opener while it is held, in this process or another, and never blocks
-// once its holder has ended, however it ended.
+// once its holder has ended, however it ended; every link to a database leads to the same lock.
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
@@ -10,6 +10,7 @@
 #include "child_process.h"
 #include "db_lock.h"
 #include "temp_dir.h"
+#include "utf.h"
 
 using namespace Korvel;
 using Korvel::Testing::HoldingChild;
@@ -26,6 +27,49 @@ bool Exists(const std::string& path)
 TEST(DbLockFileTest, LockPathIsDatabasePathWithSuffix)
 {
     EXPECT_EQ(CDbLockFile::LockPathOf(L"/a/b/n\u00E4me's.kvd"), L"/a/b/n\u00E4me's.kvd.lock");
+}
+
+// Every name of one database file leads to one lock file; a plain path keeps the name older copies use.
+TEST(DbLockFileTest, LockPathFollowsEveryLinkToTheDatabase)
+{
+    TempDir dir;
+    const std::string real = std::filesystem::canonical(dir.Path()).string();
+    std::ofstream(dir.File("n\u00e4me.kvd")).close();
+    std::filesystem::create_symlink("n\u00e4me.kvd", dir.File("link.kvd"));
+    std::filesystem::create_symlink(dir.File("link.kvd"), dir.File("chain.kvd"));
+    std::filesystem::create_directory_symlink(dir.Path(), dir.File("folder"));
+    std::filesystem::create_symlink("new.kvd", dir.File("to-new.kvd"));
+    std::filesystem::create_symlink("missing/new.kvd", dir.File("to-nowhere.kvd"));
+
+    const std::wstring lock = Utf8ToWide(real + "/n\u00e4me.kvd.lock");
+    EXPECT_EQ(CDbLockFile::LockPathOf(Utf8ToWide(real + "/n\u00e4me.kvd")), lock);
+    EXPECT_EQ(CDbLockFile::LockPathOf(dir.WFile("link.kvd")), lock);
+    EXPECT_EQ(CDbLockFile::LockPathOf(dir.WFile("chain.kvd")), lock);
+    EXPECT_EQ(CDbLockFile::LockPathOf(dir.WFile("folder/n\u00e4me.kvd")), lock);
+    EXPECT_EQ(CDbLockFile::LockPathOf(dir.WFile("folder/link.kvd")), lock);
+    // A new database: its folder is resolved, and a link to it leads where the engine creates it.
+    EXPECT_EQ(CDbLockFile::LockPathOf(dir.WFile("folder/new.kvd")), Utf8ToWide(real + "/new.kvd.lock"));
+    EXPECT_EQ(CDbLockFile::LockPathOf(dir.WFile("to-new.kvd")), Utf8ToWide(real + "/new.kvd.lock"));
+    // Nothing to resolve: the path as it stands.
+    EXPECT_EQ(CDbLockFile::LockPathOf(dir.WFile("to-nowhere.kvd")), dir.WFile("to-nowhere.kvd") + L".lock");
+}
+
+TEST(DbLockFileTest, IdentityLockPathIsOneForEveryNameOfTheFile)
+{
+    TempDir dir;
+    const std::string path = dir.File("db.kvd");
+    std::ofstream(path).close();
+    std::ofstream(dir.File("other.kvd")).close();
+    std::filesystem::create_hard_link(path, dir.File("hard.kvd"));
+    std::filesystem::create_symlink(path, dir.File("soft.kvd"));
+
+    const std::string identity = CDbLockFile::IdentityLockPathOf(path);
+    ASSERT_FALSE(identity.empty()) << "no private run-time folder";
+    EXPECT_EQ(identity.rfind(".lock"), identity.size() - 5);
+    EXPECT_EQ(CDbLockFile::IdentityLockPathOf(dir.File("hard.kvd")), identity);
+    EXPECT_EQ(CDbLockFile::IdentityLockPathOf(dir.File("soft.kvd")), identity);
+    EXPECT_NE(CDbLockFile::IdentityLockPathOf(dir.File("other.kvd")), identity);
+    EXPECT_EQ(CDbLockFile::IdentityLockPathOf(dir.File("missing.kvd")), "");
 }
 
 TEST(DbLockFileTest, SecondOpenerInSameProcessIsRefusedUntilFirstReleases)

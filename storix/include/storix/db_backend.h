@@ -181,9 +181,9 @@ public:
     void Delete() override;
 
     // 0: open. ERR_ALREADY_OPEN (1028): already open. ERR_LOCKED_BY_OTHER (1029): the lock file is held by
-    // another opener. ERR_ENGINE (1027) (with the engine's code): the engine cannot open the file or register
-    // upper2, or a statement failed (code 26 for a wrong or missing password). ERR_NO_VERSION_INFO (1044): an
-    // existing file without a version row. ERR_VERSION_NOT_SUPPORTED (1045): a major version other than 0.
+    // another opener, through this path or any other link to the same file. ERR_ENGINE (1027) (with the
+    // engine's code): the engine cannot open the file or register upper2, or a statement failed (code 26 for
+    // a wrong or missing password). ERR_NO_VERSION_INFO (1044): an existing file without a version row. ERR_VERSION_NOT_SUPPORTED (1045): a major version other than 0.
     // ERR_UNICODE (1031): a path or password that cannot be converted.
     Result OpenDatabase(const std::wstring& thepath, const std::wstring& password) override;
     // 0, ERR_NOT_OPEN (1030) when closed, ERR_ENGINE (1027) when the engine refused to close (the back end is
@@ -416,6 +416,8 @@ private:
     std::wstring mDbPath;
     CDbLockFile mLockFile;
     std::wstring mLockFilePath;
+    // Held with mLockFile: keeps out an opener that reaches the same file through a hard link.
+    CDbLockFile mIdentityLock;
     std::unique_ptr<CDbItems> mItems;
     std::unique_ptr<CDbTokens> mTokens;
     std::unique_ptr<CDbEnum> mEnum;
