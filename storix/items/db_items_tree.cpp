@@ -80,21 +80,22 @@ void CDbItems::PreviewChildren(uint32_t parentId, std::vector<Item>& children, i
         L"items.TimeModified, items.Author, items.Status, items.DataType, items.SeqNumber FROM items "
         L"WHERE items.ParentId=" +
         std::to_wstring(parentId) + GenerateStatusQuery(statusMask));
+    // Texts another program left NULL read as empty: one such row must not hide all of its siblings.
     ForEachRow(query,
                [&]
                {
                    Item child;
                    uint32_t status = 0;
                    query.GetRowUInt(0, child.ItemId_());
-                   query.GetRowText(1, child.KeyText_());
-                   query.GetRowText(2, child.Formatting_());
+                   query.GetRowTextOrEmpty(1, child.KeyText_());
+                   query.GetRowTextOrEmpty(2, child.Formatting_());
                    query.GetRowUInt(3, child.IconId_());
                    query.GetRowTimestamp(4, child.TimeCreated_());
                    query.GetRowTimestamp(5, child.TimeModified_());
-                   query.GetRowText(6, child.Author_());
+                   query.GetRowTextOrEmpty(6, child.Author_());
                    query.GetRowUInt(7, status);
                    child.Status_() = static_cast<IItem::Status>(status);
-                   query.GetRowText(8, child.DataType_());
+                   query.GetRowTextOrEmpty(8, child.DataType_());
                    query.GetRowUInt(9, child.SeqNumber_());
                    child.ParentId_() = parentId;
                    children.push_back(child);

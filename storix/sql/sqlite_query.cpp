@@ -201,6 +201,14 @@ void CSqliteQuery::GetRowText(int32_t col, std::wstring& value) const
     value.assign(wide.GetResult(), wide.Length() - 1);
 }
 
+void CSqliteQuery::GetRowTextOrEmpty(int32_t col, std::wstring& value) const
+{
+    if (col >= 0 && sqlite3_column_type(mStatement, col) == SQLITE_NULL)
+        value.clear();
+    else
+        GetRowText(col, value);
+}
+
 void CSqliteQuery::GetRowBlob(int32_t col, IBlob& blob) const
 {
     const void* data = sqlite3_column_blob(mStatement, col);
@@ -372,7 +380,7 @@ void StringFromSqliteResult(const CSqliteQuery& query, const std::wstring& colum
 {
     const int32_t col = query.ColByName(column);
     if (col >= 0)
-        query.GetRowText(col, value);
+        query.GetRowTextOrEmpty(col, value);
 }
 
 void BlobFromSqliteResult(const CSqliteQuery& query, IBlob& blob)

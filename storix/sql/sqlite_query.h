@@ -47,6 +47,9 @@ public:
     void GetRowTimestamp(int32_t col, int64_t& value) const;
     // Raises ERR_UNICODE (1031) for a NULL or unconvertible text.
     void GetRowText(int32_t col, std::wstring& value) const;
+    // GetRowText for the text columns of an item, which other programs may leave NULL: a NULL reads as
+    // empty text, so that one such row cannot fail the read of the rows around it.
+    void GetRowTextOrEmpty(int32_t col, std::wstring& value) const;
     void GetRowBlob(int32_t col, IBlob& blob) const;
     // Column number of an exact, case-sensitive name; the first of repeated names; -1 when absent.
     int32_t ColByName(const std::wstring& name) const;
@@ -111,7 +114,8 @@ public:
 STORIX_API void SetStatementLogMasked(sqlite3* connection, bool masked);
 STORIX_API bool IsStatementLogMasked(sqlite3* connection);
 
-// Readers by column name: an absent column leaves the value unchanged.
+// Readers by column name: an absent column leaves the value unchanged; a NULL text reads as empty, a
+// NULL number as 0.
 STORIX_API void StringFromSqliteResult(const CSqliteQuery& query, const std::wstring& column,
                                        std::wstring& value);
 // The column "TheData".

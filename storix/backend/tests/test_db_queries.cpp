@@ -1,11 +1,13 @@
 // The facade's read-only queries: argument checks, forwarding, searches, stop words and attributes.
 #include <gtest/gtest.h>
 
+#include <map>
 #include <set>
 #include <string>
 #include <vector>
 
 #include "db_backend.h"
+#include "db_backend_testing.h"
 #include "opened_database.h"
 #include "records.h"
 #include "search_conditions.h"
@@ -216,6 +218,130 @@ TEST_F(QueriesTest, TagsTemplatesAndAttributes)
     EXPECT_EQ(Db().GetAttrEnum(L"Icon", names).mResult, RESULT_OK);
     EXPECT_TRUE(names.empty());
 }
+
+// ---- A file written by another program: NULL in the columns this program always fills ----
+
+struct NullColumnsCase
+{
+    const char* name;
+    const wchar_t* assignments; // the SET clause that empties the columns
+    bool textsNull;
+    bool numbersNull;
+};
+
+std::ostream& operator<<(std::ostream& out, const NullColumnsCase& c)
+{
+    return out << c.name;
+}
+
+class ForeignNullColumnsTest : public ::testing::TestWithParam<NullColumnsCase>
+{
+protected:
+    // A, B and C at the root, b1, b2 and b3 under B; B and b2 get the NULLs.
+    void SetUp() override
+    {
+        CDbBackend maker;
+        ASSERT_EQ(maker.OpenDatabase(mDir.WFile("foreign.kvd"), L"").mResult, RESULT_OK);
+        for (const wchar_t* title : {L"A", L"B", L"C"})
+            mIds[title] = Add(maker, title, 0);
+        for (const wchar_t* title : {L"b1", L"b2", L"b3"})
+            mIds[title] = Add(maker, title, mIds[L"B"]);
+        ASSERT_EQ(maker.CloseDatabase().mResult, RESULT_OK);
+
+        sqlite3* raw = CDbBackendTestAccess::OpenConnectionForTesting(mDir.File("foreign.kvd"));
+        CDbUtil::ExecSql(std::wstring(L"UPDATE Items SET ") + GetParam().assignments + L" WHERE ItemId IN (" +
+                             std::to_wstring(mIds[L"B"]) + L", " + std::to_wstring(mIds[L"b2"]) + L")",
+                         raw);
+        CDbBackendTestAccess::CloseConnectionForTesting(raw);
+    }
+
+    static uint32_t Add(CDbBackend& db, const std::wstring& title, uint32_t parent)
+    {
+        Item item;
+        item.KeyText_() = title;
+        item.Formatting_() = L"bold";
+        item.Author_() = L"someone";
+        item.DataType_() = L"text";
+        item.IconId_() = 7;
+        item.TimeCreated_() = 1000;
+        item.TimeModified_() = 2000;
+        item.SortingOrder_() = 1;
+        item.FullText_() = L"findable";
+        item.ParentId_() = parent;
+        EXPECT_EQ(db.AddItem(item).mResult, RESULT_OK);
+        return item.ItemId_();
+    }
+
+    // What a reader must give for an emptied item: empty texts and 0 for the emptied numbers.
+    void ExpectEmptied(const IItem& item, const std::wstring& title) const
+    {
+        const NullColumnsCase& c = GetParam();
+        SCOPED_TRACE(WideToUtf8(title));
+        EXPECT_EQ(item.KeyText_(), c.textsNull ? L"" : title);
+        EXPECT_EQ(item.Formatting_(), c.textsNull ? L"" : L"bold");
+        EXPECT_EQ(item.Author_(), c.textsNull ? L"" : L"someone");
+        EXPECT_EQ(item.DataType_(), c.textsNull ? L"" : L"text");
+        EXPECT_EQ(item.IconId_(), c.numbersNull ? 0u : 7u);
+        EXPECT_EQ(item.TimeCreated_(), c.numbersNull ? 0 : 1000);
+        EXPECT_EQ(item.TimeModified_(), c.numbersNull ? 0 : 2000);
+    }
+
+    std::vector<uint32_t> PreviewIds(CDbBackend& db, uint32_t parent, std::vector<Item>& preview)
+    {
+        EXPECT_EQ(db.PreviewChildren(parent, preview, 1).mResult, RESULT_OK);
+        std::vector<uint32_t> ids;
+        for (const Item& item : preview)
+            ids.push_back(item.ItemId_());
+        return ids;
+    }
+
+    TempDir mDir;
+    std::map<std::wstring, uint32_t> mIds;
+};
+
+TEST_P(ForeignNullColumnsTest, AForeignFileWithNullColumnsOpensAndListsEveryItem)
+{
+    CDbBackend db;
+    ASSERT_EQ(db.OpenDatabase(mDir.WFile("foreign.kvd"), L"").mResult, RESULT_OK);
+    const uint32_t A = mIds[L"A"], B = mIds[L"B"], C = mIds[L"C"];
+    const uint32_t b1 = mIds[L"b1"], b2 = mIds[L"b2"], b3 = mIds[L"b3"];
+
+    // The tree's rows, at the root and below the emptied item; a NULL sequence number sorts first.
+    const bool seqNull = GetParam().numbersNull;
+    std::vector<Item> root;
+    EXPECT_EQ(PreviewIds(db, 0, root),
+              seqNull ? (std::vector<uint32_t>{B, A, C}) : (std::vector<uint32_t>{A, B, C}));
+    std::vector<Item> below;
+    EXPECT_EQ(PreviewIds(db, B, below),
+              seqNull ? (std::vector<uint32_t>{b2, b1, b3}) : (std::vector<uint32_t>{b1, b2, b3}));
+    ASSERT_EQ(root.size(), 3u);
+    ASSERT_EQ(below.size(), 3u);
+    ExpectEmptied(root[seqNull ? 0 : 1], L"B");
+    EXPECT_TRUE(root[seqNull ? 0 : 1].HasChildren_());
+    ExpectEmptied(below[seqNull ? 0 : 1], L"b2");
+
+    std::set<uint32_t> children;
+    ASSERT_EQ(db.GetChildren(B, children, 1).mResult, RESULT_OK);
+    EXPECT_EQ(children, (std::set<uint32_t>{b1, b2, b3}));
+
+    // Reading the item itself, and finding it.
+    Item read;
+    ASSERT_EQ(db.ReadItem(b2, read, -1).mResult, RESULT_OK);
+    ExpectEmptied(read, L"b2");
+    std::vector<uint32_t> found;
+    ASSERT_EQ(db.Search(L"findable", found, FULL_TEXT, 1, {}).mResult, RESULT_OK);
+    EXPECT_EQ(std::set<uint32_t>(found.begin(), found.end()), (std::set<uint32_t>{A, B, C, b1, b2, b3}));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Columns, ForeignNullColumnsTest,
+    ::testing::Values(NullColumnsCase{"Texts", L"KeyText=NULL, Formatting=NULL, Author=NULL, DataType=NULL",
+                                      true, false},
+                      NullColumnsCase{"Numbers",
+                                      L"Icon=NULL, TimeCreated=NULL, TimeModified=NULL, IsTemplate=NULL, "
+                                      L"SortingOrder=NULL, SeqNumber=NULL",
+                                      false, true}),
+    [](const ::testing::TestParamInfo<NullColumnsCase>& info) { return std::string(info.param.name); });
 
 TEST(QueriesClosedTest, EveryQueryNeedsAnOpenDatabase)
 {

@@ -87,6 +87,12 @@ TEST_F(SqliteQueryTest, NullsAndNegativeTimesReadAsSpecified)
     EXPECT_EQ(n, 0u);
     std::wstring s = L"kept";
     EXPECT_EQ(RaisedBy([&] { query.GetRowText(1, s); }).mResult, ERR_UNICODE);
+    // The readers of item columns take a NULL left by another program as empty text.
+    query.GetRowTextOrEmpty(1, s);
+    EXPECT_EQ(s, L"");
+    std::wstring byName = L"kept";
+    StringFromSqliteResult(query, L"s", byName);
+    EXPECT_EQ(byName, L"");
 
     int64_t signedTime = 0;
     query.GetRowTimestamp(2, signedTime);
