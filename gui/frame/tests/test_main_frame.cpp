@@ -2,7 +2,8 @@
 // database in the tree; its menus are the layout built from the command table, with test mode's extra
 // command; the command states follow the tree's selection and the open database at idle time; the
 // toolbar's customisation is stored and the rebuilt toolbar keeps its search box; a read failure that
-// persists through many idle updates shows one error box.
+// persists through many idle updates shows one error box; a file of another program with NULL titles
+// shows every item.
 #include "main_frame.h"
 
 #include <gtest/gtest.h>
@@ -331,6 +332,58 @@ TEST_F(MainFrameTest, AReadFailureThatPersistsShowsOneBoxNotOnePerIdleEvent)
         Settle();
     ASSERT_EQ(script.Shown().size(), 1u);
     EXPECT_FALSE(MenuEnabled(ID_IS_TEMPLATE)) << "the template flag could not be read either";
+}
+
+// A file written by another program, whose titles, data types, authors and formatting may be NULL: the
+// window opens it and its tree lists every item, at the root and below.
+TEST_F(MainFrameTest, AForeignFileWithNullTitlesOpensAndListsEveryItem)
+{
+    Testing::TempDir dir;
+    const std::string path = dir.File("foreign.kvd");
+    OpenOwnDatabase(mFrame, path);
+    auto add = [](const wchar_t* title, uint32_t parent)
+    {
+        Item item;
+        item.KeyText_() = title;
+        item.ParentId_() = parent;
+        EXPECT_EQ(gDb.AddItem(item).mResult, RESULT_OK);
+        return item.ItemId_();
+    };
+    const uint32_t a = add(L"A", 0);
+    const uint32_t b = add(L"emptied", 0);
+    const uint32_t c = add(L"C", 0);
+    const uint32_t b1 = add(L"b1", b);
+    const uint32_t b2 = add(L"emptied", b);
+    const uint32_t b3 = add(L"b3", b);
+    ASSERT_TRUE(mFrame->CloseDatabase());
+
+    sqlite3* connection = nullptr;
+    ASSERT_EQ(sqlite3_open(path.c_str(), &connection), SQLITE_OK);
+    char* error = nullptr;
+    const int rc = sqlite3_exec(connection,
+                                "UPDATE Items SET KeyText=NULL, Formatting=NULL, Author=NULL, DataType=NULL "
+                                "WHERE KeyText='emptied'",
+                                nullptr, nullptr, &error);
+    EXPECT_EQ(rc, SQLITE_OK) << (error ? error : "");
+    sqlite3_free(error);
+    sqlite3_close(connection);
+
+    DialogScript script;
+    ASSERT_TRUE(mFrame->OpenDatabase(Utf8ToWide(path), true));
+    Settle();
+    const wxTreeItemId root = Tree().GetKvRoot();
+    ASSERT_TRUE(root.IsOk());
+    EXPECT_EQ(Tree().GetChildrenCount(root, false), 3u);
+    for (uint32_t id : {a, b, c})
+        EXPECT_TRUE(Tree().GetNode(id).IsOk()) << id;
+    ASSERT_TRUE(Tree().GetNode(b).IsOk());
+    Tree().Expand(Tree().GetNode(b));
+    Settle();
+    EXPECT_EQ(Tree().GetChildrenCount(Tree().GetNode(b), false), 3u);
+    for (uint32_t id : {b1, b2, b3})
+        EXPECT_TRUE(Tree().GetNode(id).IsOk()) << id;
+    if (std::getenv("KORVEL_TEST_SCREENSHOTS"))
+        Testing::SaveScreenshot(*mFrame, Testing::ScreenshotPath("main_frame_null_titles"));
 }
 
 uint32_t AddTemplate(const std::wstring& title, uint32_t iconId = 0)
