@@ -157,7 +157,12 @@ ReceivedDrop CMainTreeDropTarget::ReadReceived() const
 
 bool CMainTreeDropTarget::DeliverReceived(wxCoord x, wxCoord y)
 {
-    const ReceivedDrop drop = ClassifyDrop(ReadReceived());
+    ReceivedDrop drop = ClassifyDrop(ReadReceived());
+    if (drop.mKind == DropKind::WebAddress && !mWebPagesImportable)
+    {
+        KV_LOG(LOG_DETAIL) << "No web-page items: the address goes in as its text";
+        drop.mKind = DropKind::Text;
+    }
     if (drop.mKind == DropKind::None || !mHandler)
         return false;
     wxTreeItemId target;

@@ -1,6 +1,7 @@
 // What other programs drop on the main tree: files, a web address, rich text or text. The drop target
 // takes one of them, lets ClassifyDrop (clipboard_rules.h) decide which handler it goes to, and hands it
-// with the tree node under the drop point (a null node when the point is on no item) to the handler.
+// with the tree node under the drop point (a null node when the point is on no item) to the handler. A
+// web address goes in as its text while no web-page item can be made.
 #pragma once
 
 #include <memory>
@@ -67,6 +68,9 @@ public:
     bool DeliverReceived(wxCoord x, wxCoord y);
     // What the data object holds, read as the format it received.
     ReceivedDrop ReadReceived() const;
+    // Whether a dropped web address can be fetched into a web-page item (by default it can); when not,
+    // the address goes to the text handler.
+    void SetWebPagesImportable(bool importable) { mWebPagesImportable = importable; }
 
     wxDataObjectComposite* GetComposite() const { return mComposite; }
     // The kind of drop a format offered by a source would make; None for one nothing here reads.
@@ -80,6 +84,7 @@ private:
     wxFileDataObject* mFiles;
     wxCustomDataObject* mRtf;
     wxTextDataObject* mText;
+    bool mWebPagesImportable = true;
 };
 
 } // namespace Korvel

@@ -31,7 +31,7 @@ MenuStates FileStates(const CommandFacts& f)
                                              {ID_ICONS, f.mIconsDialog},
                                              {ID_RECYCLE_BIN, f.mSearchPages},
                                              {ID_SEARCH_ADVANCED, f.mSearchPages},
-                                             {ID_SEARCH_COMPLEX, f.mSearchPages},
+                                             {ID_SEARCH_COMPLEX, f.mSearchPages && f.mQueryEditor},
                                              {ID_COMPACT_DATABASE, true},
                                              {ID_PASSWORD_PROTECT, true},
                                              {ID_CLOSE_CLEAN, f.mItemViews},
@@ -59,7 +59,7 @@ MenuStates ItemsStates(const CommandFacts& f)
     Add(menu, ID_COPY, f.Items());
     Add(menu, ID_PASTE, f.One());
     Add(menu, ID_PASTE_REFERENCE, f.One());
-    Add(menu, ID_ICONS_ITEM, f.Items());
+    Add(menu, ID_ICONS_ITEM, f.mIconsDialog && f.Items());
     Add(menu, ID_LABEL_FORMATTING, f.Items());
     Add(menu, ID_RENAME, f.OneItem());
     Add(menu, ID_ADD_REMOVE_TAGS, f.Items());

@@ -38,14 +38,16 @@ struct CommandFacts
     // The recycle-bin and revisions dialogs are in the build: their commands are offered only then.
     bool mUndeleteDialog = false;
     bool mRevisionsDialog = false;
-    // The same for the File commands that need a window of a later part of the build: the item views
-    // (save, close unchanged items), the tags pane, the icons dialog, the search pages (recycle bin,
-    // search, advanced search) and the re-indexer.
+    // The same for the commands that need a window of a later part of the build: the item views (save,
+    // close unchanged items), the tags pane, the icons dialog (File > Icons, Items > Change icon), the
+    // search pages (recycle bin, search, advanced search) and the re-indexer.
     bool mItemViews = false;
     bool mTagsPane = false;
     bool mIconsDialog = false;
     bool mSearchPages = false;
     bool mReindexer = false;
+    // The query editor of the advanced search (and of a search page's "Edit query").
+    bool mQueryEditor = false;
     // The open database is read-only: rebuilding its index would write it.
     bool mReadOnly = false;
 

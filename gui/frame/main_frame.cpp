@@ -21,7 +21,10 @@
 #include "command_table.h"
 #include "error_boxes.h"
 #include "frame_companions.h"
+#include "i_init_structs.h"
+#include "i_plugin_object.h"
 #include "i_plugin_windows.h"
+#include "item_drop_target.h"
 #include "item_view_frame.h"
 #include "item_view_notebook.h"
 #include "kv_app.h"
@@ -44,6 +47,7 @@ constexpr long kMainTreeStyle = wxTR_HAS_BUTTONS | wxTR_NO_LINES | wxTR_MULTIPLE
 constexpr int kTreePaneExtraWidth = 8;
 constexpr int kTreePaneHeightMargin = 30;
 constexpr int kToolbarPaneHeight = 30;
+const wchar_t* const kWebPageType = L"HTML|D3DF5CC3-DE40-A5D1-8388-2C2B53C4A341";
 
 } // namespace
 
@@ -85,7 +89,9 @@ wxBEGIN_EVENT_TABLE(CKvMainFrame, wxFrame)
     EVT_MENU(ID_CUSTOM_TOOLBAR, CKvMainFrame::OnMenu_Tools_CustomToolbar)
     EVT_MENU(ID_FIND_BY_NAME, CKvMainFrame::OnSetFocusToFindByName)
     EVT_MENU(ID_FOCUS_TREE_PANE, CKvMainFrame::OnSetFocusToTreePane)
+    EVT_MENU(ID_FOCUS_ITEM_VIEW, CKvMainFrame::OnSetFocusToItemView)
     EVT_MENU(ID_FOCUS_SEARCH_BOX, CKvMainFrame::OnSetFocusToSearchBox)
+    EVT_MENU(ID_CLOSE_TAB, CKvMainFrame::OnAccel_CloseTab)
     EVT_MENU(wxID_ANY, CKvMainFrame::OnMenu_Generic)
     EVT_TREE_SEL_CHANGED(ID_MAIN_TREE, CKvMainFrame::OnTreePane_SelChanged)
     EVT_IDLE(CKvMainFrame::OnIdle)
@@ -154,6 +160,10 @@ wxEND_EVENT_TABLE()
     // The generated blocks, the clipboard commands and the main tree's drop target.
     BindNewItemCommands();
     BindClipboardCommands();
+    // A web address is fetched into a web-page item only where a module makes that item's document;
+    // elsewhere it goes in as its text.
+    if (auto* drop = dynamic_cast<CMainTreeDropTarget*>(GetMainTree()->GetDropTarget()))
+        drop->SetWebPagesImportable(DataTypeHasDocument(kWebPageType));
     // 12. The global hot keys of step 1 join with their own subsystem.
     CreateMonitoredFolderTimer();
     // 13.
@@ -211,6 +221,17 @@ PluginLists CKvMainFrame::ReadPluginLists()
         }
     };
     read(FLAVOR_DATATYPE, 1, lists.mDataTypes);
+    // A data type whose module makes no document for it could only make items that nothing can show or
+    // fill: it is not offered.
+    std::vector<PluginEntry> offered;
+    for (const PluginEntry& type : lists.mDataTypes)
+    {
+        if (DataTypeHasDocument(type.mTypeId))
+            offered.push_back(type);
+        else
+            KV_LOG(LOG_WARNING) << "No document for the data type " << type.mTypeId << ": not offered";
+    }
+    lists.mDataTypes.swap(offered);
     read(FLAVOR_IMPORTER, 0, lists.mImporters);
     read(FLAVOR_EXPORTER, 0, lists.mExporters);
     for (const auto& [typeId, command] : manager->GetCommands())
@@ -241,10 +262,20 @@ int CKvMainFrame::FilterEvent(wxEvent& event)
 {
     const wxEventType type = event.GetEventType();
     // The extra mouse buttons move through the item history; without an item view they are swallowed.
-    if (type == wxEVT_AUX1_DOWN || type == wxEVT_AUX1_DCLICK || type == wxEVT_AUX2_DOWN ||
-        type == wxEVT_AUX2_DCLICK)
-        return 1;
-    return -1;
+    const bool back = type == wxEVT_AUX1_DOWN || type == wxEVT_AUX1_DCLICK;
+    const bool forward = type == wxEVT_AUX2_DOWN || type == wxEVT_AUX2_DCLICK;
+    if (!back && !forward)
+        return -1;
+    CItemViewNotebook* view = GetItemView();
+    if (view && view->IsEnabled())
+    {
+        if (back)
+            view->Back();
+        else
+            view->Forward();
+        UpdateUI();
+    }
+    return 1;
 }
 
 void CKvMainFrame::ApplySettings()
@@ -372,6 +403,21 @@ void CKvMainFrame::OnSetFocusToTreePane(wxCommandEvent&)
 {
     if (mTreePane)
         mTreePane->SetFocusToMainTree();
+}
+
+void CKvMainFrame::OnSetFocusToItemView(wxCommandEvent&)
+{
+    if (CItemViewNotebook* view = GetItemView())
+        view->SetFocusToRenderer();
+}
+
+void CKvMainFrame::OnAccel_CloseTab(wxCommandEvent&)
+{
+    KV_USRENTRY("Korvel::CKvMainFrame::OnAccel_CloseTab");
+    // The tab goes; its renderer stays, unsaved edits included, until the next save question.
+    if (CItemViewNotebook* view = GetItemView())
+        view->CloseCurrentTab();
+    UpdateUI();
 }
 
 void CKvMainFrame::OnSetFocusToSearchBox(wxCommandEvent&)
@@ -575,6 +621,17 @@ IRenderer* CKvMainFrame::GetCurrentRenderer()
     CKvItemViewFrame* tab = view->GetCurrentTab();
     // A tab whose item got no renderer shows its placeholder, which is no item's renderer.
     return tab && !tab->IsShowingNull() ? tab->GetRenderer() : nullptr;
+}
+
+bool DataTypeHasDocument(const wxString& typeId)
+{
+    // A document made for no item does nothing until it is loaded.
+    DocumentInitStruct init;
+    IDocument* document = CPluginManager::Instance()->CreateDocument(typeId, &init);
+    if (!document)
+        return false;
+    document->Delete();
+    return true;
 }
 
 bool DataTypeSupportsDash(const wxString& typeId)

@@ -302,7 +302,10 @@ protected:
     void OnJumpToRefSource(wxCommandEvent& event);
     void OnMenu_Tools_CustomToolbar(wxCommandEvent& event);
     void OnSetFocusToTreePane(wxCommandEvent& event);
+    void OnSetFocusToItemView(wxCommandEvent& event);
     void OnSetFocusToSearchBox(wxCommandEvent& event);
+    // Ctrl+F4: closes the item view's current tab.
+    void OnAccel_CloseTab(wxCommandEvent& event);
     void OnSetFocusToFindByName(wxCommandEvent& event);
     void OnMenu_Generic(wxCommandEvent& event);
     void OnTreePane_SelChanged(wxTreeEvent& event);
@@ -348,6 +351,8 @@ private:
     wxDECLARE_EVENT_TABLE();
 };
 
+// True when a module makes a document for the data type: only then can an item of it be made and filled.
+bool DataTypeHasDocument(const wxString& typeId);
 // True when a new item of the data type titled "-" takes its title from its document (the plug-in's
 // property 0); false when the plug-in does not answer.
 bool DataTypeSupportsDash(const wxString& typeId);

@@ -79,6 +79,9 @@ CommandFacts CKvMainFrame::GatherFacts(Result& failure)
     facts.mReindexer = true;
     facts.mSearchPages = true;
     facts.mSearchPage = HasSearchPage();
+    // The icons dialog and the query editor are not in this build: their commands stay off.
+    facts.mIconsDialog = false;
+    facts.mQueryEditor = false;
     facts.mReadOnly = facts.mOpen && gDb.IsDatabaseReadOnly();
     facts.mDataTypes = static_cast<int>(mPlugins.mDataTypes.size());
     facts.mImporters = static_cast<int>(mPlugins.mImporters.size());
@@ -235,8 +238,12 @@ void CKvMainFrame::ToggleCheckCommand(wxMenu* menu, int id, bool check)
 
 void CKvMainFrame::UpdateRendererInfo()
 {
-    // Without an item view no renderer is open.
-    SetStatusText(wxEmptyString, 1);
+    // Every renderer the item view holds counts, shown in a tab or parked with its unsaved edits.
+    CItemViewNotebook* view = GetItemView();
+    SetStatusText(
+        view ? wxString::Format(_("Opened renderers: %d"), static_cast<int>(view->GetRenderers().size()))
+             : wxString(),
+        1);
 }
 
 void CKvMainFrame::DoUpdateTemplateMenu()

@@ -51,11 +51,13 @@ CItemViewNotebook* CKvMainFrame::EnsureItemView()
         view->SetRendererFactory(ViewRendererFactory());
     mAuiManager.AddPane(view, wxAuiPaneInfo().Name("Item view").CenterPane().PaneBorder(false));
     mAuiManager.Update();
+    UpdateUI();
     return view;
 }
 
 void CKvMainFrame::DestroyItemView()
 {
+    UpdateUI();
     CItemViewNotebook* view = GetItemView();
     if (!view)
         return;

@@ -100,6 +100,8 @@ wxEND_EVENT_TABLE()
     mCaption->SetBackgroundColour(wxSystemSettings::GetColour(wxSYS_COLOUR_BTNFACE));
     mCaption->SetFont(mCaption->GetFont().Bold());
     mEditButton = PictureButton(this, ID_EDIT_QUERY, SearchPicture::EditQuery, _("Edit query"));
+    // The query editor is not part of the program yet: a button that did nothing would look broken.
+    mEditButton->Disable();
     mRefreshButton = PictureButton(this, ID_REFRESH, SearchPicture::Refresh, _("Refresh"));
     mDisposeButton =
         PictureButton(this, ID_DISPOSE, SearchPicture::Dispose, _("Dispose of this search result window"));

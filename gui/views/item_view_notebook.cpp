@@ -150,8 +150,10 @@ void CItemViewNotebook::OnCloseTab(wxCommandEvent&)
 
 void CItemViewNotebook::SetFocusToRenderer()
 {
+    // The renderer itself: the tab panel would hand the focus to the first child the toolkit's focus
+    // chain gives it, the tag line, whichever child had it last.
     if (CKvItemViewFrame* tab = GetCurrentTab())
-        tab->SetFocus();
+        tab->GetRenderer()->SetFocus();
 }
 
 wxBitmap CItemViewNotebook::GetItemBitmap(uint32_t iconId)

@@ -108,6 +108,18 @@ TEST_F(DropTargetTest, PreparedDataGoesToItsHandlerAndAnAddressThatIsNoWebPageGo
     EXPECT_FALSE(mLog[0].targetValid);
 }
 
+TEST_F(DropTargetTest, WithoutWebPageItemsAWebAddressGoesInAsItsText)
+{
+    mTarget.SetWebPagesImportable(false);
+    const std::u16string web = u"https://example.org/page\nA page";
+    EXPECT_TRUE(Deliver("text/x-moz-url", web.data(), web.size() * 2));
+    const std::u16string empty;
+    EXPECT_FALSE(Deliver("text/x-moz-url", empty.data(), 0));
+    ASSERT_EQ(mLog.size(), 1u);
+    EXPECT_EQ(mLog[0].kind, "text");
+    EXPECT_EQ(mLog[0].value, L"https://example.org/page");
+}
+
 TEST_F(DropTargetTest, AnEmptyDropGoesNowhere)
 {
     const std::u16string empty;

@@ -91,14 +91,17 @@ protected:
     }
 
     // The RTF the rich-text item holds, as its document exports it.
-    std::string RtfOf(uint32_t itemId)
+    std::string RtfOf(uint32_t itemId) { return ExportedContent(itemId, kRtfType); }
+
+    // The content of the item, as the document of the data type exports it.
+    std::string ExportedContent(uint32_t itemId, const wchar_t* type)
     {
         TempDir out;
         CPluginManager* manager = CPluginManager::Instance();
         DocumentInitStruct init;
         init.mApplication = mFrame;
         init.mItemId = itemId;
-        IDocument* document = manager->CreateDocument(kRtfType, &init);
+        IDocument* document = manager->CreateDocument(type, &init);
         if (!document)
             return std::string();
         std::string rtf;

@@ -7,6 +7,7 @@
 
 #include <set>
 #include <string>
+#include <vector>
 
 #include "command_table.h"
 
@@ -34,6 +35,7 @@ CommandFacts Base()
     facts.mIconsDialog = true;
     facts.mSearchPages = true;
     facts.mReindexer = true;
+    facts.mQueryEditor = true;
     return facts;
 }
 
@@ -292,17 +294,51 @@ TEST(CommandState, UndeleteAndRevisionsStayDisabledWithoutTheirDialogs)
     EXPECT_FALSE(ComputeCommandStates(f).Find(ID_SHOW_ITEM_REVISIONS)->mEnabled);
 }
 
-TEST(CommandState, FileCommandsWhoseWindowsAreNotBuiltStayDisabled)
+TEST(CommandState, CommandsWhoseWindowsAreNotBuiltStayDisabled)
 {
-    CommandFacts f = RootOnly();
-    f.mItemViews = f.mTagsPane = f.mIconsDialog = f.mSearchPages = f.mReindexer = false;
+    CommandFacts f = OneItem();
+    f.mItemViews = f.mTagsPane = f.mIconsDialog = f.mSearchPages = f.mReindexer = f.mQueryEditor = false;
     const CommandStates states = ComputeCommandStates(f);
-    for (int id : {ID_SAVE_DATABASE, ID_CLOSE_CLEAN, ID_TAGS, ID_ICONS, ID_RECYCLE_BIN, ID_SEARCH_ADVANCED,
-                   ID_SEARCH_COMPLEX, ID_REINDEX})
+    for (int id : {ID_SAVE_DATABASE, ID_CLOSE_CLEAN, ID_TAGS, ID_ICONS, ID_ICONS_ITEM, ID_RECYCLE_BIN,
+                   ID_SEARCH_ADVANCED, ID_SEARCH_COMPLEX, ID_REINDEX})
         EXPECT_FALSE(states.Find(id)->mEnabled) << id;
-    for (int id : {ID_CLOSE_DATABASE, ID_COMPACT_DATABASE, ID_PASSWORD_PROTECT})
+    for (int id : {ID_CLOSE_DATABASE, ID_COMPACT_DATABASE, ID_PASSWORD_PROTECT, ID_LABEL_FORMATTING})
         EXPECT_TRUE(states.Find(id)->mEnabled) << id;
 }
+
+// One missing window turns off the commands that open it and no others: the advanced search needs the
+// query editor besides the search pages, Change icon the icons dialog like File > Icons.
+struct MissingWindowCase
+{
+    bool CommandFacts::*mWindow;
+    std::vector<int> mOff;
+    std::vector<int> mStillOn;
+};
+
+class MissingWindow : public ::testing::TestWithParam<MissingWindowCase>
+{
+};
+
+TEST_P(MissingWindow, DisablesOnlyTheCommandsThatOpenIt)
+{
+    for (CommandFacts f : {OneItem(), TwoItems()})
+    {
+        f.*GetParam().mWindow = false;
+        const CommandStates states = ComputeCommandStates(f);
+        for (int id : GetParam().mOff)
+            EXPECT_FALSE(states.Find(id)->mEnabled) << id;
+        for (int id : GetParam().mStillOn)
+            EXPECT_TRUE(states.Find(id)->mEnabled) << id;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Windows, MissingWindow,
+                         ::testing::Values(MissingWindowCase{&CommandFacts::mQueryEditor,
+                                                             {ID_SEARCH_COMPLEX},
+                                                             {ID_SEARCH_ADVANCED, ID_RECYCLE_BIN}},
+                                           MissingWindowCase{&CommandFacts::mIconsDialog,
+                                                             {ID_ICONS, ID_ICONS_ITEM},
+                                                             {ID_LABEL_FORMATTING, ID_ADD_REMOVE_TAGS}}));
 
 TEST(CommandState, ReindexingNeedsAWritableDatabase)
 {

@@ -2,7 +2,7 @@
 // root): delete and permanent delete (the root refused), shifts at the first and last child, rename,
 // title formatting, tags, the template flag twice, undelete and revisions kept off, the context menu's
 // copy of the Items menu, the panes and the toolbar, expand all, sort, back and forward, and the jump to a
-// reference's target.
+// reference's target; and that every command the window can enable reaches a handler of its own.
 #include "main_frame.h"
 
 #include <gtest/gtest.h>
@@ -35,6 +35,35 @@ namespace
 {
 
 using Testing::DialogScript;
+
+// Reads the main window's routing as the toolkit dispatches a menu command: the handlers bound at run
+// time first, then the static table's entries in order, the first match winning. A command whose first
+// match is the catch-all for the generated blocks has no handler of its own.
+class CRoutingPeek : public CKvMainFrame
+{
+public:
+    static bool HasOwnHandler(const CKvMainFrame& frame, int id)
+    {
+        const auto matches = [id](int first, int last)
+        { return first == wxID_ANY || (last == wxID_ANY ? id == first : id >= first && id <= last); };
+        size_t cookie = 0;
+        for (wxDynamicEventTableEntry* entry = frame.GetFirstDynamicEntry(cookie);;
+             entry = frame.GetNextDynamicEntry(cookie))
+        {
+            if (entry && entry->m_eventType == wxEVT_MENU && matches(entry->m_id, entry->m_lastId))
+                return true;
+            if (cookie == 0)
+                break;
+        }
+        const wxEventFunction generic = wxCommandEventHandler(CRoutingPeek::OnMenu_Generic);
+        for (const wxEventTableEntry* entry = sm_eventTable.entries; entry->m_fn; ++entry)
+        {
+            if (entry->m_eventType == wxEVT_MENU && matches(entry->m_id, entry->m_lastId))
+                return entry->m_fn->GetEvtMethod() != generic;
+        }
+        return false;
+    }
+};
 
 class ItemsMenuTest : public Testing::FrameOnDiskTest
 {
@@ -291,6 +320,59 @@ TEST_F(ItemsMenuTest, AReferenceThatCannotBeReadGivesTheInternalErrorBox)
     Command(ID_JUMP_TO_REF_SOURCE);
     EXPECT_EQ(script.Shown().size(), 1u);
     EXPECT_TRUE(Tree()->IsSelected(Tree()->GetNode(mB)));
+}
+
+// Every command that the window offers at some moment (an enabled entry of a menu, an enabled toolbar
+// tool, the Ctrl+F4 key) goes to a handler of its own; none ends in the catch-all that only logs.
+TEST_F(ItemsMenuTest, EveryCommandTheWindowCanEnableHasAHandlerOfItsOwn)
+{
+    std::set<int> offered = {ID_CLOSE_TAB};
+    const auto collect = [&offered](wxMenu* menu, auto& self) -> void
+    {
+        for (wxMenuItem* entry : menu->GetMenuItems())
+        {
+            if (entry->GetSubMenu())
+                self(entry->GetSubMenu(), self);
+            else if (!entry->IsSeparator() && entry->IsEnabled())
+                offered.insert(entry->GetId());
+        }
+    };
+    const auto gather = [&]
+    {
+        Settle();
+        for (size_t i = 0; i < mFrame->GetMenuBar()->GetMenuCount(); ++i)
+            collect(mFrame->GetMenuBar()->GetMenu(i), collect);
+        CCustomizableToolbar* toolbar = mFrame->GetToolbar();
+        for (size_t i = 0; i < toolbar->GetToolCount(); ++i)
+        {
+            wxAuiToolBarItem* tool = toolbar->FindToolByIndex(static_cast<int>(i));
+            // The search box is a control on the bar, not a command.
+            if (tool->GetKind() != wxITEM_SEPARATOR && !tool->GetWindow() &&
+                toolbar->GetToolEnabled(tool->GetId()))
+                offered.insert(tool->GetId());
+        }
+    };
+    // The states a user meets: nothing selected, the root, one item with and without siblings around
+    // it, two items; with an item view open; and with no database.
+    gather();
+    for (const std::vector<uint32_t>& selection :
+         std::vector<std::vector<uint32_t>>{{0}, {mA}, {mA1}, {mA2}, {mA, mB}, {mC}})
+    {
+        Select(selection);
+        gather();
+    }
+    ASSERT_NE(mFrame->GetItemView(), nullptr) << "selecting an item opened the item view";
+    ASSERT_TRUE(mFrame->CloseDatabase());
+    gather();
+
+    for (int id : offered)
+    {
+        const wxMenuItem* entry = mFrame->GetMenuBar()->FindItem(id);
+        EXPECT_TRUE(CRoutingPeek::HasOwnHandler(*mFrame, id))
+            << "command " << id << (entry ? " " + entry->GetItemLabelText().ToStdString() : std::string());
+    }
+    // What the catch-all is for: an id of no block and no command.
+    EXPECT_FALSE(CRoutingPeek::HasOwnHandler(*mFrame, 218));
 }
 
 } // namespace

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include <wx/dataobj.h>
+#include <wx/menu.h>
 #include <wx/stattext.h>
 #include <wx/textdlg.h>
 
@@ -361,26 +362,45 @@ TEST_F(NewItemsTest, DroppedRichTextBecomesARichTextItemUnderTheItemDroppedOn)
     EXPECT_NE(RtfOf(children[0].ItemId_()).find(Testing::InternalLink(mB)), std::string::npos);
 }
 
-TEST_F(NewItemsTest, ADroppedWebAddressMakesAWebPageItemTitledWithADash)
+TEST_F(NewItemsTest, WithoutWebPageItemsADroppedWebAddressGoesInAsItsText)
 {
+    if (DataTypeHasDocument(kHtmlType))
+        GTEST_SKIP() << "the web-page document would download the page";
     Select({mB});
     const std::u16string moz = u"https://example.org/page\nA page";
-    DocumentInitStruct init;
-    init.mApplication = mFrame;
-    if (IDocument* page = CPluginManager::Instance()->CreateDocument(kHtmlType, &init))
-    {
-        page->Delete();
-        GTEST_SKIP() << "the web-page document would download the page";
-    }
-    // Without the web-page document the item stays, and the failure is shown.
+    // No item "-" and no error box: the address is kept as a text item.
     DialogScript script;
-    script.MessageBox(wxID_OK, "Error");
     EXPECT_TRUE(Drop("text/x-moz-url", moz.data(), moz.size() * 2, Nowhere()));
+    EXPECT_TRUE(script.Shown().empty());
     const std::vector<Item> children = Children(mB);
     ASSERT_EQ(children.size(), 1u);
     const Item item = Read(children[0].ItemId_(), 0x2 | 0x8);
-    EXPECT_EQ(item.KeyText_(), L"-");
-    EXPECT_EQ(item.DataType_(), kHtmlType);
+    EXPECT_EQ(item.DataType_(), Testing::kPlainTextType);
+    EXPECT_TRUE(wxString(item.KeyText_()).StartsWith("Dropped at ")) << wxString(item.KeyText_());
+    EXPECT_EQ(ExportedContent(item.ItemId_(), Testing::kPlainTextType), "https://example.org/page");
+}
+
+// A data type is offered for new items, in the menu and on the toolbar, exactly when a module makes its
+// document: an item of a type without one could be neither shown nor filled.
+TEST_F(NewItemsTest, OnlyDataTypesWithADocumentAreOffered)
+{
+    const PluginRegistry announced = CPluginManager::Instance()->GetPluginsByFlavor(FLAVOR_DATATYPE);
+    ASSERT_FALSE(announced.empty());
+    for (const auto& [info, library] : announced)
+    {
+        const bool offered = NewItemCommand(info.mTypeId.ToStdWstring()) >= FIRST_NEW_ITEM_ID;
+        EXPECT_EQ(offered, DataTypeHasDocument(info.mTypeId)) << info.mTypeId;
+    }
+    const auto& types = mFrame->GetPluginLists().mDataTypes;
+    for (size_t i = 0; i < types.size(); ++i)
+    {
+        const int id = FIRST_NEW_ITEM_ID + static_cast<int>(i);
+        wxMenuItem* entry = mFrame->GetItemsMenu()->FindItem(id);
+        ASSERT_NE(entry, nullptr) << id;
+        EXPECT_EQ(entry->GetItemLabelText(), "New: " + wxString(types[i].mDisplayName));
+    }
+    EXPECT_EQ(mFrame->GetItemsMenu()->FindItem(FIRST_NEW_ITEM_ID + static_cast<int>(types.size())), nullptr);
+    EXPECT_EQ(mFrame->GetTemplatesStart(), static_cast<int>(types.size()));
 }
 
 TEST_F(NewItemsTest, AnAddressThatIsNotAWebPageIsDroppedAsItsText)

@@ -245,6 +245,23 @@ TEST_F(SearchWindowsTest, TheSwitchFlipsOnEveryClickAndTheSettingGivesItsStart)
     }
 }
 
+// Until the query editor is part of the program, "Edit query" cannot be pressed; the page's other
+// buttons can.
+TEST_F(SearchWindowsTest, EditQueryIsOffOnlyUntilThereIsAQueryEditor)
+{
+    wxWindow* edit = mPage->FindWindow(CSearchResultFrame::ID_EDIT_QUERY);
+    ASSERT_NE(edit, nullptr);
+    EXPECT_FALSE(edit->IsEnabled());
+    EXPECT_EQ(edit->GetToolTipText(), "Edit query");
+    for (int id :
+         {static_cast<int>(CSearchResultFrame::ID_REFRESH), static_cast<int>(CSearchResultFrame::ID_DISPOSE)})
+    {
+        wxWindow* button = mPage->FindWindow(id);
+        ASSERT_NE(button, nullptr) << id;
+        EXPECT_TRUE(button->IsEnabled()) << id;
+    }
+}
+
 TEST_F(SearchWindowsTest, ThePathDialogNestsTheChainFromTheRootDownAndExpandsIt)
 {
     auto* dialog = new CPathDlg(mPage, "Path: Misc", &gDb, mOutline->Id("C"));

@@ -1,10 +1,16 @@
 // The item view inside the main window on a real database: a selection in the main tree shows the
 // item, and the save question on close is the save-all dialog, where a failed save keeps the database
-// open and a successful one lets it close with every view and renderer gone.
+// open and a successful one lets it close with every view and renderer gone; the keyboard focus command,
+// Ctrl+F4, the extra mouse buttons and the status bar's count of open renderers.
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
+
+#include <wx/accel.h>
+#include <wx/menu.h>
+#include <wx/statusbr.h>
+#include <wx/uiaction.h>
 
 #include "command_table.h"
 #include "dialog_script.h"
@@ -15,6 +21,7 @@
 #include "kv_app.h"
 #include "main_frame.h"
 #include "main_tree.h"
+#include "main_window_start.h"
 #include "plugin_manager.h"
 #include "save_all_dlg.h"
 #include "tags_frame.h"
@@ -89,6 +96,30 @@ protected:
         return item.ItemId_();
     }
     void Select(uint32_t id) { SelectInMainTree(mFrame, id); }
+    void Command(int id)
+    {
+        wxCommandEvent event(wxEVT_MENU, id);
+        event.SetEventObject(mFrame);
+        mFrame->ProcessWindowEvent(event);
+    }
+    // Lets the idle update of the command state and the status bar run.
+    void Settle()
+    {
+        mFrame->UpdateUI();
+        ASSERT_TRUE(PumpUntil([this] { return !mFrame->IsUpdateUIPending(); }));
+    }
+    wxString RendererInfo() { return mFrame->GetStatusBar()->GetStatusText(1); }
+    uint32_t CurrentItem() { return mFrame->GetItemView()->GetCurrentTab()->GetItemId(); }
+    // The keyboard focus is on the window or one of its children.
+    static bool FocusIsIn(const wxWindow* window)
+    {
+        for (const wxWindow* focus = wxWindow::FindFocus(); focus; focus = focus->GetParent())
+        {
+            if (focus == window)
+                return true;
+        }
+        return false;
+    }
     CCountedView* ViewOf(uint32_t id) { return dynamic_cast<CCountedView*>(ItemViewOf(mFrame, id)); }
 
     TempDir mDir;
@@ -212,3 +243,129 @@ TEST_F(ViewsInFrameTest, CtrlClickOnATagOfTheTagLineShowsItInTheTagsPane)
     ASSERT_NE(tags, nullptr);
     EXPECT_EQ(tags->GetCurrentTag(), "alpha");
 }
+
+namespace
+{
+
+// The keys as the user strikes them: F7 from the main tree puts the keyboard into the shown renderer,
+// Ctrl+F4 then closes its tab.
+TEST_F(ViewsInFrameTest, F7FocusesTheShownRendererAndCtrlF4ClosesItsTab)
+{
+    Command(ID_FOCUS_ITEM_VIEW); // no item view yet: nothing happens
+    wxUIActionSimulator input;
+    // Without a window manager the keyboard follows the pointer.
+    mFrame->Raise();
+    input.MouseMove(mFrame->GetMainTree()->GetScreenRect().GetLeftTop() + wxPoint(20, 20));
+    ASSERT_TRUE(PumpUntil([this] { return mFrame->IsActive(); }));
+    Select(mA);
+    mFrame->GetItemView()->RenderItem(mB, true);
+    ASSERT_EQ(mFrame->GetItemView()->GetPageCount(), 2u);
+    mFrame->GetMainTree()->SetFocus();
+    ASSERT_TRUE(PumpUntil([this] { return FocusIsIn(mFrame->GetMainTree()); }));
+    input.Char(WXK_F7);
+    EXPECT_TRUE(PumpUntil([this] { return FocusIsIn(ViewOf(mB)); }));
+    input.Char(WXK_F4, wxMOD_CONTROL);
+    EXPECT_TRUE(PumpUntil([this] { return mFrame->GetItemView()->GetPageCount() == 1; }));
+    EXPECT_EQ(CurrentItem(), mA);
+}
+
+// Ctrl+F4 closes the current tab; a renderer with unsaved edits stays with them until the save question,
+// so nothing typed is lost.
+TEST_F(ViewsInFrameTest, CtrlF4ClosesTheCurrentTabAndKeepsItsUnsavedEditsForTheSaveQuestion)
+{
+    Command(ID_CLOSE_TAB); // no item view yet: nothing happens
+    Select(mA);
+    mFrame->GetItemView()->RenderItem(mB, true);
+    CItemViewNotebook* view = mFrame->GetItemView();
+    ASSERT_EQ(view->GetPageCount(), 2u);
+    ASSERT_EQ(CurrentItem(), mB);
+    ViewOf(mB)->mDirty = true;
+
+    wxKeyEvent ctrlF4(wxEVT_KEY_DOWN);
+    ctrlF4.m_keyCode = WXK_F4;
+    ctrlF4.m_controlDown = true;
+    const int command = mFrame->GetAcceleratorTable()->GetCommand(ctrlF4);
+    ASSERT_EQ(command, ID_CLOSE_TAB);
+    Command(command);
+    ASSERT_EQ(view->GetPageCount(), 1u);
+    EXPECT_EQ(CurrentItem(), mA);
+    ASSERT_NE(ViewOf(mB), nullptr);
+    EXPECT_EQ(ViewOf(mB)->GetParent(), view); // parked
+    EXPECT_TRUE(ViewOf(mB)->IsDirty());
+    EXPECT_TRUE(view->IsAnyDirty());
+
+    // Shown again, it is the same renderer with its edits.
+    Select(mB);
+    EXPECT_TRUE(ViewOf(mB)->IsDirty());
+    Command(ID_CLOSE_TAB);
+    EXPECT_EQ(view->GetPageCount(), 0u);
+    Command(ID_CLOSE_TAB); // no tab: nothing happens
+
+    {
+        DialogScript script;
+        script.Interact<CSaveAllDlg>([](CSaveAllDlg& dialog) { PressButton(dialog, CSaveAllDlg::ID_SAVE); });
+        EXPECT_TRUE(mFrame->CloseDatabase());
+        EXPECT_EQ(script.Shown().size(), 1u);
+    }
+    EXPECT_EQ(CCountedView::sLive, 0);
+}
+
+struct ExtraButtonCase
+{
+    wxEventType mBack;
+    wxEventType mForward;
+};
+
+class ExtraMouseButtons : public ViewsInFrameTest, public ::testing::WithParamInterface<ExtraButtonCase>
+{
+};
+
+TEST_P(ExtraMouseButtons, MoveBackAndForwardThroughTheShownItems)
+{
+    Select(mA);
+    Select(mB);
+    wxMouseEvent back(GetParam().mBack);
+    wxMouseEvent forward(GetParam().mForward);
+    EXPECT_EQ(MainWindowFilterEvent(mFrame, back), 1);
+    EXPECT_EQ(CurrentItem(), mA);
+    Settle();
+    EXPECT_TRUE(mFrame->GetMenuBar()->FindItem(ID_ITEM_FORWARD)->IsEnabled());
+    EXPECT_EQ(MainWindowFilterEvent(mFrame, back), 1); // at the start: only the bell
+    EXPECT_EQ(CurrentItem(), mA);
+    EXPECT_EQ(MainWindowFilterEvent(mFrame, forward), 1);
+    EXPECT_EQ(CurrentItem(), mB);
+    EXPECT_EQ(mFrame->GetItemView()->GetPageCount(), 1u);
+    // A disabled item view (behind a modal window) does not move.
+    mFrame->GetItemView()->Disable();
+    EXPECT_EQ(MainWindowFilterEvent(mFrame, back), 1);
+    EXPECT_EQ(CurrentItem(), mB);
+    mFrame->GetItemView()->Enable();
+}
+
+INSTANTIATE_TEST_SUITE_P(Buttons, ExtraMouseButtons,
+                         ::testing::Values(ExtraButtonCase{wxEVT_AUX1_DOWN, wxEVT_AUX2_DOWN},
+                                           ExtraButtonCase{wxEVT_AUX1_DCLICK, wxEVT_AUX2_DCLICK}));
+
+TEST_F(ViewsInFrameTest, TheStatusBarCountsTheOpenRenderersShownOrParked)
+{
+    Settle();
+    EXPECT_EQ(RendererInfo(), "");
+    Select(mA);
+    Settle();
+    EXPECT_EQ(RendererInfo(), "Opened renderers: 1");
+    mFrame->GetItemView()->RenderItem(mB, true);
+    Settle();
+    EXPECT_EQ(RendererInfo(), "Opened renderers: 2");
+    // A closed tab parks its renderer: it is still open.
+    Command(ID_CLOSE_TAB);
+    Settle();
+    EXPECT_EQ(RendererInfo(), "Opened renderers: 2");
+    // Closing the unchanged items releases the parked one.
+    Command(ID_CLOSE_CLEAN);
+    EXPECT_EQ(RendererInfo(), "Opened renderers: 1");
+    ASSERT_TRUE(mFrame->CloseDatabase());
+    Settle();
+    EXPECT_EQ(RendererInfo(), "");
+}
+
+} // namespace
