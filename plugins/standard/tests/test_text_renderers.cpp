@@ -17,22 +17,28 @@
 #include <wx/clipbrd.h>
 #include <wx/combobox.h>
 #include <wx/frame.h>
+#include <wx/menu.h>
 #include <wx/notebook.h>
 #include <wx/printdlg.h>
 #include <wx/settings.h>
+#include <wx/textctrl.h>
 
 #include "dialog_script.h"
 #include "gui_pump.h"
+#include "hyperlink_dialog.h"
 #include "i_settings.h"
 #include "kv_link.h"
 #include "plain_text_renderer.h"
 #include "recording_launcher.h"
 #include "rtf_ctrl.h"
+#include "rtf_document.h"
+#include "rtf_links.h"
 #include "rtf_renderer.h"
 #include "standard_plugins.h"
 #include "standard_test_db.h"
 #include "standard_types.h"
 #include "text_printing.h"
+#include "utf.h"
 
 using namespace Korvel;
 using namespace Korvel::Testing;
@@ -758,6 +764,67 @@ TEST_F(TextViewTest, AClickedLinkGoesToItsItemOrItsProgramAndFilesAskFirst)
         EXPECT_TRUE(script.Shown()[0].message.StartsWith("This link points to an item that does not exist."));
     }
     EXPECT_EQ(launcher.Records().size(), 2u);
+    view->Delete();
+}
+
+// A link whose address is a million characters, on a stored item: the link command opens the dialog on
+// it, a new shown text is saved with the whole address, and the link opens again from the context menu
+// with the whole address.
+TEST_F(TextViewTest, AMillionCharacterLinkIsEditedThroughTheLinkCommandAndSavedWhole)
+{
+    const std::wstring address = L"https://example.org/" + std::wstring(1000000 - 20, L'a');
+    const uint32_t id = RichItem("{\\rtf1\\ansi see {\\field{\\*\\fldinst{HYPERLINK \"" +
+                                 WideToUtf8(address) + "\"}}{\\fldrslt{here}}} now}");
+    auto* view = Open<CRtfRenderer>(id);
+    CRtfCtrl* ctrl = view->GetControl();
+    auto title = [](wxDialog& dialog) -> wxTextCtrl&
+    { return *dynamic_cast<wxTextCtrl*>(dialog.FindWindow(CHyperlinkDlg::ID_TITLE)); };
+    {
+        DialogScript script;
+        script.Interact<CHyperlinkDlg>(
+            [&](CHyperlinkDlg& dialog)
+            {
+                EXPECT_EQ(title(dialog).GetValue(), "here");
+                title(dialog).SetValue("edited");
+                PressButton(dialog, wxID_OK);
+                EXPECT_EQ(dialog.GetResult(), 2);
+                EXPECT_TRUE(dialog.GetAddress() == wxString(address)) << dialog.GetAddress().length();
+            },
+            "Edit hyperlink");
+        ctrl->SetSelection(6, 6);
+        ctrl->SetInsertionPoint(6);
+        view->RunCommand(CMD_HYPERLINK);
+    }
+    EXPECT_EQ(ctrl->GetValue(), "see edited now");
+    EXPECT_TRUE(view->IsDirty());
+    ASSERT_EQ(view->Save(false).mResult, RESULT_OK);
+    const std::string stored = StoredRtf(id);
+    EXPECT_TRUE(FindRtfHyperlink(stored) == address) << FindRtfHyperlink(stored).size();
+    RtfDocument doc;
+    std::string error;
+    ASSERT_TRUE(ReadRtfDocument(stored, doc, error)) << error;
+    EXPECT_EQ(RtfDocumentText(doc), L"see edited now\n");
+    view->Delete();
+
+    view = Open<CRtfRenderer>(id);
+    ctrl = view->GetControl();
+    {
+        DialogScript script;
+        script.Interact<CHyperlinkDlg>(
+            [&](CHyperlinkDlg& dialog)
+            {
+                EXPECT_EQ(title(dialog).GetValue(), "edited");
+                PressButton(dialog, wxID_OK);
+                EXPECT_TRUE(dialog.GetAddress() == wxString(address)) << dialog.GetAddress().length();
+            });
+        ctrl->SetInsertionPoint(6);
+        std::unique_ptr<wxMenu> menu(ctrl->MakeContextMenu());
+        ASSERT_NE(menu->FindItem(CRtfCtrl::ID_EDIT_HYPERLINK), nullptr);
+        wxCommandEvent event(wxEVT_MENU, CRtfCtrl::ID_EDIT_HYPERLINK);
+        ctrl->ProcessWindowEvent(event);
+    }
+    ASSERT_EQ(view->Save(false).mResult, RESULT_OK);
+    EXPECT_TRUE(FindRtfHyperlink(StoredRtf(id)) == address);
     view->Delete();
 }
 
