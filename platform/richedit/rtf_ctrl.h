@@ -86,7 +86,6 @@ public:
     // A control that edits a plain text takes only the text of what is pasted or dropped: a picture or a
     // format would show in it without being part of its text, and be lost on save.
     void SetTextOnly(bool textOnly);
-    bool IsTextOnly() const { return mTextOnly; }
     // What a text-only control does with a drop: the text goes in at the character under the client
     // point; a move out of this control's own selection takes the text away from there, and a move onto
     // that selection changes nothing. False when nothing changed.
