@@ -9,6 +9,8 @@
 
 #include <wx/clipbrd.h>
 #include <wx/dcclient.h>
+#include <wx/dnd.h>
+#include <wx/utils.h>
 #include <wx/image.h>
 #include <wx/menu.h>
 #include <wx/msgdlg.h>
@@ -245,14 +247,39 @@ namespace
 // The names other programs offer rich text under.
 const char* const kRtfClipboardFormats[] = {"text/rtf", "text/richtext", "application/rtf"};
 
+bool ClipboardHasText()
+{
+    return wxTheClipboard->IsSupported(wxDF_UNICODETEXT) || wxTheClipboard->IsSupported(wxDF_TEXT);
+}
+
+// Takes the text of drops (other programs offer rich content with its text) and hands it to the control.
+class CTextDropTarget : public wxDropTarget
+{
+public:
+    explicit CTextDropTarget(CRtfCtrl& ctrl) : wxDropTarget(new wxTextDataObject), mCtrl(ctrl) {}
+
+    wxDragResult OnData(wxCoord x, wxCoord y, wxDragResult effect) override
+    {
+        if (!GetData())
+            return wxDragNone;
+        const wxString text = static_cast<wxTextDataObject*>(GetDataObject())->GetText();
+        return mCtrl.DropText(wxPoint(x, y), effect, text) ? effect : wxDragNone;
+    }
+
+private:
+    CRtfCtrl& mCtrl;
+};
+
 } // namespace
 
 bool CRtfCtrl::CanPaste() const
 {
-    if (wxRichTextCtrl::CanPaste())
-        return true;
     if (!IsEditable() || !wxTheClipboard)
         return false;
+    if (mTextOnly)
+        return ClipboardHasText();
+    if (wxRichTextCtrl::CanPaste())
+        return true;
     for (const char* format : kRtfClipboardFormats)
         if (wxTheClipboard->IsSupported(wxDataFormat(format)))
             return true;
@@ -263,6 +290,29 @@ void CRtfCtrl::Paste()
 {
     if (!IsEditable())
         return;
+    if (mTextOnly)
+    {
+        wxTextDataObject data;
+        bool got = false;
+        if (wxTheClipboard && ClipboardHasText() && wxTheClipboard->Open())
+        {
+            got = wxTheClipboard->GetData(data);
+            wxTheClipboard->Close();
+        }
+        if (!got || data.GetText().empty())
+        {
+            // A middle click without a primary selection is no failed paste.
+            if (!wxTheClipboard || !wxTheClipboard->IsUsingPrimarySelection())
+                wxBell();
+            return;
+        }
+        BeginBatchUndo(_("Paste"));
+        if (HasSelection())
+            DeleteSelection();
+        WriteText(data.GetText());
+        EndBatchUndo();
+        return;
+    }
     // The toolkit's own rich content comes in whole, as its control copied it.
     if (wxTheClipboard &&
         !wxTheClipboard->IsSupported(wxDataFormat(wxRichTextBufferDataObject::GetRichTextBufferFormatId())))
@@ -280,6 +330,58 @@ void CRtfCtrl::Paste()
         }
     }
     wxRichTextCtrl::Paste();
+}
+
+void CRtfCtrl::SetTextOnly(bool textOnly)
+{
+    if (textOnly == mTextOnly)
+        return;
+    mTextOnly = textOnly;
+    if (textOnly)
+        SetDropTarget(new CTextDropTarget(*this));
+    else
+        SetDropTarget(new wxRichTextDropTarget(this));
+}
+
+bool CRtfCtrl::DropText(const wxPoint& at, wxDragResult effect, const wxString& text)
+{
+    // A drag out of this control marks it until the drop; one from elsewhere leaves this selection alone.
+    const bool fromHere = GetPreDrag();
+    SetPreDrag(false);
+    if (!IsEditable() || text.empty() || (effect != wxDragCopy && effect != wxDragMove))
+        return false;
+    long position = 0;
+    if (HitTest(at, &position) == wxTE_HT_UNKNOWN)
+        return false;
+    position = std::clamp(position, 0L, GetLastPosition());
+    long from = 0, to = 0;
+    GetSelection(&from, &to);
+    const bool move = fromHere && effect == wxDragMove && from >= 0 && from < to;
+    if (move && position >= from && position <= to)
+        return false;
+    BeginBatchUndo(_("Drag"));
+    long end = 0;
+    // A change moves the text after it, not the text before it: of the removal and the insertion, the one
+    // later in the text comes first.
+    if (move && position > to)
+    {
+        SetInsertionPoint(position);
+        WriteText(text);
+        end = GetInsertionPoint() - (to - from);
+        Remove(from, to);
+    }
+    else
+    {
+        if (move)
+            Remove(from, to);
+        SetInsertionPoint(position);
+        WriteText(text);
+        end = GetInsertionPoint();
+    }
+    EndBatchUndo();
+    SelectNone();
+    SetInsertionPoint(end);
+    return true;
 }
 
 void CRtfCtrl::GetCharStyle(CharFormat& out)

@@ -78,9 +78,18 @@ public:
     std::wstring GetSearchText() const;
 
     // The clipboard's rich text (RTF from other programs) goes in through the RTF reader; anything else as
-    // the toolkit's control pastes it.
+    // the toolkit's control pastes it. A text-only control pastes the offered text alone, and rings when
+    // the clipboard holds no text; a middle click pastes the primary selection the same way.
     void Paste() override;
     bool CanPaste() const override;
+
+    // A control that edits a plain text takes only the text of what is pasted or dropped: a picture or a
+    // format would show in it without being part of its text, and be lost on save.
+    void SetTextOnly(bool textOnly);
+    // What a text-only control does with a drop: the text goes in at the character under the client
+    // point; a move out of this control's own selection takes the text away from there, and a move onto
+    // that selection changes nothing. False when nothing changed.
+    bool DropText(const wxPoint& at, wxDragResult effect, const wxString& text);
 
     // Inserts the picture at the selection, stored as PNG.
     bool InsertImage(const wxImage& image);
@@ -138,6 +147,7 @@ private:
     bool mUrlDetection = true;
     std::vector<std::pair<int32_t, int32_t>> mHighlights;
     LinkDialog mLinkDialog;
+    bool mTextOnly = false;
 
     wxDECLARE_EVENT_TABLE();
 };

@@ -72,6 +72,7 @@ wxBEGIN_EVENT_TABLE(CHyperlinkDlg, wxDialog) EVT_RADIOBUTTON(wxID_ANY, CHyperlin
     // A text of several lines cannot be edited in one line: the link then keeps the selected text.
     const bool oneLine = text.find_first_of("\r\n") == wxString::npos;
     mTitle = new wxTextCtrl(this, ID_TITLE, oneLine ? text : wxString());
+    mLoadedTitle = {text.ToStdWstring(), mTitle->GetValue().ToStdWstring()};
     wxFont bold = mTitle->GetFont();
     bold.SetWeight(wxFONTWEIGHT_BOLD);
     mTitle->SetFont(bold);
@@ -151,6 +152,7 @@ void CHyperlinkDlg::LoadLink(const wxString& address)
     case LinkKind::EMAIL:
         KV_LOG(LOG_DETAIL) << "Mail link";
         mEmailBox->ChangeValue(link.email);
+        mLoadedEmail = {link.email, mEmailBox->GetValue().ToStdWstring()};
         mEmailChoice->SetValue(true);
         break;
     case LinkKind::ITEM:
@@ -161,11 +163,13 @@ void CHyperlinkDlg::LoadLink(const wxString& address)
     case LinkKind::FILE:
         KV_LOG(LOG_DETAIL) << "File link";
         mFilePicker->SetPath(link.filePath);
+        mLoadedFile = {link.filePath, mFilePicker->GetPath().ToStdWstring()};
         mFileChoice->SetValue(true);
         break;
     default:
         KV_LOG(LOG_DETAIL) << "Web link";
         mAddressBox->ChangeValue(link.webAddress);
+        mLoadedAddress = {link.webAddress, mAddressBox->GetValue().ToStdWstring()};
         mWebChoice->SetValue(true);
         break;
     }
@@ -232,7 +236,9 @@ void CHyperlinkDlg::OnFileChanged(wxFileDirPickerEvent&)
 void CHyperlinkDlg::OnOk(wxCommandEvent&)
 {
     LinkFields fields;
-    fields.text = (mTitle->IsShown() ? mTitle->GetValue() : mText).ToStdWstring();
+    auto boxText = [](const wxString& held, const LoadedBox& box)
+    { return TextOfBox(held.ToStdWstring(), box.shown, box.loaded); };
+    fields.text = mTitle->IsShown() ? boxText(mTitle->GetValue(), mLoadedTitle) : mText.ToStdWstring();
     if (mEmailChoice->GetValue())
         fields.kind = LinkKind::EMAIL;
     else if (mFileChoice->GetValue())
@@ -241,9 +247,9 @@ void CHyperlinkDlg::OnOk(wxCommandEvent&)
         fields.kind = LinkKind::ITEM;
     else if (mRemoveChoice->GetValue())
         fields.kind = LinkKind::REMOVE;
-    fields.webAddress = mAddressBox->GetValue().ToStdWstring();
-    fields.email = mEmailBox->GetValue().ToStdWstring();
-    fields.filePath = mFilePicker->GetPath().ToStdWstring();
+    fields.webAddress = boxText(mAddressBox->GetValue(), mLoadedAddress);
+    fields.email = boxText(mEmailBox->GetValue(), mLoadedEmail);
+    fields.filePath = boxText(mFilePicker->GetPath(), mLoadedFile);
     fields.itemId = mItemId;
     fields.itemTitle = mItemTitle.ToStdWstring();
 

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include <wx/dialog.h>
 #include <wx/radiobut.h>
@@ -91,6 +92,14 @@ private:
     int mResult = 0;
     wxString mAddress;
     wxString mText;
+    // What each box was loaded with and what it showed then (a box may hold only the start of a long
+    // text): a box left as it showed stands for the whole loaded text on OK.
+    struct LoadedBox
+    {
+        std::wstring loaded;
+        std::wstring shown;
+    };
+    LoadedBox mLoadedTitle, mLoadedAddress, mLoadedEmail, mLoadedFile;
 
     wxDECLARE_EVENT_TABLE();
 };

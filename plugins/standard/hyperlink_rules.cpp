@@ -102,6 +102,11 @@ BuiltLink BuildLinkFromFields(const LinkFields& fields)
     return built;
 }
 
+std::wstring TextOfBox(const std::wstring& held, const std::wstring& shownAtLoad, const std::wstring& loaded)
+{
+    return held == shownAtLoad ? loaded : held;
+}
+
 std::wstring LinkFileName(const std::wstring& path)
 {
     const size_t slash = path.find_last_of(L"/\\");

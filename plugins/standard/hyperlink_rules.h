@@ -75,6 +75,12 @@ struct BuiltLink
 
 BuiltLink BuildLinkFromFields(const LinkFields& fields);
 
+// What a box of the dialog stands for on OK. A one-line box holds fewer characters than a text can have (the
+// toolkit's keeps 65,535), so a long address or shown text shows only its start: as long as the box still
+// holds what it showed after loading, it stands for the whole loaded text; once the user changed it, for
+// what it holds.
+std::wstring TextOfBox(const std::wstring& held, const std::wstring& shownAtLoad, const std::wstring& loaded);
+
 // The name with extension of a path with "/" or "\" separators.
 std::wstring LinkFileName(const std::wstring& path);
 // The title as the item choice's label shows it: at most 20 characters, else its first 20 and "...".

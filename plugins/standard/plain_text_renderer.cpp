@@ -22,6 +22,8 @@ CPlainTextRenderer::CPlainTextRenderer(IRendererInitStruct* init)
     mToolbar->Hide();
     mCtrl = new RichEdit::CRtfCtrl(this, ID_CONTROL, nullptr, nullptr, wxString(), mSettings, wxPoint(0, 0),
                                    init->GetSize(), wxBORDER_NONE | (mReadOnly ? wxRE_READONLY : 0));
+    // The item is its text: a pasted picture or format would show and be lost on save.
+    mCtrl->SetTextOnly(true);
     SetDefaultStyle(*mCtrl);
     KV_LOG(LOG_DETAIL) << "readonly=" << mReadOnly;
 

@@ -395,4 +395,25 @@ TEST_F(HyperlinkDialogTest, SelectionOfSeveralLinesKeepsItsText)
     EXPECT_EQ(doc.paragraphs[1].runs.front().url, L"http://example.org/");
 }
 
+// A shown text longer than a one-line box holds: the box shows its start, and the link made with it
+// keeps the whole text.
+TEST_F(HyperlinkDialogTest, ALongShownTextIsKeptWhole)
+{
+    const std::wstring word(100000, L'w');
+    ASSERT_TRUE(ctrl->SetRtf("{\\rtf1 " + WideToUtf8(word) + "\\par}"));
+    DialogScript script;
+    script.Interact<CHyperlinkDlg>(
+        [](CHyperlinkDlg& dialog)
+        {
+            Box(dialog, CHyperlinkDlg::ID_ADDRESS).SetValue("http://example.org/");
+            PressButton(dialog, wxID_OK);
+        });
+    ctrl->SetSelection(0, static_cast<long>(word.size()));
+    ctrl->ShowLinkDialog();
+    const RtfDocument doc = Document();
+    EXPECT_TRUE(RtfDocumentText(doc) == word + L"\n") << RtfDocumentText(doc).size();
+    ASSERT_FALSE(doc.paragraphs.at(0).runs.empty());
+    EXPECT_EQ(doc.paragraphs[0].runs[0].url, L"http://example.org/");
+}
+
 } // namespace

@@ -17,22 +17,29 @@
 #include <wx/clipbrd.h>
 #include <wx/combobox.h>
 #include <wx/frame.h>
+#include <wx/menu.h>
 #include <wx/notebook.h>
 #include <wx/printdlg.h>
 #include <wx/settings.h>
+#include <wx/textctrl.h>
+#include <wx/uiaction.h>
 
 #include "dialog_script.h"
 #include "gui_pump.h"
+#include "hyperlink_dialog.h"
 #include "i_settings.h"
 #include "kv_link.h"
 #include "plain_text_renderer.h"
 #include "recording_launcher.h"
 #include "rtf_ctrl.h"
+#include "rtf_document.h"
+#include "rtf_links.h"
 #include "rtf_renderer.h"
 #include "standard_plugins.h"
 #include "standard_test_db.h"
 #include "standard_types.h"
 #include "text_printing.h"
+#include "utf.h"
 
 using namespace Korvel;
 using namespace Korvel::Testing;
@@ -672,6 +679,177 @@ TEST_F(TextViewTest, RichTextFromAnotherProgramPastesWithItsFormats)
     view->Delete();
 }
 
+// Offers data on the clipboard, or on the primary selection that a middle click pastes.
+void Offer(wxDataObject* data, bool primary)
+{
+    wxTheClipboard->UsePrimarySelection(primary);
+    if (wxTheClipboard->Open())
+    {
+        wxTheClipboard->SetData(data);
+        wxTheClipboard->Close();
+    }
+    else
+        delete data;
+    wxTheClipboard->UsePrimarySelection(false);
+}
+
+wxBitmap RedSquare()
+{
+    wxImage image(16, 16);
+    image.SetRGB(wxRect(0, 0, 16, 16), 255, 0, 0);
+    return wxBitmap(image);
+}
+
+// What another program offers for formatted text with a picture: the text, the RTF and a bitmap.
+wxDataObject* RichOffer()
+{
+    auto* all = new wxDataObjectComposite;
+    all->Add(new wxTextDataObject("loud words\r\nnext"), true);
+    auto* rtf = new wxCustomDataObject(wxDataFormat("text/rtf"));
+    const std::string bytes = "{\\rtf1\\ansi {\\b loud} words\\par next}";
+    rtf->SetData(bytes.size(), bytes.data());
+    all->Add(rtf);
+    all->Add(new wxBitmapDataObject(RedSquare()));
+    return all;
+}
+
+// One way of pasting into the plain-text view, with the caret at the end of its text.
+struct PasteRoad
+{
+    const char* name;
+    bool primary;
+    std::function<void(CPlainTextRenderer&)> paste;
+};
+
+// Real input on the control; a letter struck after it shows that it has been handled (the events come in
+// order) and is taken away again.
+void StrikeOn(CRtfCtrl& ctrl, const std::function<void(wxUIActionSimulator&)>& strike)
+{
+    wxUIActionSimulator input;
+    // Without a window manager the keyboard follows the pointer.
+    input.MouseMove(ctrl.GetScreenRect().GetLeftTop() + wxPoint(60, 40));
+    PumpEvents();
+    ctrl.SetFocus();
+    PumpEvents();
+    strike(input);
+    input.Char('z');
+    ASSERT_TRUE(PumpUntil([&] { return ctrl.GetValue().EndsWith("z"); }));
+    ctrl.Remove(ctrl.GetLastPosition() - 1, ctrl.GetLastPosition());
+}
+
+class PlainTextPasteTest : public TextViewTest, public ::testing::WithParamInterface<PasteRoad>
+{
+};
+
+// Every way of pasting into a plain-text item inserts only the offered text, which makes the item changed
+// and is what is saved; a picture alone pastes nothing and changes nothing.
+TEST_P(PlainTextPasteTest, OnlyTheOfferedTextGoesInAndIsSaved)
+{
+    const PasteRoad& road = GetParam();
+    const uint32_t id = PlainItem(L"start ");
+    auto* view = Open<CPlainTextRenderer>(id);
+    CRtfCtrl* ctrl = view->GetControl();
+
+    Offer(RichOffer(), road.primary);
+    ctrl->SetInsertionPointEnd();
+    road.paste(*view);
+    EXPECT_EQ(ctrl->GetValue(), "start loud words\nnext");
+    // A picture would take a position without a character of the text.
+    EXPECT_EQ(ctrl->GetLastPosition(), static_cast<long>(ctrl->GetValue().length()));
+    ctrl->SetSelection(6, 10);
+    CharFormat format;
+    ctrl->GetCharStyle(format);
+    EXPECT_EQ(format.dwEffects & CFE_BOLD, 0u);
+    EXPECT_TRUE(view->IsDirty());
+    ASSERT_EQ(view->Save(false).mResult, RESULT_OK);
+    EXPECT_EQ(StoredPlainText(id), L"start loud words\nnext");
+    EXPECT_FALSE(view->IsDirty());
+
+    auto* picture = new wxDataObjectComposite;
+    picture->Add(new wxBitmapDataObject(RedSquare()), true);
+    Offer(picture, road.primary);
+    ctrl->SetInsertionPointEnd();
+    road.paste(*view);
+    EXPECT_EQ(ctrl->GetValue(), "start loud words\nnext");
+    EXPECT_EQ(ctrl->GetLastPosition(), static_cast<long>(ctrl->GetValue().length()));
+    EXPECT_FALSE(view->IsDirty());
+    view->Delete();
+}
+
+INSTANTIATE_TEST_SUITE_P(Roads, PlainTextPasteTest,
+                         ::testing::Values(
+                             // The host's paste into the view; nothing to paste answers 1070.
+                             PasteRoad{"Host", false,
+                                       [](CPlainTextRenderer& view)
+                                       {
+                                           const bool text = wxTheClipboard->IsSupported(wxDF_UNICODETEXT);
+                                           EXPECT_EQ(view.PasteClipboard().mResult,
+                                                     text ? RESULT_OK : ERR_DATA_TYPE);
+                                       }},
+                             // The command that the context menu's Paste sends.
+                             PasteRoad{"PasteCommand", false,
+                                       [](CPlainTextRenderer& view)
+                                       {
+                                           CRtfCtrl& ctrl = *view.GetControl();
+                                           std::unique_ptr<wxMenu> menu(ctrl.MakeContextMenu());
+                                           ASSERT_NE(menu->FindItem(wxID_PASTE), nullptr);
+                                           wxCommandEvent event(wxEVT_MENU, wxID_PASTE);
+                                           ctrl.ProcessWindowEvent(event);
+                                       }},
+                             PasteRoad{"CtrlV", false,
+                                       [](CPlainTextRenderer& view) {
+                                           StrikeOn(*view.GetControl(), [](wxUIActionSimulator& input)
+                                                    { input.Char('v', wxMOD_CONTROL); });
+                                       }},
+                             PasteRoad{"MiddleClick", true,
+                                       [](CPlainTextRenderer& view) {
+                                           StrikeOn(*view.GetControl(), [](wxUIActionSimulator& input)
+                                                    { input.MouseClick(wxMOUSE_BTN_MIDDLE); });
+                                       }}),
+                         [](const ::testing::TestParamInfo<PasteRoad>& info)
+                         { return std::string(info.param.name); });
+
+// A drop on the plain-text view takes the text of what is dragged (never the toolkit's rich content); a
+// move within the view takes the text from where it was, a move onto its own selection changes nothing.
+TEST_F(TextViewTest, ADropOnThePlainTextViewTakesItsTextOnly)
+{
+    const uint32_t id = PlainItem(L"one two three");
+    auto* view = Open<CPlainTextRenderer>(id);
+    CRtfCtrl* ctrl = view->GetControl();
+    wxDropTarget* target = ctrl->GetDropTarget();
+    ASSERT_NE(target, nullptr);
+    EXPECT_TRUE(target->GetDataObject()->IsSupported(wxDF_UNICODETEXT, wxDataObject::Set));
+    EXPECT_FALSE(target->GetDataObject()->IsSupported(
+        wxDataFormat(wxRichTextBufferDataObject::GetRichTextBufferFormatId()), wxDataObject::Set));
+
+    // The point of a character: the drop goes in before it.
+    auto pointOf = [&](long position)
+    {
+        wxRect caret;
+        EXPECT_TRUE(ctrl->GetCaretPositionForIndex(position - 1, caret));
+        return ctrl->GetPhysicalPoint(caret.GetPosition()) + wxPoint(1, caret.height / 2);
+    };
+    // Laid out as a view on the screen is, so that points find their characters.
+    PumpEvents();
+    ctrl->LayoutContent();
+    ASSERT_TRUE(ctrl->DropText(pointOf(4), wxDragCopy, "big\r\n"));
+    EXPECT_EQ(ctrl->GetValue(), "one big\ntwo three");
+    EXPECT_TRUE(view->IsDirty());
+
+    // A move out of the view's own selection ("one "), to before "three".
+    ctrl->SetSelection(0, 4);
+    ctrl->SetPreDrag(true);
+    ASSERT_TRUE(ctrl->DropText(pointOf(12), wxDragMove, "one "));
+    EXPECT_EQ(ctrl->GetValue(), "big\ntwo one three");
+    ctrl->SetSelection(0, 4);
+    ctrl->SetPreDrag(true);
+    EXPECT_FALSE(ctrl->DropText(pointOf(2), wxDragMove, "big\n"));
+    EXPECT_EQ(ctrl->GetValue(), "big\ntwo one three");
+    ASSERT_EQ(view->Save(false).mResult, RESULT_OK);
+    EXPECT_EQ(StoredPlainText(id), L"big\ntwo one three");
+    view->Delete();
+}
+
 TEST_F(TextViewTest, TheFindDialogTakesTheSelectionIsOneAtATimeAndGoesWhenClosed)
 {
     auto* view = Open<CPlainTextRenderer>(PlainItem(L"cat dog cat"));
@@ -758,6 +936,67 @@ TEST_F(TextViewTest, AClickedLinkGoesToItsItemOrItsProgramAndFilesAskFirst)
         EXPECT_TRUE(script.Shown()[0].message.StartsWith("This link points to an item that does not exist."));
     }
     EXPECT_EQ(launcher.Records().size(), 2u);
+    view->Delete();
+}
+
+// A link whose address is a million characters, on a stored item: the link command opens the dialog on
+// it, a new shown text is saved with the whole address, and the link opens again from the context menu
+// with the whole address.
+TEST_F(TextViewTest, AMillionCharacterLinkIsEditedThroughTheLinkCommandAndSavedWhole)
+{
+    const std::wstring address = L"https://example.org/" + std::wstring(1000000 - 20, L'a');
+    const uint32_t id = RichItem("{\\rtf1\\ansi see {\\field{\\*\\fldinst{HYPERLINK \"" +
+                                 WideToUtf8(address) + "\"}}{\\fldrslt{here}}} now}");
+    auto* view = Open<CRtfRenderer>(id);
+    CRtfCtrl* ctrl = view->GetControl();
+    auto title = [](wxDialog& dialog) -> wxTextCtrl&
+    { return *dynamic_cast<wxTextCtrl*>(dialog.FindWindow(CHyperlinkDlg::ID_TITLE)); };
+    {
+        DialogScript script;
+        script.Interact<CHyperlinkDlg>(
+            [&](CHyperlinkDlg& dialog)
+            {
+                EXPECT_EQ(title(dialog).GetValue(), "here");
+                title(dialog).SetValue("edited");
+                PressButton(dialog, wxID_OK);
+                EXPECT_EQ(dialog.GetResult(), 2);
+                EXPECT_TRUE(dialog.GetAddress() == wxString(address)) << dialog.GetAddress().length();
+            },
+            "Edit hyperlink");
+        ctrl->SetSelection(6, 6);
+        ctrl->SetInsertionPoint(6);
+        view->RunCommand(CMD_HYPERLINK);
+    }
+    EXPECT_EQ(ctrl->GetValue(), "see edited now");
+    EXPECT_TRUE(view->IsDirty());
+    ASSERT_EQ(view->Save(false).mResult, RESULT_OK);
+    const std::string stored = StoredRtf(id);
+    EXPECT_TRUE(FindRtfHyperlink(stored) == address) << FindRtfHyperlink(stored).size();
+    RtfDocument doc;
+    std::string error;
+    ASSERT_TRUE(ReadRtfDocument(stored, doc, error)) << error;
+    EXPECT_EQ(RtfDocumentText(doc), L"see edited now\n");
+    view->Delete();
+
+    view = Open<CRtfRenderer>(id);
+    ctrl = view->GetControl();
+    {
+        DialogScript script;
+        script.Interact<CHyperlinkDlg>(
+            [&](CHyperlinkDlg& dialog)
+            {
+                EXPECT_EQ(title(dialog).GetValue(), "edited");
+                PressButton(dialog, wxID_OK);
+                EXPECT_TRUE(dialog.GetAddress() == wxString(address)) << dialog.GetAddress().length();
+            });
+        ctrl->SetInsertionPoint(6);
+        std::unique_ptr<wxMenu> menu(ctrl->MakeContextMenu());
+        ASSERT_NE(menu->FindItem(CRtfCtrl::ID_EDIT_HYPERLINK), nullptr);
+        wxCommandEvent event(wxEVT_MENU, CRtfCtrl::ID_EDIT_HYPERLINK);
+        ctrl->ProcessWindowEvent(event);
+    }
+    ASSERT_EQ(view->Save(false).mResult, RESULT_OK);
+    EXPECT_TRUE(FindRtfHyperlink(StoredRtf(id)) == address);
     view->Delete();
 }
 
