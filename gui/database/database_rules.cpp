@@ -211,4 +211,38 @@ bool IsDatabaseInUse(const std::wstring& path)
     return r.mResult == ERR_LOCKED_BY_OTHER;
 }
 
+namespace
+{
+
+// The file's size; -1 when it does not exist or is no regular file.
+long long FileSizeOf(const std::wstring& path)
+{
+    std::error_code error;
+    const fs::path p = ToPath(path);
+    if (!fs::is_regular_file(p, error))
+        return -1;
+    const auto size = fs::file_size(p, error);
+    return error ? -1 : static_cast<long long>(size);
+}
+
+} // namespace
+
+std::wstring FindProtectionLeftover(const std::wstring& db)
+{
+    if (FileSizeOf(db) > 0)
+        return std::wstring();
+    // The original first: it opens as the user knows it, with the password it had.
+    for (const std::wstring& leftover : {ProtectionBackupPathOf(db), ConversionPathOf(db)})
+        if (FileSizeOf(leftover) > 0)
+            return leftover;
+    return std::wstring();
+}
+
+bool RecoverProtectionLeftover(const std::wstring& db, const std::wstring& leftover)
+{
+    std::error_code error;
+    fs::rename(ToPath(leftover), ToPath(db), error);
+    return !error;
+}
+
 } // namespace Korvel

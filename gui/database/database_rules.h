@@ -1,6 +1,7 @@
 // The rules of opening and closing databases that need no window: the window title, how two database
 // paths compare, what to do with a file that cannot be written, the stop words of "stopwords.txt", the
-// names of the files kept beside a database, and whether another opener holds a database file.
+// names of the files kept beside a database and what an interrupted password change left there, and
+// whether another opener holds a database file.
 #pragma once
 
 #include <string>
@@ -63,10 +64,13 @@ inline std::wstring ProtectionBackupPathOf(const std::wstring& db)
 {
     return db + L".enc.bak";
 }
-inline std::wstring FailedConversionPathOf(const std::wstring& db)
-{
-    return db + L".failed";
-}
+
+// What an interrupted change of the password protection may have left beside a database file that is
+// missing or empty (no byte): the original (".enc.bak") before the converted copy (".enctmp"), whichever
+// holds data. Empty when the database file holds data or nothing is left.
+std::wstring FindProtectionLeftover(const std::wstring& db);
+// Puts the leftover under the database's name in one rename; false (nothing changed) when it failed.
+bool RecoverProtectionLeftover(const std::wstring& db, const std::wstring& leftover);
 
 // Whether a database file is open in another back end, of this or another process: its lock is tried and
 // given back at once. A file that can be deleted while open is no sign on this platform; only the lock is.
