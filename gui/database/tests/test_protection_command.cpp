@@ -117,7 +117,14 @@ TEST_F(ProtectionCommandTest, ProtectWithoutAskingAgainThenOpenWithAWrongPasswor
         DialogScript script;
         Prompt(script, "wrong");
         script.MessageBox(wxID_OK, "Calvanet Max");
-        Prompt(script, "pw");
+        script.Interact<CEnterPasswordDialog>(
+            [](CEnterPasswordDialog& d)
+            {
+                // nothing is open while the password is asked again
+                EXPECT_FALSE(gDb.IsDatabaseOpened());
+                d.Field()->SetValue("pw");
+                PressButton(d, wxID_OK);
+            });
         EXPECT_TRUE(Host().OpenDatabase(mDb));
         ASSERT_EQ(script.Shown().size(), 3u);
         EXPECT_EQ(script.Shown()[1].message, "Database could not be opened. The password is incorrect.");
