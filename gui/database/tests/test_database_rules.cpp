@@ -485,6 +485,28 @@ INSTANTIATE_TEST_SUITE_P(
                       KillCase{Change::REMOVE, Step::KEEP_ORIGINAL}, KillCase{Change::REMOVE, Step::REPLACE},
                       KillCase{Change::REMOVE, Step::REOPEN}));
 
+TEST(ProtectionKillMidCopyTest, AStopWhileTheCopyIsWrittenLeavesTheDatabaseAsItWas)
+{
+    TempDir dir;
+    const std::wstring path = MakeNotebook(dir, L"");
+    const int code = Testing::RunInChild(
+        [&]
+        {
+            BackEndHost host(path, L"", {L"new", true, false});
+            int steps = 0;
+            host.mOnProgress = [&]
+            {
+                if (++steps == 5)
+                    _exit(42);
+            };
+            CProtectionCommand(host).Run();
+            return 0;
+        });
+    ASSERT_EQ(code, 42);
+    EXPECT_TRUE(HoldsEveryItem(path, L""));
+    EXPECT_TRUE(FindProtectionLeftover(path).empty());
+}
+
 class ProtectionFolderTest : public ::testing::TestWithParam<Change>
 {
 };
