@@ -54,7 +54,8 @@ bool OfferLeftoverRecovery(wxWindow* parent, const std::wstring& path)
     if (wxMessageBox(question, kProductTitle, wxYES_NO | wxICON_QUESTION, parent) != wxYES)
     {
         KV_LOG(LOG_DETAIL) << "User declined the recovery";
-        return false;
+        // An empty database opens as it is; none is made where there is no file.
+        return FileSizeOf(path) > 0;
     }
     if (!RecoverProtectionLeftover(path, leftover))
     {

@@ -6,7 +6,9 @@
 #include <fstream>
 #include <sstream>
 #include <system_error>
+#include <vector>
 
+#include "storix/db_backend.h"
 #include "storix/db_lock.h"
 #include "text_case.h"
 #include "utf.h"
@@ -211,10 +213,6 @@ bool IsDatabaseInUse(const std::wstring& path)
     return r.mResult == ERR_LOCKED_BY_OTHER;
 }
 
-namespace
-{
-
-// The file's size; -1 when it does not exist or is no regular file.
 long long FileSizeOf(const std::wstring& path)
 {
     std::error_code error;
@@ -225,16 +223,26 @@ long long FileSizeOf(const std::wstring& path)
     return error ? -1 : static_cast<long long>(size);
 }
 
-} // namespace
+bool DatabaseFileHoldsNothing(const std::wstring& db)
+{
+    // A file without a byte is never opened here: the open would make a database of it.
+    if (FileSizeOf(db) <= 0)
+        return true;
+    CDbBackend other;
+    if (IsError(other.OpenDatabase(db, std::wstring())))
+        return false;
+    std::vector<uint32_t> ids;
+    const bool none = Succeeded(other.GetAllItems(-1, ids)) && ids.empty();
+    other.CloseDatabase();
+    return none;
+}
 
 std::wstring FindProtectionLeftover(const std::wstring& db)
 {
-    if (FileSizeOf(db) > 0)
-        return std::wstring();
     // The original first: it opens as the user knows it, with the password it had.
     for (const std::wstring& leftover : {ProtectionBackupPathOf(db), ConversionPathOf(db)})
         if (FileSizeOf(leftover) > 0)
-            return leftover;
+            return DatabaseFileHoldsNothing(db) ? leftover : std::wstring();
     return std::wstring();
 }
 

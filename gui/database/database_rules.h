@@ -40,6 +40,8 @@ ReadOnlyHandling DecideReadOnly(bool exists, bool writable, long openingReadOnly
 // Whether the file at the path exists and this process may write it.
 bool FileExists(const std::wstring& path);
 bool FileIsWritable(const std::wstring& path);
+// The file's size in bytes; -1 when it is missing or no regular file.
+long long FileSizeOf(const std::wstring& path);
 
 // The open failure that means the file is protected by a password (or the password was wrong).
 bool IsPasswordFailure(const Result& result);
@@ -65,9 +67,13 @@ inline std::wstring ProtectionBackupPathOf(const std::wstring& db)
     return db + L".enc.bak";
 }
 
-// What an interrupted change of the password protection may have left beside a database file that is
-// missing or empty (no byte): the original (".enc.bak") before the converted copy (".enctmp"), whichever
-// holds data. Empty when the database file holds data or nothing is left.
+// Whether the file under a database's name holds nothing worth keeping: it is missing, has no byte, or is
+// an unprotected database without a single item (as an open of the missing file makes). A file that
+// cannot be opened without a password, or is open elsewhere, holds something.
+bool DatabaseFileHoldsNothing(const std::wstring& db);
+// What an interrupted change of the password protection may have left beside a database file that holds
+// nothing: the original (".enc.bak") before the converted copy (".enctmp"), whichever holds data. Empty
+// when the database file holds something or nothing is left.
 std::wstring FindProtectionLeftover(const std::wstring& db);
 // Puts the leftover under the database's name in one rename; false (nothing changed) when it failed.
 bool RecoverProtectionLeftover(const std::wstring& db, const std::wstring& leftover);

@@ -576,38 +576,57 @@ TEST(ProtectionBackupTest, AnUnprotectedBackupAskedForIsTheOriginal)
 
 struct LeftoverCase
 {
-    const char* database; // "missing", "empty" or "data"
-    bool backup;          // ".enc.bak" holds data
-    bool converted;       // ".enctmp" holds data
-    const char* found;    // the suffix of the leftover offered, or "" for none
+    // "missing", "empty" (no byte), "new" (a database without items), "protected" (one without items but
+    // with a password), "items" (a database with an item) or "other" (bytes that are no database)
+    const char* database;
+    bool backup;       // ".enc.bak" holds data
+    bool converted;    // ".enctmp" holds data
+    const char* found; // the suffix of the leftover offered, or "" for none
 };
 
 class LeftoverTest : public ::testing::TestWithParam<LeftoverCase>
 {
 };
 
-TEST_P(LeftoverTest, TheOriginalIsOfferedFirstAndOnlyBesideAMissingOrEmptyDatabase)
+TEST_P(LeftoverTest, TheOriginalIsOfferedFirstAndOnlyBesideADatabaseThatHoldsNothing)
 {
     const LeftoverCase& c = GetParam();
     TempDir dir;
     const std::wstring path = dir.WFile("a.kvd");
     auto write = [&](const std::string& name, const std::string& bytes)
     { std::ofstream(dir.File(name), std::ios::binary) << bytes; };
-    if (std::string(c.database) != "missing")
-        write("a.kvd", std::string(c.database) == "data" ? "data" : "");
+    const std::string database = c.database;
+    if (database == "empty" || database == "other")
+        write("a.kvd", database == "other" ? "no database" : "");
+    if (database == "new" || database == "protected")
+    {
+        CDbBackend db;
+        ASSERT_EQ(db.OpenDatabase(database == "new" ? path : path + L".plain", L"").mResult, RESULT_OK);
+        if (database == "protected")
+            ASSERT_EQ(db.EncryptDatabaseTo(L"pw", path, nullptr, nullptr).mResult, RESULT_OK);
+    }
+    if (database == "items")
+        MakeNotebook(dir, L"");
     write("a.kvd.enc.bak", c.backup ? "original" : "");
     write("a.kvd.enctmp", c.converted ? "converted" : "");
+    const std::string before = Bytes(dir.File("a.kvd"));
     const std::wstring expected = *c.found ? path + Utf8ToWide(c.found) : std::wstring();
     EXPECT_EQ(FindProtectionLeftover(path), expected);
+    // the look changes nothing, and makes no database where there was none
+    EXPECT_EQ(FileExists(path), database != "missing");
+    EXPECT_TRUE(Bytes(dir.File("a.kvd")) == before);
+    EXPECT_FALSE(FileExists(path + L".lock"));
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, LeftoverTest,
-                         ::testing::Values(LeftoverCase{"missing", true, true, ".enc.bak"},
-                                           LeftoverCase{"missing", false, true, ".enctmp"},
-                                           LeftoverCase{"empty", true, false, ".enc.bak"},
-                                           LeftoverCase{"empty", false, true, ".enctmp"},
-                                           LeftoverCase{"missing", false, false, ""},
-                                           LeftoverCase{"data", true, true, ""}));
+INSTANTIATE_TEST_SUITE_P(
+    Cases, LeftoverTest,
+    ::testing::Values(LeftoverCase{"missing", true, true, ".enc.bak"},
+                      LeftoverCase{"missing", false, true, ".enctmp"},
+                      LeftoverCase{"empty", true, false, ".enc.bak"},
+                      LeftoverCase{"empty", false, true, ".enctmp"},
+                      LeftoverCase{"new", true, true, ".enc.bak"}, LeftoverCase{"missing", false, false, ""},
+                      LeftoverCase{"new", false, false, ""}, LeftoverCase{"protected", true, true, ""},
+                      LeftoverCase{"items", true, true, ""}, LeftoverCase{"other", true, true, ""}));
 
 // The state in which a change that renamed the database away and was stopped before the copy took its
 // name left the folder: the original comes back under its name with every item, in one rename.

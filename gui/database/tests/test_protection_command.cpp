@@ -7,7 +7,6 @@
 
 #include <algorithm>
 #include <filesystem>
-#include <fstream>
 
 #include <wx/checkbox.h>
 #include <wx/textctrl.h>
@@ -347,7 +346,8 @@ TEST_F(ProtectionCommandTest, AFailedBackupLeavesTheProtectedDatabaseAndNoCopy)
 }
 
 // A change of an older kind, stopped between renaming the database away and renaming the copy to its name,
-// left no file under the name: the open offers the original back instead of making an empty database.
+// left no file under the name: the open offers the original back instead of making an empty database, and
+// offers it again beside the empty database that such an open made.
 TEST_F(ProtectionCommandTest, AnInterruptedChangeIsOfferedForRecoveryAtTheOpen)
 {
     MakeDatabase("a.kvd", L"old");
@@ -368,9 +368,21 @@ TEST_F(ProtectionCommandTest, AnInterruptedChangeIsOfferedForRecoveryAtTheOpen)
     EXPECT_FALSE(Exists(""));
     EXPECT_TRUE(OpensWith(mDb + L".enc.bak", L"old"));
 
-    // an empty file under the name is no database either
-    { std::ofstream(File("")); }
+    // a start on the missing path made an empty database there: declined, it opens as it is
     {
+        CDbBackend made;
+        ASSERT_EQ(made.OpenDatabase(mDb, L"").mResult, RESULT_OK);
+    }
+    {
+        DialogScript script;
+        script.MessageBox(wxID_NO, "Calvanet Max");
+        EXPECT_TRUE(Host().OpenDatabase(mDb));
+        EXPECT_FALSE(gDb.IsDatabaseEncrypted());
+        ASSERT_TRUE(Host().CloseDatabase());
+    }
+    EXPECT_TRUE(OpensWith(mDb + L".enc.bak", L"old"));
+    {
+        // accepted, the original takes its place
         DialogScript script;
         script.MessageBox(wxID_YES, "Calvanet Max");
         Prompt(script, "old");
