@@ -40,9 +40,36 @@ bool MakeWritable(const std::wstring& path)
 
 } // namespace
 
+bool OfferLeftoverRecovery(wxWindow* parent, const std::wstring& path)
+{
+    const std::wstring leftover = FindProtectionLeftover(path);
+    if (leftover.empty())
+        return true;
+    KV_LOG(LOG_WARNING) << "Leftover of a password change: " << LogUtf8(leftover);
+    const wxString question = wxString::Format(
+        Tr("The database \"%s\" is missing or empty, but a change of its password "
+           "protection was interrupted and left the file \"%s\" beside it.\n\nDo you want to "
+           "restore the database from that file?"),
+        wxString(path), wxString(DatabaseFileName(leftover)));
+    if (wxMessageBox(question, kProductTitle, wxYES_NO | wxICON_QUESTION, parent) != wxYES)
+    {
+        KV_LOG(LOG_DETAIL) << "User declined the recovery";
+        // An empty database opens as it is; none is made where there is no file.
+        return FileSizeOf(path) > 0;
+    }
+    if (!RecoverProtectionLeftover(path, leftover))
+    {
+        wxMessageBox(Tr("The database could not be restored."), kProductTitle, wxOK | wxICON_ERROR, parent);
+        return false;
+    }
+    return true;
+}
+
 bool PrepareDatabaseOpen(wxWindow* parent, std::wstring& path, bool isNew)
 {
     KV_ENTRY_ARGS("Korvel::PrepareDatabaseOpen", L"path=" + path);
+    if (!path.empty() && !OfferLeftoverRecovery(parent, path))
+        return false;
     const bool exists = !path.empty() && FileExists(path);
     if (!isNew && !path.empty() && !exists)
     {
@@ -108,34 +135,37 @@ bool PrepareDatabaseOpen(wxWindow* parent, std::wstring& path, bool isNew)
     }
 }
 
-bool OpenDatabaseFile(wxWindow* parent, CDbBackend& db, const std::wstring& path)
+OpenFileOutcome OpenDatabaseFile(wxWindow* parent, CDbBackend& db, const std::wstring& path,
+                                 const std::wstring& password)
 {
     KV_ENTRY_ARGS("Korvel::OpenDatabaseFile", L"path=" + path);
     Result result;
     {
         wxBusyCursor busy;
-        result = db.OpenDatabase(path, std::wstring());
+        result = db.OpenDatabase(path, password);
     }
-    if (IsPasswordFailure(result))
+    // A password was tried and was wrong: it is said, and asked for again.
+    bool tried = !password.empty();
+    while (IsPasswordFailure(result))
     {
         KV_LOG(LOG_DETAIL) << "SQLITE_NOTADB";
+        if (tried)
+            wxMessageBox(Tr("Database could not be opened. ") + Tr("The password is incorrect."),
+                         kProductTitle, wxOK | wxICON_ERROR, parent);
         CEnterPasswordDialog prompt(parent, DatabaseFileName(path));
         if (prompt.ShowModal() != wxOK)
         {
             KV_LOG(LOG_DETAIL) << "User cancelled";
-            return false;
+            return OpenFileOutcome::CANCELLED;
         }
         wxBusyCursor busy;
         result = db.OpenDatabase(path, prompt.GetPassword());
+        tried = true;
     }
     if (Succeeded(result))
-        return true;
-    if (IsPasswordFailure(result))
-        wxMessageBox(Tr("Database could not be opened. ") + Tr("The password is incorrect."), kProductTitle,
-                     wxOK | wxICON_ERROR, parent);
-    else
-        ShowError(Tr("Database could not be opened. ").ToStdWstring(), parent, result);
-    return false;
+        return OpenFileOutcome::OPENED;
+    ShowError(Tr("Database could not be opened. ").ToStdWstring(), parent, result);
+    return OpenFileOutcome::FAILED;
 }
 
 void MakeDatabaseBackup(wxWindow* parent, const std::wstring& path)

@@ -19,14 +19,27 @@ namespace Korvel
 
 class CDbBackend;
 
-// Before an existing database is opened: a missing file is reported ("The database could not be found."),
-// and a file that cannot be written is opened read-only, copied elsewhere (path becomes the copy) or not
+// Before a database is opened: a missing or empty file beside what an interrupted password change left is
+// offered to be recovered from that; a missing file is reported ("The database could not be found."), and
+// a file that cannot be written is opened read-only, copied elsewhere (path becomes the copy) or not
 // opened, as "OpeningReadOnly" and the user decide. False: do not open.
 bool PrepareDatabaseOpen(wxWindow* parent, std::wstring& path, bool isNew);
 
-// Opens the file in the back end; a protected file gets one password prompt and one more attempt. Every
-// failure is shown, and answers false.
-bool OpenDatabaseFile(wxWindow* parent, CDbBackend& db, const std::wstring& path);
+// A missing or empty database file with a leftover of an interrupted password change beside it: the user
+// is asked whether to put the leftover in its place. False when the user declined or the recovery failed
+// (then nothing is opened, and nothing is made in the database's place); true otherwise.
+bool OfferLeftoverRecovery(wxWindow* parent, const std::wstring& path);
+
+enum class OpenFileOutcome
+{
+    OPENED,
+    CANCELLED, // the user cancelled the password prompt
+    FAILED,    // shown to the user
+};
+// Opens the file in the back end, with the password when one is given. A protected file asks for its
+// password; a wrong one is said and asked for again, until it opens or the user cancels.
+OpenFileOutcome OpenDatabaseFile(wxWindow* parent, CDbBackend& db, const std::wstring& path,
+                                 const std::wstring& password = std::wstring());
 
 // The copy path + ".bak" when "CreateBackups" is set; a failure is only logged.
 void MakeDatabaseBackup(wxWindow* parent, const std::wstring& path);

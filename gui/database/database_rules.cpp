@@ -6,7 +6,9 @@
 #include <fstream>
 #include <sstream>
 #include <system_error>
+#include <vector>
 
+#include "storix/db_backend.h"
 #include "storix/db_lock.h"
 #include "text_case.h"
 #include "utf.h"
@@ -209,6 +211,46 @@ bool IsDatabaseInUse(const std::wstring& path)
     // Acquiring made the lock file when it was missing; Release deletes it again.
     lock.Release();
     return r.mResult == ERR_LOCKED_BY_OTHER;
+}
+
+long long FileSizeOf(const std::wstring& path)
+{
+    std::error_code error;
+    const fs::path p = ToPath(path);
+    if (!fs::is_regular_file(p, error))
+        return -1;
+    const auto size = fs::file_size(p, error);
+    return error ? -1 : static_cast<long long>(size);
+}
+
+bool DatabaseFileHoldsNothing(const std::wstring& db)
+{
+    // A file without a byte is never opened here: the open would make a database of it.
+    if (FileSizeOf(db) <= 0)
+        return true;
+    CDbBackend other;
+    if (IsError(other.OpenDatabase(db, std::wstring())))
+        return false;
+    std::vector<uint32_t> ids;
+    const bool none = Succeeded(other.GetAllItems(-1, ids)) && ids.empty();
+    other.CloseDatabase();
+    return none;
+}
+
+std::wstring FindProtectionLeftover(const std::wstring& db)
+{
+    // The original first: it opens as the user knows it, with the password it had.
+    for (const std::wstring& leftover : {ProtectionBackupPathOf(db), ConversionPathOf(db)})
+        if (FileSizeOf(leftover) > 0)
+            return DatabaseFileHoldsNothing(db) ? leftover : std::wstring();
+    return std::wstring();
+}
+
+bool RecoverProtectionLeftover(const std::wstring& db, const std::wstring& leftover)
+{
+    std::error_code error;
+    fs::rename(ToPath(leftover), ToPath(db), error);
+    return !error;
 }
 
 } // namespace Korvel

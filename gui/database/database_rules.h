@@ -1,6 +1,7 @@
 // The rules of opening and closing databases that need no window: the window title, how two database
 // paths compare, what to do with a file that cannot be written, the stop words of "stopwords.txt", the
-// names of the files kept beside a database, and whether another opener holds a database file.
+// names of the files kept beside a database and what an interrupted password change left there, and
+// whether another opener holds a database file.
 #pragma once
 
 #include <string>
@@ -39,6 +40,8 @@ ReadOnlyHandling DecideReadOnly(bool exists, bool writable, long openingReadOnly
 // Whether the file at the path exists and this process may write it.
 bool FileExists(const std::wstring& path);
 bool FileIsWritable(const std::wstring& path);
+// The file's size in bytes; -1 when it is missing or no regular file.
+long long FileSizeOf(const std::wstring& path);
 
 // The open failure that means the file is protected by a password (or the password was wrong).
 bool IsPasswordFailure(const Result& result);
@@ -63,10 +66,17 @@ inline std::wstring ProtectionBackupPathOf(const std::wstring& db)
 {
     return db + L".enc.bak";
 }
-inline std::wstring FailedConversionPathOf(const std::wstring& db)
-{
-    return db + L".failed";
-}
+
+// Whether the file under a database's name holds nothing worth keeping: it is missing, has no byte, or is
+// an unprotected database without a single item (as an open of the missing file makes). A file that
+// cannot be opened without a password, or is open elsewhere, holds something.
+bool DatabaseFileHoldsNothing(const std::wstring& db);
+// What an interrupted change of the password protection may have left beside a database file that holds
+// nothing: the original (".enc.bak") before the converted copy (".enctmp"), whichever holds data. Empty
+// when the database file holds something or nothing is left.
+std::wstring FindProtectionLeftover(const std::wstring& db);
+// Puts the leftover under the database's name in one rename; false (nothing changed) when it failed.
+bool RecoverProtectionLeftover(const std::wstring& db, const std::wstring& leftover);
 
 // Whether a database file is open in another back end, of this or another process: its lock is tried and
 // given back at once. A file that can be deleted while open is no sign on this platform; only the lock is.

@@ -109,9 +109,8 @@ wxEND_EVENT_TABLE()
 
     wxStaticText* note =
         new wxStaticText(this, wxID_ANY,
-                         Tr("Your database will now be closed, encrypted, and opened again. You "
-                            "will be prompted to save your changes and asked to enter the "
-                            "password."));
+                         Tr("You will be prompted to save your changes. Then your database will be "
+                            "closed, encrypted, and opened again with this password."));
     note->Wrap(450);
     top->Add(note, 0, wxLEFT | wxTOP, 15);
 

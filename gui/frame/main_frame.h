@@ -62,12 +62,16 @@ public:
     ~CKvMainFrame() override;
 
     // Opening and closing (main_frame_file_menu.cpp).
-    // Opens the file (isNew: being created, no existence check). False when nothing was opened because
-    // an error was reported; true otherwise, also for an empty path. A database still open is refused by
-    // the back end and reported.
-    bool OpenDatabase(const std::wstring& path, bool isNew);
-    // Closes the open database; true when none is open afterwards.
-    bool CloseDatabase();
+    // Opens the file (isNew: being created, no existence check), with the password when one is given.
+    // False when nothing was opened because an error was reported or the user cancelled; true otherwise,
+    // also for an empty path. A database still open is refused by the back end and reported.
+    bool OpenDatabase(const std::wstring& path, bool isNew, const std::wstring& password = std::wstring());
+    // Whether the last OpenDatabase opened nothing because the user cancelled its password prompt (no
+    // failure to report).
+    bool OpenWasCancelled() const { return mOpenCancelled; }
+    // Closes the open database; true when none is open afterwards. askToSave false: the user has just
+    // been asked to save (a view may still refuse the close).
+    bool CloseDatabase(bool askToSave = true);
     Result DoCloseDatabase();
     // Asks to save modified items (the save-all dialog); false when the user cancelled or a save failed.
     // True while no item view exists or nothing is modified.
@@ -340,6 +344,7 @@ private:
     int mTemplatesStart = -1;
     bool mDestroying = false;
     int mSearchFrameCount = 0;
+    bool mOpenCancelled = false;
 
     PluginLists mPlugins;
     // Set while an idle update runs: a modal box it opens pumps idle events of its own.

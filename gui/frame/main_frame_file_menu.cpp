@@ -50,8 +50,11 @@ public:
     {
         return Korvel::EncryptDatabaseTo(&mFrame, target, options);
     }
-    bool CloseDatabase() override { return mFrame.CloseDatabase(); }
-    bool OpenDatabase(const std::wstring& path) override { return mFrame.OpenDatabase(path, false); }
+    bool CloseDatabase() override { return mFrame.CloseDatabase(false); }
+    bool OpenDatabase(const std::wstring& path, const std::wstring& password) override
+    {
+        return mFrame.OpenDatabase(path, false, password);
+    }
     void ShowMessage(const std::wstring& text) override
     {
         wxMessageBox(wxGetTranslation(text), "Calvanet Max", wxOK | wxICON_ERROR, &mFrame);
@@ -81,10 +84,11 @@ void AppendRecentDatabase(const std::wstring& path)
 
 } // namespace
 
-bool CKvMainFrame::OpenDatabase(const std::wstring& requested, bool isNew)
+bool CKvMainFrame::OpenDatabase(const std::wstring& requested, bool isNew, const std::wstring& password)
 {
     KV_ENTRY("Korvel::CKvMainFrame::OpenDatabase");
     KV_LOG(LOG_DETAIL) << "Path: " << requested << ", new: " << isNew;
+    mOpenCancelled = false;
     // 1. and 2.: a missing file, a file that cannot be written (which may become a copy elsewhere).
     std::wstring path = requested;
     if (!PrepareDatabaseOpen(this, path, isNew))
@@ -94,8 +98,10 @@ bool CKvMainFrame::OpenDatabase(const std::wstring& requested, bool isNew)
     if (!path.empty())
     {
         // 4. to 6. The back end publishes its open event inside the call: the main tree fills itself there.
-        if (!OpenDatabaseFile(this, gDb, path))
+        const OpenFileOutcome opened = OpenDatabaseFile(this, gDb, path, password);
+        if (opened != OpenFileOutcome::OPENED)
         {
+            mOpenCancelled = opened == OpenFileOutcome::CANCELLED;
             SetStatusText(statusText, 0);
             return false;
         }
@@ -128,12 +134,12 @@ bool CKvMainFrame::OpenDatabase(const std::wstring& requested, bool isNew)
     return true;
 }
 
-bool CKvMainFrame::CloseDatabase()
+bool CKvMainFrame::CloseDatabase(bool askToSave)
 {
     KV_ENTRY("Korvel::CKvMainFrame::CloseDatabase");
     if (gDb.IsDatabaseOpened())
     {
-        if (!SaveChanges())
+        if (askToSave && !SaveChanges())
         {
             KV_LOG(LOG_DETAIL) << "SaveChanges() returned false";
             return false;
@@ -244,7 +250,8 @@ void CKvMainFrame::OnMenu_File_Recent(wxCommandEvent& event)
     const std::wstring path = recent[index];
     if (!CloseDatabase())
         return;
-    if (OpenDatabase(path, false))
+    // A cancelled password prompt is no failure of the entry.
+    if (OpenDatabase(path, false) || mOpenCancelled)
         return;
     if (wxMessageBox(
             _("The database failed to open. Do you want to remove it from the recent database list?"),

@@ -34,7 +34,7 @@ CKvMainFrame* OpenMainWindow(const std::wstring& title, const CommandLine& comma
     {
         const auto& recent = CSettingsHelper::Instance()->GetRecent();
         if (ReadSettingLong(L"OpenLastDatabase") != 0 && !recent.empty() &&
-            !frame->OpenDatabase(recent.back(), false))
+            !frame->OpenDatabase(recent.back(), false) && !frame->OpenWasCancelled())
         {
             wxMessageDialog box(frame, _("There was an error opening the last database."), "Calvanet Max",
                                 wxOK | wxICON_ERROR);

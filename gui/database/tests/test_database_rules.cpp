@@ -1,12 +1,18 @@
 // The rules of opening databases without windows: the title, path comparison, the read-only decision (also
 // as a user without root rights, for whom a read-only file really is one), stop words, the lock check,
-// and the password command's refusals with a host that records what it was asked.
+// the password command's refusals with a host that records what it was asked, the command on real files
+// stopped dead before each of its steps, the folder as it is at each step, and what an interrupted change
+// left beside a missing database.
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <filesystem>
 #include <fstream>
+#include <functional>
+#include <iterator>
 #include <vector>
 
 #include "child_process.h"
@@ -14,6 +20,7 @@
 #include "storix/db_backend.h"
 #include "protection_command.h"
 #include "temp_dir.h"
+#include "utf.h"
 
 namespace Korvel
 {
@@ -242,7 +249,7 @@ public:
         return Result(ERR_INTERNAL);
     }
     bool CloseDatabase() override { return true; }
-    bool OpenDatabase(const std::wstring&) override { return true; }
+    bool OpenDatabase(const std::wstring&, const std::wstring&) override { return true; }
     void ShowMessage(const std::wstring& text) override { mCalls.push_back(text); }
     void ShowError(const std::wstring&, const Result&) override {}
 
@@ -279,6 +286,362 @@ TEST(ProtectionRefusalTest, StopsBeforeAnyFileIsTouched)
         EXPECT_EQ(CProtectionCommand(host).Run(), CProtectionCommand::Outcome::CANCELLED);
         EXPECT_EQ(host.mCalls, (std::vector<std::wstring>{L"options", L"save"}));
     }
+}
+
+// ---- the command on real files, without windows ----
+
+const std::vector<std::wstring> kTitles = {L"first", L"second", L"third"};
+
+std::string Bytes(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// Files whose bytes anyone can read as a database.
+std::vector<std::string> PlaintextFiles(const TempDir& dir)
+{
+    std::vector<std::string> found;
+    for (const auto& entry : std::filesystem::directory_iterator(dir.Path()))
+        if (entry.is_regular_file() && Bytes(entry.path().string()).rfind("SQLite format 3", 0) == 0)
+            found.push_back(entry.path().filename().string());
+    std::sort(found.begin(), found.end());
+    return found;
+}
+
+// A database holding the three titles, under the password (none when empty), closed again.
+std::wstring MakeNotebook(const TempDir& dir, const std::wstring& password)
+{
+    const std::wstring path = dir.WFile("a.kvd");
+    const std::wstring plain = password.empty() ? path : path + L".plain";
+    {
+        CDbBackend db;
+        EXPECT_EQ(db.OpenDatabase(plain, L"").mResult, RESULT_OK);
+        for (const std::wstring& title : kTitles)
+        {
+            Item item;
+            item.KeyText_() = title;
+            EXPECT_EQ(db.AddItem(item).mResult, RESULT_OK);
+        }
+        if (!password.empty())
+            EXPECT_EQ(db.EncryptDatabaseTo(password, path, nullptr, nullptr).mResult, RESULT_OK);
+    }
+    if (!password.empty())
+        std::filesystem::remove(WideToUtf8(plain));
+    return path;
+}
+
+// Whether the file opens with the password and holds every title.
+bool HoldsEveryItem(const std::wstring& path, const std::wstring& password)
+{
+    CDbBackend db;
+    if (IsError(db.OpenDatabase(path, password)))
+        return false;
+    std::vector<uint32_t> ids;
+    db.GetAllItems(-1, ids);
+    std::vector<std::wstring> titles;
+    for (uint32_t id : ids)
+    {
+        Item item;
+        if (Succeeded(db.ReadItem(id, item, -1)))
+            titles.push_back(item.KeyText_());
+    }
+    for (const std::wstring& title : kTitles)
+        if (std::find(titles.begin(), titles.end(), title) == titles.end())
+            return false;
+    return true;
+}
+
+// The main window's part done on a back end of its own: the open with the password given (no prompt), the
+// copy with the engine's progress reported to a watcher.
+class BackEndHost : public IProtectionHost
+{
+public:
+    BackEndHost(const std::wstring& path, const std::wstring& password, EncryptionOptions options)
+        : mPath(path), mOptions(std::move(options))
+    {
+        EXPECT_EQ(mDb.OpenDatabase(path, password).mResult, RESULT_OK);
+    }
+
+    bool IsDatabaseOpened() override { return mDb.IsDatabaseOpened(); }
+    bool IsDatabaseReadOnly() override { return mDb.IsDatabaseReadOnly(); }
+    bool IsDatabaseEncrypted() override { return mDb.IsDatabaseEncrypted(); }
+    std::wstring GetDbPath() override { return mDb.GetDbPath(); }
+    bool GetEncryptionOptions(EncryptionOptions& options) override
+    {
+        options = mOptions;
+        return true;
+    }
+    bool SaveChanges() override { return true; }
+    Result EncryptDatabaseTo(const std::wstring& target, const EncryptionOptions& options) override
+    {
+        return mDb.EncryptDatabaseTo(options.mPassword, target, &BackEndHost::Progress, this);
+    }
+    bool CloseDatabase() override { return Succeeded(mDb.CloseDatabase()); }
+    bool OpenDatabase(const std::wstring& path, const std::wstring& password) override
+    {
+        mOpenedWith.push_back(password);
+        return Succeeded(mDb.OpenDatabase(path, password));
+    }
+    void ShowMessage(const std::wstring& text) override { mShown.push_back(text); }
+    void ShowError(const std::wstring& leading, const Result&) override { mShown.push_back(leading); }
+
+    std::function<void()> mOnProgress;
+    std::vector<std::wstring> mOpenedWith;
+    std::vector<std::wstring> mShown;
+
+private:
+    static int Progress(void* context)
+    {
+        auto* host = static_cast<BackEndHost*>(context);
+        if (host->mOnProgress)
+            host->mOnProgress();
+        return 0;
+    }
+
+    CDbBackend mDb;
+    std::wstring mPath;
+    EncryptionOptions mOptions;
+};
+
+using Step = CProtectionCommand::Step;
+
+enum class Change
+{
+    PROTECT, // no password yet; a protected backup
+    PROTECT_NO_BACKUP,
+    CHANGE, // "old" becomes "new"
+    REMOVE, // "old" is removed; the protected original is kept
+};
+
+struct ChangeCase
+{
+    Change change;
+    std::wstring before;
+    EncryptionOptions options;
+};
+
+ChangeCase CaseOf(Change change)
+{
+    switch (change)
+    {
+    case Change::PROTECT:
+        return {change, L"", {L"new", true, false}};
+    case Change::PROTECT_NO_BACKUP:
+        return {change, L"", {L"new", false, false}};
+    case Change::CHANGE:
+        return {change, L"old", {L"new", true, false}};
+    case Change::REMOVE:
+        break;
+    }
+    return {change, L"old", {L"", true, false}};
+}
+
+struct KillCase
+{
+    Change change;
+    Step stop;
+};
+
+class ProtectionKillTest : public ::testing::TestWithParam<KillCase>
+{
+};
+
+// A crash or a power cut at any point of a change leaves a file under the database's name that opens, with
+// the old password or the new one, with every item; nothing there asks to be recovered.
+TEST_P(ProtectionKillTest, TheDatabaseOpensWithEveryItemAfterAStopBeforeAnyStep)
+{
+    const KillCase& k = GetParam();
+    const ChangeCase c = CaseOf(k.change);
+    TempDir dir;
+    const std::wstring path = MakeNotebook(dir, c.before);
+
+    const int code = Testing::RunInChild(
+        [&]
+        {
+            BackEndHost host(path, c.before, c.options);
+            CProtectionCommand command(host);
+            command.ObserveSteps(
+                [&](Step step)
+                {
+                    if (step == k.stop)
+                        _exit(42);
+                });
+            command.Run();
+            return 0;
+        });
+    ASSERT_EQ(code, 42);
+    EXPECT_TRUE(HoldsEveryItem(path, c.before) || HoldsEveryItem(path, c.options.mPassword));
+    EXPECT_TRUE(FindProtectionLeftover(path).empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Stops, ProtectionKillTest,
+    ::testing::Values(KillCase{Change::PROTECT, Step::CONVERSION}, KillCase{Change::PROTECT, Step::CLOSE},
+                      KillCase{Change::PROTECT, Step::REPLACE}, KillCase{Change::PROTECT, Step::REOPEN},
+                      KillCase{Change::PROTECT, Step::BACKUP}, KillCase{Change::CHANGE, Step::CLOSE},
+                      KillCase{Change::CHANGE, Step::KEEP_ORIGINAL}, KillCase{Change::CHANGE, Step::REPLACE},
+                      KillCase{Change::CHANGE, Step::REOPEN}, KillCase{Change::CHANGE, Step::BACKUP},
+                      KillCase{Change::REMOVE, Step::KEEP_ORIGINAL}, KillCase{Change::REMOVE, Step::REPLACE},
+                      KillCase{Change::REMOVE, Step::REOPEN}));
+
+TEST(ProtectionKillMidCopyTest, AStopWhileTheCopyIsWrittenLeavesTheDatabaseAsItWas)
+{
+    TempDir dir;
+    const std::wstring path = MakeNotebook(dir, L"");
+    const int code = Testing::RunInChild(
+        [&]
+        {
+            BackEndHost host(path, L"", {L"new", true, false});
+            int steps = 0;
+            host.mOnProgress = [&]
+            {
+                if (++steps == 5)
+                    _exit(42);
+            };
+            CProtectionCommand(host).Run();
+            return 0;
+        });
+    ASSERT_EQ(code, 42);
+    EXPECT_TRUE(HoldsEveryItem(path, L""));
+    EXPECT_TRUE(FindProtectionLeftover(path).empty());
+}
+
+class ProtectionFolderTest : public ::testing::TestWithParam<Change>
+{
+};
+
+// The folder as it is at each step and while the copy is made: no unprotected file but the database
+// itself, unless the change removes the password; the reopen takes the password just given.
+TEST_P(ProtectionFolderTest, NoUnprotectedFileButTheDatabaseAtAnyStep)
+{
+    const ChangeCase c = CaseOf(GetParam());
+    TempDir dir;
+    const std::wstring path = MakeNotebook(dir, c.before);
+    const std::vector<std::string> allowed =
+        c.before.empty() ? std::vector<std::string>{"a.kvd"} : std::vector<std::string>{};
+
+    BackEndHost host(path, c.before, c.options);
+    int looks = 0;
+    auto look = [&]
+    {
+        ++looks;
+        const std::vector<std::string> plain = PlaintextFiles(dir);
+        for (const std::string& name : plain)
+        {
+            // removing the password makes its copy, and then the database, unprotected
+            if (c.change == Change::REMOVE && (name == "a.kvd" || name == "a.kvd.enctmp"))
+                continue;
+            EXPECT_NE(std::find(allowed.begin(), allowed.end(), name), allowed.end()) << name;
+        }
+    };
+    host.mOnProgress = look;
+    CProtectionCommand command(host);
+    command.ObserveSteps([&](Step) { look(); });
+    EXPECT_EQ(command.Run(), CProtectionCommand::Outcome::CHANGED);
+    look();
+    EXPECT_GT(looks, 5);
+    EXPECT_TRUE(host.mShown.empty());
+    EXPECT_EQ(host.mOpenedWith, std::vector<std::wstring>{c.options.mPassword});
+    EXPECT_FALSE(FileExists(path + L".enctmp"));
+    EXPECT_EQ(FileExists(path + L".enc.bak"), c.options.mCreateBackup);
+    ASSERT_TRUE(host.CloseDatabase());
+    EXPECT_TRUE(HoldsEveryItem(path, c.options.mPassword));
+    if (c.options.mCreateBackup)
+    {
+        // the backup of a database protected now has the new password; the removed one is kept as it was
+        EXPECT_TRUE(HoldsEveryItem(path + L".enc.bak", c.change == Change::REMOVE ? L"old" : L"new"));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Changes, ProtectionFolderTest,
+                         ::testing::Values(Change::PROTECT, Change::PROTECT_NO_BACKUP, Change::CHANGE,
+                                           Change::REMOVE));
+
+// An unprotected backup, asked for, is the original itself, kept under the backup's name.
+TEST(ProtectionBackupTest, AnUnprotectedBackupAskedForIsTheOriginal)
+{
+    TempDir dir;
+    const std::wstring path = MakeNotebook(dir, L"");
+    const std::string before = Bytes(WideToUtf8(path));
+    BackEndHost host(path, L"", {L"new", true, true});
+    EXPECT_EQ(CProtectionCommand(host).Run(), CProtectionCommand::Outcome::CHANGED);
+    EXPECT_EQ(PlaintextFiles(dir), std::vector<std::string>{"a.kvd.enc.bak"});
+    EXPECT_TRUE(Bytes(WideToUtf8(path + L".enc.bak")) == before);
+    ASSERT_TRUE(host.CloseDatabase());
+    EXPECT_TRUE(HoldsEveryItem(path, L"new"));
+}
+
+// ---- what an interrupted change left beside a missing database ----
+
+struct LeftoverCase
+{
+    // "missing", "empty" (no byte), "new" (a database without items), "protected" (one without items but
+    // with a password), "items" (a database with an item) or "other" (bytes that are no database)
+    const char* database;
+    bool backup;       // ".enc.bak" holds data
+    bool converted;    // ".enctmp" holds data
+    const char* found; // the suffix of the leftover offered, or "" for none
+};
+
+class LeftoverTest : public ::testing::TestWithParam<LeftoverCase>
+{
+};
+
+TEST_P(LeftoverTest, TheOriginalIsOfferedFirstAndOnlyBesideADatabaseThatHoldsNothing)
+{
+    const LeftoverCase& c = GetParam();
+    TempDir dir;
+    const std::wstring path = dir.WFile("a.kvd");
+    auto write = [&](const std::string& name, const std::string& bytes)
+    { std::ofstream(dir.File(name), std::ios::binary) << bytes; };
+    const std::string database = c.database;
+    if (database == "empty" || database == "other")
+        write("a.kvd", database == "other" ? "no database" : "");
+    if (database == "new" || database == "protected")
+    {
+        CDbBackend db;
+        ASSERT_EQ(db.OpenDatabase(database == "new" ? path : path + L".plain", L"").mResult, RESULT_OK);
+        if (database == "protected")
+            ASSERT_EQ(db.EncryptDatabaseTo(L"pw", path, nullptr, nullptr).mResult, RESULT_OK);
+    }
+    if (database == "items")
+        MakeNotebook(dir, L"");
+    write("a.kvd.enc.bak", c.backup ? "original" : "");
+    write("a.kvd.enctmp", c.converted ? "converted" : "");
+    const std::string before = Bytes(dir.File("a.kvd"));
+    const std::wstring expected = *c.found ? path + Utf8ToWide(c.found) : std::wstring();
+    EXPECT_EQ(FindProtectionLeftover(path), expected);
+    // the look changes nothing, and makes no database where there was none
+    EXPECT_EQ(FileExists(path), database != "missing");
+    EXPECT_TRUE(Bytes(dir.File("a.kvd")) == before);
+    EXPECT_FALSE(FileExists(path + L".lock"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, LeftoverTest,
+    ::testing::Values(LeftoverCase{"missing", true, true, ".enc.bak"},
+                      LeftoverCase{"missing", false, true, ".enctmp"},
+                      LeftoverCase{"empty", true, false, ".enc.bak"},
+                      LeftoverCase{"empty", false, true, ".enctmp"},
+                      LeftoverCase{"new", true, true, ".enc.bak"}, LeftoverCase{"missing", false, false, ""},
+                      LeftoverCase{"new", false, false, ""}, LeftoverCase{"protected", true, true, ""},
+                      LeftoverCase{"items", true, true, ""}, LeftoverCase{"other", true, true, ""}));
+
+// The state in which a change that renamed the database away and was stopped before the copy took its
+// name left the folder: the original comes back under its name with every item, in one rename.
+TEST(LeftoverRecoveryTest, TheOriginalComesBackWithEveryItem)
+{
+    TempDir dir;
+    const std::wstring path = MakeNotebook(dir, L"old");
+    std::filesystem::rename(WideToUtf8(path), WideToUtf8(path + L".enc.bak"));
+    const std::wstring leftover = FindProtectionLeftover(path);
+    ASSERT_EQ(leftover, path + L".enc.bak");
+    ASSERT_TRUE(RecoverProtectionLeftover(path, leftover));
+    EXPECT_FALSE(FileExists(leftover));
+    EXPECT_TRUE(HoldsEveryItem(path, L"old"));
+    EXPECT_FALSE(RecoverProtectionLeftover(path, leftover));
+    EXPECT_TRUE(HoldsEveryItem(path, L"old"));
 }
 
 } // namespace

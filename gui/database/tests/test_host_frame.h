@@ -23,20 +23,21 @@ class CTestHostFrame : public wxFrame, public IProtectionHost
 public:
     CTestHostFrame() : wxFrame(nullptr, wxID_ANY, "Calvanet Max") { Show(); }
 
-    bool OpenDatabase(const std::wstring& requested) override
+    bool OpenDatabase(const std::wstring& requested, const std::wstring& password = std::wstring()) override
     {
         std::wstring path = requested;
-        if (!PrepareDatabaseOpen(this, path, false) || !OpenDatabaseFile(this, gDb, path))
+        if (!PrepareDatabaseOpen(this, path, false) ||
+            OpenDatabaseFile(this, gDb, path, password) != OpenFileOutcome::OPENED)
             return false;
         MakeDatabaseBackup(this, path);
         SetStopwords(this, gDb);
         SetTitle(OpenDatabaseTitle(path, gDb.IsDatabaseReadOnly(), L"Calvanet Max"));
         return true;
     }
+    // The password command's close: it has asked to save before.
     bool CloseDatabase() override
     {
-        if (!SaveChanges())
-            return false;
+        ++mCloses;
         gDb.CloseDatabase();
         SetTitle("Calvanet Max");
         return true;
@@ -50,7 +51,11 @@ public:
     {
         return Korvel::GetEncryptionOptions(options, this);
     }
-    bool SaveChanges() override { return true; }
+    bool SaveChanges() override
+    {
+        ++mSaveQuestions;
+        return true;
+    }
     Result EncryptDatabaseTo(const std::wstring& target, const EncryptionOptions& options) override
     {
         return Korvel::EncryptDatabaseTo(this, target, options);
@@ -63,6 +68,9 @@ public:
     {
         Korvel::ShowError(wxGetTranslation(leading).ToStdWstring() + L" ", this, result);
     }
+
+    int mSaveQuestions = 0;
+    int mCloses = 0;
 };
 
 } // namespace Korvel::Testing

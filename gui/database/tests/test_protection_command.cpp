@@ -1,8 +1,12 @@
 // The password command on real files, run over a stand-in of the main window with every dialog answered
-// by script: protecting, reopening with the password (and a wrong one once), changing and removing it,
-// the backups it keeps, and each failing step, after which the original is intact and open again, the
-// temporary copy is gone and no unprotected copy of a protected database is left.
+// by script: protecting (the reopen takes the password just given), a mistyped confirmation, opening with
+// a wrong password and trying again, changing and removing the password, the backups it keeps, and each
+// failing step, after which the original is intact and open again, the temporary copy is gone and no
+// unprotected copy of a protected database is left.
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
 
 #include <wx/checkbox.h>
 #include <wx/textctrl.h>
@@ -82,20 +86,23 @@ protected:
     std::wstring mDb;
 };
 
-TEST_F(ProtectionCommandTest, ProtectThenReopenWithThePasswordAndAWrongOneOnce)
+TEST_F(ProtectionCommandTest, ProtectWithoutAskingAgainThenOpenWithAWrongPasswordAndTryAgain)
 {
     MakeDatabase("a.kvd");
     OpenAsUser(L"");
     {
+        // the password and its confirmation are asked once, in the one dialog; one save question
         DialogScript script;
         NewPassword(script, "pw");
-        Prompt(script, "pw");
         EXPECT_EQ(CProtectionCommand(Host()).Run(), Outcome::CHANGED);
+        EXPECT_EQ(script.Shown().size(), 1u);
     }
+    EXPECT_EQ(Host().mSaveQuestions, 1);
     EXPECT_TRUE(gDb.IsDatabaseOpened());
     EXPECT_TRUE(gDb.IsDatabaseEncrypted());
     EXPECT_EQ(gDb.GetDbPath(), mDb);
     EXPECT_FALSE(Exists(".enctmp"));
+    EXPECT_FALSE(Exists(".failed"));
     // the backup of the database that is protected now has its password
     EXPECT_TRUE(Exists(".enc.bak"));
     EXPECT_TRUE(PlaintextFiles().empty());
@@ -105,22 +112,72 @@ TEST_F(ProtectionCommandTest, ProtectThenReopenWithThePasswordAndAWrongOneOnce)
     EXPECT_TRUE(OpensWith(mDb + L".enc.bak", L"pw"));
 
     {
-        // one prompt only, then the box
+        // a wrong password is said, and asked for again
         DialogScript script;
         Prompt(script, "wrong");
         script.MessageBox(wxID_OK, "Calvanet Max");
-        EXPECT_FALSE(Host().OpenDatabase(mDb));
-        ASSERT_EQ(script.Shown().size(), 2u);
+        script.Interact<CEnterPasswordDialog>(
+            [](CEnterPasswordDialog& d)
+            {
+                // nothing is open while the password is asked again
+                EXPECT_FALSE(gDb.IsDatabaseOpened());
+                d.Field()->SetValue("pw");
+                PressButton(d, wxID_OK);
+            });
+        EXPECT_TRUE(Host().OpenDatabase(mDb));
+        ASSERT_EQ(script.Shown().size(), 3u);
         EXPECT_EQ(script.Shown()[1].message, "Database could not be opened. The password is incorrect.");
         EXPECT_TRUE(script.Shown()[1].style & wxICON_ERROR);
-        EXPECT_FALSE(gDb.IsDatabaseOpened());
-    }
-    {
-        DialogScript script;
-        Prompt(script, "pw");
-        EXPECT_TRUE(Host().OpenDatabase(mDb));
         EXPECT_EQ(Host().GetTitle(), "a - Calvanet Max");
     }
+    ASSERT_TRUE(Host().CloseDatabase());
+    {
+        // Cancel is no failure: nothing more is shown
+        DialogScript script;
+        Prompt(script, "wrong");
+        script.MessageBox(wxID_OK, "Calvanet Max");
+        script.Interact<CEnterPasswordDialog>([](CEnterPasswordDialog& d) { PressButton(d, wxID_CANCEL); });
+        EXPECT_EQ(OpenDatabaseFile(&Host(), gDb, mDb), OpenFileOutcome::CANCELLED);
+        EXPECT_EQ(script.Shown().size(), 3u);
+        EXPECT_FALSE(gDb.IsDatabaseOpened());
+    }
+}
+
+TEST_F(ProtectionCommandTest, AMistypedConfirmationIsRefusedInTheDialogAndChangesNothing)
+{
+    MakeDatabase("a.kvd");
+    OpenAsUser(L"");
+    const std::string before = Testing::ReadFileBytes(File(""));
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(mDir.Path()))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+
+    DialogScript script;
+    script.Interact<CPasswordProtectDialog>(
+        [&](CPasswordProtectDialog& d)
+        {
+            d.FirstField()->SetValue("secret");
+            d.SecondField()->SetValue("secert");
+            PressButton(d, wxID_OK);
+            // the dialog stays, and nothing was written meanwhile
+            EXPECT_TRUE(d.IsModal());
+            EXPECT_EQ(PlaintextFiles(), std::vector<std::string>{"a.kvd"});
+            PressButton(d, wxID_CANCEL);
+        });
+    script.MessageBox(wxID_OK, "Password protection");
+    EXPECT_EQ(CProtectionCommand(Host()).Run(), Outcome::CANCELLED);
+    ASSERT_EQ(script.Shown().size(), 2u);
+    EXPECT_EQ(script.Shown()[1].message, "The two passwords you typed are not equal. Please try again.");
+    EXPECT_EQ(Host().mCloses, 0);
+    EXPECT_TRUE(gDb.IsDatabaseOpened());
+    EXPECT_FALSE(gDb.IsDatabaseEncrypted());
+    std::vector<std::string> after;
+    for (const auto& entry : std::filesystem::directory_iterator(mDir.Path()))
+        after.push_back(entry.path().filename().string());
+    std::sort(after.begin(), after.end());
+    EXPECT_EQ(after, names);
+    EXPECT_EQ(Testing::ReadFileBytes(File("")), before);
 }
 
 TEST_F(ProtectionCommandTest, ABackupStaysUnprotectedOnlyWhenTheUserAsksForThat)
@@ -129,7 +186,6 @@ TEST_F(ProtectionCommandTest, ABackupStaysUnprotectedOnlyWhenTheUserAsksForThat)
     OpenAsUser(L"");
     DialogScript script;
     NewPassword(script, "pw", true, true);
-    Prompt(script, "pw");
     EXPECT_EQ(CProtectionCommand(Host()).Run(), Outcome::CHANGED);
     EXPECT_EQ(PlaintextFiles(), std::vector<std::string>{"a.kvd.enc.bak"});
 }
@@ -140,7 +196,6 @@ TEST_F(ProtectionCommandTest, WithoutABackupOnlyTheProtectedDatabaseRemains)
     OpenAsUser(L"");
     DialogScript script;
     NewPassword(script, "pw", false);
-    Prompt(script, "pw");
     EXPECT_EQ(CProtectionCommand(Host()).Run(), Outcome::CHANGED);
     EXPECT_FALSE(Exists(".enc.bak"));
     EXPECT_FALSE(Exists(".enctmp"));
@@ -155,7 +210,6 @@ TEST_F(ProtectionCommandTest, ChangeThePassword)
         DialogScript script;
         Choose(script, 0);
         NewPassword(script, "new");
-        Prompt(script, "new");
         EXPECT_EQ(CProtectionCommand(Host()).Run(), Outcome::CHANGED);
     }
     EXPECT_TRUE(gDb.IsDatabaseEncrypted());
@@ -238,17 +292,9 @@ TEST_P(ProtectionFailureTest, TheOriginalIsIntactAndOpenAndNoCopyIsLeft)
     EXPECT_EQ(gDb.IsDatabaseEncrypted(), c.protectedOriginal);
     EXPECT_FALSE(Exists(".enctmp"));
     EXPECT_FALSE(Exists(".enc.bak"));
-    if (c.protectedOriginal)
-    {
-        EXPECT_TRUE(PlaintextFiles().empty());
-        EXPECT_FALSE(Exists(".failed"));
-    }
-    else
-    {
-        EXPECT_EQ(PlaintextFiles(), std::vector<std::string>{"a.kvd"});
-        // a converted file that did not open is kept for a look, protected
-        EXPECT_EQ(Exists(".failed"), c.step == Step::REOPEN);
-    }
+    EXPECT_FALSE(Exists(".failed"));
+    EXPECT_EQ(PlaintextFiles(),
+              c.protectedOriginal ? std::vector<std::string>{} : std::vector<std::string>{"a.kvd"});
     ASSERT_TRUE(Host().CloseDatabase());
     EXPECT_TRUE(OpensWith(mDb, password));
 }
@@ -257,25 +303,31 @@ INSTANTIATE_TEST_SUITE_P(
     Steps, ProtectionFailureTest,
     ::testing::Values(FailureCase{Step::CONVERSION, false}, FailureCase{Step::CONVERSION, true},
                       FailureCase{Step::CLOSE, false}, FailureCase{Step::CLOSE, true},
-                      FailureCase{Step::FIRST_RENAME, false}, FailureCase{Step::FIRST_RENAME, true},
-                      FailureCase{Step::SECOND_RENAME, false}, FailureCase{Step::SECOND_RENAME, true},
-                      FailureCase{Step::REOPEN, false}, FailureCase{Step::REOPEN, true}));
+                      FailureCase{Step::KEEP_ORIGINAL, true}, FailureCase{Step::REPLACE, false},
+                      FailureCase{Step::REPLACE, true}, FailureCase{Step::REOPEN, true}));
 
-TEST_F(ProtectionCommandTest, ANewPasswordNotTypedAtTheReopenLeavesTheConvertedFileAside)
+TEST_F(ProtectionCommandTest, AProtectedCopyThatDoesNotOpenStaysInPlaceWithoutAnUnprotectedOriginal)
 {
     MakeDatabase("a.kvd");
     OpenAsUser(L"");
     DialogScript script;
     NewPassword(script, "pw");
-    script.Interact<CEnterPasswordDialog>([](CEnterPasswordDialog& d) { PressButton(d, wxID_CANCEL); });
+    // the original without a password was not kept; the user opens the protected database as usual
+    Prompt(script, "pw");
     script.MessageBox(wxID_OK, "Calvanet Max");
-    EXPECT_EQ(CProtectionCommand(Host()).Run(), Outcome::FAILED);
+    CProtectionCommand command(Host());
+    command.SimulateFailure(Step::REOPEN);
+    EXPECT_EQ(command.Run(), Outcome::FAILED);
+    EXPECT_EQ(script.Shown().back().message,
+              "The password protection was updated, but the database could not be opened again with the new "
+              "password.");
     EXPECT_TRUE(gDb.IsDatabaseOpened());
-    EXPECT_FALSE(gDb.IsDatabaseEncrypted());
-    EXPECT_EQ(PlaintextFiles(), std::vector<std::string>{"a.kvd"});
+    EXPECT_TRUE(gDb.IsDatabaseEncrypted());
+    EXPECT_TRUE(PlaintextFiles().empty());
+    EXPECT_FALSE(Exists(".enctmp"));
+    EXPECT_FALSE(Exists(".failed"));
     ASSERT_TRUE(Host().CloseDatabase());
-    EXPECT_TRUE(OpensWith(mDb + L".failed", L"pw"));
-    EXPECT_TRUE(OpensWith(mDb, L""));
+    EXPECT_TRUE(OpensWith(mDb, L"pw"));
 }
 
 TEST_F(ProtectionCommandTest, AFailedBackupLeavesTheProtectedDatabaseAndNoCopy)
@@ -284,7 +336,6 @@ TEST_F(ProtectionCommandTest, AFailedBackupLeavesTheProtectedDatabaseAndNoCopy)
     OpenAsUser(L"");
     DialogScript script;
     NewPassword(script, "pw");
-    Prompt(script, "pw");
     script.MessageBox(wxID_OK, "Error");
     CProtectionCommand command(Host());
     command.SimulateFailure(Step::BACKUP);
@@ -292,6 +343,55 @@ TEST_F(ProtectionCommandTest, AFailedBackupLeavesTheProtectedDatabaseAndNoCopy)
     EXPECT_TRUE(gDb.IsDatabaseEncrypted());
     EXPECT_FALSE(Exists(".enc.bak"));
     EXPECT_TRUE(PlaintextFiles().empty());
+}
+
+// A change of an older kind, stopped between renaming the database away and renaming the copy to its name,
+// left no file under the name: the open offers the original back instead of making an empty database, and
+// offers it again beside the empty database that such an open made.
+TEST_F(ProtectionCommandTest, AnInterruptedChangeIsOfferedForRecoveryAtTheOpen)
+{
+    MakeDatabase("a.kvd", L"old");
+    std::filesystem::rename(File(""), File(".enc.bak"));
+    {
+        // declined: nothing is touched and nothing is made, also where a new database would be
+        DialogScript script;
+        script.MessageBox(wxID_NO, "Calvanet Max");
+        script.MessageBox(wxID_NO, "Calvanet Max");
+        EXPECT_FALSE(Host().OpenDatabase(mDb));
+        std::wstring path = mDb;
+        EXPECT_FALSE(PrepareDatabaseOpen(&Host(), path, true));
+        ASSERT_EQ(script.Shown().size(), 2u);
+        EXPECT_TRUE(script.Shown()[0].message.Contains("a.kvd.enc.bak")) << script.Shown()[0].message;
+        EXPECT_TRUE(script.Shown()[0].style & wxYES_NO);
+    }
+    EXPECT_FALSE(gDb.IsDatabaseOpened());
+    EXPECT_FALSE(Exists(""));
+    EXPECT_TRUE(OpensWith(mDb + L".enc.bak", L"old"));
+
+    // a start on the missing path made an empty database there: declined, it opens as it is
+    {
+        CDbBackend made;
+        ASSERT_EQ(made.OpenDatabase(mDb, L"").mResult, RESULT_OK);
+    }
+    {
+        DialogScript script;
+        script.MessageBox(wxID_NO, "Calvanet Max");
+        EXPECT_TRUE(Host().OpenDatabase(mDb));
+        EXPECT_FALSE(gDb.IsDatabaseEncrypted());
+        ASSERT_TRUE(Host().CloseDatabase());
+    }
+    EXPECT_TRUE(OpensWith(mDb + L".enc.bak", L"old"));
+    {
+        // accepted, the original takes its place
+        DialogScript script;
+        script.MessageBox(wxID_YES, "Calvanet Max");
+        Prompt(script, "old");
+        EXPECT_TRUE(Host().OpenDatabase(mDb));
+    }
+    EXPECT_TRUE(gDb.IsDatabaseEncrypted());
+    EXPECT_FALSE(Exists(".enc.bak"));
+    ASSERT_TRUE(Host().CloseDatabase());
+    EXPECT_TRUE(OpensWith(mDb, L"old"));
 }
 
 } // namespace

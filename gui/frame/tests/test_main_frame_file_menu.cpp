@@ -1,7 +1,7 @@
 // The File commands of the main window on real files under the harness, every dialog answered by script:
 // open through the chooser (and cancelled), the title, the recent submenu and the open-databases list, a
-// recent entry that fails, a new database, compacting, and password protection through the menu with the
-// reopen asking for the password.
+// recent entry that fails (and one whose password prompt is cancelled, which is no failure), a new database,
+// compacting, and password protection through the menu, whose reopen takes the password just given.
 #include "main_frame.h"
 
 #include <gtest/gtest.h>
@@ -142,6 +142,41 @@ TEST_F(FileMenuTest, ARecentEntryThatFailsMayBeRemovedFromTheList)
               true);
 }
 
+TEST_F(FileMenuTest, CancellingThePasswordOfARecentEntryIsNoFailure)
+{
+    const std::wstring plain = MakeDatabase("plain.kvd");
+    const std::wstring path = mDir.WFile("locked.kvd");
+    {
+        CDbBackend db;
+        ASSERT_EQ(db.OpenDatabase(plain, L"").mResult, RESULT_OK);
+        ASSERT_EQ(db.EncryptDatabaseTo(L"pw", path, nullptr, nullptr).mResult, RESULT_OK);
+    }
+    {
+        DialogScript script;
+        script.Interact<wxFileDialog>([&](wxFileDialog& d) { AcceptChooser(d, path); });
+        script.Interact<CEnterPasswordDialog>(
+            [](CEnterPasswordDialog& d)
+            {
+                d.Field()->SetValue("pw");
+                PressButton(d, wxID_OK);
+            });
+        Command(ID_OPEN_DATABASE);
+    }
+    ASSERT_TRUE(gDb.IsDatabaseOpened());
+    Command(ID_CLOSE_DATABASE);
+    const auto& recent = CSettingsHelper::Instance()->GetRecent();
+    ASSERT_EQ(recent.back(), path);
+    const int id = FIRST_RECENT_ID + static_cast<int>(recent.size()) - 1;
+
+    DialogScript script;
+    script.Interact<CEnterPasswordDialog>([](CEnterPasswordDialog& d) { PressButton(d, wxID_CANCEL); });
+    Command(id);
+    // no question whether to remove the entry
+    EXPECT_EQ(script.Shown().size(), 1u);
+    EXPECT_FALSE(gDb.IsDatabaseOpened());
+    EXPECT_EQ(recent.back(), path);
+}
+
 TEST_F(FileMenuTest, NewDatabaseMakesAndOpensTheFile)
 {
     OpenThroughChooser(MakeDatabase("old.kvd"));
@@ -169,12 +204,7 @@ TEST_F(FileMenuTest, ProtectCompactAndReopenWithThePassword)
                 d.SecondField()->SetValue("pw");
                 PressButton(d, wxID_OK);
             });
-        script.Interact<CEnterPasswordDialog>(
-            [](CEnterPasswordDialog& d)
-            {
-                d.Field()->SetValue("pw");
-                PressButton(d, wxID_OK);
-            });
+        // the reopen takes the password just given
         Command(ID_PASSWORD_PROTECT);
         EXPECT_TRUE(script.Done());
     }

@@ -1,7 +1,8 @@
 // The program's main road in the running main window, with the real standard module loaded from a
 // "plugins" folder beside a program folder of the test's own: open a database, select a rich-text item, see
 // its text, edit it, save it with a revision through the save question, and find the revision in the
-// database and the tree and the tab in step with the item.
+// database and the tree and the tab in step with the item; and password protection of a database with an
+// edited item, which asks to save once and opens the protected database again without asking anything.
 #include <filesystem>
 #include <set>
 #include <string>
@@ -11,8 +12,10 @@
 
 #include <wx/checkbox.h>
 #include <wx/richtext/richtextctrl.h>
+#include <wx/textctrl.h>
 #include <wx/utils.h>
 
+#include "choice_dialog.h"
 #include "command_table.h"
 #include "dialog_script.h"
 #include "frame_test_env.h"
@@ -20,6 +23,7 @@
 #include "item_view_frame.h"
 #include "item_view_notebook.h"
 #include "main_frame.h"
+#include "password_dialogs.h"
 #include "main_tree.h"
 #include "plugin_manager.h"
 #include "save_all_dlg.h"
@@ -211,6 +215,71 @@ TEST_F(MainRoadTest, ViewEditAndSaveARichTextItemWithARevision)
     EXPECT_EQ(tree->GetItemText(tree->GetNode(mLetter)), "Letter to Ann (sent)");
     EXPECT_EQ(notebook->GetPageText(notebook->GetSelection()), "Letter to Ann (sent)");
     EXPECT_FALSE(view->IsDirty());
+}
+
+TEST_F(MainRoadTest, PasswordProtectionAsksToSaveOnceAndTheSavedEditIsInTheProtectedFile)
+{
+    const std::wstring path = gDb.GetDbPath();
+    Select(mLetter);
+    IRenderer* view = ViewOf(mLetter);
+    ASSERT_NE(view, nullptr);
+    auto* ctrl = wxDynamicCast(view->FindWindow(kRtfControlId), wxRichTextCtrl);
+    ASSERT_NE(ctrl, nullptr);
+    ctrl->SetInsertionPointEnd();
+    ctrl->WriteText(" Yours, Bo.");
+    ASSERT_TRUE(view->IsDirty());
+    Settle();
+    {
+        // the new password with its confirmation, then the one save question; nothing more
+        DialogScript script;
+        script.Interact<CPasswordProtectDialog>(
+            [](CPasswordProtectDialog& d)
+            {
+                d.FirstField()->SetValue("pw");
+                d.SecondField()->SetValue("pw");
+                Testing::PressButton(d, wxID_OK);
+            });
+        script.Interact<CSaveAllDlg>([](CSaveAllDlg& d) { Testing::PressButton(d, CSaveAllDlg::ID_SAVE); },
+                                     "Save modified items...");
+        Command(ID_PASSWORD_PROTECT);
+        EXPECT_TRUE(script.Done());
+        EXPECT_EQ(script.Shown().size(), 2u);
+    }
+    ASSERT_TRUE(gDb.IsDatabaseOpened());
+    EXPECT_TRUE(gDb.IsDatabaseEncrypted());
+    EXPECT_EQ(gDb.GetDbPath(), path);
+    Item stored;
+    ASSERT_EQ(gDb.ReadItem(mLetter, stored, -1).mResult, RESULT_OK);
+    EXPECT_NE(TextOfBlob(stored.Data_()).find("Yours, Bo."), std::string::npos);
+
+    // an edit not saved at the question is not saved behind the user's back at the close
+    Select(mLetter);
+    view = ViewOf(mLetter);
+    ASSERT_NE(view, nullptr);
+    ctrl = wxDynamicCast(view->FindWindow(kRtfControlId), wxRichTextCtrl);
+    ASSERT_NE(ctrl, nullptr);
+    ctrl->SetInsertionPointEnd();
+    ctrl->WriteText(" P.S.");
+    ASSERT_TRUE(view->IsDirty());
+    Settle();
+    {
+        DialogScript script;
+        script.Interact<CChoiceDialog>([](CChoiceDialog& d)
+                                       { Testing::PressButton(d, CChoiceDialog::kFirstChoiceId + 1); },
+                                       "Password protection");
+        script.Interact<CSaveAllDlg>([](CSaveAllDlg& d)
+                                     { Testing::PressButton(d, CSaveAllDlg::ID_DONT_SAVE); },
+                                     "Save modified items...");
+        Command(ID_PASSWORD_PROTECT);
+        EXPECT_TRUE(script.Done());
+        EXPECT_EQ(script.Shown().size(), 2u);
+    }
+    ASSERT_TRUE(gDb.IsDatabaseOpened());
+    EXPECT_FALSE(gDb.IsDatabaseEncrypted());
+    ASSERT_EQ(gDb.ReadItem(mLetter, stored, -1).mResult, RESULT_OK);
+    const std::string text = TextOfBlob(stored.Data_());
+    EXPECT_NE(text.find("Yours, Bo."), std::string::npos);
+    EXPECT_EQ(text.find("P.S."), std::string::npos);
 }
 
 } // namespace
