@@ -361,7 +361,7 @@ TEST_F(NewItemsTest, DroppedRichTextBecomesARichTextItemUnderTheItemDroppedOn)
     EXPECT_NE(RtfOf(children[0].ItemId_()).find(Testing::InternalLink(mB)), std::string::npos);
 }
 
-TEST_F(NewItemsTest, ADroppedWebAddressMakesAWebPageItemTitledWithADash)
+TEST_F(NewItemsTest, ADroppedWebAddressWhosePageCannotComeInLeavesNoItem)
 {
     Select({mB});
     const std::u16string moz = u"https://example.org/page\nA page";
@@ -372,15 +372,15 @@ TEST_F(NewItemsTest, ADroppedWebAddressMakesAWebPageItemTitledWithADash)
         page->Delete();
         GTEST_SKIP() << "the web-page document would download the page";
     }
-    // Without the web-page document the item stays, and the failure is shown.
+    // Without the web-page document the failure is shown, and the item made for the page, titled "-",
+    // goes again, as the item of a file that fails to import does.
+    const size_t before = ItemCount();
     DialogScript script;
     script.MessageBox(wxID_OK, "Error");
     EXPECT_TRUE(Drop("text/x-moz-url", moz.data(), moz.size() * 2, Nowhere()));
-    const std::vector<Item> children = Children(mB);
-    ASSERT_EQ(children.size(), 1u);
-    const Item item = Read(children[0].ItemId_(), 0x2 | 0x8);
-    EXPECT_EQ(item.KeyText_(), L"-");
-    EXPECT_EQ(item.DataType_(), kHtmlType);
+    EXPECT_EQ(script.Shown().size(), 1u);
+    EXPECT_TRUE(Children(mB).empty());
+    EXPECT_EQ(ItemCount(), before);
 }
 
 TEST_F(NewItemsTest, AnAddressThatIsNotAWebPageIsDroppedAsItsText)
