@@ -1,5 +1,7 @@
 #include "progress_dialog.h"
 
+#include <algorithm>
+
 #include <wx/button.h>
 #include <wx/gauge.h>
 #include <wx/sizer.h>
@@ -61,7 +63,8 @@ void CProgressDialog_Imp::OnProgress(const wxString& text, int value)
 {
     if (mStepLabel->GetLabel() != text)
         mStepLabel->SetLabel(text);
-    mStepGauge->SetValue(value);
+    // The documents' own counts can pass the range; the gauge asserts on any value outside it.
+    mStepGauge->SetValue(std::clamp(value, 0, mStepGauge->GetRange()));
 }
 
 void CProgressDialog_Imp::OnCancel(wxCommandEvent& event)

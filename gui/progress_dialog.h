@@ -28,7 +28,8 @@ public:
                         const wxPoint& pos = wxDefaultPosition, const wxSize& size = wxDefaultSize);
     ~CProgressDialog_Imp() override;
 
-    // Sets the step's text when it differs from the one shown, then the step's gauge. Does not yield.
+    // Sets the step's text when it differs from the one shown, then the step's gauge to the value, kept
+    // within the gauge's range. Does not yield.
     void OnProgress(const wxString& text, int value) override;
     void OnCancel(wxCommandEvent& event);
 

@@ -200,11 +200,13 @@ public:
     // The parent item of dropped content: the target node's item, else the one selected item, else 0.
     uint32_t ChooseDropTarget(const wxTreeItemId& target);
     // Adds an item of the data type under the parent and makes its document (frame: the application the
-    // document sees, none without a window). Null after a failure, which is shown; the item stays when only
-    // the document could not be made, and its id goes into newId (when given) whenever it was added. The
-    // caller deletes the document.
+    // document sees, none without a window). Null after a failure, which is shown; an item whose document
+    // could not be made is removed again. The new item's id goes into newId (when given) with the
+    // document. The caller deletes the document.
     static IDocument* CreateDocumentFromNew(CKvMainFrame* frame, uint32_t parent, const wxString& title,
                                             const wxString& typeId, uint32_t* newId);
+    // Removes a new item whose content did not come in (as a file that fails to import leaves none).
+    static void DiscardNewItem(uint32_t itemId);
 
     // The clipboard and drops (main_frame_clipboard.cpp).
     // Puts the selection of the list (the main tree when null) on the clipboard: operation 0 copies, 1 cuts.

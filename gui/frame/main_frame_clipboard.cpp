@@ -537,13 +537,16 @@ void CKvMainFrame::OnTreePane_UrlDrop(const wxString& address, const wxTreeItemI
         return;
     }
     const uint32_t parent = ChooseDropTarget(target);
-    DocumentPtr document(CreateDocumentFromNew(this, parent, L"-", kHtmlType, nullptr));
+    uint32_t newId = 0;
+    DocumentPtr document(CreateDocumentFromNew(this, parent, L"-", kHtmlType, &newId));
     if (!document)
         return;
     const std::wstring failed = Blank(_("The item could not be added."));
     Result r = document->Load();
     if (IsError(r))
     {
+        document.reset();
+        DiscardNewItem(newId);
         ShowError(failed, this, r);
         return;
     }
@@ -558,7 +561,11 @@ void CKvMainFrame::OnTreePane_UrlDrop(const wxString& address, const wxTreeItemI
         document->SetProgressSubscriber(nullptr);
     }
     if (IsError(r))
+    {
+        document.reset();
+        DiscardNewItem(newId);
         ShowError(failed, this, r);
+    }
 }
 
 void CKvMainFrame::OnTreePane_RtfDrop(const std::string& rtf, const wxTreeItemId& target)
@@ -566,7 +573,8 @@ void CKvMainFrame::OnTreePane_RtfDrop(const std::string& rtf, const wxTreeItemId
     KV_USRENTRY("Korvel::CKvMainFrame::OnTreePane_RtfDrop");
     const uint32_t parent = ChooseDropTarget(target);
     const wxString title = wxString::Format(_("Dropped at %s"), wxString(DropTimeText(std::time(nullptr))));
-    DocumentPtr document(CreateDocumentFromNew(this, parent, title, kRtfType, nullptr));
+    uint32_t newId = 0;
+    DocumentPtr document(CreateDocumentFromNew(this, parent, title, kRtfType, &newId));
     if (!document)
         return;
     Result r = document->Load();
@@ -575,7 +583,11 @@ void CKvMainFrame::OnTreePane_RtfDrop(const std::string& rtf, const wxTreeItemId
     if (Succeeded(r))
         r = document->Save(false);
     if (IsError(r))
+    {
+        document.reset();
+        DiscardNewItem(newId);
         ShowError(Blank(_("The item could not be added.")), this, r);
+    }
 }
 
 void CKvMainFrame::OnTreePane_TextDrop(const wxString& text, const wxTreeItemId& target)
@@ -583,7 +595,8 @@ void CKvMainFrame::OnTreePane_TextDrop(const wxString& text, const wxTreeItemId&
     KV_USRENTRY("Korvel::CKvMainFrame::OnTreePane_TextDrop");
     const uint32_t parent = ChooseDropTarget(target);
     const wxString title = wxString::Format(_("Dropped at %s"), wxString(DropTimeText(std::time(nullptr))));
-    DocumentPtr document(CreateDocumentFromNew(this, parent, title, kPlainTextType, nullptr));
+    uint32_t newId = 0;
+    DocumentPtr document(CreateDocumentFromNew(this, parent, title, kPlainTextType, &newId));
     if (!document)
         return;
     wxString value = text;
@@ -593,7 +606,11 @@ void CKvMainFrame::OnTreePane_TextDrop(const wxString& text, const wxTreeItemId&
     if (Succeeded(r))
         r = document->Save(false);
     if (IsError(r))
+    {
+        document.reset();
+        DiscardNewItem(newId);
         ShowError(Blank(_("The item could not be added.")), this, r);
+    }
 }
 
 } // namespace Korvel

@@ -327,6 +327,13 @@ uint32_t CKvMainFrame::ChooseDropTarget(const wxTreeItemId& target)
     return ChooseDropTargetItem(targetItem, SelectedNodeItems(tree));
 }
 
+void CKvMainFrame::DiscardNewItem(uint32_t itemId)
+{
+    const Result purged = gDb.PurgeBranch(itemId);
+    if (IsError(purged))
+        KV_LOG(LOG_FAILURE) << "The new item of content that did not come could not be removed: " << itemId;
+}
+
 IDocument* CKvMainFrame::CreateDocumentFromNew(CKvMainFrame* frame, uint32_t parent, const wxString& title,
                                                const wxString& typeId, uint32_t* newId)
 {
@@ -350,7 +357,10 @@ IDocument* CKvMainFrame::CreateDocumentFromNew(CKvMainFrame* frame, uint32_t par
     if (!document)
     {
         KV_LOG(LOG_UNEXPECTED) << "!pdoc.IsOk()";
+        // Nothing can ever fill the item: it goes again rather than stay behind empty.
+        DiscardNewItem(item.ItemId_());
         ShowError2(frame, Result(ERR_INTERNAL));
+        return nullptr;
     }
     if (newId)
         *newId = item.ItemId_();

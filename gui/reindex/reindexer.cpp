@@ -1,5 +1,7 @@
 #include "reindexer.h"
 
+#include <algorithm>
+
 #include <wx/app.h>
 #include <wx/gauge.h>
 #include <wx/intl.h>
@@ -103,7 +105,7 @@ bool CReindexer::ReindexItem(uint32_t itemId)
     }
     if (mProgress)
     {
-        mProgress->mOverallGauge->SetValue(mCount - 1);
+        mProgress->mOverallGauge->SetValue(std::min(mCount - 1, mProgress->mOverallGauge->GetRange()));
         mProgress->mOverallLabel->SetLabel(
             wxString::Format(_("Processing item %d of %d"), mCount, static_cast<int>(mItemIds.size())));
         mProgress->mElementLabel->SetLabel(item.KeyText_());

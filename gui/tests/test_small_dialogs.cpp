@@ -194,6 +194,12 @@ TEST_F(SmallDialogsTest, ProgressDialogDisablesTheOtherWindowsForItsLifeAndCance
     EXPECT_EQ(progress->mStepGauge->GetValue(), 40);
     subscriber->OnProgress("Compressing part 1", 70);
     EXPECT_EQ(progress->mStepGauge->GetValue(), 70);
+    // Counts that run past the gauge's ends (the text of a large file) stop at them: the toolkit asserts
+    // on any value outside the range, and the harness fails the test on that.
+    subscriber->OnProgress("Extracting text...", 136);
+    EXPECT_EQ(progress->mStepGauge->GetValue(), 100);
+    subscriber->OnProgress("Extracting text...", -2);
+    EXPECT_EQ(progress->mStepGauge->GetValue(), 0);
 
     EXPECT_FALSE(progress->IsCancelled());
     PressButton(*progress, CProgressDialog_Imp::kCancelId);

@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <new>
 #include <set>
 
 #include <wx/app.h>
@@ -91,6 +92,29 @@ std::wstring FolderTitle(const std::wstring& path)
 
 const wchar_t* const kBadNameText =
     L"The file name is not valid UTF-8, so it cannot be imported. Rename the file and import it again.";
+
+template <typename Step> Result Guarded(const Step& step)
+{
+    // A document that throws has not finished its item: the failure is the file's, and its item goes.
+    try
+    {
+        return step();
+    }
+    catch (const Result& failure)
+    {
+        return failure;
+    }
+    catch (const std::bad_alloc&)
+    {
+        KV_LOG(LOG_UNEXPECTED) << "Out of memory while importing";
+        return Result(ERR_OUT_OF_MEMORY);
+    }
+    catch (const std::exception& e)
+    {
+        KV_LOG(LOG_UNEXPECTED) << "Import failed: " << e.what();
+        return Result(ERR_INTERNAL);
+    }
+}
 
 } // namespace
 
@@ -564,7 +588,7 @@ Result CFilesImporter::ImportDiskFile(const DiskEntry& file, uint32_t parentId)
 
     document->SetProgressSubscriber(mProgress);
     KV_LOG(LOG_DETAIL) << "Loading document";
-    const Result loaded = document->Load();
+    const Result loaded = Guarded([&] { return document->Load(); });
     if (IsError(loaded))
     {
         KV_LOG(LOG_UNEXPECTED) << "Load failed";
@@ -576,7 +600,7 @@ Result CFilesImporter::ImportDiskFile(const DiskEntry& file, uint32_t parentId)
         Fail(file.mName, loaded);
         return Result(RESULT_OK);
     }
-    const Result imported = document->Import(path);
+    const Result imported = Guarded([&] { return document->Import(path); });
     if (IsError(imported))
     {
         document.reset();

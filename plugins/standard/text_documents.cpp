@@ -43,6 +43,15 @@ const wchar_t kDefaultSupportedFiles[] =
     L"*.txt *.c *.cpp *.h *.py *.cs *.bat *.pas *.diz *.nfo *.inf *.ini *.pl *.php *.csv Makefile";
 constexpr size_t kSupportedFilesLimit = 500;
 
+// The most text, as UTF-8, that a text item holds. Notes, even with many pictures in their RTF, stay far
+// below it, while a blob of a few hundred KB can claim and inflate to gigabytes; the editors and the
+// full text take several times the text's size in memory on top of it. The length a blob claims is
+// checked before anything is inflated, and no longer text is written, so every item stays readable.
+constexpr uint32_t kTextLimit = 256u << 20;
+const wchar_t kTextTooLarge[] =
+    L"The content of this item is too large to open (more than 256 MB of text); the item may be damaged.";
+const wchar_t kTextTooLargeToStore[] = L"The text is too large for one item (more than 256 MB).";
+
 // The process-wide cache of the plain-text patterns; filled on first need.
 std::vector<std::wstring>& PatternCache()
 {
@@ -121,12 +130,13 @@ Result ReadTextItem(IDbBackend* db, uint32_t itemId, CAutoDeletePtr<IItem>& item
     if (emptyBlob)
         return Result(RESULT_OK);
     int version = 0;
-    if (!DecodeTextBlob(blob.GetData(), static_cast<size_t>(blob.GetLength()), utf8, version))
-    {
+    const Result decoded =
+        DecodeTextBlob(blob.GetData(), static_cast<size_t>(blob.GetLength()), utf8, version);
+    if (decoded.mResult == ERR_ITEM_VERSION)
         LogVersionMismatch(version, mismatchLevel);
-        return Result(ERR_ITEM_VERSION);
-    }
-    return Result(RESULT_OK);
+    else if (IsError(decoded))
+        KV_LOG(LOG_FAILURE) << "Text item " << itemId << " claims more text than any item holds";
+    return decoded;
 }
 
 // Gives a new item the type's icon; a failure leaves it without one and is not reported.
@@ -154,6 +164,8 @@ Result WriteTextItem(IDbBackend* db, uint32_t itemId, const std::string& utf8, c
     if (!item)
         return Result(ERR_OUT_OF_MEMORY);
     item->ItemId_() = itemId;
+    if (utf8.size() > kTextLimit)
+        return Result(std::wstring(kTextTooLargeToStore));
     const std::string blob = EncodeTextBlob(utf8);
     item->Data_().SetData(reinterpret_cast<const unsigned char*>(blob.data()),
                           static_cast<int32_t>(blob.size()));
@@ -266,21 +278,25 @@ std::string EncodeTextBlob(const std::string& utf8)
     return blob;
 }
 
-bool DecodeTextBlob(const unsigned char* data, size_t size, std::string& utf8, int& version)
+Result DecodeTextBlob(const unsigned char* data, size_t size, std::string& utf8, int& version)
 {
     version = 0;
     Inflater inflater(data, size);
     std::string fields;
     if (!inflater.Fill(fields, 2))
-        return false;
+        return Result(ERR_ITEM_VERSION);
     version = static_cast<int>(GetLittleEndian(reinterpret_cast<const unsigned char*>(fields.data()), 2));
     if (version != kTextBlobVersion || !inflater.Fill(fields, 6))
-        return false;
+        return Result(ERR_ITEM_VERSION);
     const uint32_t length = GetLittleEndian(reinterpret_cast<const unsigned char*>(fields.data()) + 2, 4);
+    // The inflater stops at the length claimed, so this bounds what the blob can make.
+    if (length > kTextLimit)
+        return Result(std::wstring(kTextTooLarge));
     if (!inflater.Fill(fields, 6 + static_cast<size_t>(length)))
-        return false;
-    utf8.assign(fields, 6, length);
-    return true;
+        return Result(ERR_ITEM_VERSION);
+    fields.erase(0, 6);
+    utf8.swap(fields);
+    return Result(RESULT_OK);
 }
 
 std::string RtfBytesToUtf8(const std::string& rtf)

@@ -32,9 +32,10 @@ class ISettings;
 
 // The blob of a text; text-item blobs are compressed, so the bytes differ from the folder blob's.
 std::string EncodeTextBlob(const std::string& utf8);
-// The UTF-8 text of a blob: false (version 0) when it does not inflate to its fields; false with the
-// version read when that is not 1.
-bool DecodeTextBlob(const unsigned char* data, size_t size, std::string& utf8, int& version);
+// The UTF-8 text of a blob: 1069 (version 0) when it does not inflate to its fields; 1069 with the
+// version read when that is not 1; a failure with its text, before anything is inflated, when the
+// blob claims more text than an item holds (256 MB).
+Result DecodeTextBlob(const unsigned char* data, size_t size, std::string& utf8, int& version);
 // RTF bytes as the blob's UTF-8 and back, each ending at the first NUL byte. A character above U+00FF,
 // which no blob of ours holds, reads as "?".
 std::string RtfBytesToUtf8(const std::string& rtf);

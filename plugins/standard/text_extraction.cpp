@@ -1,5 +1,7 @@
 #include "text_extraction.h"
 
+#include <algorithm>
+
 #include <wx/intl.h>
 #include <wx/utils.h>
 
@@ -18,6 +20,14 @@ namespace
 
 // ferrix has its own limit for each outside tool; this one ends a helper that hangs regardless.
 constexpr std::chrono::seconds kHelperLimit{180};
+
+// Both scales below count pieces of text against a guess of a large file (750 chunks of 102,400 units is
+// about 77 MB of text; 1,000 reads of 32 KB through ferrix about 16 MB): a larger file goes past the
+// guess, and the gauge the value goes to takes nothing above 100.
+int32_t StepPercent(int64_t pieces, int64_t piecesAtFull)
+{
+    return static_cast<int32_t>(std::min<int64_t>(100, pieces * 100 / piecesAtFull));
+}
 
 } // namespace
 
@@ -79,7 +89,7 @@ void CTextExtractor::OnTextChunk(const std::wstring& text)
     ++mChunks;
     if (mProgress)
     {
-        const int32_t percent = static_cast<int32_t>(static_cast<int64_t>(mChunks) * 100 / 750);
+        const int32_t percent = StepPercent(mChunks, 750);
         if (percent != mLastPercent && percent % 2 == 0)
         {
             mLastPercent = percent;
@@ -135,7 +145,7 @@ int RetrieveFileFulltext_Remote(const wxString& path, std::wstring& text, IProgr
         [&](const char* bytes, size_t count)
         {
             if (progress)
-                progress->OnProgress(_("Extracting text...") + " (x64)", blocks / 10);
+                progress->OnProgress(_("Extracting text...") + " (x64)", StepPercent(blocks, 1000));
             ++blocks;
             // A code unit cut between two reads is completed by the next one.
             oddByte.append(bytes, count);

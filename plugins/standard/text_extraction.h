@@ -51,7 +51,7 @@ protected:
     void ProcessTextChunk(const std::wstring& piece);
 };
 
-// Collects the text and reports progress: chunks x 100 / 750, each even percentage once.
+// Collects the text and reports progress: chunks x 100 / 750 up to 100, each even percentage once.
 class CTextExtractor : public CTextExtractorBase
 {
 public:

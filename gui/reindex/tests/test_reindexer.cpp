@@ -1,7 +1,7 @@
 // The re-indexer on a real temporary database under the harness, its questions answered by script and its
 // documents standing in for the modules': the confirmation answered Cancel changes nothing, OK renews the
 // titles' and full texts' index rows that were emptied under the back end, and Cancel in the progress
-// dialog stops the run after the current item.
+// dialog stops the run after the current item; counts past the step gauge stop at its ends.
 #include "reindexer.h"
 
 #include <gtest/gtest.h>
@@ -11,6 +11,7 @@
 #include <vector>
 
 #include <wx/frame.h>
+#include <wx/gauge.h>
 
 #include "dialog_script.h"
 #include "gui_pump.h"
@@ -32,13 +33,21 @@ constexpr int32_t kWriteFullText = 0x20;
 const wchar_t* const kTextType = L"Test text";
 const wchar_t* const kUnloadableType = L"Test unloadable";
 
-// Rebuilds its item's full text as "rebuilt" and the item id; presses Cancel of the progress dialog when
-// its item is the one the test names.
+// What the documents report to the progress dialog, and the step gauge's value after each report.
+struct ProgressTrace
+{
+    std::vector<int> mReported;
+    std::vector<int> mShown;
+};
+
+// Rebuilds its item's full text as "rebuilt" and the item id, reporting the trace's values on the way;
+// presses Cancel of the progress dialog when its item is the one the test names.
 class CTestDocument : public IDocument
 {
 public:
-    CTestDocument(uint32_t itemId, bool loads, uint32_t cancelAt, std::vector<uint32_t>& reindexed)
-        : mItemId(itemId), mLoads(loads), mCancelAt(cancelAt), mReindexed(reindexed)
+    CTestDocument(uint32_t itemId, bool loads, uint32_t cancelAt, std::vector<uint32_t>& reindexed,
+                  ProgressTrace& trace)
+        : mItemId(itemId), mLoads(loads), mCancelAt(cancelAt), mReindexed(reindexed), mTrace(trace)
     {
     }
     void Delete() override { delete this; }
@@ -55,6 +64,13 @@ public:
         item.FullText_() = L"rebuilt" + std::to_wstring(mItemId);
         uint32_t revision = 0;
         const Result r = gDb.WriteItem(item, kWriteFullText, false, revision);
+        auto* shown = dynamic_cast<CProgressDialog_Imp*>(mProgress);
+        for (int value : mTrace.mReported)
+        {
+            mProgress->OnProgress("Extracting text...", value);
+            if (shown)
+                mTrace.mShown.push_back(shown->mStepGauge->GetValue());
+        }
         if (mItemId == mCancelAt)
         {
             auto* dialog = dynamic_cast<CProgressDialog_Imp*>(mProgress);
@@ -70,6 +86,7 @@ private:
     bool mLoads;
     uint32_t mCancelAt;
     std::vector<uint32_t>& mReindexed;
+    ProgressTrace& mTrace;
     IProgressSubscriber* mProgress = nullptr;
 };
 
@@ -87,7 +104,8 @@ protected:
             [this](const wxString& type, IDocumentInitStruct* init) -> IDocument*
             {
                 if (type == kTextType || type == kUnloadableType)
-                    return new CTestDocument(init->GetItemId(), type == kTextType, mCancelAt, mReindexed);
+                    return new CTestDocument(init->GetItemId(), type == kTextType, mCancelAt, mReindexed,
+                                             mTrace);
                 return nullptr;
             });
     }
@@ -146,6 +164,7 @@ protected:
     std::vector<uint32_t> mIds;
     std::vector<uint32_t> mReindexed;
     uint32_t mCancelAt = 0;
+    ProgressTrace mTrace;
 };
 
 TEST_F(ReindexerTest, CancelledConfirmationChangesNothing)
@@ -187,6 +206,19 @@ TEST_F(ReindexerTest, CancelInProgressStopsAfterTheCurrentItem)
     EXPECT_TRUE(Found(L"gamma", TITLE).empty());
     EXPECT_TRUE(Found(L"rebuilt" + std::to_wstring(mIds[2]), FULL_TEXT).empty());
     EXPECT_TRUE(mFrame->IsEnabled());
+}
+
+// A document that counts past 100 (the text of a large file) reaches the dialog's gauge, which shows 100:
+// a value beyond the gauge's range is a toolkit assertion, which the program treats as a crash.
+TEST_F(ReindexerTest, ProgressPastTheGaugeStopsAtItsEnds)
+{
+    mTrace.mReported = {40, 100, 113, 2000, -1};
+    Run(wxID_OK);
+    EXPECT_EQ(mReindexed, mIds);
+    std::vector<int> expected;
+    for (size_t i = 0; i < mIds.size(); ++i)
+        expected.insert(expected.end(), {40, 100, 100, 100, 0});
+    EXPECT_EQ(mTrace.mShown, expected);
 }
 
 } // namespace

@@ -1,7 +1,7 @@
 // The files importer on real temporary folders and databases, with korvel.kvp loaded as in the program:
 // a tree with nested folders, empty files, names beyond ASCII and beyond UTF-8, a link loop and files
 // that cannot be read becomes the right outline and the right report; the monitored folder's renames
-// never replace an earlier file; the "Import what?" dialog; Cancel.
+// never replace an earlier file; an 85 MB text file comes in whole; the "Import what?" dialog; Cancel.
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -13,6 +13,7 @@
 #include <wx/filedlg.h>
 
 #include "dialog_script.h"
+#include "file_document.h"
 #include "files_importer.h"
 #include "files_importer_rules.h"
 #include "import_export_test_env.h"
@@ -175,6 +176,70 @@ TEST_F(FilesImporterTest, ImporterOfTheLoadedModuleImportsAndRenames)
     importer->Delete();
     EXPECT_EQ(Outline(), (std::vector<std::wstring>{L"dropped: dropped"}));
     EXPECT_TRUE(std::filesystem::exists(in + "/dropped.txt.done"));
+}
+
+// True when both files hold the same bytes; read a block at a time.
+bool SameBytes(const std::string& a, const std::string& b)
+{
+    std::ifstream left(a, std::ios::binary), right(b, std::ios::binary);
+    std::vector<char> one(1 << 20), other(1 << 20);
+    while (left && right)
+    {
+        left.read(one.data(), static_cast<std::streamsize>(one.size()));
+        right.read(other.data(), static_cast<std::streamsize>(other.size()));
+        if (left.gcount() != right.gcount() ||
+            !std::equal(one.begin(), one.begin() + left.gcount(), other.begin()))
+            return false;
+    }
+    return left.eof() && right.eof();
+}
+
+// 85 MB of text is more than 750 chunks of the text filter, whose count then passed 100 on its way to the
+// progress dialog's gauge: the toolkit's assertion ended the program in the middle of the import, with
+// the item's blob reserved as zero bytes and its title still "-". Through the monitored folder's road,
+// the import now completes and the file comes back out whole.
+TEST_F(FilesImporterTest, AnEightyFiveMegabyteTextFileImportsWhole)
+{
+    const std::string in = Folder("watched");
+    const std::string path = in + "/big.log";
+    {
+        // Long words: the full-text index takes its time per word.
+        std::string block;
+        while (block.size() < (1u << 20))
+            block += "gamma " + std::string(90, 'x') + " " + std::to_string(block.size()) +
+                     std::string(90, 'y') + "\n";
+        std::ofstream out(path, std::ios::binary);
+        for (int megabyte = 0; megabyte < 85; ++megabyte)
+            out << block;
+    }
+    const uintmax_t size = std::filesystem::file_size(path);
+    ASSERT_GT(size, 85u << 20);
+
+    DialogScript none;
+    EXPECT_EQ(Import({path}, true).mResult, RESULT_OK);
+    std::set<uint32_t> roots;
+    mDb.GetChildren(0, roots, 1);
+    ASSERT_EQ(roots.size(), 1u);
+    const uint32_t id = *roots.begin();
+    EXPECT_EQ(Read(id).KeyText_(), L"big");
+    EXPECT_EQ(Read(id).DataType_(), kTypeFile);
+    const std::string blob = Blob(id);
+    ASSERT_GT(blob.size(), 600u);
+    EXPECT_EQ(blob.substr(0, 2), std::string("\x01\x00", 2)) << "the header was written";
+    EXPECT_NE(blob.find_first_not_of('\0', 600), std::string::npos) << "the chunks were written";
+
+    DocumentInitStruct init;
+    init.mApplication = &mApp;
+    init.mItemId = id;
+    CFileDocument document(&init);
+    ASSERT_EQ(document.Load().mResult, RESULT_OK);
+    EXPECT_EQ(document.mFileSize, size);
+    const std::string out = mDir.File("big out.log");
+    ASSERT_EQ(document.Export(wxString::FromUTF8(out)).mResult, RESULT_OK);
+    EXPECT_TRUE(SameBytes(path + ".done", out));
+    std::vector<uint32_t> found;
+    EXPECT_EQ(mDb.Search(L"gamma", found, FULL_TEXT, IItem::NORMAL, {}).mResult, RESULT_OK);
+    EXPECT_EQ(found, std::vector<uint32_t>{id});
 }
 
 TEST_F(FilesImporterTest, ImportedFoldersShareOneIcon)

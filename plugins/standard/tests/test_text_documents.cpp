@@ -1,8 +1,9 @@
 // Plain-text and rich-text items on real temporary databases: their blobs byte for byte against golden
 // ones in both directions, import and export of text files in each encoding, internal links rewritten
-// when items are copied into another database, and the full text of each.
+// when items are copied into another database, the full text of each, and the most text an item holds.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <dirent.h>
 #include <map>
@@ -154,6 +155,94 @@ TEST_F(TextDocuments, BlobsOfOtherWritersAndVersions)
     WriteBlob(id, kGoldenPlainAbc.substr(0, 9));
     EXPECT_EQ(plain->Load().mResult, ERR_ITEM_VERSION);
     EXPECT_EQ(plain->mText, "finished");
+}
+
+// A text blob of the stored format whose fields claim length bytes of text and inflate to them: the
+// RTF piece repeated, deflated a block at a time, so a few hundred KB stand for hundreds of MB.
+std::string InflatingBlob(uint32_t length, const std::string& piece)
+{
+    std::string head = Bytes({1, 0});
+    for (int i = 0; i < 4; ++i)
+        head += static_cast<char>((length >> (8 * i)) & 0xFF);
+    std::string block;
+    while (block.size() < (1u << 20))
+        block += piece;
+    z_stream stream{};
+    EXPECT_EQ(deflateInit(&stream, Z_BEST_COMPRESSION), Z_OK);
+    std::string blob;
+    std::string out(1 << 16, '\0');
+    const auto feed = [&](const std::string& bytes, size_t size, int flush)
+    {
+        stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(bytes.data()));
+        stream.avail_in = static_cast<uInt>(size);
+        do
+        {
+            stream.next_out = reinterpret_cast<Bytef*>(out.data());
+            stream.avail_out = static_cast<uInt>(out.size());
+            deflate(&stream, flush);
+            blob.append(out, 0, out.size() - stream.avail_out);
+        } while (stream.avail_out == 0);
+    };
+    feed(head, head.size(), Z_NO_FLUSH);
+    for (uint64_t left = length; left > 0;)
+    {
+        const size_t size = static_cast<size_t>(std::min<uint64_t>(left, block.size()));
+        left -= size;
+        feed(block, size, left == 0 ? Z_FULL_FLUSH : Z_NO_FLUSH);
+    }
+    deflateEnd(&stream);
+    return blob;
+}
+
+// A blob of some hundred KB that inflates to more text than any item holds (256 MB) is refused with its
+// own message before it is inflated, in both kinds of text item; the item and the document stay as they
+// were.
+TEST_F(TextDocuments, ABlobThatInflatesPastTheTextLimitIsRefused)
+{
+    const std::string bomb = InflatingBlob((256u << 20) + 1, "{\\b bold} and {\\i more} RTF text, ");
+    ASSERT_LT(bomb.size(), 2u << 20);
+    for (const wchar_t* type : {kRich, kPlain})
+    {
+        const uint32_t id = AddItem(L"bomb", type);
+        WriteBlob(id, bomb);
+        const Item before = Read(id);
+        Result loaded;
+        if (type == kRich)
+        {
+            auto rich = Document<CRtfDocument>(id);
+            rich->mRtf = "kept";
+            loaded = rich->Load();
+            EXPECT_TRUE(rich->mRtf == "kept") << rich->mRtf.size() << " bytes";
+        }
+        else
+        {
+            auto plain = Document<CPlainTextDocument>(id);
+            plain->mText = "kept";
+            loaded = plain->Load();
+            EXPECT_TRUE(plain->mText == "kept") << plain->mText.size() << " characters";
+        }
+        EXPECT_EQ(loaded.mResult, ERR_TEXT) << wxString(type);
+        EXPECT_EQ(loaded.mText,
+                  L"The content of this item is too large to open (more than 256 MB of text); the "
+                  L"item may be damaged.");
+        EXPECT_TRUE(Blob(id) == bomb);
+        EXPECT_EQ(Read(id).IconId_(), before.IconId_());
+        EXPECT_EQ(Read(id).KeyText_(), L"bomb");
+    }
+}
+
+// Nor is such a text stored: the item keeps what it held, which it can still open.
+TEST_F(TextDocuments, TextPastTheLimitIsNotStored)
+{
+    const uint32_t id = AddItem(L"large", kRich);
+    WriteBlob(id, kGoldenRtfCafe);
+    auto rich = Document<CRtfDocument>(id);
+    rich->mFullText = "words";
+    rich->mRtf.assign((256u << 20) + 1, 'a');
+    const Result saved = rich->Save(false);
+    EXPECT_EQ(saved.mResult, ERR_TEXT);
+    EXPECT_EQ(saved.mText, L"The text is too large for one item (more than 256 MB).");
+    EXPECT_TRUE(Blob(id) == kGoldenRtfCafe);
 }
 
 TEST_F(TextDocuments, RtfIsStoredUpToItsFirstNulByte)

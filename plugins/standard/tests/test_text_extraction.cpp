@@ -60,14 +60,15 @@ TEST(TextExtraction, CodesOfTheInProcessRoad)
     EXPECT_EQ(RetrieveFileFulltext_Local(dir.WFile("a.pdf"), text, nullptr), 1);
 }
 
-// Progress is chunks x 100 / 750: even percentages only, each once, the first (2) after 15 chunks.
-TEST(TextExtraction, ProgressIsReportedAtEvenPercentages)
+// Progress is chunks x 100 / 750: even percentages only, each once, the first (2) after 15 chunks. A text
+// of more than 750 chunks (about 77 MB) stays at 100, the most the gauge takes.
+TEST(TextExtraction, ProgressIsReportedAtEvenPercentagesUpTo100)
 {
     RecordedProgress progress;
     CTextExtractor extractor(&progress);
     extractor.OnStart();
     std::vector<int> firstChunkOf;
-    for (int chunk = 1; chunk <= 120; ++chunk)
+    for (int chunk = 1; chunk <= 900; ++chunk)
     {
         const size_t before = progress.mSteps.size();
         extractor.OnTextChunk(L"x ");
@@ -80,10 +81,14 @@ TEST(TextExtraction, ProgressIsReportedAtEvenPercentages)
         EXPECT_EQ(step.first, "Extracting text...");
         values.push_back(step.second);
     }
-    EXPECT_EQ(values, (std::vector<int>{2, 4, 6, 8, 10, 12, 14, 16}));
-    ASSERT_FALSE(firstChunkOf.empty());
+    std::vector<int> expected;
+    for (int percent = 2; percent <= 100; percent += 2)
+        expected.push_back(percent);
+    EXPECT_EQ(values, expected);
+    ASSERT_EQ(firstChunkOf.size(), expected.size());
     EXPECT_EQ(firstChunkOf.front(), 15);
-    EXPECT_EQ(extractor.Text().size(), 240u);
+    EXPECT_EQ(firstChunkOf.back(), 750);
+    EXPECT_EQ(extractor.Text().size(), 1800u);
 }
 
 TEST(TextExtraction, AMissingHelperGivesCode4)
@@ -161,6 +166,25 @@ TEST_F(FakeHelper, AHangingHelperIsEndedAndLeavesNoText)
               2);
     EXPECT_EQ(text, L"");
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(30));
+}
+
+// A helper's output counts in reads of 32 KB, 1,000 of them to 100: a longer text stays at 100.
+TEST_F(FakeHelper, ProgressOfALongTextStaysWithin100)
+{
+    const std::wstring talkative = Helper("talkative", "head -c 48000000 /dev/zero");
+    std::wstring text;
+    RecordedProgress progress;
+    EXPECT_EQ(RetrieveFileFulltext_Remote(mDir.WFile("x.doc"), text, &progress, talkative,
+                                          std::chrono::seconds(60)),
+              0);
+    EXPECT_EQ(text.size(), 24000000u);
+    ASSERT_GT(progress.mSteps.size(), 1000u);
+    for (const auto& step : progress.mSteps)
+    {
+        ASSERT_GE(step.second, 0);
+        ASSERT_LE(step.second, 100) << "at report " << (&step - progress.mSteps.data());
+    }
+    EXPECT_EQ(progress.mSteps.back().second, 100);
 }
 
 TEST_F(FakeHelper, CodeUnitsCutBetweenReadsAndSilentHelpers)
