@@ -19,7 +19,8 @@ const wxCmdLineEntryDesc kCommandLine[] = {
 
 } // namespace
 
-CommandLine ParseCommandLine(wxCmdLineParser& parser, const std::vector<std::wstring>& args)
+CommandLine ParseCommandLine(wxCmdLineParser& parser, const std::vector<std::wstring>& args,
+                             const std::wstring& startFolder)
 {
     KV_ENTRY("Korvel::CKvApp::ParseCommandLine");
     std::vector<std::wstring> copies(args);
@@ -43,8 +44,31 @@ CommandLine ParseCommandLine(wxCmdLineParser& parser, const std::vector<std::wst
     line.mHasWindowTitle = parser.Found("wt", &title);
     line.mWindowTitle = title.ToStdWstring();
     if (parser.GetParamCount() > 0)
-        line.mDatabase = parser.GetParam(0).ToStdWstring();
+        line.mDatabase = ResolveAgainstFolder(startFolder, parser.GetParam(0).ToStdWstring());
     return line;
+}
+
+std::wstring ResolveAgainstFolder(const std::wstring& folder, const std::wstring& path)
+{
+    if (path.empty() || path.front() == L'/' || folder.empty() || folder.front() != L'/')
+        return path;
+    std::wstring joined = folder;
+    size_t start = 0;
+    while (start <= path.size())
+    {
+        size_t end = path.find(L'/', start);
+        if (end == std::wstring::npos)
+            end = path.size();
+        const std::wstring level = path.substr(start, end - start);
+        if (!level.empty() && level != L".")
+        {
+            if (joined.back() != L'/')
+                joined += L'/';
+            joined += level;
+        }
+        start = end + 1;
+    }
+    return joined;
 }
 
 } // namespace Korvel

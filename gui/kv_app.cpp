@@ -137,12 +137,12 @@ CKvApp::CKvApp() = default;
 
 CKvApp::~CKvApp() = default;
 
-void CKvApp::ParseCommandLine()
+void CKvApp::ParseCommandLine(const std::wstring& startFolder)
 {
     std::vector<std::wstring> args;
     for (int i = 0; i < argc; ++i)
         args.push_back(argv[i].ToStdWstring());
-    mCommandLine = Korvel::ParseCommandLine(mCmdLineParser, args);
+    mCommandLine = Korvel::ParseCommandLine(mCmdLineParser, args, startFolder);
 }
 
 bool CKvApp::OnInit()
@@ -157,7 +157,9 @@ bool CKvApp::OnInit()
     // 4.
     InitLogFile(0);
     DeleteOldLogs();
-    // 5. Catalogs, modules, helper programs and "help.kvd" are found beside the program.
+    // 5. Catalogs, modules, helper programs and "help.kvd" are found beside the program; a database named
+    // on the command line is found from the folder the user started the program in.
+    const std::wstring startFolder = wxGetCwd().ToStdWstring();
     const std::wstring programFolder = Shell::ProgramFolder();
     if (programFolder.empty() || !wxSetWorkingDirectory(programFolder))
         KV_LOG(LOG_FAILURE) << "Cannot work in the program's folder: " << programFolder;
@@ -171,7 +173,7 @@ bool CKvApp::OnInit()
     // 7.
     wxInitAllImageHandlers();
     // 8., 9.
-    ParseCommandLine();
+    ParseCommandLine(startFolder);
     gTestMode.Set(mCommandLine.mTestMode);
     // 10., 11.
     wxFileTranslationsLoader::AddCatalogLookupPathPrefix("languages");

@@ -93,7 +93,7 @@ public:
     static void DeleteOldLogs();
 
 private:
-    void ParseCommandLine();
+    void ParseCommandLine(const std::wstring& startFolder);
 
     wxLocale mLocale;
     CKvMainFrame* mMainFrame = nullptr;

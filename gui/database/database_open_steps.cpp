@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 
+#include <wx/control.h>
 #include <wx/filedlg.h>
 #include <wx/menu.h>
 #include <wx/msgdlg.h>
@@ -215,8 +216,9 @@ void FillRecentMenu(wxMenu& menu, const std::vector<std::wstring>& recent)
     while (menu.GetMenuItemCount() > 0)
         menu.Destroy(menu.FindItemByPosition(0));
     int id = kFirstRecentId;
+    // A "&" of a file name ("R&D_notes.kvd") is a character, not the mark of a shortcut letter.
     for (const std::wstring& path : recent)
-        menu.Append(id++, path);
+        menu.Append(id++, wxControl::EscapeMnemonics(path));
     if (recent.empty())
     {
         menu.Append(kFirstRecentId, Tr("<no items>"));

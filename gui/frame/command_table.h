@@ -71,7 +71,9 @@ enum CommandId : int
     ID_CONTACT = 475,
     ID_MONITORED_FOLDER_TIMER = 478,
     ID_CLOSE_TAB = 479,
-    ID_QUIT = 5006,
+    // Not the toolkit's stock exit id: GTK would give that entry a Ctrl+Q of its own, which the keys
+    // dialog neither shows nor can change.
+    ID_QUIT = 480,
     ID_ABOUT = 5014,
     ID_SEARCH_BOX = 10001,
     ID_MAIN_TREE = 10002,

@@ -463,7 +463,16 @@ void CKvMainFrame::OnTreePane_SelChanged(wxTreeEvent&)
     }
     // The middle button or Alt asks for a new tab.
     const bool newTab = wxGetMouseState().MiddleIsDown() || wxGetKeyState(WXK_ALT);
-    EnsureItemView()->RenderItem(tree->GetNodeItemId(selections[0]), newTab);
+    // A failure of the view is the user's to see, as in every other handler, not the end of the program.
+    try
+    {
+        EnsureItemView()->RenderItem(tree->GetNodeItemId(selections[0]), newTab);
+    }
+    catch (const Result& r)
+    {
+        if (r.mResult != ERR_ROOT)
+            ShowError2(this, r);
+    }
 }
 
 void CKvMainFrame::DbEvent_OnCloseDatabase()

@@ -53,11 +53,10 @@ CReindexer::CReindexer(wxWindow* parent) : mParent(parent), mDb(&gDb)
 {
     KV_ENTRY("Korvel::CReindexer::CReindexer");
     const int answer = wxMessageBox(
-        "The full-text search index will now be recreated.\n\nPlease note that normally you do not have to "
-        "run "
-        "this operation, because the index is automatically kept up-to-date at all times by Calvanet. \n\n"
-        "Please press OK to start reindexing.",
-        "Reindex", wxOK | wxCANCEL | wxICON_INFORMATION, mParent);
+        _("The full-text search index will now be recreated.\n\nPlease note that normally you do not have to "
+          "run this operation, because the index is automatically kept up-to-date at all times by Calvanet. "
+          "\n\nPlease press OK to start reindexing."),
+        _("Reindex"), wxOK | wxCANCEL | wxICON_INFORMATION, mParent);
     if (answer == wxOK)
         Reindex();
 }

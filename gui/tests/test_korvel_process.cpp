@@ -21,6 +21,7 @@
 
 #include "crash_env.h"
 #include "registry_store.h"
+#include "storix/db_backend.h"
 #include "temp_dir.h"
 #include "utf.h"
 
@@ -264,6 +265,47 @@ INSTANTIATE_TEST_SUITE_P(
         CommandLineRunCase{{"-wt", "Ignored"}, {}, {"Window title:", "Executing in Test mode"}},
         CommandLineRunCase{{"a.kvd", "b.kvd"}, {"Error parsing command-line parameters (1)"}, {}},
         CommandLineRunCase{{"--unknown"}, {"Error parsing command-line parameters (1)"}, {}}));
+
+// The program itself, copied with its module into a folder of its own, started in another folder with the
+// name of a database there: it opens that database, not one of that name beside the program.
+TEST(KorvelProcessTest, ADatabaseNamedRelativelyIsOpenedFromTheStartingFolder)
+{
+    ProgramRun run;
+    const std::string program = run.mDir.File("program");
+    ASSERT_EQ(mkdir(program.c_str(), 0700), 0);
+    ASSERT_EQ(mkdir((program + "/plugins").c_str(), 0700), 0);
+    std::ofstream(program + "/korvel", std::ios::binary) << ReadWholeFile(KORVEL_PROGRAM);
+    chmod((program + "/korvel").c_str(), 0700);
+    std::ofstream(program + "/plugins/korvel.kvp", std::ios::binary)
+        << ReadWholeFile(std::string(KORVEL_BIN_DIR) + "/plugins/korvel.kvp");
+    const std::string database = run.mDir.File("work/notes.kvd");
+    {
+        CDbBackend db;
+        ASSERT_EQ(db.OpenDatabase(Utf8ToWide(database), L"").mResult, RESULT_OK);
+        ASSERT_EQ(db.CloseDatabase().mResult, RESULT_OK);
+    }
+    const std::string connection = run.mDir.File("autotest");
+    ASSERT_EQ(mkdir(connection.c_str(), 0700), 0);
+
+    const pid_t pid =
+        run.Start(program + "/korvel", {"-t", "notes.kvd"}, {{"KORVEL_AUTOTEST_DIR", connection}});
+    // Opening selects the root, which names the database file, in the test-mode selection file.
+    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    bool selected = false;
+    while (!selected && std::chrono::steady_clock::now() < limit && waitpid(pid, nullptr, WNOHANG) == 0)
+    {
+        selected = Contains(ReadWholeFile(connection + "/autotest_selection.txt"), "\tnotes.kvd");
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    kill(pid, SIGKILL);
+    waitpid(pid, nullptr, 0);
+    EXPECT_TRUE(selected);
+    const std::string log = run.LastLog();
+    EXPECT_TRUE(Contains(log, "Working directory: " + program)) << log;
+    EXPECT_TRUE(Contains(log, "Path: " + database + ", new: 1")) << log;
+    struct stat st;
+    EXPECT_NE(stat((program + "/notes.kvd").c_str(), &st), 0) << "a database made beside the program";
+}
 
 TEST(KorvelProcessTest, OldLogsAreDeletedAtStartAndSwitchingLoggingStartsNewFiles)
 {

@@ -62,6 +62,46 @@ INSTANTIATE_TEST_SUITE_P(
         CommandLineCase{{L"-t", L"--frobnicate"}, false, true, false, L"", L""},
         CommandLineCase{{L"-wt"}, false, false, false, L"", L""}));
 
+struct ResolveCase
+{
+    std::wstring folder;
+    std::wstring path;
+    std::wstring resolved;
+};
+
+class ResolveTest : public ::testing::TestWithParam<ResolveCase>
+{
+};
+
+TEST_P(ResolveTest, RelativePathsNameFilesOfTheStartingFolder)
+{
+    EXPECT_EQ(ResolveAgainstFolder(GetParam().folder, GetParam().path), GetParam().resolved);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, ResolveTest,
+    ::testing::Values(ResolveCase{L"/home/u", L"notes.kvd", L"/home/u/notes.kvd"},
+                      ResolveCase{L"/home/u/", L"notes.kvd", L"/home/u/notes.kvd"},
+                      ResolveCase{L"/", L"notes.kvd", L"/notes.kvd"},
+                      ResolveCase{L"/home/u", L"./R&D ü/./notes.kvd", L"/home/u/R&D ü/notes.kvd"},
+                      ResolveCase{L"/home/u", L"sub//notes.kvd", L"/home/u/sub/notes.kvd"},
+                      // ".." may climb out of a link: it is left to the file system.
+                      ResolveCase{L"/home/u/link", L"../notes.kvd", L"/home/u/link/../notes.kvd"},
+                      ResolveCase{L"/home/u", L"/data/notes.kvd", L"/data/notes.kvd"},
+                      ResolveCase{L"/home/u", L"", L""},
+                      // An unknown starting folder leaves the path as given.
+                      ResolveCase{L"", L"notes.kvd", L"notes.kvd"},
+                      ResolveCase{L"relative", L"notes.kvd", L"notes.kvd"}));
+
+TEST(CommandLineTest, TheDatabaseIsResolvedAgainstTheStartingFolder)
+{
+    wxCmdLineParser parser;
+    const CommandLine line =
+        ParseCommandLine(parser, {L"/opt/korvel/korvel", L"-t", L"notes.kvd"}, L"/home/u/Documents");
+    EXPECT_TRUE(line.mParsed);
+    EXPECT_EQ(line.mDatabase, L"/home/u/Documents/notes.kvd");
+}
+
 TEST(AppLanguageTest, StoredNumbersMapToTheToolkitsLanguages)
 {
     const std::vector<std::pair<long, int>> rows = {

@@ -19,6 +19,22 @@ wxString Join(const wxString& folder, const wxString& name)
     return wxFileName(folder, name).GetFullPath();
 }
 
+// An imported file's title keeps its extension ("notes.txt"): then the title's own ending takes the
+// place of the pattern's extension, so that it is neither added again nor changed in case.
+void KeepTitleExtension(wxString& pattern, wxString& name)
+{
+    const int at = pattern.Find("%s");
+    if (at == wxNOT_FOUND)
+        return;
+    const size_t extensionStart = static_cast<size_t>(at) + 2;
+    const size_t length = pattern.length() - extensionStart;
+    if (length == 0 || name.length() <= length ||
+        name.Right(length).Lower() != pattern.Mid(extensionStart).Lower())
+        return;
+    pattern = pattern.Left(extensionStart) + name.Right(length);
+    name = name.Left(name.length() - length);
+}
+
 } // namespace
 
 void ForbiddenToUnderscores(std::wstring& text)
@@ -44,10 +60,12 @@ std::wstring ExportNameText(const std::wstring& title, int32_t status, uint32_t 
     return text;
 }
 
-bool ChooseExportPath(const wxString& pattern, const wxString& folder, const std::wstring& text,
+bool ChooseExportPath(const wxString& givenPattern, const wxString& folder, const std::wstring& text,
                       const std::function<bool(const wxString&)>& exists, wxString& path)
 {
-    const wxString name(text);
+    wxString pattern = givenPattern;
+    wxString name(text);
+    KeepTitleExtension(pattern, name);
     path = Join(folder, wxString::Format(pattern, name));
     if (!exists(path))
         return true;

@@ -1,6 +1,7 @@
 // File names for exported items. A name is the item's title, cut to 35 characters and cleaned of the
-// characters file systems refuse, put into the type's pattern ("%s.txt", "%s.rtf", "%s.eml"); a revision
-// or a deleted item carries "[rev<id>]_" or "[del<id>]_" in front. When the name exists in the folder,
+// characters file systems refuse, put into the type's pattern ("%s.txt", "%s.rtf", "%s.eml"); a title that
+// already ends with the pattern's extension (any case) keeps it once; a revision or a deleted item carries
+// "[rev<id>]_" or "[del<id>]_" in front. When the name exists in the folder,
 // "2_", "3_" ... "100_" go in front of the pattern; after that the export fails rather than overwrite.
 #pragma once
 
@@ -26,7 +27,8 @@ void ForbiddenToUnderscores(std::wstring& text);
 std::wstring ExportNameText(const std::wstring& title, int32_t status, uint32_t itemId);
 
 // The first free path for the text in the folder: the pattern alone, then "%d_" + pattern with 2 to 100;
-// false when all are taken (logged). exists answers whether a path is taken.
+// false when all are taken (logged). A text ending with the pattern's extension (any case), and longer than
+// it, gives its own ending in place of the extension. exists answers whether a path is taken.
 bool ChooseExportPath(const wxString& pattern, const wxString& folder, const std::wstring& text,
                       const std::function<bool(const wxString&)>& exists, wxString& path);
 

@@ -78,8 +78,8 @@ public:
     // Reads the file as bytes (UTF-32, UTF-16 or UTF-8 by its mark; UTF-8 else Windows-1252), line ends
     // as line feeds; 1063 when it cannot be read.
     Result Import(const wxString& path) override;
-    // Nothing for an empty text; else "%s.txt" in an existing folder, or the path itself, with line
-    // ends as CR LF; 1064 when it cannot be written.
+    // Nothing for an empty text; else "%s.txt" in an existing folder, or the path itself, line feeds
+    // written as they are; 1064 when it cannot be written.
     Result Export(const wxString& path) override;
 
     static uint8_t SupportsFilename(const wxString& path);

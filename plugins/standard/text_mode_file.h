@@ -1,5 +1,6 @@
-// An output file in the text mode of the system the exported files are read on: every line feed is
-// written as carriage return and line feed; nothing else changes (UTF-8, no byte-order mark).
+// An output file for exported text. Text mode on this system writes the bytes as they are: line feeds
+// stay line feeds, so that a file exported after an import is the file that was imported (UTF-8, no
+// byte-order mark).
 #pragma once
 
 #include <cstdio>
@@ -21,7 +22,7 @@ public:
     // Creates or empties the file; false when it cannot be opened.
     bool Open(const wxString& path);
     bool IsOpen() const { return mFile != nullptr; }
-    // The number of bytes of text written (line feeds counted once); less than the size on failure.
+    // The number of bytes written; less than the size on failure.
     size_t Write(const std::string& bytes);
     // False when the buffered bytes could not be written.
     bool Close();

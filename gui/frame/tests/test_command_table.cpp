@@ -56,7 +56,7 @@ TEST(IdBlocks, EachIdFallsInItsBlockAndTheGapsInNone)
         {305, IdBlock::Import},       {354, IdBlock::Import},       {356, IdBlock::Export},
         {405, IdBlock::Export},       {406, IdBlock::None},         {412, IdBlock::ToolCommand},
         {461, IdBlock::ToolCommand},  {115, IdBlock::Recent},       {164, IdBlock::Recent},
-        {165, IdBlock::None},         {101, IdBlock::None},         {5006, IdBlock::None},
+        {165, IdBlock::None},         {101, IdBlock::None},         {480, IdBlock::None},
     };
     for (const auto& c : cases)
         EXPECT_EQ(BlockOfId(c.mId), c.mBlock) << c.mId;
@@ -102,7 +102,7 @@ TEST(MenuLayout, FileViewAndHelpMenusHaveTheirFixedLayout)
     const std::vector<MenuSpec> menus = BuildMenuLayout(PluginLists(), false);
     ASSERT_EQ(menus.size(), 5u);
     EXPECT_EQ(menus[0].mTitle, L"File");
-    EXPECT_EQ(Shape(menus[0].mLines), "101 102 104 105 - 106 107 108 - 109 110 - 111 112 113 114 - R - 5006");
+    EXPECT_EQ(Shape(menus[0].mLines), "101 102 104 105 - 106 107 108 - 109 110 - 111 112 113 114 - R - 480");
     EXPECT_EQ(menus[2].mTitle, L"View");
     EXPECT_EQ(Shape(menus[2].mLines),
               "285 286 - 290 287 288 289 - [291 294 292 293] - 295 - 296 297 298 - 299");

@@ -3,7 +3,7 @@
 // command; the command states follow the tree's selection and the open database at idle time; the
 // toolbar's customisation is stored and the rebuilt toolbar keeps its search box; a read failure that
 // persists through many idle updates shows one error box; a file of another program with NULL titles
-// shows every item.
+// shows every item; a selection whose view fails shows the error.
 #include "main_frame.h"
 
 #include <gtest/gtest.h>
@@ -537,6 +537,56 @@ TEST_F(MainFrameTest, TheExtraMouseButtonsAreSwallowedWithoutAnItemView)
     EXPECT_EQ(MainWindowFilterEvent(mFrame, forward), 1);
     EXPECT_EQ(MainWindowFilterEvent(mFrame, plain), -1);
     EXPECT_EQ(MainWindowFilterEvent(nullptr, back), -1) << "no window yet";
+}
+
+// A selection whose item cannot be shown: the view's maker throws the failure, as a module's may.
+class FrameSelectionTest : public Testing::FrameOnDiskTest
+{
+protected:
+    void TearDown() override
+    {
+        CKvMainFrame::SetViewRendererFactory([](const wxString&, IRendererInitStruct* init) -> IRenderer*
+                                             { return new Testing::CEmptyTestView(init); });
+        FrameOnDiskTest::TearDown();
+    }
+
+    // The window's item view keeps the maker it was made with: the code thrown is read at each rendering.
+    void ThrowOnRendering(Results code)
+    {
+        mThrown = code;
+        CKvMainFrame::SetViewRendererFactory([this](const wxString&, IRendererInitStruct*) -> IRenderer*
+                                             { throw Result(mThrown); });
+    }
+
+    Results mThrown = RESULT_OK;
+};
+
+TEST_F(FrameSelectionTest, AFailedRenderingShowsTheErrorBoxAndTheRootsFailureNone)
+{
+    const std::wstring path = mDir.WFile("selection.kvd");
+    uint32_t first = 0;
+    uint32_t second = 0;
+    {
+        CDbBackend db;
+        ASSERT_EQ(db.OpenDatabase(path, L"").mResult, RESULT_OK);
+        first = Add(db, 0, L"first");
+        second = Add(db, 0, L"second");
+    }
+    ASSERT_TRUE(mFrame->OpenDatabase(path, false));
+    ThrowOnRendering(ERR_FILE_READ);
+    {
+        DialogScript script;
+        script.MessageBox(wxID_OK, "Error");
+        Select({first});
+        ASSERT_TRUE(script.Done());
+        EXPECT_EQ(script.Shown().at(0).message, "Could not read from file. ");
+    }
+    ThrowOnRendering(ERR_ROOT);
+    {
+        DialogScript none;
+        Select({second});
+    }
+    EXPECT_TRUE(mFrame->CloseDatabase());
 }
 
 } // namespace

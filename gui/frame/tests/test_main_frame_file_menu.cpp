@@ -92,6 +92,20 @@ TEST_F(FileMenuTest, OpenAndCloseThroughTheMenu)
     EXPECT_FALSE(ListedAsOpen(path));
 }
 
+// A "&" in a path is a character of the file name, not the mark of a menu shortcut; the entry opens it.
+TEST_F(FileMenuTest, ARecentEntryShowsItsPathAsItIs)
+{
+    const std::wstring path = MakeDatabase("R&D_notes.kvd");
+    OpenThroughChooser(path);
+    Command(ID_CLOSE_DATABASE);
+    wxMenu& recent = RecentMenu();
+    wxMenuItem* entry = recent.FindItemByPosition(recent.GetMenuItemCount() - 1);
+    EXPECT_EQ(entry->GetItemLabelText(), path);
+    EXPECT_TRUE(entry->GetItemLabelText().EndsWith("/R&D_notes.kvd"));
+    Command(entry->GetId());
+    EXPECT_EQ(gDb.GetDbPath(), path);
+}
+
 TEST_F(FileMenuTest, OneDatabaseHasOneRecentEntryWhateverItsSpelling)
 {
     const std::wstring path = MakeDatabase("Linked.kvd");

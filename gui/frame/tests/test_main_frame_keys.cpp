@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <dlfcn.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -100,6 +101,20 @@ protected:
         return entry ? entry->ToRawString() : wxString();
     }
 
+    // How many accelerators of the key (lower case) with Ctrl the toolkit holds for the menu, whatever the
+    // labels say: GTK gives stock entries keys of its own that never show in a label.
+    static unsigned ToolkitCtrlAccelerators(const wxMenu& menu, unsigned key)
+    {
+        using Query = void* (*)(GtkAccelGroup*, unsigned, unsigned, unsigned*);
+        static const auto query = reinterpret_cast<Query>(dlsym(RTLD_DEFAULT, "gtk_accel_group_query"));
+        EXPECT_NE(query, nullptr);
+        constexpr unsigned kControlMask = 1u << 2;
+        unsigned count = 0;
+        if (query && menu.m_accel)
+            query(menu.m_accel, key, kControlMask, &count);
+        return count;
+    }
+
     static std::wstring Stored(const wchar_t* id)
     {
         std::wstring key = L"<none>";
@@ -165,6 +180,33 @@ TEST_F(FrameKeysTest, TheMenusShowTheDefaultKeystrokesAsAccelerators)
     EXPECT_EQ(Accelerator(ID_RENAME), "");
     // A plain entry keeps the key of its label.
     EXPECT_EQ(Label(ID_HELP), "Help\tF1");
+}
+
+// Exit has no keystroke by default: none shows in the keys dialog, and the toolkit adds none of its own.
+TEST_F(FrameKeysTest, ExitHasOnlyTheKeystrokeTheUserAssigns)
+{
+    wxMenu* file = mFrame->GetMenuBar()->GetMenu(0);
+    EXPECT_EQ(Label(ID_QUIT), "Exit");
+    EXPECT_EQ(ToolkitCtrlAccelerators(*file, 'q'), 0u);
+
+    DialogScript script;
+    wxString before;
+    wxString assigned;
+    WithKeysDialog(
+        script,
+        [&](CCustomKeysDlg& dialog)
+        {
+            Choose(dialog.GetCategoriesList(), "File menu");
+            Choose(dialog.GetCommandsList(), "Exit");
+            before = Field(dialog);
+            Strike(dialog, 'Q', true, false, false);
+            assigned = Field(dialog);
+        },
+        wxID_OK);
+    EXPECT_EQ(before, "");
+    EXPECT_EQ(assigned, "Assigned: Ctrl-Q");
+    EXPECT_EQ(Label(ID_QUIT), "Exit\tCtrl-Q");
+    EXPECT_EQ(ToolkitCtrlAccelerators(*file, 'q'), 1u);
 }
 
 TEST_F(FrameKeysTest, TheDialogListsTheMenusCategoriesAndTheirCommands)

@@ -8,10 +8,14 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <cstdint>
+#include <map>
+#include <string>
 #include <vector>
 
 #include <wx/frame.h>
 #include <wx/gauge.h>
+#include <wx/translation.h>
 
 #include "dialog_script.h"
 #include "gui_pump.h"
@@ -166,6 +170,89 @@ protected:
     uint32_t mCancelAt = 0;
     ProgressTrace mTrace;
 };
+
+// The program's catalog for one language, held in memory: the bytes of a compiled message catalog with
+// the given texts and their translations.
+class CMemoryCatalogLoader : public wxTranslationsLoader
+{
+public:
+    CMemoryCatalogLoader(const std::string& language, std::map<std::string, std::string> texts)
+        : mLanguage(language)
+    {
+        texts[""] = "Content-Type: text/plain; charset=UTF-8\n";
+        const uint32_t count = static_cast<uint32_t>(texts.size());
+        const uint32_t originals = 28;
+        const uint32_t translations = originals + 8 * count;
+        std::string strings;
+        std::vector<uint32_t> table;
+        uint32_t at = translations + 8 * count;
+        for (const bool translated : {false, true})
+        {
+            for (const auto& [text, translation] : texts)
+            {
+                const std::string& piece = translated ? translation : text;
+                table.insert(table.end(), {static_cast<uint32_t>(piece.size()), at});
+                strings += piece + '\0';
+                at += static_cast<uint32_t>(piece.size()) + 1;
+            }
+        }
+        for (const uint32_t word : {0x950412deu, 0u, count, originals, translations, 0u, 0u})
+            Put(word);
+        for (const uint32_t word : table)
+            Put(word);
+        mBytes += strings;
+    }
+    wxMsgCatalog* LoadCatalog(const wxString& domain, const wxString& language) override
+    {
+        if (domain != "korvel" || language != mLanguage)
+            return nullptr;
+        return wxMsgCatalog::CreateFromData(wxScopedCharBuffer::CreateNonOwned(mBytes.data(), mBytes.size()),
+                                            domain);
+    }
+    wxArrayString GetAvailableTranslations(const wxString&) const override
+    {
+        wxArrayString languages;
+        languages.Add(mLanguage);
+        return languages;
+    }
+
+private:
+    void Put(uint32_t word)
+    {
+        for (int shift = 0; shift < 32; shift += 8)
+            mBytes += static_cast<char>((word >> shift) & 0xFF);
+    }
+    wxString mLanguage;
+    std::string mBytes;
+};
+
+// The question speaks the user's language, as every other text does.
+TEST_F(ReindexerTest, TheQuestionIsTranslated)
+{
+    auto* translations = new wxTranslations;
+    translations->SetLoader(new CMemoryCatalogLoader(
+        "de",
+        {{"Reindex", "Neu indizieren"},
+         {"The full-text search index will now be recreated.\n\nPlease note that normally you do not have "
+          "to run this operation, because the index is automatically kept up-to-date at all times by "
+          "Calvanet. \n\nPlease press OK to start reindexing.",
+          "Der Suchindex wird jetzt neu aufgebaut.\n\nDr\xC3\xBC"
+          "cken Sie OK."}}));
+    translations->SetLanguage("de");
+    ASSERT_TRUE(translations->AddCatalog("korvel"));
+    wxTranslations::Set(translations);
+    DialogScript script;
+    script.MessageBox(wxID_CANCEL, "Neu indizieren");
+    {
+        CReindexer reindexer(mFrame);
+    }
+    wxTranslations::Set(nullptr);
+    ASSERT_EQ(script.Shown().size(), 1u);
+    EXPECT_EQ(script.Shown().at(0).message,
+              wxString::FromUTF8("Der Suchindex wird jetzt neu aufgebaut.\n\nDr\xC3\xBC"
+                                 "cken Sie OK."));
+    EXPECT_TRUE(mReindexed.empty());
+}
 
 TEST_F(ReindexerTest, CancelledConfirmationChangesNothing)
 {

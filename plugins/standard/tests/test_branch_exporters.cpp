@@ -1,9 +1,10 @@
 // The branch exporters on real temporary folders and databases, with korvel.kvp loaded as in the
 // program: a branch exported to a folder and to a new database comes back with the same outline and
-// texts; sibling folders keep names of their own; a chosen folder is used exactly as chosen; an item
-// that cannot be read makes the export fail at its end; a database the user chose to replace is
-// replaced, never merged into, and one that is open is refused; a protected database's branches go
-// into a protected file by default; internal links point at the copies.
+// texts; imported files export again byte for byte under their own names; sibling folders keep names of
+// their own; a chosen folder is used exactly as chosen; an item that cannot be read makes the export fail
+// at its end; a database the user chose to replace is replaced, never merged into, and one that is open
+// is refused; a protected database's branches go into a protected file by default; internal links point
+// at the copies.
 #include <sys/stat.h>
 
 #include <set>
@@ -131,7 +132,7 @@ TEST_F(BranchExportTest, FolderExportImportsBackToTheSameOutline)
     EXPECT_EQ(Names(out + "/Projects"),
               (std::set<std::string>{"notes", "\xF0\x9F\x8E\xB5 music \xC3\xBC.txt",
                                      "(children of '\xF0\x9F\x8E\xB5 music \xC3\xBC')"}));
-    EXPECT_EQ(ReadWholeFile(out + "/Projects/notes/alpha.txt"), "first\r\nsecond");
+    EXPECT_EQ(ReadWholeFile(out + "/Projects/notes/alpha.txt"), "first\nsecond");
 
     // Imported into a second database, the folders come back with the texts; the children of a text
     // come back in the folder beside it, which is how a disk holds them.
@@ -238,6 +239,44 @@ TEST_F(BranchExportTest, RevisionsGoBesideTheirItem)
     const std::string plain = Folder("plain");
     EXPECT_EQ(ExportToFolder({root}, plain).mResult, RESULT_OK);
     EXPECT_EQ(Names(plain + "/root"), (std::set<std::string>{"note.txt"}));
+}
+
+// Files imported with the program's default titles ("notes.txt") and exported again come back under
+// their own names with every byte as it was: line feeds stay line feeds, an RTF keeps its CR LF pairs
+// and a file item its binary content.
+TEST_F(BranchExportTest, ImportedFilesExportByteForByte)
+{
+    mApp.mSettings.mLongs.erase(std::wstring(L"Plugins/") + kTypeImportFiles + L"/ExtensionInTitle");
+    const std::string in = Folder("in/papers");
+    std::string binary = "\xFF\xD8\xFF\xE0";
+    for (int i = 0; i < 256; ++i)
+        binary += static_cast<char>(i);
+    binary += "\r\n\n\x1A end";
+    const std::map<std::string, std::string> files = {
+        {"notes.txt", "first line\nZ\xC3\xBCrich \xF0\x9F\x93\x92\n\nlast line\n"},
+        {"letter.rtf", "{\\rtf1\\ansi caf\\'e9\\par\r\nsecond\\par\n}\r\n"},
+        {"photo.jpg", binary},
+    };
+    for (const auto& [name, bytes] : files)
+        WriteFile(in + "/" + name, bytes);
+    {
+        ImporterInitStruct init;
+        init.mApplication = &mApp;
+        init.mParentWindow = mFrame;
+        CFilesImporter importer(&init);
+        wxArrayString list;
+        list.Add(wxString::FromUTF8(in));
+        ASSERT_EQ(importer.Import(&list).mResult, RESULT_OK);
+    }
+    std::set<uint32_t> roots;
+    ASSERT_FALSE(IsError(mDb.GetChildren(0, roots, 1)));
+    ASSERT_EQ(roots.size(), 1u);
+
+    const std::string out = Folder("out");
+    EXPECT_EQ(ExportToFolder({*roots.begin()}, out).mResult, RESULT_OK);
+    EXPECT_EQ(Names(out + "/papers"), (std::set<std::string>{"notes.txt", "letter.rtf", "photo.jpg"}));
+    for (const auto& [name, bytes] : files)
+        EXPECT_EQ(ReadWholeFile(out + "/papers/" + name), bytes) << name;
 }
 
 TEST_F(BranchExportTest, UnreadableItemFailsTheExportAtItsEnd)

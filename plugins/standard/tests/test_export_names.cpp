@@ -113,21 +113,56 @@ TEST(ChooseExportPath, NonAsciiNamesAreTheirOwn)
     EXPECT_EQ(path, folder + L"/2_Zürich 📒.txt");
 }
 
-TEST(TextModeFile, WritesLineFeedsAsCarriageReturnAndLineFeed)
+TEST(TextModeFile, WritesTheBytesAsTheyAre)
 {
     TempDir dir;
     CTextModeFile file;
     ASSERT_TRUE(file.Open(wxString::FromUTF8(dir.File("a.txt"))));
     EXPECT_EQ(file.Write("a\nb"), 3u);
-    EXPECT_EQ(file.Write("\n\xC3\xA9\n"), 4u);
+    EXPECT_EQ(file.Write("\r\n\xC3\xA9\n"), 5u);
     EXPECT_TRUE(file.Close());
-    EXPECT_EQ(ReadBytes(dir.File("a.txt")), "a\r\nb\r\n\xC3\xA9\r\n");
+    EXPECT_EQ(ReadBytes(dir.File("a.txt")), "a\nb\r\n\xC3\xA9\n");
     // Opening again empties the file.
     ASSERT_TRUE(file.Open(wxString::FromUTF8(dir.File("a.txt"))));
     EXPECT_TRUE(file.Close());
     EXPECT_EQ(ReadBytes(dir.File("a.txt")), "");
     EXPECT_FALSE(file.Open(wxString::FromUTF8(dir.File("missing/a.txt"))));
 }
+
+struct ExtensionCase
+{
+    const char* pattern;
+    std::wstring text;
+    std::wstring name;
+};
+
+class ExportExtensions : public testing::TestWithParam<ExtensionCase>
+{
+};
+
+// A title that already ends with the pattern's extension, as an imported file's title does, keeps it once.
+TEST_P(ExportExtensions, AreNotDoubled)
+{
+    TempDir dir;
+    const wxString folder = wxString::FromUTF8(dir.Path());
+    wxString path;
+    ASSERT_TRUE(ChooseExportPath(GetParam().pattern, folder, GetParam().text, Exists, path));
+    EXPECT_EQ(path, folder + "/" + GetParam().name);
+    Touch(path);
+    ASSERT_TRUE(ChooseExportPath(GetParam().pattern, folder, GetParam().text, Exists, path));
+    EXPECT_EQ(path, folder + "/2_" + GetParam().name);
+}
+
+INSTANTIATE_TEST_SUITE_P(Titles, ExportExtensions,
+                         testing::Values(ExtensionCase{"%s.txt", L"notes.txt", L"notes.txt"},
+                                         ExtensionCase{"%s.txt", L"NOTES.TXT", L"NOTES.TXT"},
+                                         ExtensionCase{"%s.rtf", L"Zürich 📒.Rtf", L"Zürich 📒.Rtf"},
+                                         ExtensionCase{"%s.txt", L"notes", L"notes.txt"},
+                                         ExtensionCase{"%s.txt", L"notes.rtf", L"notes.rtf.txt"},
+                                         ExtensionCase{"%s.txt", L"notestxt", L"notestxt.txt"},
+                                         ExtensionCase{"%s.txt", L"notes.txt.txt", L"notes.txt.txt"},
+                                         // Nothing but the extension stays a name of its own.
+                                         ExtensionCase{"%s.txt", L".txt", L".txt.txt"}));
 
 // The module's copy of the choice dialog breaks its notes after 64 characters, the host's after 90.
 TEST(ModuleDialogTexts, NotesBreakAtTheModulesLineLength)

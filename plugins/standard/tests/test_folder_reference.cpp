@@ -162,9 +162,9 @@ TEST_F(FolderDocumentTest, ExportWritesTheDescriptionIntoTheFolderOrTheFile)
 
     document.mDescription = L"line one\nZürich 📒";
     EXPECT_EQ(document.Export(out).mResult, RESULT_OK);
-    EXPECT_EQ(ReadBytes(out + "/folder_description.txt"), "line one\r\nZ\xC3\xBCrich \xF0\x9F\x93\x92");
+    EXPECT_EQ(ReadBytes(out + "/folder_description.txt"), "line one\nZ\xC3\xBCrich \xF0\x9F\x93\x92");
     EXPECT_EQ(document.Export(mDir.File("description.txt")).mResult, RESULT_OK);
-    EXPECT_EQ(ReadBytes(mDir.File("description.txt")), "line one\r\nZ\xC3\xBCrich \xF0\x9F\x93\x92");
+    EXPECT_EQ(ReadBytes(mDir.File("description.txt")), "line one\nZ\xC3\xBCrich \xF0\x9F\x93\x92");
     EXPECT_EQ(document.Export(mDir.File("missing/description.txt")).mResult, ERR_FILE_WRITE);
 }
 
@@ -303,7 +303,7 @@ TEST_F(ExportFilenameTest, NamesComeFromTheStoredTitleAndStatus)
     ASSERT_EQ(OpenFileForExport("%s.txt", file, &mDb, folder, notes).mResult, RESULT_OK);
     file.Write("one\n");
     file.Close();
-    EXPECT_EQ(ReadBytes(mDir.File("Notes_ a_b.txt")), "one\r\n");
+    EXPECT_EQ(ReadBytes(mDir.File("Notes_ a_b.txt")), "one\n");
     ASSERT_EQ(GenerateExportFilename("%s.txt", &mDb, folder, notes, name).mResult, RESULT_OK);
     EXPECT_EQ(name, folder + "/2_Notes_ a_b.txt");
 

@@ -311,13 +311,13 @@ TEST_P(PlainImport, RoundTripsThroughTheItem)
 INSTANTIATE_TEST_SUITE_P(
     Encodings, PlainImport,
     ::testing::Values(
-        ImportCase{"Utf8", "caf\xC3\xA9\r\nline\n", L"caf\u00E9\nline\n", "caf\xC3\xA9\r\nline\r\n"},
+        ImportCase{"Utf8", "caf\xC3\xA9\r\nline\n", L"caf\u00E9\nline\n", "caf\xC3\xA9\nline\n"},
         ImportCase{"Utf8WithMark",
                    "\xEF\xBB\xBF"
                    "a\nb",
-                   L"a\nb", "a\r\nb"},
+                   L"a\nb", "a\nb"},
         ImportCase{"Utf16LeWithMark", Bytes({0xFF, 0xFE, 'h', 0, 0xE9, 0, '\r', 0, '\n', 0, 0xAC, 0x20}),
-                   L"h\u00E9\n\u20AC", "h\xC3\xA9\r\n\xE2\x82\xAC"},
+                   L"h\u00E9\n\u20AC", "h\xC3\xA9\n\xE2\x82\xAC"},
         ImportCase{"Utf16BeWithMark", Bytes({0xFE, 0xFF, 0, 'o', 0, 'k'}), L"ok", "ok"},
         ImportCase{"AnsiFallback", "caf\xE9 \x80 5", L"caf\u00E9 \u20AC 5", "caf\xC3\xA9 \xE2\x82\xAC 5"},
         // The SUB byte is text like any other: the rest of the file is not lost.
@@ -383,7 +383,7 @@ TEST_F(TextDocuments, TheImportTitleLeavesTheExtensionOutWhenTheSettingSaysSo)
     EXPECT_EQ(Read(plainId).KeyText_(), L"notes");
 }
 
-TEST_F(TextDocuments, PlainExportWritesCrLfAndNothingForEmptyText)
+TEST_F(TextDocuments, PlainExportWritesLineFeedsAndNothingForEmptyText)
 {
     const uint32_t id = AddItem(L"Some: title", kPlain);
     auto doc = Document<CPlainTextDocument>(id);
@@ -394,12 +394,12 @@ TEST_F(TextDocuments, PlainExportWritesCrLfAndNothingForEmptyText)
 
     doc->mText = "a\nb";
     ASSERT_FALSE(IsError(doc->Export(wxString::FromUTF8(mDir.Path()))));
-    EXPECT_EQ(ReadBytes(mDir.File("Some_ title.txt")), "a\r\nb");
+    EXPECT_EQ(ReadBytes(mDir.File("Some_ title.txt")), "a\nb");
     EXPECT_EQ(doc->Export(wxString::FromUTF8(mDir.File("no/such/folder.txt"))).mResult, ERR_FILE_WRITE);
     EXPECT_EQ(doc->Import(wxString::FromUTF8(mDir.File("missing.txt"))).mResult, ERR_FILE_READ);
 }
 
-TEST_F(TextDocuments, RichImportKeepsEveryByteAndExportsInTextMode)
+TEST_F(TextDocuments, RichImportKeepsEveryByteAndExportsThemUnchanged)
 {
     const std::string rtf = "{\\rtf1 caf\\'e9 a\\bin2 \x1A\x1A b\\par\n}";
     WriteBytes(mDir.File("letter.rtf"), rtf);
@@ -415,7 +415,7 @@ TEST_F(TextDocuments, RichImportKeepsEveryByteAndExportsInTextMode)
     ASSERT_FALSE(IsError(loaded->Load()));
     EXPECT_EQ(loaded->mRtf, rtf);
     ASSERT_FALSE(IsError(loaded->Export(wxString::FromUTF8(mDir.File("out.rtf")))));
-    EXPECT_EQ(ReadBytes(mDir.File("out.rtf")), "{\\rtf1 caf\\'e9 a\\bin2 \x1A\x1A b\\par\r\n}");
+    EXPECT_EQ(ReadBytes(mDir.File("out.rtf")), rtf);
 
     loaded->mRtf.clear();
     EXPECT_EQ(loaded->Export(wxString::FromUTF8(mDir.File("empty.rtf"))).mResult, ERR_FILE_WRITE);
