@@ -65,6 +65,16 @@ namespace
 
 using Testing::DialogScript;
 
+// Puts bytes on the clipboard under the format, as another program could.
+void Offer(const wxString& format, const std::string& bytes)
+{
+    ASSERT_TRUE(wxTheClipboard->Open());
+    auto* data = new wxCustomDataObject(wxDataFormat(format));
+    data->SetData(bytes.size(), bytes.data());
+    wxTheClipboard->SetData(data);
+    wxTheClipboard->Close();
+}
+
 class ClipboardTest : public Testing::ClipboardFrameTest
 {
 protected:
@@ -134,16 +144,6 @@ protected:
         EXPECT_EQ(sqlite3_exec(connection, statement, nullptr, nullptr, &error), SQLITE_OK) << (error ? error : "");
         sqlite3_free(error);
         sqlite3_close(connection);
-    }
-
-    // Puts bytes on the clipboard under the format, as another program could.
-    static void Offer(const wxString& format, const std::string& bytes)
-    {
-        ASSERT_TRUE(wxTheClipboard->Open());
-        auto* data = new wxCustomDataObject(wxDataFormat(format));
-        data->SetData(bytes.size(), bytes.data());
-        wxTheClipboard->SetData(data);
-        wxTheClipboard->Close();
     }
 
     // The pasted copy of A under the parent, with its two children, whose link leads to the pasted target.
@@ -531,6 +531,99 @@ TEST_F(ClipboardTest, ACutPastedIntoAnotherDatabaseIsCopiedThere)
     EXPECT_EQ(StatusOf(mA), IItem::DELETED);
 }
 
+// The program of GTK alone beside the tests, in one of its modes, with what it writes read line by line.
+class COtherProgram
+{
+public:
+    bool Start(const char* mode)
+    {
+        int ends[2];
+        if (pipe(ends) != 0)
+            return false;
+        mChild = fork();
+        if (mChild == 0)
+        {
+            dup2(ends[1], STDOUT_FILENO);
+            close(ends[0]);
+            execl(KORVEL_OFFER_CHILD, KORVEL_OFFER_CHILD, mode, "KorvelItems", static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        close(ends[1]);
+        mOut = fdopen(ends[0], "r");
+        return mChild > 0 && ReadLine() == "ready";
+    }
+    // The next line it wrote, without its end; empty once it ended.
+    std::string ReadLine()
+    {
+        char line[64] = {};
+        if (!mOut || !std::fgets(line, sizeof line, mOut))
+            return std::string();
+        std::string text = line;
+        if (!text.empty() && text.back() == '\n')
+            text.pop_back();
+        return text;
+    }
+    // Takes the clipboard from it, which ends it; true when it ended of itself with status 0.
+    bool End()
+    {
+        if (mChild <= 0)
+            return false;
+        Offer("text/plain", "mine");
+        int status = 0;
+        const bool ended = Testing::PumpUntil([&] { return waitpid(mChild, &status, WNOHANG) == mChild; },
+                                              std::chrono::milliseconds(30000));
+        if (!ended)
+        {
+            kill(mChild, SIGKILL);
+            waitpid(mChild, &status, 0);
+        }
+        mChild = -1;
+        return ended && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    }
+    ~COtherProgram()
+    {
+        if (mChild > 0)
+        {
+            kill(mChild, SIGKILL);
+            waitpid(mChild, nullptr, 0);
+        }
+        if (mOut)
+            std::fclose(mOut);
+    }
+
+private:
+    pid_t mChild = -1;
+    FILE* mOut = nullptr;
+};
+
+// What the window leaves on the clipboard when it goes is handed to the desktop's clipboard keeper, which
+// offers it afterwards: here a keeper of the tests' own, since none runs beside the test display.
+TEST_F(ClipboardTest, AtTheEndTheCutIsHandedToTheClipboardKeeperWhichOffersItAfterwards)
+{
+    COtherProgram keeper;
+    ASSERT_TRUE(keeper.Start("keeper"));
+    Select({mA});
+    Command(ID_CUT);
+    ASSERT_EQ(ClipboardRecord().GetBranches().size(), 1u);
+    mFrame->Close(true);
+    mFrame = nullptr;
+    Testing::PumpEvents();
+    const std::string stored = keeper.ReadLine();
+    ASSERT_EQ(stored.rfind("stored ", 0), 0u) << stored;
+    EXPECT_GT(std::stoul(stored.substr(7)), 36u);
+    ASSERT_EQ(keeper.ReadLine(), "owner");
+
+    // The keeper offers the block: a paste of it copies, the originals wait in the recycle bin.
+    mFrame = Testing::OpenTestFrame();
+    ASSERT_TRUE(mFrame->OpenDatabase(mPath, false));
+    Testing::PumpEvents();
+    Select({mB});
+    Command(ID_PASTE);
+    ExpectPastedCopyOfA(mB);
+    EXPECT_EQ(StatusOf(mA), IItem::DELETED);
+    EXPECT_TRUE(keeper.End());
+}
+
 // ---- An empty "KorvelItems" block is nothing to paste ----
 
 // Offers the format with no bytes through GTK itself, from this program.
@@ -559,8 +652,7 @@ class EmptyBlockTest : public ClipboardTest, public ::testing::WithParamInterfac
 
 TEST_P(EmptyBlockTest, PastesNothingAndSaysThereAreNoItems)
 {
-    pid_t child = -1;
-    FILE* ready = nullptr;
+    COtherProgram other;
     switch (GetParam())
     {
     case EmptyOffer::GTK_HERE:
@@ -570,25 +662,8 @@ TEST_P(EmptyBlockTest, PastesNothingAndSaysThereAreNoItems)
         Offer("KorvelItems", std::string());
         break;
     case EmptyOffer::OTHER_PROGRAM:
-    {
-        int pipeEnds[2];
-        ASSERT_EQ(pipe(pipeEnds), 0);
-        child = fork();
-        ASSERT_GE(child, 0);
-        if (child == 0)
-        {
-            dup2(pipeEnds[1], STDOUT_FILENO);
-            close(pipeEnds[0]);
-            execl(KORVEL_OFFER_CHILD, KORVEL_OFFER_CHILD, "KorvelItems", static_cast<char*>(nullptr));
-            _exit(127);
-        }
-        close(pipeEnds[1]);
-        ready = fdopen(pipeEnds[0], "r");
-        char line[16] = {};
-        ASSERT_NE(std::fgets(line, sizeof line, ready), nullptr);
-        ASSERT_STREQ(line, "ready\n");
+        ASSERT_TRUE(other.Start("offer"));
         break;
-    }
     }
     const size_t before = ItemCount();
     for (int command : {ID_PASTE, ID_PASTE_REFERENCE})
@@ -602,22 +677,8 @@ TEST_P(EmptyBlockTest, PastesNothingAndSaysThereAreNoItems)
     }
     EXPECT_EQ(ItemCount(), before);
     EXPECT_TRUE(mFrame->IsShown());
-    if (child > 0)
-    {
-        // Taking the clipboard back ends the other program.
-        Offer("text/plain", "mine");
-        int status = 0;
-        const bool ended = Testing::PumpUntil([&] { return waitpid(child, &status, WNOHANG) == child; },
-                                              std::chrono::milliseconds(30000));
-        if (!ended)
-        {
-            kill(child, SIGKILL);
-            waitpid(child, &status, 0);
-        }
-        std::fclose(ready);
-        EXPECT_TRUE(ended);
-        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-    }
+    if (GetParam() == EmptyOffer::OTHER_PROGRAM)
+        EXPECT_TRUE(other.End());
 }
 
 INSTANTIATE_TEST_SUITE_P(Offers, EmptyBlockTest,
