@@ -678,7 +678,9 @@ TEST_P(EmptyBlockTest, PastesNothingAndSaysThereAreNoItems)
     EXPECT_EQ(ItemCount(), before);
     EXPECT_TRUE(mFrame->IsShown());
     if (GetParam() == EmptyOffer::OTHER_PROGRAM)
+    {
         EXPECT_TRUE(other.End());
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Offers, EmptyBlockTest,
