@@ -9,6 +9,14 @@
 namespace Korvel
 {
 
+namespace
+{
+
+// The object of the last cut, until it is deleted or forgotten.
+const CKvDataObject* gLastCut = nullptr;
+
+} // namespace
+
 wxDataFormat CKvDataObject::Format()
 {
     return wxDataFormat(wxString::FromAscii(CLIPBOARD_FORMAT_NAME));
@@ -25,11 +33,40 @@ CKvDataObject::CKvDataObject(CDbBackend& db, IDbProgressSubscriber* subscriber, 
     const Result filled = mObject.Copy(db, ids, taken, subscriber);
     if (IsError(filled))
         throw filled;
+    if (operation == kCut)
+        gLastCut = this;
 }
 
 CKvDataObject::CKvDataObject() : mFormat(Format()) {}
 
-CKvDataObject::~CKvDataObject() = default;
+CKvDataObject::~CKvDataObject()
+{
+    if (gLastCut == this)
+        gLastCut = nullptr;
+}
+
+bool CKvDataObject::IsLastCut(const CClipboardObject& record)
+{
+    if (!gLastCut)
+        return false;
+    const CClipboardObject& cut = gLastCut->mObject;
+    if (cut.GetSourceDb() != record.GetSourceDb() || cut.GetBranches().size() != record.GetBranches().size())
+        return false;
+    for (size_t i = 0; i < cut.GetBranches().size(); ++i)
+    {
+        const CClipboardBranch& own = cut.GetBranches()[i];
+        const CClipboardBranch& read = record.GetBranches()[i];
+        if (read.GetItemCount() == 0 || own.GetItemCount() != read.GetItemCount() ||
+            own.GetOriginalBranchRoot().ItemId_() != read.GetOriginalBranchRoot().ItemId_())
+            return false;
+    }
+    return true;
+}
+
+void CKvDataObject::ForgetLastCut()
+{
+    gLastCut = nullptr;
+}
 
 wxDataFormat CKvDataObject::GetPreferredFormat(Direction) const
 {

@@ -6,6 +6,10 @@
 // know the archive could be written before it changes anything). Made empty for pasting, it reads the
 // archive through the back end's checked reader; a block that cannot be read leaves the record empty and
 // the reason in GetReadResult.
+//
+// The object of a cut is this program's last cut while the clipboard holds it: the toolkit deletes the
+// object when the clipboard gets other content, from this program or another, so a paste that finds it
+// alive reads back the cut's own record and may bring the originals back from the recycle bin.
 #pragma once
 
 #include <cstdint>
@@ -51,6 +55,12 @@ public:
 
     // Writes the archive once; later calls return the first outcome.
     Result Serialize() const;
+
+    // True while the object of this program's last cut lives and was not forgotten, and the record holds
+    // the same database path and branch roots as the cut's own.
+    static bool IsLastCut(const CClipboardObject& record);
+    // Once the cut was pasted back, later pastes of it copy.
+    static void ForgetLastCut();
 
     const CClipboardObject& GetClipboardObject() const { return mObject; }
     CClipboardObject& GetClipboardObject() { return mObject; }

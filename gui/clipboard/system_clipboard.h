@@ -16,7 +16,8 @@ public:
     virtual bool Open() = 0;
     virtual void Close() = 0;
     virtual bool IsSupported(const wxDataFormat& format) = 0;
-    // Reads what the clipboard holds into the object.
+    // Reads what the clipboard holds into the object: false, the object untouched, when none of its formats
+    // is offered with at least one byte; otherwise the object's answer to the bytes.
     virtual bool GetData(wxDataObject& data) = 0;
     // Hands the object over; the clipboard owns it whatever the answer. False when the clipboard did not
     // take it.

@@ -2,9 +2,12 @@
 // the rewriting of internal links after a paste, and what other programs drop on the main tree.
 //
 // A cut copies its branches, writes the clipboard archive and hands it to the clipboard; only once the
-// clipboard has taken it are the branches removed from the database, so a refused hand-over loses
-// nothing. A block on the clipboard comes from any program: it is read through the back end's checked
-// reader, and one that cannot be read pastes nothing and says why.
+// clipboard has taken it do the branches leave the tree, for the recycle bin, never for good: the
+// clipboard's content is gone with the next copy or the program's end. Pasting this program's last cut
+// back into its database brings the originals back from the recycle bin (same ids, revisions and deleted
+// children); any other paste copies. A block on the clipboard comes from any program: it is read through
+// the back end's checked reader, one that cannot be read pastes nothing and says why, and an empty one
+// is nothing to paste.
 #include "main_frame_clipboard.h"
 
 #include <ctime>
@@ -143,9 +146,17 @@ std::unique_ptr<CClipboardProgressDialog> ReadItemsForPaste(wxWindow* parent, CC
     }
     auto dialog = std::make_unique<CClipboardProgressDialog>(
         parent, _("Please wait while the items are being pasted from the clipboard."));
+    bool arrived = false;
     {
         wxBusyCursor busy;
-        clipboard.Access().GetData(data);
+        arrived = clipboard.Access().GetData(data);
+    }
+    if (!arrived && data.GetReadResult().mResult == ERR_NOT_FOUND)
+    {
+        // Offered but empty, or gone meanwhile.
+        dialog.reset();
+        ShowNoItemsBox(parent);
+        return nullptr;
     }
     if (IsError(data.GetReadResult()))
     {
@@ -290,8 +301,8 @@ void CKvMainFrame::BindClipboardCommands()
 void CKvMainFrame::FlushClipboard()
 {
     KV_ENTRY("Korvel::CKvMainFrame::FlushClipboard");
-    // A cut's items live only in this program's clipboard data; the desktop's clipboard keeper, where one
-    // runs, keeps them after the program ends.
+    // What this program put on the clipboard lives in its own data objects; the desktop's clipboard
+    // keeper, where one runs, takes a copy and offers it after the program ends.
     if (!GetClipboardAccess().Flush())
         KV_LOG(LOG_DETAIL) << "No clipboard keeper took the clipboard's content";
 }
@@ -418,13 +429,14 @@ void CKvMainFrame::CopyOrCut(int operation, CItemTree* list)
         }
         if (!cut)
             return;
-        // The clipboard holds the items: now they leave the database.
+        // The clipboard holds the items: now they go to the recycle bin, from which their paste brings
+        // them back.
         Result firstFailure;
         for (uint32_t root : ids)
         {
-            const Result purged = gDb.PurgeBranch(root);
-            if (IsError(purged) && Succeeded(firstFailure))
-                firstFailure = purged;
+            const Result deleted = gDb.DeleteBranch(root);
+            if (IsError(deleted) && Succeeded(firstFailure))
+                firstFailure = deleted;
         }
         dialog.reset();
         if (IsError(firstFailure))
@@ -450,7 +462,21 @@ void CKvMainFrame::OnMenu_Items_Paste(wxCommandEvent&)
     std::unique_ptr<CClipboardProgressDialog> dialog = ReadItemsForPaste(this, clipboard, data);
     if (!dialog)
         return;
-    Result r = gDb.Paste(data.GetClipboardObject(), target, dialog.get());
+    const CClipboardObject& record = data.GetClipboardObject();
+    if (CKvDataObject::IsLastCut(record) && SameDatabaseFile(record.GetSourceDb(), gDb.GetDbPath()))
+    {
+        // The originals, ids and links unchanged; a cut purged or restored meanwhile is copied instead.
+        const Result restored = gDb.RestoreCut(record, target);
+        if (Succeeded(restored))
+        {
+            CKvDataObject::ForgetLastCut();
+            UpdateUI();
+            return;
+        }
+        KV_LOG(LOG_DETAIL) << "The cut cannot be brought back, it is copied: "
+                           << ShowErrorDescription(restored);
+    }
+    Result r = gDb.Paste(record, target, dialog.get());
     if (IsError(r))
     {
         dialog.reset();
@@ -459,7 +485,7 @@ void CKvMainFrame::OnMenu_Items_Paste(wxCommandEvent&)
     }
     dialog->SetHint(_("Please wait while links and references are being updated."));
     CLinkRewriteTally tally;
-    r = RemapCrossLinks(this, dialog.get(), data.GetClipboardObject().GetIdsMap(), &tally);
+    r = RemapCrossLinks(this, dialog.get(), record.GetIdsMap(), &tally);
     dialog.reset();
     if (IsError(r))
         ShowError2(this, r);

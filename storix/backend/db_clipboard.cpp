@@ -7,7 +7,6 @@
 #include "item_set_normalizer.h"
 #include "logger.h"
 #include "raise.h"
-#include "sqlite_query.h"
 
 namespace Korvel
 {
@@ -154,28 +153,18 @@ Result CClipboardObject::Cut(CDbBackend& db, const std::vector<uint32_t>& ids,
     const Result filled = Init(db, ids, ENTIRE_BRANCH, subscriber);
     if (IsError(filled))
         return filled;
-    // Every branch is purged even after a failure, and the first failure is reported: a cut that
-    // left items behind must not look complete.
+    // The branches go to the recycle bin, never for good: until they are pasted, the record may live
+    // only in a clipboard that the next copy replaces. Every branch is deleted even after a failure,
+    // and the first failure is reported: a cut that left items behind must not look complete.
     Result outcome(RESULT_OK);
     for (uint32_t id : ids)
     {
-        // Filled means it existed; gone now means an earlier branch of this cut held it.
-        Result purged(RESULT_OK);
-        try
+        const Result deleted = db.DeleteBranch(id);
+        if (IsError(deleted))
         {
-            if (db.GetConnection() && !CDbUtil::ItemExists(id, db.GetConnection()))
-                continue;
-            purged = db.PurgeBranch(id);
-        }
-        catch (const Result& failure)
-        {
-            purged = failure;
-        }
-        if (IsError(purged))
-        {
-            KV_LOG(LOG_FAILURE) << "Purge of " << id << " failed: " << static_cast<int32_t>(purged.mResult);
+            KV_LOG(LOG_FAILURE) << "Delete of " << id << " failed: " << static_cast<int32_t>(deleted.mResult);
             if (!IsError(outcome))
-                outcome = purged;
+                outcome = deleted;
         }
     }
     return outcome;

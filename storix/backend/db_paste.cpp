@@ -1,6 +1,7 @@
 // Pasting a clipboard record: every branch recreated under the target with new ids, the icons found
 // again or stored, and the map of old to new ids. The record may come from another program through
-// the clipboard, so each branch's shape is checked before anything is written.
+// the clipboard, so each branch's shape is checked before anything is written. A cut's own record
+// pasted back into its database brings the originals back from the recycle bin instead.
 #include <set>
 #include <string>
 #include <utility>
@@ -8,6 +9,7 @@
 
 #include "clipboard_object.h"
 #include "db_backend.h"
+#include "db_items.h"
 #include "logger.h"
 #include "raise.h"
 #include "transaction_scope.h"
@@ -18,6 +20,8 @@ namespace
 {
 // The deepest level a pasted branch may reach below its root, as for the walks of the tree.
 constexpr size_t kMaxPasteDepth = 200;
+constexpr int32_t READ_PARENT = 0x1;
+constexpr int32_t READ_STATUS = 0x4;
 
 // Refuses a branch whose items do not form a tree hanging from its first item: every other item
 // must be reached from the root exactly once (so no id twice, no cycle, nothing unreachable) within
@@ -138,6 +142,77 @@ Result CDbBackend::Paste(const IClipboardObject& object, uint32_t targetItem,
     for (const Item& root : newRoots)
         mPublisher.OnCopyItem(root);
     mPublisher.OnProgress(100);
+    return Result(RESULT_OK);
+}
+
+Result CDbBackend::RestoreCut(const IClipboardObject& object, uint32_t targetItem)
+{
+    KV_DBENTRY_ARGS("Korvel::CDbBackend::RestoreCut", L"targetItem=" + std::to_wstring(targetItem));
+    if (const Result refused = RefuseChangeMidOperation(); IsError(refused))
+        return refused;
+    const CClipboardObject* record = dynamic_cast<const CClipboardObject*>(&object);
+    if (!record)
+        return Result(ERR_TYPECAST);
+    if (const Result closed = CheckOpen(OpenNeed::TABLES); IsError(closed))
+        return closed;
+    std::vector<uint32_t> restored;
+    std::vector<uint32_t> moved;
+    try
+    {
+        if (targetItem != 0)
+        {
+            Item target;
+            mItems->ReadItem(targetItem, target, READ_STATUS);
+            if (target.Status_() != IItem::NORMAL)
+                KV_RAISE(Result(ERR_STATUS));
+        }
+        CTransactionScope transaction(mTransaction);
+        for (const CClipboardBranch& branch : record->GetBranches())
+        {
+            if (branch.GetItemCount() == 0)
+                KV_RAISE(Result(ERR_INTERNAL));
+            const uint32_t rootId = branch.GetOriginalBranchRoot().ItemId_();
+            if (rootId == 0)
+                KV_RAISE(Result(ERR_ROOT));
+            Item root;
+            mItems->ReadItem(rootId, root, READ_PARENT | READ_STATUS);
+            // The walk goes through deleted items only: every item of the record hung below the root
+            // through other items of the record, all of which the cut sent to the recycle bin.
+            std::set<uint32_t> deleted;
+            if (root.Status_() == IItem::DELETED)
+            {
+                deleted.insert(rootId);
+                mItems->GetBranch(rootId, deleted, IItem::DELETED);
+            }
+            std::set<uint32_t> ids;
+            for (const Item& item : branch.mAllItems)
+            {
+                if (!deleted.count(item.ItemId_()))
+                {
+                    KV_LOG(LOG_DETAIL)
+                        << "Item " << item.ItemId_() << " of the cut is not in the recycle bin";
+                    KV_RAISE(Result(ERR_STATUS));
+                }
+                ids.insert(item.ItemId_());
+            }
+            mItems->UndeleteItems(ids);
+            restored.push_back(rootId);
+            if (root.ParentId_() != targetItem)
+            {
+                mItems->MoveBranch(rootId, targetItem);
+                moved.push_back(rootId);
+            }
+        }
+        transaction.Commit();
+    }
+    catch (const Result& failure)
+    {
+        return failure;
+    }
+    for (uint32_t rootId : restored)
+        mPublisher.OnUndeleteBranch(rootId);
+    for (uint32_t rootId : moved)
+        mPublisher.OnMoveBranch(rootId, targetItem);
     return Result(RESULT_OK);
 }
 

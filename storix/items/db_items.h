@@ -135,6 +135,9 @@ public:
     // ERR_ROOT (1035), ERR_NOT_FOUND (1032) as DeleteBranch; then status 1 over the branch, in place under
     // the same parent.
     void UndeleteBranch(uint32_t rootId);
+    // Status 1 for exactly the listed rows that are deleted; other rows of their branches, and revisions,
+    // keep theirs. The set must not be empty.
+    void UndeleteItems(const std::set<uint32_t>& itemIds);
     // ERR_ROOT (1035), ERR_NOT_FOUND (1032) for the root as above; then removes the Items and Blobs rows of
     // exactly the ids.
     void PurgeBranch(uint32_t rootId, const std::set<uint32_t>& itemIds);

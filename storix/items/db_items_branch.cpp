@@ -49,6 +49,15 @@ void CDbItems::UndeleteBranch(uint32_t rootId)
     MarkBranchStatus(rootId, ids, IItem::NORMAL);
 }
 
+void CDbItems::UndeleteItems(const std::set<uint32_t>& itemIds)
+{
+    KV_ENTRY_ARGS("Korvel::CDbItems::UndeleteItems", L"count=" + std::to_wstring(itemIds.size()));
+    CDbUtil::ExecSqlOnMultipleItems(
+        L"UPDATE Items SET Status=" + std::to_wstring(static_cast<int32_t>(IItem::NORMAL)) +
+            L" WHERE Status=" + std::to_wstring(static_cast<int32_t>(IItem::DELETED)) + L" AND ",
+        mConnection, itemIds);
+}
+
 void CDbItems::PurgeBranch(uint32_t rootId, const std::set<uint32_t>& itemIds)
 {
     KV_ENTRY_ARGS("Korvel::CDbItems::PurgeBranch", L"rootId=" + std::to_wstring(rootId));

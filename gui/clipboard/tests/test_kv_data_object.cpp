@@ -92,6 +92,31 @@ TEST_F(DataObjectTest, ACutCopiesWholeBranchesAndRemovesNothingItself)
     EXPECT_TRUE(mDb.ItemExists(mChild));
 }
 
+// The cut's object stands for this program's last cut while it lives; the block read back from it is
+// recognised, a copy's or another selection's is not.
+TEST_F(DataObjectTest, TheObjectOfTheLastCutRecognisesItsOwnBlockWhileItLives)
+{
+    const uint32_t other = Add(0, L"Other");
+    auto* cut =
+        new CKvDataObject(mDb, nullptr, {mParent}, CKvDataObject::kCut, IClipboardObject::ENTIRE_BRANCH);
+    const std::vector<uint8_t> block = Bytes(*cut);
+    CKvDataObject pasted;
+    ASSERT_TRUE(pasted.SetData(CKvDataObject::Format(), block.size(), block.data()));
+    EXPECT_TRUE(CKvDataObject::IsLastCut(pasted.GetClipboardObject()));
+    CKvDataObject elsewhere(mDb, nullptr, {other}, CKvDataObject::kCopy, IClipboardObject::ENTIRE_BRANCH);
+    EXPECT_FALSE(CKvDataObject::IsLastCut(elsewhere.GetClipboardObject()));
+    CKvDataObject copied(mDb, nullptr, {mParent}, CKvDataObject::kCopy, IClipboardObject::ENTIRE_BRANCH);
+    // A copy of the same branch reads as the cut (the paste then finds the originals not deleted).
+    EXPECT_TRUE(CKvDataObject::IsLastCut(copied.GetClipboardObject()));
+    // Gone from the clipboard, or pasted back, it is no longer recognised.
+    delete cut;
+    EXPECT_FALSE(CKvDataObject::IsLastCut(pasted.GetClipboardObject()));
+    CKvDataObject again(mDb, nullptr, {mParent}, CKvDataObject::kCut, IClipboardObject::ENTIRE_BRANCH);
+    EXPECT_TRUE(CKvDataObject::IsLastCut(pasted.GetClipboardObject()));
+    CKvDataObject::ForgetLastCut();
+    EXPECT_FALSE(CKvDataObject::IsLastCut(pasted.GetClipboardObject()));
+}
+
 TEST_F(DataObjectTest, AnOperationOtherThanCutOrCopyIsRefused)
 {
     try

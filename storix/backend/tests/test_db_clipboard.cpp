@@ -1,5 +1,6 @@
 // Filling the clipboard record from a database: what a copy takes in either mode, the icons, the
-// progress with its cancel, the cut's purge and its reported failure, and the selection's reduction.
+// progress with its cancel, the cut's trip to the recycle bin and its reported failure, and the selection's
+// reduction.
 #include <gtest/gtest.h>
 
 #include "branch_fixture.h"
@@ -163,24 +164,27 @@ TEST_F(ClipboardFillTest, ProgressCountsEveryStatusAndFalseCancels)
     EXPECT_EQ(missing.Copy(closed, {1}, IClipboardObject::ENTIRE_BRANCH, nullptr).mResult, ERR_NOT_OPEN);
 }
 
-TEST_F(ClipboardFillTest, CutFillsThenPurgesEveryBranch)
+TEST_F(ClipboardFillTest, CutFillsThenSendsEveryBranchToTheRecycleBin)
 {
+    const std::wstring rows = mO.Text(L"SELECT count(*) FROM Items");
     CClipboardObject record;
     ASSERT_EQ(record.Cut(Db(), {mO.Id(L"P"), mO.Id(L"Q")}, nullptr).mResult, RESULT_OK);
     EXPECT_EQ(record.GetBranches().size(), 2u);
-    EXPECT_EQ(mO.Tree(0), L"D:2 T");
-    EXPECT_EQ(mO.mEvents.mEvents, (Events{"purge " + mO.S(L"P") + " " + mO.Ids(L"P c1 c2 c2a c3 r3 rP"),
-                                          "purge " + mO.S(L"Q") + " " + mO.Ids(L"Q")}));
+    // Nothing is purged: every row is still there, in the recycle bin, revisions as they were.
+    EXPECT_EQ(mO.Text(L"SELECT count(*) FROM Items"), rows);
+    EXPECT_EQ(mO.Tree(0), L"P:2[c1:2 c2:2[c2a:2] c3:2[r3:4] rP:4] D:2 T Q:2");
+    EXPECT_EQ(mO.mEvents.mEvents, (Events{"delete " + mO.S(L"P") + " " + mO.Ids(L"P c1 c2 c2a c3 r3 rP"),
+                                          "delete " + mO.S(L"Q") + " " + mO.Ids(L"Q")}));
 }
 
 TEST_F(ClipboardFillTest, CutOfAnItemInsideAnotherCutBranchIsNoFailure)
 {
     CClipboardObject record;
     EXPECT_EQ(record.Cut(Db(), {mO.Id(L"P"), mO.Id(L"c1")}, nullptr).mResult, RESULT_OK);
-    EXPECT_EQ(mO.Tree(0), L"D:2 T Q");
+    EXPECT_EQ(mO.Tree(0), L"P:2[c1:2 c2:2[c2a:2] c3:2[r3:4] rP:4] D:2 T Q");
 }
 
-TEST_F(ClipboardFillTest, CutReportsAFailedPurgeAndAFailedFillTouchesNothing)
+TEST_F(ClipboardFillTest, CutReportsAFailedDeleteAndAFailedFillTouchesNothing)
 {
     const std::wstring before = mO.Snapshot();
     CClipboardObject unfilled;
@@ -189,11 +193,20 @@ TEST_F(ClipboardFillTest, CutReportsAFailedPurgeAndAFailedFillTouchesNothing)
     EXPECT_EQ(unfilled.Cut(Db(), {mO.Id(L"T")}, &cancel).mResult, ERR_CANCELLED);
     EXPECT_EQ(mO.Snapshot(), before);
 
-    SimulatedError on(CSimErrors::PURGE_BRANCH);
+    // A cut never reaches the purge.
+    {
+        SimulatedError on(CSimErrors::PURGE_BRANCH);
+        CClipboardObject record;
+        EXPECT_EQ(record.Cut(Db(), {mO.Id(L"T")}, nullptr).mResult, RESULT_OK);
+        EXPECT_EQ(mO.Tree(0), L"P[c1 c2:2[c2a] c3[r3:4] rP:4] D:2 T:2 Q");
+    }
+
+    mO.Text(L"CREATE TRIGGER refuse_status BEFORE UPDATE ON Items BEGIN SELECT RAISE(ABORT, 'refused'); END");
+    const std::wstring refused = mO.Snapshot();
     CClipboardObject record;
-    EXPECT_EQ(record.Cut(Db(), {mO.Id(L"T"), mO.Id(L"Q")}, nullptr).mResult, ERR_SIMULATED);
+    EXPECT_EQ(record.Cut(Db(), {mO.Id(L"Q"), mO.Id(L"P")}, nullptr).mResult, ERR_ENGINE);
     EXPECT_EQ(record.GetBranches().size(), 2u);
-    EXPECT_EQ(mO.Snapshot(), before);
+    EXPECT_EQ(mO.Snapshot(), refused);
 }
 
 TEST_F(ClipboardFillTest, NormalizerKeepsOnlyBranchRootsInSelectionOrder)

@@ -1,8 +1,9 @@
 // Pasting clipboard records: between two databases with the ids map, through the "KorvelItems" block,
 // into the source database, with icons, progress and cancel, and a table of malformed branches that
-// are refused before anything is written.
+// are refused before anything is written; and a cut brought back from the recycle bin into its own database.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <random>
 
@@ -325,4 +326,107 @@ TEST_F(PasteTest, RandomParentLinksArePastedWholeOrNotAtAll)
         EXPECT_EQ(record.GetIdsMap().size(), count) << round;
     }
     EXPECT_EQ(TargetText(L"PRAGMA integrity_check"), L"ok");
+}
+
+// ---- A cut pasted back into its own database: the originals come back from the recycle bin ----
+
+class RestoreCutTest : public ::testing::Test
+{
+protected:
+    void SetUp() override { mO.AddOutline(); }
+    CDbBackend& Db() { return mO.Backend(); }
+    CClipboardObject CutOf(const std::vector<std::wstring>& names)
+    {
+        std::vector<uint32_t> ids;
+        for (const std::wstring& name : names)
+            ids.push_back(mO.Id(name));
+        CClipboardObject record;
+        EXPECT_EQ(record.Cut(Db(), ids, nullptr).mResult, RESULT_OK);
+        mO.mEvents.mEvents.clear();
+        return record;
+    }
+
+    OutlineDatabase mO;
+};
+
+TEST_F(RestoreCutTest, TheOriginalsComeBackUnderTheTargetWithTheirIdsRevisionsAndDeletedChildren)
+{
+    const std::wstring rows = mO.Text(L"SELECT count(*) FROM Items");
+    const std::wstring words =
+        mO.Text(L"SELECT FullText FROM FullTextTbl WHERE ItemId=" + std::to_wstring(mO.Id(L"c1")));
+    const CClipboardObject record = CutOf({L"P"});
+    ASSERT_EQ(Db().RestoreCut(record, mO.Id(L"Q")).mResult, RESULT_OK);
+    // The cut's items are normal again; c2, in the recycle bin before the cut, stays there with its child.
+    EXPECT_EQ(mO.Tree(0), L"D:2 T Q[P[c1 c2:2[c2a:2] c3[r3:4] rP:4]]");
+    EXPECT_EQ(mO.Text(L"SELECT count(*) FROM Items"), rows);
+    EXPECT_EQ(mO.Text(L"SELECT ParentId FROM Items WHERE ItemId=" + std::to_wstring(mO.Id(L"P"))),
+              std::to_wstring(mO.Id(L"Q")));
+    EXPECT_EQ(mO.Text(L"SELECT FullText FROM FullTextTbl WHERE ItemId=" + std::to_wstring(mO.Id(L"c1"))),
+              words);
+    EXPECT_EQ(mO.mEvents.mEvents,
+              (Events{"undelete " + mO.S(L"P"), "move " + mO.S(L"P") + " " + mO.S(L"Q")}));
+    EXPECT_TRUE(record.GetIdsMap().empty());
+
+    // Not in the recycle bin any more: a second restore is refused and changes nothing.
+    mO.mEvents.mEvents.clear();
+    const std::wstring restored = mO.Snapshot();
+    EXPECT_EQ(Db().RestoreCut(record, mO.Id(L"T")).mResult, ERR_STATUS);
+    EXPECT_EQ(mO.Snapshot(), restored);
+    EXPECT_TRUE(mO.mEvents.mEvents.empty());
+}
+
+TEST_F(RestoreCutTest, BackUnderItsOwnParentItKeepsItsPlace)
+{
+    const CClipboardObject record = CutOf({L"T", L"Q"});
+    ASSERT_EQ(Db().RestoreCut(record, 0).mResult, RESULT_OK);
+    EXPECT_EQ(mO.Tree(0), L"P[c1 c2:2[c2a] c3[r3:4] rP:4] D:2 T Q");
+    EXPECT_EQ(mO.mEvents.mEvents, (Events{"undelete " + mO.S(L"T"), "undelete " + mO.S(L"Q")}));
+}
+
+TEST_F(RestoreCutTest, WhatIsNoLongerTheCutInTheRecycleBinIsRefusedWithNothingChanged)
+{
+    struct Case
+    {
+        const char* what;
+        std::function<void(OutlineDatabase&)> meanwhile;
+        uint32_t target; // 0: Q
+        Results expected;
+    };
+    const Case cases[] = {
+        {"restored from the recycle bin", [](OutlineDatabase& o) { o.Backend().UndeleteBranch(o.Id(L"P")); },
+         0, ERR_STATUS},
+        {"one child restored", [](OutlineDatabase& o) { o.Backend().UndeleteBranch(o.Id(L"c1")); }, 0,
+         ERR_STATUS},
+        {"one child purged", [](OutlineDatabase& o) { o.Backend().PurgeBranch(o.Id(L"c3")); }, 0, ERR_STATUS},
+        {"purged", [](OutlineDatabase& o) { o.Backend().PurgeBranch(o.Id(L"P")); }, 0, ERR_NOT_FOUND},
+        {"the second branch restored", [](OutlineDatabase& o) { o.Backend().UndeleteBranch(o.Id(L"T")); }, 0,
+         ERR_STATUS},
+        {"a deleted target", [](OutlineDatabase&) {}, 1, ERR_STATUS},
+        {"a revision as target", [](OutlineDatabase&) {}, 2, ERR_STATUS},
+    };
+    for (const Case& c : cases)
+    {
+        OutlineDatabase o;
+        o.AddOutline();
+        CClipboardObject record;
+        ASSERT_EQ(record.Cut(o.Backend(), {o.Id(L"P"), o.Id(L"T")}, nullptr).mResult, RESULT_OK);
+        c.meanwhile(o);
+        o.mEvents.mEvents.clear();
+        const std::wstring before = o.Snapshot();
+        const uint32_t target = c.target == 0 ? o.Id(L"Q") : c.target == 1 ? o.Id(L"D") : o.Id(L"rP");
+        EXPECT_EQ(o.Backend().RestoreCut(record, target).mResult, c.expected) << c.what;
+        // The first branch, restorable on its own, was rolled back with the rest.
+        EXPECT_EQ(o.Snapshot(), before) << c.what;
+        EXPECT_TRUE(o.mEvents.mEvents.empty()) << c.what;
+        EXPECT_EQ(o.Backend().GetTransaction().GetDepth(), 0) << c.what;
+    }
+
+    // A copy's record is no cut; neither is a record of another kind, and nothing is open to restore into.
+    CClipboardObject copy;
+    ASSERT_EQ(copy.Copy(Db(), {mO.Id(L"P")}, IClipboardObject::ENTIRE_BRANCH, nullptr).mResult, RESULT_OK);
+    EXPECT_EQ(Db().RestoreCut(copy, mO.Id(L"Q")).mResult, ERR_STATUS);
+    ForeignRecord foreign;
+    EXPECT_EQ(Db().RestoreCut(foreign, 0).mResult, ERR_TYPECAST);
+    CDbBackend closed;
+    EXPECT_EQ(closed.RestoreCut(copy, 0).mResult, ERR_NOT_OPEN);
 }

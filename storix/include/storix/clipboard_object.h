@@ -103,8 +103,9 @@ public:
     // (ERR_CANCELLED (1055) when the subscriber cancelled); a record that failed to fill is to be discarded.
     Result Copy(const CDbBackend& db, const std::vector<uint32_t>& ids, CopyMode mode,
                 IDbProgressSubscriber* subscriber);
-    // Copy in branch mode, then the purge of every branch from the database. A failed fill leaves the
-    // database untouched; a failed purge is returned (the record is filled all the same).
+    // Copy in branch mode, then every branch to the recycle bin (nothing is purged: CDbBackend::RestoreCut
+    // brings them back). A failed fill leaves the database untouched; a failed delete is returned (the
+    // record is filled all the same).
     Result Cut(CDbBackend& db, const std::vector<uint32_t>& ids, IDbProgressSubscriber* subscriber);
 
     // A copy of the map from each pasted item's id in the source database to its new id.

@@ -348,6 +348,16 @@ public:
     // from its first item, ERR_RECURSION (1034) for one deeper than 200 levels, ERR_CANCELLED (1055) when the
     // subscriber cancelled; rolled back on every failure.
     Result Paste(const IClipboardObject& object, uint32_t targetItem, IDbProgressSubscriber* subscriber) override;
+    // Brings the branches of a cut, which sent them to the recycle bin, back under targetItem in one
+    // transaction: exactly the record's items become normal again, with their ids, revisions and the
+    // descendants that were in the recycle bin before the cut (those stay there), and each root becomes the
+    // last child of targetItem unless it hangs there already. Nothing is changed when it fails: ERR_STATUS
+    // (1040) when the target is not normal or an item of the record is no longer a deleted item of its
+    // root's branch (restored, purged, or never cut), ERR_NOT_FOUND (1032) when a root was purged; the caller
+    // then pastes a copy. ERR_TYPECAST (1041), ERR_NOT_OPEN (1030), ERR_ROOT (1035), ERR_MOVE_INTO_OWN_BRANCH
+    // (1037) and the engine's failures otherwise. Publishes OnUndeleteBranch for each root, then
+    // OnMoveBranch for each moved one.
+    Result RestoreCut(const IClipboardObject& object, uint32_t targetItem);
 
     sqlite3* GetConnection() const { return mConnection; }
     CReentrableTransaction& GetTransaction() { return mTransaction; }
