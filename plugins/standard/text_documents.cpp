@@ -21,6 +21,7 @@
 #include "module_pictures.h"
 #include "pictures/text_pictures.h"
 #include "registry_store.h"
+#include "rtf_links.h"
 #include "standard_types.h"
 #include "text_extraction.h"
 #include "text_filter.h"
@@ -216,11 +217,6 @@ Result OpenExportTarget(const wxString& pattern, IDbBackend* db, uint32_t itemId
     return Result(RESULT_OK);
 }
 
-bool IsSpace(char c)
-{
-    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v';
-}
-
 bool EqualsIgnoringCase(const char* at, const char* lower, size_t length)
 {
     for (size_t i = 0; i < length; ++i)
@@ -341,47 +337,33 @@ Result RemapRtfLinks(std::string& rtf, const std::map<uint32_t, uint32_t>& idsMa
         KV_LOG(LOG_DETAIL) << "NOT_APPLICABLE";
         return Result(ERR_NOT_APPLICABLE);
     }
-    static const char kWord[] = "hyperlink";
     static const char kScheme[] = "kvd://";
     static const char kCommand[] = "%22cmd%22:%22jmp%22";
     static const char kItem[] = "%22iid%22:";
-    const size_t wordLength = sizeof kWord - 1, schemeLength = sizeof kScheme - 1;
+    const size_t schemeLength = sizeof kScheme - 1;
     const size_t commandLength = sizeof kCommand - 1, itemLength = sizeof kItem - 1;
-    // A scan in one pass, the same matches as the link pattern
+    // The same matches as the link pattern
     //     HYPERLINK\s*"kvd://([^"]*)%22cmd%22:%22jmp%22([^"]*)%22iid%22:([0-9]*)([^"]*)"
-    // (case-insensitive, greedy groups), without an engine that recurses per character.
+    // (case-insensitive, greedy groups), found by the control's linear scan of link instructions.
     std::string out;
     out.reserve(rtf.size());
     size_t copied = 0;
-    size_t at = 0;
-    while (at + wordLength <= rtf.size())
+    RichEdit::LinkInstruction link;
+    for (size_t from = 0; RichEdit::FindLinkInstruction(rtf, from, link);)
     {
-        if (!EqualsIgnoringCase(rtf.data() + at, kWord, wordLength))
-        {
-            ++at;
-            continue;
-        }
-        size_t p = at + wordLength;
-        while (p < rtf.size() && IsSpace(rtf[p]))
-            ++p;
-        if (p >= rtf.size() || rtf[p] != '"' || p + 1 + schemeLength > rtf.size() ||
-            !EqualsIgnoringCase(rtf.data() + p + 1, kScheme, schemeLength))
-        {
-            ++at;
-            continue;
-        }
-        const size_t body = p + 1 + schemeLength;
-        const size_t close = rtf.find('"', body);
-        if (close == std::string::npos)
-            break; // no later link can be closed either
+        const size_t body = link.address + schemeLength;
+        const size_t close = link.addressEnd;
         // Greedy groups: the item marker is the last one in the link, the command marker the last one
         // that ends before it.
-        const size_t item = FindLast(rtf, body, close, kItem, itemLength);
+        const size_t item = body > close || !EqualsIgnoringCase(rtf.data() + link.address, kScheme, schemeLength)
+                                ? std::string::npos
+                                : FindLast(rtf, body, close, kItem, itemLength);
         const size_t command = item == std::string::npos ? std::string::npos
                                                          : FindLast(rtf, body, item, kCommand, commandLength);
         if (command == std::string::npos)
         {
-            ++at;
+            // Not one of ours: a link instruction may still begin inside its address.
+            from = link.begin + 1;
             continue;
         }
         const size_t digits = item + itemLength;
@@ -400,7 +382,7 @@ Result RemapRtfLinks(std::string& rtf, const std::map<uint32_t, uint32_t>& idsMa
             KV_LOG(LOG_DETAIL) << "Link outside of remapping scope";
         else
         {
-            out.append(rtf, copied, at - copied);
+            out.append(rtf, copied, link.begin - copied);
             out += "HYPERLINK \"kvd://";
             out.append(rtf, body, command - body);
             out += "%22cmd%22:%22jmp%22";
@@ -411,7 +393,7 @@ Result RemapRtfLinks(std::string& rtf, const std::map<uint32_t, uint32_t>& idsMa
             out += '"';
             copied = close + 1;
         }
-        at = close + 1;
+        from = close + 1;
     }
     out.append(rtf, copied, std::string::npos);
     rtf.swap(out);
