@@ -108,13 +108,15 @@ bool PrepareDatabaseOpen(wxWindow* parent, std::wstring& path, bool isNew)
     }
 }
 
-bool OpenDatabaseFile(wxWindow* parent, CDbBackend& db, const std::wstring& path)
+bool OpenDatabaseFile(wxWindow* parent, CDbBackend& db, const std::wstring& path, bool readOnly)
 {
     KV_ENTRY_ARGS("Korvel::OpenDatabaseFile", L"path=" + path);
+    const auto open = [&](const std::wstring& password)
+    { return readOnly ? db.OpenDatabaseReadOnly(path, password) : db.OpenDatabase(path, password); };
     Result result;
     {
         wxBusyCursor busy;
-        result = db.OpenDatabase(path, std::wstring());
+        result = open(std::wstring());
     }
     if (IsPasswordFailure(result))
     {
@@ -126,7 +128,7 @@ bool OpenDatabaseFile(wxWindow* parent, CDbBackend& db, const std::wstring& path
             return false;
         }
         wxBusyCursor busy;
-        result = db.OpenDatabase(path, prompt.GetPassword());
+        result = open(prompt.GetPassword());
     }
     if (Succeeded(result))
         return true;

@@ -24,9 +24,9 @@ class CDbBackend;
 // opened, as "OpeningReadOnly" and the user decide. False: do not open.
 bool PrepareDatabaseOpen(wxWindow* parent, std::wstring& path, bool isNew);
 
-// Opens the file in the back end; a protected file gets one password prompt and one more attempt. Every
-// failure is shown, and answers false.
-bool OpenDatabaseFile(wxWindow* parent, CDbBackend& db, const std::wstring& path);
+// Opens the file in the back end (for reading only when readOnly is set); a protected file gets one
+// password prompt and one more attempt. Every failure is shown, and answers false.
+bool OpenDatabaseFile(wxWindow* parent, CDbBackend& db, const std::wstring& path, bool readOnly = false);
 
 // The copy path + ".bak" when "CreateBackups" is set; a failure is only logged.
 void MakeDatabaseBackup(wxWindow* parent, const std::wstring& path);

@@ -8,6 +8,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <memory>
 #include <set>
 #include <string>
@@ -49,11 +51,25 @@ protected:
     static void SetUpTestSuite()
     {
         Testing::UsePrivateFrameSettings();
-        // The help database and the modules lie beside the program, which works in its own folder.
-        ASSERT_EQ(chdir(KORVEL_BIN_DIR), 0);
+        // The help database and the modules lie beside the program, which works in its own folder: here a
+        // folder of the tests' own, with a copy of the built help and the built modules, so that nothing
+        // of the build's program folder is used or held by these tests.
         if (!gTestMode.IsSet())
             gTestMode.Set(true);
+        static bool prepared = false;
+        if (!prepared)
+        {
+            prepared = true;
+            std::filesystem::create_directories(ProgramFolder());
+            std::filesystem::copy_file(std::string(KORVEL_BIN_DIR) + "/help.kvd",
+                                       ProgramFolder() + "/help.kvd");
+            std::filesystem::create_directory_symlink(std::string(KORVEL_BIN_DIR) + "/plugins",
+                                                      ProgramFolder() + "/plugins");
+        }
+        ASSERT_EQ(chdir(ProgramFolder().c_str()), 0);
     }
+
+    static std::string ProgramFolder() { return Testing::ProgramScratchFolder() + "/program"; }
 
     void SetUp() override
     {
@@ -118,7 +134,8 @@ TEST_F(MainFrameTest, AFreshUserSeesTheHelpDatabaseInTheTree)
 {
     EXPECT_TRUE(gDb.IsDatabaseOpened());
     EXPECT_EQ(wxString(gDb.GetDbPath()).AfterLast('/'), "help.kvd");
-    EXPECT_EQ(mFrame->GetTitle(), "help - Calvanet Max");
+    EXPECT_TRUE(gDb.IsDatabaseReadOnly()) << "the help belongs to the installation";
+    EXPECT_EQ(mFrame->GetTitle(), "help (read-only)  - Calvanet Max");
     const wxTreeItemId root = Tree().GetRootItem();
     ASSERT_TRUE(root.IsOk());
     EXPECT_GE(Tree().GetChildrenCount(root, false), 5u);
@@ -130,6 +147,73 @@ TEST_F(MainFrameTest, AFreshUserSeesTheHelpDatabaseInTheTree)
     // For looking at the window as a user first sees it.
     if (std::getenv("KORVEL_TEST_SCREENSHOTS"))
         Testing::SaveScreenshot(*mFrame, Testing::ScreenshotPath("main_frame_help"));
+}
+
+// The bytes of a file, and the names in a folder.
+std::string FileBytes(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+std::set<std::string> FolderNames(const std::string& folder)
+{
+    std::set<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder))
+        names.insert(entry.path().filename().string());
+    return names;
+}
+
+// A copy of the program that opened the help before the window did, as the Help command starts one, or
+// an older one that held it as a writer: neither keeps the window from reading it.
+TEST_F(MainFrameTest, TheHelpOpensWhileARunningCopyHoldsIt)
+{
+    ASSERT_TRUE(mFrame->CloseDatabase());
+    CDbBackend writer;
+    ASSERT_EQ(writer.OpenDatabase(Utf8ToWide(ProgramFolder() + "/help.kvd"), L"").mResult, RESULT_OK);
+    {
+        DialogScript script;
+        ASSERT_TRUE(mFrame->OpenDatabase(L"help.kvd", false));
+    }
+    EXPECT_TRUE(gDb.IsDatabaseReadOnly());
+    EXPECT_GE(Tree().GetChildrenCount(Tree().GetRootItem(), false), 5u);
+    ASSERT_TRUE(mFrame->CloseDatabase());
+    EXPECT_EQ(writer.CloseDatabase().mResult, RESULT_OK);
+}
+
+// The build's own program folder: its help is opened as the program opens it, browsed and closed, with a
+// backup asked for and workspaces on, while another running copy reads it too; the file stays as it was
+// to the byte and nothing appears beside it.
+TEST_F(MainFrameTest, TheShippedHelpIsOnlyReadAndNothingAppearsBesideIt)
+{
+    ASSERT_TRUE(mFrame->CloseDatabase());
+    const std::string shipped = std::string(KORVEL_BIN_DIR) + "/help.kvd";
+    const std::string before = FileBytes(shipped);
+    const std::set<std::string> names = FolderNames(KORVEL_BIN_DIR);
+    ASSERT_FALSE(before.empty());
+    CDbBackend runningCopy;
+    ASSERT_EQ(runningCopy.OpenDatabaseReadOnly(Utf8ToWide(shipped), L"").mResult, RESULT_OK);
+    ASSERT_TRUE(WriteSettingLong(L"CreateBackups", 1));
+    ASSERT_TRUE(WriteSettingLong(L"EnableWorkspaces", 1));
+    ASSERT_EQ(chdir(KORVEL_BIN_DIR), 0);
+    {
+        DialogScript script;
+        EXPECT_TRUE(mFrame->OpenDatabase(L"help.kvd", false));
+        EXPECT_TRUE(gDb.IsDatabaseReadOnly());
+        // Browsing shows no error: every branch is opened and every item selected.
+        for (wxTreeItemId node = Tree().GetRootItem(); node.IsOk(); node = Tree().GetNext(node))
+        {
+            Tree().Expand(node);
+            Select({node});
+        }
+        Settle();
+        EXPECT_TRUE(mFrame->CloseDatabase());
+    }
+    ASSERT_EQ(chdir(ProgramFolder().c_str()), 0);
+    WriteSettingLong(L"CreateBackups", 0);
+    EXPECT_EQ(runningCopy.CloseDatabase().mResult, RESULT_OK);
+    EXPECT_TRUE(FileBytes(shipped) == before) << "the shipped help was changed";
+    EXPECT_EQ(FolderNames(KORVEL_BIN_DIR), names);
 }
 
 // Compares a toolkit menu with its layout, entry by entry: kind, id, label with its keystroke, help text,
