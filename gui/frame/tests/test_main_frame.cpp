@@ -18,6 +18,7 @@
 
 #include <sqlcipher/sqlite3.h>
 #include <wx/checklst.h>
+#include <wx/imaglist.h>
 #include <wx/menu.h>
 #include <wx/statusbr.h>
 #include <wx/stockitem.h>
@@ -214,6 +215,33 @@ TEST_F(MainFrameTest, TheShippedHelpIsOnlyReadAndNothingAppearsBesideIt)
     EXPECT_EQ(runningCopy.CloseDatabase().mResult, RESULT_OK);
     EXPECT_TRUE(FileBytes(shipped) == before) << "the shipped help was changed";
     EXPECT_EQ(FolderNames(KORVEL_BIN_DIR), names);
+}
+
+// The help's folders carry no icon of their own and are never shown before the user clicks them: a
+// folder not yet opened shows that it has children and the folder's picture from its module.
+TEST_F(MainFrameTest, AFolderNeverVisitedShowsItsExpanderAndItsDataTypesPicture)
+{
+    const wxTreeItemId items = Child(Tree().GetRootItem(), "Items");
+    ASSERT_TRUE(items.IsOk());
+    EXPECT_TRUE(Tree().ItemHasChildren(items));
+    EXPECT_EQ(Tree().GetChildrenCount(items, false), 0u) << "its children are not read yet";
+    CPluginManager* manager = CPluginManager::Instance();
+    void* value = nullptr;
+    const wxString folderType = "Folder|24A1B35E-B391-184F-12C3-FBB2A40B9B37";
+    if (!manager->GetPluginProperty(folderType, FLAVOR_DATATYPE, 1, &value) || !value)
+        GTEST_SKIP() << "no module of folders beside the program";
+    wxImage folder = *static_cast<wxImage*>(value);
+    manager->Delete(folderType, value);
+    const int image = Tree().GetItemImage(items);
+    EXPECT_GE(image, BUILT_IN_IMAGE_COUNT);
+    const wxImage shown = Tree().GetImageList()->GetBitmap(image).ConvertToImage();
+    ASSERT_EQ(shown.GetSize(), folder.GetSize());
+    for (int x = 0; x < 16; ++x)
+        for (int y = 0; y < 16; ++y)
+            if (!folder.HasAlpha() || folder.GetAlpha(x, y) == 255)
+                ASSERT_EQ(wxColour(shown.GetRed(x, y), shown.GetGreen(x, y), shown.GetBlue(x, y)),
+                          wxColour(folder.GetRed(x, y), folder.GetGreen(x, y), folder.GetBlue(x, y)))
+                    << x << "," << y;
 }
 
 // Compares a toolkit menu with its layout, entry by entry: kind, id, label with its keystroke, help text,
