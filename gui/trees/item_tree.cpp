@@ -404,7 +404,8 @@ void CItemTree::SetItemAttributes(const Item& item, int changeMask)
     if (changeMask & kWriteIconId)
     {
         const std::optional<int> index = IconImage(item.IconId_());
-        const std::optional<int> typeImage = item.IconId_() == 0 ? DataTypeImage(item) : std::nullopt;
+        const std::optional<int> typeImage =
+            item.IconId_() == 0 ? DataTypeImage(item, changeMask != -1) : std::nullopt;
         SetItemImage(node, MainImageIndex(item.Status_(), item.IconId_(), index, typeImage));
     }
     if (changeMask & kWriteKeyText)
@@ -551,11 +552,11 @@ std::optional<int> CItemTree::IconImage(uint32_t iconId)
     return CIconMap::TestWxId(iconId) ? std::optional<int>(CIconMap::GetWxId(iconId)) : std::nullopt;
 }
 
-std::optional<int> CItemTree::DataTypeImage(const Item& item)
+std::optional<int> CItemTree::DataTypeImage(const Item& item, bool partial)
 {
     std::wstring dataType = item.DataType_();
-    // A write of the icon alone names no data type.
-    if (dataType.empty() && item.ItemId_() != 0 && mDb->IsDatabaseOpened())
+    // A write of the icon alone names no data type; a whole record without one has none.
+    if (dataType.empty() && partial && item.ItemId_() != 0 && mDb->IsDatabaseOpened())
     {
         Item read;
         if (!IsError(mDb->ReadItem(item.ItemId_(), read, kReadDataType)))

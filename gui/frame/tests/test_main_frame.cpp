@@ -35,6 +35,7 @@
 #include "screenshot.h"
 #include "settings.h"
 #include "temp_dir.h"
+#include "tree_fixture.h"
 #include "tree_pane.h"
 #include "utf.h"
 
@@ -217,6 +218,35 @@ TEST_F(MainFrameTest, TheShippedHelpIsOnlyReadAndNothingAppearsBesideIt)
     EXPECT_EQ(FolderNames(KORVEL_BIN_DIR), names);
 }
 
+const wxString kFolderType = "Folder|24A1B35E-B391-184F-12C3-FBB2A40B9B37";
+
+// The picture that the module of a data type gives it; not ok without such a module.
+wxImage ModulePicture(const wxString& typeId)
+{
+    CPluginManager* manager = CPluginManager::Instance();
+    void* value = nullptr;
+    if (!manager->GetPluginProperty(typeId, FLAVOR_DATATYPE, 1, &value) || !value)
+        return wxImage();
+    wxImage picture = *static_cast<wxImage*>(value);
+    manager->Delete(typeId, value);
+    return picture;
+}
+
+// Whether a node shows the picture, pixel by pixel where the picture is opaque.
+void ExpectNodeShows(CItemTree& tree, const wxTreeItemId& node, const wxImage& picture)
+{
+    const int image = tree.GetItemImage(node);
+    ASSERT_GE(image, BUILT_IN_IMAGE_COUNT);
+    const wxImage shown = tree.GetImageList()->GetBitmap(image).ConvertToImage();
+    ASSERT_EQ(shown.GetSize(), picture.GetSize());
+    for (int x = 0; x < picture.GetWidth(); ++x)
+        for (int y = 0; y < picture.GetHeight(); ++y)
+            if (!picture.HasAlpha() || picture.GetAlpha(x, y) == 255)
+                ASSERT_EQ(wxColour(shown.GetRed(x, y), shown.GetGreen(x, y), shown.GetBlue(x, y)),
+                          wxColour(picture.GetRed(x, y), picture.GetGreen(x, y), picture.GetBlue(x, y)))
+                    << x << "," << y;
+}
+
 // The help's folders carry no icon of their own and are never shown before the user clicks them: a
 // folder not yet opened shows that it has children and the folder's picture from its module.
 TEST_F(MainFrameTest, AFolderNeverVisitedShowsItsExpanderAndItsDataTypesPicture)
@@ -225,23 +255,10 @@ TEST_F(MainFrameTest, AFolderNeverVisitedShowsItsExpanderAndItsDataTypesPicture)
     ASSERT_TRUE(items.IsOk());
     EXPECT_TRUE(Tree().ItemHasChildren(items));
     EXPECT_EQ(Tree().GetChildrenCount(items, false), 0u) << "its children are not read yet";
-    CPluginManager* manager = CPluginManager::Instance();
-    void* value = nullptr;
-    const wxString folderType = "Folder|24A1B35E-B391-184F-12C3-FBB2A40B9B37";
-    if (!manager->GetPluginProperty(folderType, FLAVOR_DATATYPE, 1, &value) || !value)
+    const wxImage folder = ModulePicture(kFolderType);
+    if (!folder.IsOk())
         GTEST_SKIP() << "no module of folders beside the program";
-    wxImage folder = *static_cast<wxImage*>(value);
-    manager->Delete(folderType, value);
-    const int image = Tree().GetItemImage(items);
-    EXPECT_GE(image, BUILT_IN_IMAGE_COUNT);
-    const wxImage shown = Tree().GetImageList()->GetBitmap(image).ConvertToImage();
-    ASSERT_EQ(shown.GetSize(), folder.GetSize());
-    for (int x = 0; x < 16; ++x)
-        for (int y = 0; y < 16; ++y)
-            if (!folder.HasAlpha() || folder.GetAlpha(x, y) == 255)
-                ASSERT_EQ(wxColour(shown.GetRed(x, y), shown.GetGreen(x, y), shown.GetBlue(x, y)),
-                          wxColour(folder.GetRed(x, y), folder.GetGreen(x, y), folder.GetBlue(x, y)))
-                    << x << "," << y;
+    ExpectNodeShows(Tree(), items, folder);
 }
 
 // Compares a toolkit menu with its layout, entry by entry: kind, id, label with its keystroke, help text,
@@ -408,6 +425,28 @@ void OpenOwnDatabase(CKvMainFrame* frame, const std::string& path)
 {
     ASSERT_TRUE(frame->CloseDatabase());
     ASSERT_TRUE(frame->OpenDatabase(Utf8ToWide(path), true));
+}
+
+// An item whose icon is taken away shows its data type's picture again, though the write names only
+// the icon.
+TEST_F(MainFrameTest, AnItemThatLosesItsIconShowsItsDataTypesPicture)
+{
+    const wxImage folder = ModulePicture(kFolderType);
+    if (!folder.IsOk())
+        GTEST_SKIP() << "no module of folders beside the program";
+    Testing::TempDir dir;
+    OpenOwnDatabase(mFrame, dir.File("icons.kvd"));
+    Item item;
+    item.KeyText_() = L"box";
+    item.DataType_() = kFolderType.ToStdWstring();
+    item.IconId_() = Testing::AddPictureIcon(gDb, 200, 10, 10);
+    ASSERT_EQ(gDb.AddItem(item).mResult, RESULT_OK);
+    Settle();
+    const wxTreeItemId node = Child(Tree().GetRootItem(), "box");
+    EXPECT_EQ(Testing::PictureColour(Tree(), node), wxColour(200, 10, 10));
+
+    Testing::WriteIconId(gDb, item.ItemId_(), 0);
+    ExpectNodeShows(Tree(), node, folder);
 }
 
 // A second connection renames the table of items under the open database, so every later read of
