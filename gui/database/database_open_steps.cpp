@@ -137,13 +137,15 @@ bool PrepareDatabaseOpen(wxWindow* parent, std::wstring& path, bool isNew)
 }
 
 OpenFileOutcome OpenDatabaseFile(wxWindow* parent, CDbBackend& db, const std::wstring& path,
-                                 const std::wstring& password)
+                                 const std::wstring& password, bool readOnly)
 {
     KV_ENTRY_ARGS("Korvel::OpenDatabaseFile", L"path=" + path);
+    const auto open = [&](const std::wstring& password)
+    { return readOnly ? db.OpenDatabaseReadOnly(path, password) : db.OpenDatabase(path, password); };
     Result result;
     {
         wxBusyCursor busy;
-        result = db.OpenDatabase(path, password);
+        result = open(password);
     }
     // A password was tried and was wrong: it is said, and asked for again.
     bool tried = !password.empty();
@@ -160,7 +162,7 @@ OpenFileOutcome OpenDatabaseFile(wxWindow* parent, CDbBackend& db, const std::ws
             return OpenFileOutcome::CANCELLED;
         }
         wxBusyCursor busy;
-        result = db.OpenDatabase(path, prompt.GetPassword());
+        result = open(prompt.GetPassword());
         tried = true;
     }
     if (Succeeded(result))

@@ -36,10 +36,11 @@ enum class OpenFileOutcome
     CANCELLED, // the user cancelled the password prompt
     FAILED,    // shown to the user
 };
-// Opens the file in the back end, with the password when one is given. A protected file asks for its
-// password; a wrong one is said and asked for again, until it opens or the user cancels.
+// Opens the file in the back end (for reading only when readOnly is set), with the password when one is
+// given. A protected file asks for its password; a wrong one is said and asked for again, until it opens
+// or the user cancels.
 OpenFileOutcome OpenDatabaseFile(wxWindow* parent, CDbBackend& db, const std::wstring& path,
-                                 const std::wstring& password = std::wstring());
+                                 const std::wstring& password = std::wstring(), bool readOnly = false);
 
 // The copy path + ".bak" when "CreateBackups" is set; a failure is only logged.
 void MakeDatabaseBackup(wxWindow* parent, const std::wstring& path);

@@ -159,6 +159,11 @@ ReadOnlyHandling DecideReadOnly(bool exists, bool writable, long openingReadOnly
     return ReadOnlyHandling::ASK;
 }
 
+bool IsShippedHelpDatabase(const std::wstring& path, const std::wstring& programFolder)
+{
+    return !path.empty() && !programFolder.empty() && SameDatabasePath(path, programFolder + L"/help.kvd");
+}
+
 bool FileExists(const std::wstring& path)
 {
     std::error_code error;

@@ -37,6 +37,11 @@ enum class ReadOnlyHandling
 // openingReadOnly is the setting "OpeningReadOnly"; a file named "help.kvd" in any letter case never asks.
 ReadOnlyHandling DecideReadOnly(bool exists, bool writable, long openingReadOnly, const std::wstring& path);
 
+// Whether the path names the help database that comes with the program, "help.kvd" in the program's
+// folder (in whatever spelling: relative, through links). It belongs to the installation, which every
+// running copy shares: it is opened read-only and nothing is made beside it.
+bool IsShippedHelpDatabase(const std::wstring& path, const std::wstring& programFolder);
+
 // Whether the file at the path exists and this process may write it.
 bool FileExists(const std::wstring& path);
 bool FileIsWritable(const std::wstring& path);

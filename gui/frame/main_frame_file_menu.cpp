@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <wx/filedlg.h>
+#include <wx/filefn.h>
 #include <wx/filename.h>
 #include <wx/intl.h>
 #include <wx/msgdlg.h>
@@ -93,12 +94,16 @@ bool CKvMainFrame::OpenDatabase(const std::wstring& requested, bool isNew, const
     std::wstring path = requested;
     if (!PrepareDatabaseOpen(this, path, isNew))
         return false;
+    // The help beside the program belongs to the installation, which every running copy shares: it is
+    // only read, and nothing (lock, backup, workspace) is written into it or beside it. The program works
+    // in its own folder, so that is where "help.kvd" is.
+    const bool shippedHelp = IsShippedHelpDatabase(path, wxGetCwd().ToStdWstring());
     // 3.
     const wxString statusText = GetStatusBar()->GetStatusText(0);
     if (!path.empty())
     {
         // 4. to 6. The back end publishes its open event inside the call: the main tree fills itself there.
-        const OpenFileOutcome opened = OpenDatabaseFile(this, gDb, path, password);
+        const OpenFileOutcome opened = OpenDatabaseFile(this, gDb, path, password, shippedHelp);
         if (opened != OpenFileOutcome::OPENED)
         {
             mOpenCancelled = opened == OpenFileOutcome::CANCELLED;
@@ -106,9 +111,12 @@ bool CKvMainFrame::OpenDatabase(const std::wstring& requested, bool isNew, const
             return false;
         }
         // 7.
-        if (ReadSettingLong(L"CreateBackups") != 0)
-            SetStatusText(_("Creating database backup..."), 0);
-        MakeDatabaseBackup(this, path);
+        if (!shippedHelp)
+        {
+            if (ReadSettingLong(L"CreateBackups") != 0)
+                SetStatusText(_("Creating database backup..."), 0);
+            MakeDatabaseBackup(this, path);
+        }
         // 8. This copy is named by its process id.
         CSettingsHelper::Instance()->RegisterOpenDatabase(path, static_cast<long>(getpid()));
         wxBusyCursor busy;

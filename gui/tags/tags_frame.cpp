@@ -343,6 +343,23 @@ void CTagsFrame::DbEvent_OnWriteItem(const Item& item, int writeMask)
         mRefreshPending = true;
 }
 
+// The branch's items leave the lists (or come back), and a tag that only they carried goes with them;
+// the rebuild waits for idle time, as for a write, so that the event changes nothing mid-operation.
+void CTagsFrame::DbEvent_OnDeleteBranch(uint32_t, const std::set<uint32_t>&)
+{
+    mRefreshPending = true;
+}
+
+void CTagsFrame::DbEvent_OnUndeleteBranch(uint32_t)
+{
+    mRefreshPending = true;
+}
+
+void CTagsFrame::DbEvent_OnPurgeBranch(uint32_t, const std::set<uint32_t>&)
+{
+    mRefreshPending = true;
+}
+
 void CTagsFrame::OnIdle(wxIdleEvent& event)
 {
     if (mRefreshPending)

@@ -2,14 +2,17 @@
 // the selected tags, either any of them ("Union") or all of them ("Intersection").
 //
 // The tags are read once into a cache; the filter works on the cache. A write of an item's title or
-// tags only marks the pane (pending); the next idle time re-reads the tags and rebuilds both lists with
-// the same tags and rows selected (idle <-> pending). The item list is rebuilt on every change of the
-// tag selection (once the event that changed it has been handled, however many entries it changed) and
-// of the Union/Intersection choice: Union runs one search per selected tag, Intersection one search.
+// tags, and a branch that goes to the recycle bin, comes back from it or is purged, only marks the pane
+// (pending); the next idle time re-reads the tags and rebuilds both lists with the same tags and rows
+// selected (idle <-> pending), so that no item out of the outline stays listed. The item list is rebuilt on
+// every change of the tag selection (once the event that changed it has been handled, however many entries it
+// changed) and of the Union/Intersection choice: Union runs one search per selected tag, Intersection one
+// search.
 #pragma once
 
 #include <cstdint>
 #include <functional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -62,6 +65,9 @@ public:
     void SetJumpToItem(std::function<void(uint32_t)> jump) { mJumpToItem = std::move(jump); }
 
     void DbEvent_OnWriteItem(const Item& item, int writeMask) override;
+    void DbEvent_OnDeleteBranch(uint32_t rootId, const std::set<uint32_t>& itemIds) override;
+    void DbEvent_OnUndeleteBranch(uint32_t rootId) override;
+    void DbEvent_OnPurgeBranch(uint32_t rootId, const std::set<uint32_t>& itemIds) override;
 
     wxListCtrl* GetTagList() const { return mTagList; }
     CItemTree* GetItemList() const { return mItemList; }

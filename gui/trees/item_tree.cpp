@@ -19,6 +19,7 @@
 #include "logger.h"
 #include "plugin_manager.h"
 #include "settings.h"
+#include "storix/result_info.h"
 
 namespace Korvel
 {
@@ -28,6 +29,7 @@ namespace
 
 // The back end's read and write masks that the lists use.
 constexpr int32_t kReadProperties = 0x2;
+constexpr int32_t kReadDataType = 0x8;
 constexpr int kWriteKeyText = 0x1;
 constexpr int kWriteFormatting = 0x2;
 constexpr int kWriteIconId = 0x4;
@@ -111,6 +113,20 @@ wxBitmap DrawBuiltInImage(int index)
     bmp.SetMask(new wxMask(bmp, *wxWHITE));
     return bmp;
 }
+
+// The picture of a database icon; an icon that does not decode gives an image that is not ok.
+wxImage DecodeIcon(const Icon& icon)
+{
+    const CBlob& bytes = icon.GetImage();
+    wxMemoryInputStream in(bytes.GetData(), static_cast<size_t>(bytes.GetLength()));
+    wxImage image;
+    wxLogNull quiet; // an icon that does not decode is shown as the house
+    image.LoadFile(in, wxBITMAP_TYPE_ANY);
+    return image;
+}
+
+// The data-type plug-ins' property that holds their picture.
+constexpr int kDataTypeIconProperty = 1;
 
 wxString UntitledText()
 {
@@ -387,10 +403,10 @@ void CItemTree::SetItemAttributes(const Item& item, int changeMask)
 
     if (changeMask & kWriteIconId)
     {
-        const std::optional<int> index = CIconMap::TestWxId(item.IconId_())
-                                             ? std::optional<int>(CIconMap::GetWxId(item.IconId_()))
-                                             : std::nullopt;
-        SetItemImage(node, MainImageIndex(item.Status_(), item.IconId_(), index));
+        const std::optional<int> index = IconImage(item.IconId_());
+        const std::optional<int> typeImage =
+            item.IconId_() == 0 ? DataTypeImage(item, changeMask != -1) : std::nullopt;
+        SetItemImage(node, MainImageIndex(item.Status_(), item.IconId_(), index, typeImage));
     }
     if (changeMask & kWriteKeyText)
         SetItemText(node, item.KeyText_().empty() ? UntitledText() : wxString(item.KeyText_()));
@@ -487,6 +503,8 @@ void CItemTree::ClearAll()
 void CItemTree::ResetIcons()
 {
     CIconMap::Clear();
+    mIconsRead.clear();
+    mDataTypeImages.clear();
     mImageList->RemoveAll();
     for (int i = 0; i < BUILT_IN_IMAGE_COUNT; ++i)
         mImageList->Add(DrawBuiltInImage(i));
@@ -506,16 +524,68 @@ void CItemTree::LoadDbIcons()
         return;
     }
     for (const Icon& icon : icons)
+        AddKvIcon(DecodeIcon(icon), icon.GetIconId());
+}
+
+Result CItemTree::LoadDbIcon(uint32_t iconId)
+{
+    KV_ENTRY("Korvel::CItemTree::LoadDbIcon");
+    mIconsRead.insert(iconId);
+    Icon icon;
+    const Result r = mDb->GetIcon(iconId, icon);
+    if (!IsError(r))
+        AddKvIcon(DecodeIcon(icon), iconId);
+    return r;
+}
+
+std::optional<int> CItemTree::IconImage(uint32_t iconId)
+{
+    if (iconId == 0)
+        return std::nullopt;
+    if (!CIconMap::TestWxId(iconId) && mIconsRead.count(iconId) == 0 && mDb->IsDatabaseOpened())
     {
-        const CBlob& bytes = icon.GetImage();
-        wxMemoryInputStream in(bytes.GetData(), static_cast<size_t>(bytes.GetLength()));
-        wxImage image;
-        {
-            wxLogNull quiet; // an icon that does not decode is shown as the house
-            image.LoadFile(in, wxBITMAP_TYPE_ANY);
-        }
-        AddKvIcon(image, icon.GetIconId());
+        // Shown as the house when it cannot be had; the list goes on without a box per row.
+        const Result r = LoadDbIcon(iconId);
+        if (IsError(r))
+            KV_LOG(LOG_WARNING) << "Icon " << iconId << " not read: " << CResultInfo().GetDescription(r);
     }
+    return CIconMap::TestWxId(iconId) ? std::optional<int>(CIconMap::GetWxId(iconId)) : std::nullopt;
+}
+
+std::optional<int> CItemTree::DataTypeImage(const Item& item, bool partial)
+{
+    std::wstring dataType = item.DataType_();
+    // A write of the icon alone names no data type; a whole record without one has none.
+    if (dataType.empty() && partial && item.ItemId_() != 0 && mDb->IsDatabaseOpened())
+    {
+        Item read;
+        if (!IsError(mDb->ReadItem(item.ItemId_(), read, kReadDataType)))
+            dataType = read.DataType_();
+    }
+    if (dataType.empty())
+        return std::nullopt;
+    const auto known = mDataTypeImages.find(dataType);
+    if (known != mDataTypeImages.end())
+        return known->second;
+    std::optional<int> index;
+    CPluginManager* manager = CPluginManager::Existing();
+    void* value = nullptr;
+    if (manager && manager->GetPluginProperty(dataType, FLAVOR_DATATYPE, kDataTypeIconProperty, &value) &&
+        value)
+    {
+        wxImage image = *static_cast<wxImage*>(value);
+        manager->Delete(dataType, value);
+        if (image.IsOk())
+        {
+            if (image.GetWidth() != 16 || image.GetHeight() != 16)
+                image.Rescale(16, 16, wxIMAGE_QUALITY_HIGH);
+            const wxBitmap bmp(image);
+            index =
+                image.HasMask() || image.HasAlpha() ? mImageList->Add(bmp) : mImageList->Add(bmp, *wxWHITE);
+        }
+    }
+    mDataTypeImages.emplace(dataType, index);
+    return index;
 }
 
 void CItemTree::AddKvIcon(const wxImage& image, uint32_t iconId)

@@ -6,7 +6,8 @@
 //
 // Invariants: every node has exactly one pair in the node map, the root with item id 0; an item is
 // shown at most once per list; mItemProps holds a record for every item id that had a node since the
-// last ClearAll; the first six images are the built-in ones, the database's icons follow.
+// last ClearAll; the first six images are the built-in ones, the database's icons and the pictures of
+// the data types of items without an icon follow.
 //
 // Sorted insertion compares the new item with the siblings by the keys their nodes already know (the
 // title and modification time they were shown with, kept current by SetItemAttributes); a sibling
@@ -17,6 +18,8 @@
 #include <functional>
 #include <map>
 #include <optional>
+#include <set>
+#include <string>
 #include <unordered_map>
 
 #include <wx/image.h>
@@ -75,6 +78,9 @@ public:
     void ClearAll();
     void ResetIcons();
     void LoadDbIcons();
+    // Reads one icon of the database and adds its image (for an icon added after LoadDbIcons); the
+    // back end's result of the read.
+    Result LoadDbIcon(uint32_t iconId);
     void AddKvIcon(const wxImage& image, uint32_t iconId);
     // The image stays in the list, so the other icons keep their indexes.
     void RemoveKvIcon(uint32_t iconId);
@@ -125,6 +131,15 @@ protected:
         std::vector<const NodeSortKey*> mKeys;
     };
     SortedChildren* SortedChildrenOf(const wxTreeItemId& parent, int sortMode);
+    // The image of an icon id in this list; an icon the list has not met yet (added to the database after
+    // its icons were loaded, as a file item's is) is read once.
+    std::optional<int> IconImage(uint32_t iconId);
+    // The picture of an item without an icon of its own: its data type's, from the data type's module,
+    // added to the image list once per data type; none when the module gives none. A partial record (the
+    // fields of a write) without its data type has it read.
+    std::optional<int> DataTypeImage(const Item& item, bool partial);
+    std::set<uint32_t> mIconsRead;
+    std::map<std::wstring, std::optional<int>> mDataTypeImages;
     void ForgetSortedChildren(const wxTreeItemId& parent);
     std::unordered_map<void*, SortedChildren> mSortedChildren;
 };

@@ -99,14 +99,15 @@ std::optional<size_t> SortedInsertIndex(const Item& item, int sortMode, size_t c
     return count;
 }
 
-int MainImageIndex(int32_t status, uint32_t iconId, std::optional<int> iconImageIndex)
+int MainImageIndex(int32_t status, uint32_t iconId, std::optional<int> iconImageIndex,
+                   std::optional<int> dataTypeImageIndex)
 {
     if (status == IItem::DELETED)
         return IMAGE_DELETED;
     if (status == IItem::REVISION)
         return IMAGE_REVISION;
     if (iconId == 0)
-        return IMAGE_NO_ICON;
+        return dataTypeImageIndex ? *dataTypeImageIndex : IMAGE_NO_ICON;
     return iconImageIndex ? *iconImageIndex : IMAGE_ROOT;
 }
 

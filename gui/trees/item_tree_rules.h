@@ -88,8 +88,9 @@ size_t SortedInsertIndexInOrder(const Item& item, int sortMode, const std::vecto
 std::optional<size_t> SortedInsertIndex(const Item& item, int sortMode, size_t count,
                                         const std::function<std::optional<NodeSortKey>(size_t)>& keyOf);
 
-// The normal picture of an item's node: 2 in the recycle bin, 3 for a revision, 1 without an icon,
-// else the icon's index, or 0 when the icon has no image in the list.
+// The normal picture of an item's node: 2 in the recycle bin, 3 for a revision; without an icon its data
+// type's picture (dataTypeImageIndex) when there is one, else 1; else the icon's index, or 0 when the
+// icon has no image in the list.
 enum BuiltInImage : int
 {
     IMAGE_ROOT = 0,
@@ -100,7 +101,8 @@ enum BuiltInImage : int
     IMAGE_CHECKED = 5,
     BUILT_IN_IMAGE_COUNT = 6,
 };
-int MainImageIndex(int32_t status, uint32_t iconId, std::optional<int> iconImageIndex);
+int MainImageIndex(int32_t status, uint32_t iconId, std::optional<int> iconImageIndex,
+                   std::optional<int> dataTypeImageIndex = std::nullopt);
 
 // The "Size" column: the decimal number with a blank after every group of three digits counted from
 // the right, the last group included ("1 234 567 ", "0 ").

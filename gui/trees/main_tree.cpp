@@ -380,21 +380,12 @@ void CMainTree::DbEvent_OnShiftBranch(uint32_t itemId, ShiftMode mode)
 void CMainTree::DbEvent_OnAddIcon(uint32_t iconId)
 {
     KV_ENTRY("Korvel::CMainTree::DbEvent_OnAddIcon");
-    Icon icon;
-    const Result r = mDb->GetIcon(iconId, icon);
+    const Result r = LoadDbIcon(iconId);
     if (IsError(r))
     {
         ShowError2(this, r);
         return;
     }
-    const CBlob& bytes = icon.GetImage();
-    wxMemoryInputStream in(bytes.GetData(), static_cast<size_t>(bytes.GetLength()));
-    wxImage image;
-    {
-        wxLogNull quiet;
-        image.LoadFile(in, wxBITMAP_TYPE_ANY);
-    }
-    AddKvIcon(image, iconId);
     UpdateSizeInfo();
 }
 

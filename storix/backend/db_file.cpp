@@ -186,6 +186,17 @@ bool HasAnyTable(sqlite3* connection)
 Result CDbBackend::OpenDatabase(const std::wstring& thepath, const std::wstring& password)
 {
     KV_DBENTRY_ARGS("Korvel::CDbBackend::OpenDatabase", L"thepath.c_str()=" + thepath);
+    return OpenFile(thepath, password, false);
+}
+
+Result CDbBackend::OpenDatabaseReadOnly(const std::wstring& thepath, const std::wstring& password)
+{
+    KV_DBENTRY_ARGS("Korvel::CDbBackend::OpenDatabaseReadOnly", L"thepath.c_str()=" + thepath);
+    return OpenFile(thepath, password, true);
+}
+
+Result CDbBackend::OpenFile(const std::wstring& thepath, const std::wstring& password, bool readOnly)
+{
     if (const Result refused = RefuseOpenOrCloseNow(); IsError(refused))
         return refused;
     if (mConnection)
@@ -205,25 +216,30 @@ Result CDbBackend::OpenDatabase(const std::wstring& thepath, const std::wstring&
     }
 
     // The lock is taken first and held from here on: a second opener is refused before it touches the
-    // file, and no other opener can slip in between our checks and the engine's open.
-    const std::wstring lockPath = CDbLockFile::LockPathOf(thepath);
-    const Result locked = mLockFile.Acquire(WideToUtf8(lockPath));
-    if (IsError(locked))
-        return locked;
-    // Before anything opens the file: a refused opener must not even close a descriptor of it, which
-    // would drop the engine's locks of a holder in this process.
-    if (const Result same = LockIdentity(mIdentityLock, path); IsError(same))
+    // file, and no other opener can slip in between our checks and the engine's open. A reader changes
+    // nothing, so it needs no lock and makes no file beside the database.
+    const std::wstring lockPath = readOnly ? std::wstring() : CDbLockFile::LockPathOf(thepath);
+    if (!readOnly)
     {
-        mLockFile.Release();
-        return same;
+        const Result locked = mLockFile.Acquire(WideToUtf8(lockPath));
+        if (IsError(locked))
+            return locked;
+        // Before anything opens the file: a refused opener must not even close a descriptor of it, which
+        // would drop the engine's locks of a holder in this process.
+        if (const Result same = LockIdentity(mIdentityLock, path); IsError(same))
+        {
+            mLockFile.Release();
+            return same;
+        }
     }
 
     const bool exists = CanOpen(path, O_RDONLY);
-    mReadOnly = exists && !CanOpen(path, O_WRONLY | O_APPEND);
+    mReadOnly = readOnly || (exists && !CanOpen(path, O_WRONLY | O_APPEND));
     KV_LOG(LOG_DETAIL) << "exists=" << (exists ? 1 : 0) << " readonly=" << (mReadOnly ? 1 : 0);
 
     sqlite3* connection = nullptr;
-    int rc = sqlite3_open_v2(path.c_str(), &connection, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+    const int flags = readOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE;
+    int rc = sqlite3_open_v2(path.c_str(), &connection, flags, nullptr);
     if (rc != SQLITE_OK)
     {
         KV_LOG(LOG_FAILURE) << "Engine error: " << rc;
@@ -234,7 +250,7 @@ Result CDbBackend::OpenDatabase(const std::wstring& thepath, const std::wstring&
         return Result(ERR_ENGINE, rc);
     }
     // A new file exists from the engine's open on; another link to it may already have been made.
-    if (const Result same = LockIdentity(mIdentityLock, path); IsError(same))
+    if (const Result same = readOnly ? Result(RESULT_OK) : LockIdentity(mIdentityLock, path); IsError(same))
     {
         sqlite3_close_v2(connection);
         mLockFile.Release();

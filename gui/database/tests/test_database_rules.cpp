@@ -74,6 +74,29 @@ TEST(SameDatabasePathTest, ComparesResolvedPathsCaseSensitively)
     EXPECT_TRUE(SameDatabasePath(dir.WFile("sub/../new.kvd"), dir.WFile("new.kvd")));
 }
 
+TEST(ShippedHelpTest, OnlyTheHelpInTheProgramsFolderInAnySpelling)
+{
+    TempDir dir;
+    ASSERT_EQ(mkdir(dir.File("program").c_str(), 0700), 0);
+    ASSERT_EQ(mkdir(dir.File("mine").c_str(), 0700), 0);
+    std::ofstream(dir.File("program/help.kvd")) << "x";
+    ASSERT_EQ(symlink(dir.File("program/help.kvd").c_str(), dir.File("mine/link.kvd").c_str()), 0);
+    const std::wstring program = dir.WFile("program");
+
+    EXPECT_TRUE(IsShippedHelpDatabase(dir.WFile("program/help.kvd"), program));
+    EXPECT_TRUE(IsShippedHelpDatabase(dir.WFile("mine/../program/help.kvd"), program));
+    EXPECT_TRUE(IsShippedHelpDatabase(dir.WFile("mine/link.kvd"), program));
+    EXPECT_FALSE(IsShippedHelpDatabase(dir.WFile("mine/help.kvd"), program)) << "the user's own";
+    EXPECT_FALSE(IsShippedHelpDatabase(dir.WFile("program/Help.kvd"), program));
+    EXPECT_FALSE(IsShippedHelpDatabase(L"", program));
+    EXPECT_FALSE(IsShippedHelpDatabase(dir.WFile("program/help.kvd"), L""));
+    // The first run names it relative to the working folder, which is the program's.
+    const std::string cwd = std::filesystem::current_path().string();
+    ASSERT_EQ(chdir(dir.File("program").c_str()), 0);
+    EXPECT_TRUE(IsShippedHelpDatabase(L"help.kvd", program));
+    ASSERT_EQ(chdir(cwd.c_str()), 0);
+}
+
 struct ReadOnlyCase
 {
     bool exists;

@@ -9,6 +9,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <memory>
 #include <set>
 #include <string>
@@ -17,6 +19,7 @@
 
 #include <sqlcipher/sqlite3.h>
 #include <wx/checklst.h>
+#include <wx/imaglist.h>
 #include <wx/menu.h>
 #include <wx/statusbr.h>
 #include <wx/stockitem.h>
@@ -33,6 +36,7 @@
 #include "screenshot.h"
 #include "settings.h"
 #include "temp_dir.h"
+#include "tree_fixture.h"
 #include "tree_pane.h"
 #include "utf.h"
 
@@ -50,11 +54,25 @@ protected:
     static void SetUpTestSuite()
     {
         Testing::UsePrivateFrameSettings();
-        // The help database and the modules lie beside the program, which works in its own folder.
-        ASSERT_EQ(chdir(KORVEL_BIN_DIR), 0);
+        // The help database and the modules lie beside the program, which works in its own folder: here a
+        // folder of the tests' own, with a copy of the built help and the built modules, so that nothing
+        // of the build's program folder is used or held by these tests.
         if (!gTestMode.IsSet())
             gTestMode.Set(true);
+        static bool prepared = false;
+        if (!prepared)
+        {
+            prepared = true;
+            std::filesystem::create_directories(ProgramFolder());
+            std::filesystem::copy_file(std::string(KORVEL_BIN_DIR) + "/help.kvd",
+                                       ProgramFolder() + "/help.kvd");
+            std::filesystem::create_directory_symlink(std::string(KORVEL_BIN_DIR) + "/plugins",
+                                                      ProgramFolder() + "/plugins");
+        }
+        ASSERT_EQ(chdir(ProgramFolder().c_str()), 0);
     }
+
+    static std::string ProgramFolder() { return Testing::ProgramScratchFolder() + "/program"; }
 
     void SetUp() override
     {
@@ -119,7 +137,8 @@ TEST_F(MainFrameTest, AFreshUserSeesTheHelpDatabaseInTheTree)
 {
     EXPECT_TRUE(gDb.IsDatabaseOpened());
     EXPECT_EQ(wxString(gDb.GetDbPath()).AfterLast('/'), "help.kvd");
-    EXPECT_EQ(mFrame->GetTitle(), "help - Calvanet Max");
+    EXPECT_TRUE(gDb.IsDatabaseReadOnly()) << "the help belongs to the installation";
+    EXPECT_EQ(mFrame->GetTitle(), "help (read-only)  - Calvanet Max");
     const wxTreeItemId root = Tree().GetRootItem();
     ASSERT_TRUE(root.IsOk());
     EXPECT_GE(Tree().GetChildrenCount(root, false), 5u);
@@ -131,6 +150,116 @@ TEST_F(MainFrameTest, AFreshUserSeesTheHelpDatabaseInTheTree)
     // For looking at the window as a user first sees it.
     if (std::getenv("KORVEL_TEST_SCREENSHOTS"))
         Testing::SaveScreenshot(*mFrame, Testing::ScreenshotPath("main_frame_help"));
+}
+
+// The bytes of a file, and the names in a folder.
+std::string FileBytes(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+std::set<std::string> FolderNames(const std::string& folder)
+{
+    std::set<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder))
+        names.insert(entry.path().filename().string());
+    return names;
+}
+
+// A copy of the program that opened the help before the window did, as the Help command starts one, or
+// an older one that held it as a writer: neither keeps the window from reading it.
+TEST_F(MainFrameTest, TheHelpOpensWhileARunningCopyHoldsIt)
+{
+    ASSERT_TRUE(mFrame->CloseDatabase());
+    CDbBackend writer;
+    ASSERT_EQ(writer.OpenDatabase(Utf8ToWide(ProgramFolder() + "/help.kvd"), L"").mResult, RESULT_OK);
+    {
+        DialogScript script;
+        ASSERT_TRUE(mFrame->OpenDatabase(L"help.kvd", false));
+    }
+    EXPECT_TRUE(gDb.IsDatabaseReadOnly());
+    EXPECT_GE(Tree().GetChildrenCount(Tree().GetRootItem(), false), 5u);
+    ASSERT_TRUE(mFrame->CloseDatabase());
+    EXPECT_EQ(writer.CloseDatabase().mResult, RESULT_OK);
+}
+
+// The build's own program folder: its help is opened as the program opens it, browsed and closed, with a
+// backup asked for and workspaces on, while another running copy reads it too; the file stays as it was
+// to the byte and nothing appears beside it.
+TEST_F(MainFrameTest, TheShippedHelpIsOnlyReadAndNothingAppearsBesideIt)
+{
+    ASSERT_TRUE(mFrame->CloseDatabase());
+    const std::string shipped = std::string(KORVEL_BIN_DIR) + "/help.kvd";
+    const std::string before = FileBytes(shipped);
+    const std::set<std::string> names = FolderNames(KORVEL_BIN_DIR);
+    ASSERT_FALSE(before.empty());
+    CDbBackend runningCopy;
+    ASSERT_EQ(runningCopy.OpenDatabaseReadOnly(Utf8ToWide(shipped), L"").mResult, RESULT_OK);
+    ASSERT_TRUE(WriteSettingLong(L"CreateBackups", 1));
+    ASSERT_TRUE(WriteSettingLong(L"EnableWorkspaces", 1));
+    ASSERT_EQ(chdir(KORVEL_BIN_DIR), 0);
+    {
+        DialogScript script;
+        EXPECT_TRUE(mFrame->OpenDatabase(L"help.kvd", false));
+        EXPECT_TRUE(gDb.IsDatabaseReadOnly());
+        // Browsing shows no error: every branch is opened and every item selected.
+        for (wxTreeItemId node = Tree().GetRootItem(); node.IsOk(); node = Tree().GetNext(node))
+        {
+            Tree().Expand(node);
+            Select({node});
+        }
+        Settle();
+        EXPECT_TRUE(mFrame->CloseDatabase());
+    }
+    ASSERT_EQ(chdir(ProgramFolder().c_str()), 0);
+    WriteSettingLong(L"CreateBackups", 0);
+    EXPECT_EQ(runningCopy.CloseDatabase().mResult, RESULT_OK);
+    EXPECT_TRUE(FileBytes(shipped) == before) << "the shipped help was changed";
+    EXPECT_EQ(FolderNames(KORVEL_BIN_DIR), names);
+}
+
+const wxString kFolderType = "Folder|24A1B35E-B391-184F-12C3-FBB2A40B9B37";
+
+// The picture that the module of a data type gives it; not ok without such a module.
+wxImage ModulePicture(const wxString& typeId)
+{
+    CPluginManager* manager = CPluginManager::Instance();
+    void* value = nullptr;
+    if (!manager->GetPluginProperty(typeId, FLAVOR_DATATYPE, 1, &value) || !value)
+        return wxImage();
+    wxImage picture = *static_cast<wxImage*>(value);
+    manager->Delete(typeId, value);
+    return picture;
+}
+
+// Whether a node shows the picture, pixel by pixel where the picture is opaque.
+void ExpectNodeShows(CItemTree& tree, const wxTreeItemId& node, const wxImage& picture)
+{
+    const int image = tree.GetItemImage(node);
+    ASSERT_GE(image, BUILT_IN_IMAGE_COUNT);
+    const wxImage shown = tree.GetImageList()->GetBitmap(image).ConvertToImage();
+    ASSERT_EQ(shown.GetSize(), picture.GetSize());
+    for (int x = 0; x < picture.GetWidth(); ++x)
+        for (int y = 0; y < picture.GetHeight(); ++y)
+            if (!picture.HasAlpha() || picture.GetAlpha(x, y) == 255)
+                ASSERT_EQ(wxColour(shown.GetRed(x, y), shown.GetGreen(x, y), shown.GetBlue(x, y)),
+                          wxColour(picture.GetRed(x, y), picture.GetGreen(x, y), picture.GetBlue(x, y)))
+                    << x << "," << y;
+}
+
+// The help's folders carry no icon of their own and are never shown before the user clicks them: a
+// folder not yet opened shows that it has children and the folder's picture from its module.
+TEST_F(MainFrameTest, AFolderNeverVisitedShowsItsExpanderAndItsDataTypesPicture)
+{
+    const wxTreeItemId items = Child(Tree().GetRootItem(), "Items");
+    ASSERT_TRUE(items.IsOk());
+    EXPECT_TRUE(Tree().ItemHasChildren(items));
+    EXPECT_EQ(Tree().GetChildrenCount(items, false), 0u) << "its children are not read yet";
+    const wxImage folder = ModulePicture(kFolderType);
+    if (!folder.IsOk())
+        GTEST_SKIP() << "no module of folders beside the program";
+    ExpectNodeShows(Tree(), items, folder);
 }
 
 // Compares a toolkit menu with its layout, entry by entry: kind, id, label with its keystroke, help text,
@@ -297,6 +426,28 @@ void OpenOwnDatabase(CKvMainFrame* frame, const std::string& path)
 {
     ASSERT_TRUE(frame->CloseDatabase());
     ASSERT_TRUE(frame->OpenDatabase(Utf8ToWide(path), true));
+}
+
+// An item whose icon is taken away shows its data type's picture again, though the write names only
+// the icon.
+TEST_F(MainFrameTest, AnItemThatLosesItsIconShowsItsDataTypesPicture)
+{
+    const wxImage folder = ModulePicture(kFolderType);
+    if (!folder.IsOk())
+        GTEST_SKIP() << "no module of folders beside the program";
+    Testing::TempDir dir;
+    OpenOwnDatabase(mFrame, dir.File("icons.kvd"));
+    Item item;
+    item.KeyText_() = L"box";
+    item.DataType_() = kFolderType.ToStdWstring();
+    item.IconId_() = Testing::AddPictureIcon(gDb, 200, 10, 10);
+    ASSERT_EQ(gDb.AddItem(item).mResult, RESULT_OK);
+    Settle();
+    const wxTreeItemId node = Child(Tree().GetRootItem(), "box");
+    EXPECT_EQ(Testing::PictureColour(Tree(), node), wxColour(200, 10, 10));
+
+    Testing::WriteIconId(gDb, item.ItemId_(), 0);
+    ExpectNodeShows(Tree(), node, folder);
 }
 
 // A second connection renames the table of items under the open database, so every later read of

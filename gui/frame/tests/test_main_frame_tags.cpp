@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <set>
 #include <string>
 #include <vector>
@@ -22,6 +23,7 @@
 #include "kv_app.h"
 #include "main_tree.h"
 #include "plugin_manager.h"
+#include "screenshot.h"
 #include "tags_frame.h"
 #include "temp_dir.h"
 
@@ -151,6 +153,37 @@ TEST_F(FrameTagsTest, AnItemChosenInThePaneIsSelectedInTheMainTree)
     Testing::PumpEvents();
     EXPECT_EQ(MainTreeSelection(), std::vector<uint32_t>{mA1});
     EXPECT_EQ(Pane(), pane) << "the pane stays";
+}
+
+// The window's Delete command on an item the pane lists: once the window is idle the pane lists it no
+// more, and a tag only it carried is gone.
+TEST_F(FrameTagsTest, AnItemDeletedInTheWindowLeavesThePane)
+{
+    Command(ID_TAGS);
+    CTagsFrame* pane = Pane();
+    ASSERT_NE(pane, nullptr);
+    pane->JumpToTag("y");
+    Testing::PumpEvents();
+    const std::vector<uint32_t> before = Rows(pane->GetItemList());
+    ASSERT_EQ(std::set<uint32_t>(before.begin(), before.end()), (std::set<uint32_t>{mA, mB}));
+    Select({mA1});
+    {
+        DialogScript script;
+        script.MessageBox(wxID_YES, "Delete");
+        Command(ID_DELETE_ITEM);
+    }
+    Select({mB});
+    {
+        DialogScript script;
+        script.MessageBox(wxID_YES, "Delete");
+        Command(ID_DELETE_ITEM);
+    }
+    Settle();
+    EXPECT_EQ(Rows(pane->GetItemList()), std::vector<uint32_t>{mA});
+    EXPECT_EQ(Tags(pane->GetTagList(), false), (std::vector<std::wstring>{L"x", L"y"})) << "z was A1's alone";
+    EXPECT_EQ(Tags(pane->GetTagList(), true), std::vector<std::wstring>{L"y"});
+    if (std::getenv("KORVEL_TEST_SCREENSHOTS"))
+        Testing::SaveScreenshot(*mFrame, Testing::ScreenshotPath("tags_after_delete"));
 }
 
 TEST_F(FrameTagsTest, AJumpToATagShowsThePaneWithThatTagAlone)

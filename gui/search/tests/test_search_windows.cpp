@@ -29,6 +29,7 @@
 #include "storix/search_conditions.h"
 #include "test_process.h"
 #include "toggle_bitmap_button.h"
+#include "tree_fixture.h"
 
 namespace Korvel
 {
@@ -283,6 +284,19 @@ TEST_F(SearchWindowsTest, ThePathDialogNestsTheChainFromTheRootDownAndExpandsIt)
     }
     EXPECT_EQ(chain, (std::vector<std::string>{"A", "B", "C"}));
     dialog->Destroy();
+}
+
+// A hit shows its item's own icon, also one the database got after the page was made (as a file item
+// gets its picture when it is made).
+TEST_F(SearchWindowsTest, AHitShowsItsItemsIconEvenOneAddedAfterThePageWasMade)
+{
+    Testing::WriteIconId(gDb, mOutline->Id("D"), Testing::AddPictureIcon(gDb, 10, 10, 200));
+    mPage->DoSearch(Query(L"budget"), 0);
+    CSearchResultsList* list = mPage->GetResultsList();
+    const wxTreeItemId node = list->GetNode(mOutline->Id("D"));
+    ASSERT_TRUE(node.IsOk());
+    EXPECT_GE(list->GetItemImage(node), BUILT_IN_IMAGE_COUNT);
+    EXPECT_EQ(Testing::PictureColour(*list, node), wxColour(10, 10, 200));
 }
 
 TEST_F(SearchWindowsTest, TheStateColumnMarksDeletedItemsAndRevisions)

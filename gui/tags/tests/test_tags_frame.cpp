@@ -215,14 +215,33 @@ TEST_F(TagsFrameTest, ATitleOrTagsWriteRefreshesAtIdleKeepingTheSelections)
     EXPECT_TRUE(mJumps.empty());
 }
 
-TEST_F(TagsFrameTest, DeletingAnItemDoesNotRefresh)
+// A branch that leaves the outline leaves the pane at the next idle time, with a tag only it carried;
+// one that comes back from the recycle bin is listed again.
+TEST_F(TagsFrameTest, DeletingPurgingOrUndeletingABranchRefreshesAtIdle)
 {
+    const uint32_t only = AddTagged(mY, L"only", L"solo");
     MakePane();
-    SelectTags({L"b"});
+    SelectTags({L"b", L"solo"});
+    ASSERT_EQ(AsSet(Rows()), (std::set<uint32_t>{mX, mY, only}));
+
     ASSERT_EQ(mDb.DeleteBranch(mY).mResult, RESULT_OK);
-    EXPECT_FALSE(mPane->IsRefreshPending());
+    EXPECT_TRUE(mPane->IsRefreshPending()) << "the rebuild waits for idle time";
     PumpEvents();
-    EXPECT_EQ(AsSet(Rows()), (std::set<uint32_t>{mX, mY}));
+    EXPECT_FALSE(mPane->IsRefreshPending());
+    EXPECT_EQ(AsSet(Rows()), (std::set<uint32_t>{mX}));
+    EXPECT_EQ(Labels(mPane->GetTagList()), (std::vector<std::wstring>{L"a", L"b", L"color", L"or", L"work"}));
+
+    ASSERT_EQ(mDb.UndeleteBranch(mY).mResult, RESULT_OK);
+    PumpEvents();
+    EXPECT_EQ(AsSet(Rows()), (std::set<uint32_t>{mX, mY})) << "the tag solo was not selected any more";
+    SelectTags({L"b", L"solo"});
+    EXPECT_EQ(AsSet(Rows()), (std::set<uint32_t>{mX, mY, only}));
+
+    ASSERT_EQ(mDb.PurgeBranch(mX).mResult, RESULT_OK);
+    EXPECT_TRUE(mPane->IsRefreshPending());
+    PumpEvents();
+    EXPECT_EQ(AsSet(Rows()), (std::set<uint32_t>{mY, only}));
+    EXPECT_EQ(SelectedTags(), (std::vector<std::wstring>{L"b", L"solo"}));
 }
 
 TEST_F(TagsFrameTest, ChoosingARowShowsItsItem)

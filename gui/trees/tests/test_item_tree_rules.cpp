@@ -173,6 +173,8 @@ struct ImageCase
     uint32_t mIcon;
     std::optional<int> mIconIndex;
     int mImage;
+    // The picture of the item's data type, when its module gives one.
+    std::optional<int> mDataTypeIndex = std::nullopt;
 };
 
 class MainImageTable : public ::testing::TestWithParam<ImageCase>
@@ -182,14 +184,19 @@ class MainImageTable : public ::testing::TestWithParam<ImageCase>
 TEST_P(MainImageTable, StatusWinsOverIconAndAMissingImageShowsTheHouse)
 {
     const ImageCase& c = GetParam();
-    EXPECT_EQ(MainImageIndex(c.mStatus, c.mIcon, c.mIconIndex), c.mImage);
+    EXPECT_EQ(MainImageIndex(c.mStatus, c.mIcon, c.mIconIndex, c.mDataTypeIndex), c.mImage);
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, MainImageTable,
                          ::testing::Values(ImageCase{1, 0, std::nullopt, 1}, ImageCase{1, 5, 8, 8},
                                            ImageCase{1, 5, std::nullopt, 0}, ImageCase{2, 5, 8, 2},
                                            ImageCase{4, 5, 8, 3}, ImageCase{2, 0, std::nullopt, 2},
-                                           ImageCase{4, 0, std::nullopt, 3}));
+                                           ImageCase{4, 0, std::nullopt, 3},
+                                           // Without an icon of its own an item shows its data type's.
+                                           ImageCase{1, 0, std::nullopt, 9, 9}, ImageCase{1, 5, 8, 8, 9},
+                                           ImageCase{1, 5, std::nullopt, 0, 9},
+                                           ImageCase{2, 0, std::nullopt, 2, 9},
+                                           ImageCase{4, 0, std::nullopt, 3, 9}));
 
 TEST(FormatBlobSize, PutsABlankAfterEveryGroupOfThree)
 {

@@ -331,23 +331,12 @@ TEST_F(MainTreeTest, RenamingRefusesTheRootAndAnEmptyTitle)
 TEST_F(MainTreeTest, RemovingAnIconGivesItsNodesThePictureOfNoIcon)
 {
     Open();
-    wxImage picture(16, 16);
-    picture.SetRGB(wxRect(0, 0, 16, 16), 200, 10, 10);
-    wxMemoryOutputStream out;
-    ASSERT_TRUE(picture.SaveFile(out, wxBITMAP_TYPE_PNG));
-    std::vector<unsigned char> png(out.GetSize());
-    out.CopyTo(png.data(), png.size());
-    Icon icon;
-    icon.GetImage().SetData(png.data(), static_cast<int32_t>(png.size()));
-    ASSERT_EQ(mDb.AddIcon(icon).mResult, RESULT_OK);
+    const uint32_t iconId = Testing::AddPictureIcon(mDb, 200, 10, 10);
     const uint32_t item = Add(0, L"pictured");
-    Item write;
-    write.ItemId_() = item;
-    write.IconId_() = icon.GetIconId();
-    uint32_t rev = 0;
-    ASSERT_EQ(mDb.WriteItem(write, 0x4, false, rev).mResult, RESULT_OK);
+    Testing::WriteIconId(mDb, item, iconId);
     EXPECT_GE(mTree->GetItemImage(Node(item)), 6);
-    ASSERT_EQ(mDb.RemoveIcon(icon.GetIconId()).mResult, RESULT_OK);
+    EXPECT_EQ(Testing::PictureColour(*mTree, Node(item)), wxColour(200, 10, 10));
+    ASSERT_EQ(mDb.RemoveIcon(iconId).mResult, RESULT_OK);
     EXPECT_EQ(mTree->GetItemImage(Node(item)), 1);
 }
 

@@ -106,6 +106,24 @@ TEST_F(TreePaneTest, EnterJumpsToTheSelectedResultAndBringsTheTreeBack)
     EXPECT_TRUE(tree->IsSelected(tree->GetNode(mDeep)));
 }
 
+// A file item gets its picture as it is made, long after the pane read the icons at the open: its hit
+// shows that picture, as the main tree does, not the database's.
+TEST_F(TreePaneTest, AHitShowsItsItemsIconEvenOneAddedAfterTheOpen)
+{
+    const uint32_t file = Add(mNotes, L"note file");
+    Testing::WriteIconId(mDb, file, Testing::AddPictureIcon(mDb, 200, 10, 10));
+    CMainTree* tree = mPane->GetMainTree();
+    tree->KvEnsureVisible(file);
+    ASSERT_TRUE(tree->GetNode(file).IsOk());
+    EXPECT_EQ(Testing::PictureColour(*tree, tree->GetNode(file)), wxColour(200, 10, 10));
+
+    Type("note f");
+    const CItemTree* list = mPane->GetFindByNameList();
+    ASSERT_TRUE(list->GetNode(file).IsOk());
+    EXPECT_GE(list->GetItemImage(list->GetNode(file)), BUILT_IN_IMAGE_COUNT);
+    EXPECT_EQ(Testing::PictureColour(*list, list->GetNode(file)), wxColour(200, 10, 10));
+}
+
 TEST_F(TreePaneTest, EnterWithoutResultsLeavesBoxAndList)
 {
     Type("zzz");

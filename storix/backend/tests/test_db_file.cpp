@@ -473,6 +473,62 @@ TEST(DbFileTest, ReadOnlyFileOpensReadOnlyForAnOrdinaryUser)
     EXPECT_EQ(code, 0);
 }
 
+// The installation's files are opened this way by every running copy at once: nothing may change the
+// file or appear beside it, whoever holds it otherwise, and the folder's other files are left alone.
+TEST(DbFileTest, AReaderChangesNothingAndNeitherBlocksNorIsBlocked)
+{
+    TempDir dir;
+    const std::string path = dir.File("shipped.kvd");
+    {
+        CDbBackend backend;
+        ASSERT_EQ(backend.OpenDatabase(Utf8ToWide(path), L"").mResult, RESULT_OK);
+        ASSERT_EQ(backend.WriteScalarString(L"k", L"v").mResult, RESULT_OK);
+    }
+    const auto bytes = [&]
+    {
+        std::ifstream in(path, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    };
+    const std::string before = bytes();
+    ASSERT_FALSE(before.empty());
+
+    CDbBackend writer;
+    ASSERT_EQ(writer.OpenDatabase(Utf8ToWide(path), L"").mResult, RESULT_OK);
+    CDbBackend reader;
+    ASSERT_EQ(reader.OpenDatabaseReadOnly(Utf8ToWide(path), L"").mResult, RESULT_OK) << "a writer holds it";
+    EXPECT_TRUE(reader.IsDatabaseReadOnly());
+    ASSERT_EQ(writer.CloseDatabase().mResult, RESULT_OK);
+    CDbBackend second;
+    EXPECT_EQ(second.OpenDatabaseReadOnly(Utf8ToWide(path), L"").mResult, RESULT_OK) << "a reader holds it";
+
+    std::wstring value;
+    EXPECT_EQ(reader.ReadScalarString(L"k", value).mResult, RESULT_OK);
+    EXPECT_EQ(value, L"v");
+    const Result refused = reader.WriteScalarString(L"k", L"w");
+    EXPECT_EQ(refused.mResult, ERR_ENGINE);
+    EXPECT_EQ(refused.mEngineCode, SQLITE_READONLY);
+    EXPECT_FALSE(FileExists(LockPath(path)));
+    EXPECT_EQ(reader.CloseDatabase().mResult, RESULT_OK);
+    EXPECT_EQ(second.CloseDatabase().mResult, RESULT_OK);
+
+    EXPECT_EQ(bytes(), before);
+    std::vector<std::string> files;
+    for (const auto& entry : std::filesystem::directory_iterator(dir.Path()))
+        files.push_back(entry.path().filename().string());
+    EXPECT_EQ(files, std::vector<std::string>{"shipped.kvd"});
+}
+
+TEST(DbFileTest, AReaderMakesNoMissingFile)
+{
+    TempDir dir;
+    CDbBackend backend;
+    const Result r = backend.OpenDatabaseReadOnly(dir.WFile("missing.kvd"), L"");
+    EXPECT_EQ(r.mResult, ERR_ENGINE);
+    EXPECT_EQ(r.mEngineCode, SQLITE_CANTOPEN);
+    EXPECT_FALSE(backend.IsDatabaseOpened());
+    EXPECT_TRUE(std::filesystem::is_empty(dir.Path()));
+}
+
 TEST(DbFileTest, WritableFileOpenedByOrdinaryUserIsNotReadOnly)
 {
     TempDir dir;

@@ -186,6 +186,11 @@ public:
     // a wrong or missing password). ERR_NO_VERSION_INFO (1044): an existing file without a version row. ERR_VERSION_NOT_SUPPORTED (1045): a major version other than 0.
     // ERR_UNICODE (1031): a path or password that cannot be converted.
     Result OpenDatabase(const std::wstring& thepath, const std::wstring& password) override;
+    // Opens an existing file for reading only, whatever its permissions allow: nothing is written into
+    // it or beside it (no lock file, no upkeep of the index keys), and IsDatabaseReadOnly is true. For a
+    // file that belongs to the installation, which every running copy may read at once. The results of
+    // OpenDatabase, except that a missing file is not made: ERR_ENGINE (1027) with the engine's code.
+    Result OpenDatabaseReadOnly(const std::wstring& thepath, const std::wstring& password);
     // 0, ERR_NOT_OPEN (1030) when closed, ERR_ENGINE (1027) when the engine refused to close (the back end is
     // closed all the same).
     Result CloseDatabase() override;
@@ -417,6 +422,7 @@ private:
     mutable sqlite3* mIconsConnection = nullptr;
 
     // ---- The database file's life (db_file.cpp) ----
+    Result OpenFile(const std::wstring& thepath, const std::wstring& password, bool readOnly);
     void CheckDbVersion();
     void WriteDbVersion();
     void DestroyTableObjects();
