@@ -2,6 +2,7 @@
 // and purge (selected, all, and by someone else while the dialog is open), the root's recycle bin,
 // reverting to a revision and purging revisions, which selections preview again, a preview that fails,
 // and a read-only preview of a file item without content that asks nothing.
+#include <cstdlib>
 #include <filesystem>
 #include <set>
 #include <string>
@@ -176,10 +177,12 @@ protected:
         event.SetEventObject(&dialog);
         dialog.ProcessWindowEvent(event);
     }
-    // A picture of the dialog for looking at: the screen is read back, so the server gets a moment to
-    // draw what was mapped (nothing is decided by it).
+    // A picture of the dialog for looking at, when pictures are asked for: the screen is read back, so the
+    // server gets a moment to draw what was mapped (nothing is decided by it).
     static void Picture(wxDialog& dialog, const char* name)
     {
+        if (!std::getenv("KORVEL_TEST_SCREENSHOTS"))
+            return;
         PumpUntil([&] { return dialog.IsShownOnScreen(); });
         dialog.Raise();
         dialog.Refresh();
