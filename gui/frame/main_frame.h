@@ -53,6 +53,7 @@ class CSearchResultFrame;
 struct SearchParams;
 class IRenderer;
 class IRendererInitStruct;
+class CItemPreviewer;
 class IDocument;
 
 class CKvMainFrame : public wxFrame, public ISubscriber, public IApplication, public ICustomizableToolbarHost
@@ -86,6 +87,8 @@ public:
     // Where the item views of every main window get their renderers (default: the plug-in manager); for
     // test programs whose modules do not render every data type.
     static void SetViewRendererFactory(std::function<IRenderer*(const wxString&, IRendererInitStruct*)> factory);
+    // Gives a dialog's previewer this window as the host interface and the views' renderer factory.
+    void SetUpPreviewer(CItemPreviewer& previewer);
     // Fills the recent submenu from the recent list.
     void UpdateRecentList();
 

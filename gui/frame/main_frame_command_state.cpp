@@ -78,6 +78,8 @@ CommandFacts CKvMainFrame::GatherFacts(Result& failure)
     facts.mItemViews = true;
     facts.mReindexer = true;
     facts.mSearchPages = true;
+    facts.mUndeleteDialog = true;
+    facts.mRevisionsDialog = true;
     facts.mSearchPage = HasSearchPage();
     // The icons dialog and the query editor are not in this build: their commands stay off.
     facts.mIconsDialog = false;

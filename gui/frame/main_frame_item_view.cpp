@@ -5,6 +5,7 @@
 #include <wx/utils.h>
 
 #include "i_plugin_windows.h"
+#include "item_previewer.h"
 #include "item_view_notebook.h"
 #include "kv_app.h"
 #include "logger.h"
@@ -31,6 +32,13 @@ void CKvMainFrame::SetViewRendererFactory(
     std::function<IRenderer*(const wxString&, IRendererInitStruct*)> factory)
 {
     ViewRendererFactory() = std::move(factory);
+}
+
+void CKvMainFrame::SetUpPreviewer(CItemPreviewer& previewer)
+{
+    previewer.SetApplication(this);
+    if (ViewRendererFactory())
+        previewer.SetRendererFactory(ViewRendererFactory());
 }
 
 CItemViewNotebook* CKvMainFrame::GetItemView()

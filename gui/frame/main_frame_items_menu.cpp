@@ -8,11 +8,15 @@
 #include "add_remove_tags_dlg.h"
 #include "command_table.h"
 #include "error_boxes.h"
+#include "item_previewer.h"
+#include "item_view_notebook.h"
 #include "kv_app.h"
 #include "label_formatting_dlg.h"
 #include "logger.h"
 #include "main_frame.h"
 #include "main_tree.h"
+#include "revisions_dlg.h"
+#include "undelete_dlg.h"
 
 namespace Korvel
 {
@@ -153,21 +157,45 @@ void CKvMainFrame::OnMenu_Items_Undelete(wxCommandEvent&)
         KV_LOG(3) << "selection wrong; return";
         return;
     }
-    // The recycle-bin dialog comes with the item views; until then the command state keeps this off.
-    KV_LOG(3) << "The recycle-bin dialog is not in this build";
+    // The root stands for item 0: its recycle bin holds the deleted top-level items.
+    const uint32_t itemId = GetMainTree()->GetNodeItemId(selected[0]);
+    {
+        CUndeleteDlg dialog(this, itemId, wxDefaultPosition, wxSize(550, 550));
+        SetUpPreviewer(*dialog.GetPreviewer());
+        dialog.ShowModal();
+    }
+    UpdateUI();
 }
 
 void CKvMainFrame::OnMenu_Items_Revisions(wxCommandEvent&)
 {
     KV_USRENTRY("Korvel::CKvMainFrame::OnMenu_Items_Revisions");
+    const std::vector<uint32_t> ids =
+        GetMainTree() ? SelectedItemIds(*GetMainTree()) : std::vector<uint32_t>();
     wxArrayTreeItemIds selected;
-    if (!GetMainTree() || GetMainTree()->GetSelections(selected) != 1)
+    // The root has no revisions.
+    if (!GetMainTree() || GetMainTree()->GetSelections(selected) != 1 || ids.size() != 1)
     {
         KV_LOG(3) << "selection wrong; return";
         return;
     }
-    // The revisions dialog comes with the item views; until then the command state keeps this off.
-    KV_LOG(3) << "The revisions dialog is not in this build";
+    if (CItemViewNotebook* view = GetItemView(); view && view->IsDirty(ids[0]))
+    {
+        if (wxMessageBox(
+                _("This item is unsaved. If you choose to restore to a revision, your current changes "
+                  "will be lost. Do you want to continue?"),
+                _("Restore revision"), wxYES_NO | wxICON_QUESTION, this) != wxYES)
+        {
+            KV_LOG(LOG_DETAIL) << "User cancelled";
+            return;
+        }
+    }
+    {
+        CRevisionsDlg dialog(this, ids[0], wxDefaultPosition, wxSize(550, 550));
+        SetUpPreviewer(*dialog.GetPreviewer());
+        dialog.ShowModal();
+    }
+    UpdateUI();
 }
 
 void CKvMainFrame::OnMenu_Items_Show(wxTreeEvent&)

@@ -284,16 +284,6 @@ TEST(CommandState, AFailedRecycleBinReadLeavesTheToolsAfterItAlone)
     EXPECT_NE(states.Find(ID_SORT_ALPHA), nullptr) << "the View rules still run";
 }
 
-TEST(CommandState, UndeleteAndRevisionsStayDisabledWithoutTheirDialogs)
-{
-    CommandFacts f = RootOnly();
-    f.mUndeleteDialog = false;
-    EXPECT_FALSE(ComputeCommandStates(f).Find(ID_UNDELETE)->mEnabled);
-    f = OneItem();
-    f.mRevisionsDialog = false;
-    EXPECT_FALSE(ComputeCommandStates(f).Find(ID_SHOW_ITEM_REVISIONS)->mEnabled);
-}
-
 TEST(CommandState, CommandsWhoseWindowsAreNotBuiltStayDisabled)
 {
     CommandFacts f = OneItem();

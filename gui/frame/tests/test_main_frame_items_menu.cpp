@@ -1,6 +1,7 @@
 // The Items and View commands of the main window on a small real tree (A with A1 and A2, B, C under the
 // root): delete and permanent delete (the root refused), shifts at the first and last child, rename,
-// title formatting, tags, the template flag twice, undelete and revisions kept off, the context menu's
+// title formatting, tags, the template flag twice, the recycle-bin and revisions dialogs (with the
+// question about an unsaved item), the context menu's
 // copy of the Items menu, the panes and the toolbar, expand all, sort, back and forward, and the jump to a
 // reference's target; and that every command the window can enable reaches a handler of its own.
 #include "main_frame.h"
@@ -12,6 +13,7 @@
 #include <vector>
 
 #include <wx/aui/aui.h>
+#include <wx/button.h>
 #include <wx/listctrl.h>
 #include <wx/menu.h>
 
@@ -25,9 +27,12 @@
 #include "main_frame_items_menu.h"
 #include "main_tree.h"
 #include "plugin_manager.h"
+#include "item_previewer.h"
+#include "revisions_dlg.h"
 #include "settings.h"
 #include "temp_dir.h"
 #include "tree_pane.h"
+#include "undelete_dlg.h"
 
 namespace Korvel
 {
@@ -35,6 +40,8 @@ namespace
 {
 
 using Testing::DialogScript;
+using Testing::PressButton;
+using Testing::PumpEvents;
 
 // Reads the main window's routing as the toolkit dispatches a menu command: the handlers bound at run
 // time first, then the static table's entries in order, the first match winning. A command whose first
@@ -212,18 +219,117 @@ TEST_F(ItemsMenuTest, TheTemplateFlagTwiceReturnsToTheFirstStateWithoutARevision
     EXPECT_TRUE(revisions.empty());
 }
 
-TEST_F(ItemsMenuTest, UndeleteAndRevisionsStayOffWithoutTheirDialogs)
+TEST_F(ItemsMenuTest, UndeleteOpensTheRecycleBinOfTheSelectedItemAndPutsTheBranchBackInTheTree)
 {
     Select({mA1});
     DialogScript script;
     script.MessageBox(wxID_YES, "Delete");
     Command(ID_DELETE_ITEM);
+    Select({mB});
+    EXPECT_FALSE(Enabled(ID_UNDELETE)) << "nothing in the recycle bin of B";
     Select({mA});
-    EXPECT_FALSE(Enabled(ID_UNDELETE));
-    EXPECT_FALSE(Enabled(ID_SHOW_ITEM_REVISIONS));
-    // Sent all the same, nothing opens.
+    EXPECT_TRUE(Enabled(ID_UNDELETE));
+    script.Interact<CUndeleteDlg>(
+        [&](CUndeleteDlg& dialog)
+        {
+            EXPECT_EQ(dialog.GetItemId(), mA);
+            EXPECT_EQ(dialog.GetListedIds(), std::set<uint32_t>{mA1});
+            EXPECT_TRUE(dialog.GetButton(CUndeleteDlg::ID_UNDELETE_ALL)->IsEnabled());
+            PressButton(dialog, CUndeleteDlg::ID_UNDELETE_ALL);
+            EXPECT_TRUE(dialog.GetListedIds().empty());
+            PressButton(dialog, wxID_OK);
+        },
+        "Undelete or purge deleted items");
     Command(ID_UNDELETE);
+    EXPECT_TRUE(script.Done());
+    EXPECT_EQ(Read(mA1, -1).Status_(), IItem::NORMAL);
+    EXPECT_EQ(Children(mA), (std::vector<uint32_t>{mA1, mA2}));
+    Tree()->KvEnsureVisible(mA1);
+    EXPECT_TRUE(Tree()->GetNode(mA1).IsOk()) << "the main tree shows it again";
+    Settle();
+    EXPECT_FALSE(Enabled(ID_UNDELETE)) << "the recycle bin of A is empty again";
+}
+
+TEST_F(ItemsMenuTest, RevisionsOpensForAnItemWithRevisionsAndRevertsIt)
+{
+    Item content;
+    content.ItemId_() = mB;
+    const std::string first = "first";
+    content.Data_().SetData(reinterpret_cast<const unsigned char*>(first.data()), 5);
+    uint32_t revision = 0;
+    ASSERT_EQ(gDb.WriteItem(content, 0x10, false, revision).mResult, RESULT_OK);
+    const std::string second = "second";
+    content.Data_().SetData(reinterpret_cast<const unsigned char*>(second.data()), 6);
+    ASSERT_EQ(gDb.WriteItem(content, 0x10, true, revision).mResult, RESULT_OK);
+    ASSERT_NE(revision, 0u);
+
+    Select({mC});
+    EXPECT_FALSE(Enabled(ID_SHOW_ITEM_REVISIONS)) << "C has no revisions";
+    Select({0});
+    EXPECT_FALSE(Enabled(ID_SHOW_ITEM_REVISIONS)) << "nor has the root";
+    Select({mB});
+    EXPECT_TRUE(Enabled(ID_SHOW_ITEM_REVISIONS));
+    DialogScript script;
+    script.Interact<CRevisionsDlg>(
+        [&](CRevisionsDlg& dialog)
+        {
+            EXPECT_EQ(dialog.GetListedIds(), std::set<uint32_t>{revision});
+            dialog.GetList()->SelectItem(dialog.GetList()->GetNode(revision));
+            PumpEvents();
+            ASSERT_NE(dialog.GetPreviewer()->GetRenderer(), nullptr) << "previewed with the window's views";
+            PressButton(dialog, CRevisionsDlg::ID_REVERT);
+            EXPECT_EQ(dialog.GetListedIds().size(), 2u);
+            PressButton(dialog, wxID_OK);
+        },
+        "View or restore item revisions");
+    script.MessageBox(wxID_OK, "Restore revision");
     Command(ID_SHOW_ITEM_REVISIONS);
+    EXPECT_TRUE(script.Done());
+    const Item reverted = Read(mB, 0x40);
+    const CBlob& data = reverted.Data_();
+    EXPECT_EQ(
+        std::string(reinterpret_cast<const char*>(data.GetData()), static_cast<size_t>(data.GetLength())),
+        first);
+}
+
+// A view whose edits are never saved.
+class CDirtyTestView : public IRenderer
+{
+public:
+    explicit CDirtyTestView(IRendererInitStruct* init) : IRenderer(init) {}
+    Result Load() override { return Result(); }
+    Result Save(bool) override { return Result(); }
+    bool IsDirty() override { return true; }
+    void Delete() override { Destroy(); }
+};
+
+TEST_F(ItemsMenuTest, RevisionsOfAnItemWithUnsavedChangesAskFirstAndNoOpensNothing)
+{
+    Item content;
+    content.ItemId_() = mB;
+    const std::string bytes = "old";
+    content.Data_().SetData(reinterpret_cast<const unsigned char*>(bytes.data()), 3);
+    uint32_t revision = 0;
+    ASSERT_EQ(gDb.WriteItem(content, 0x10, true, revision).mResult, RESULT_OK);
+    // The views of this window only (the window makes its item view at the first selection).
+    CKvMainFrame::SetViewRendererFactory([](const wxString&, IRendererInitStruct* init) -> IRenderer*
+                                         { return new CDirtyTestView(init); });
+    Select({mB});
+    CKvMainFrame::SetViewRendererFactory([](const wxString&, IRendererInitStruct* init) -> IRenderer*
+                                         { return new Testing::CEmptyTestView(init); });
+    ASSERT_NE(mFrame->GetItemView(), nullptr);
+    ASSERT_TRUE(mFrame->GetItemView()->IsDirty(mB));
+    DialogScript script;
+    script.MessageBox(wxID_NO, "Restore revision");
+    Command(ID_SHOW_ITEM_REVISIONS);
+    EXPECT_TRUE(script.Done()) << "no dialog after No";
+    script.MessageBox(wxID_YES, "Restore revision");
+    script.Interact<CRevisionsDlg>([](CRevisionsDlg& dialog) { PressButton(dialog, wxID_OK); },
+                                   "View or restore item revisions");
+    Command(ID_SHOW_ITEM_REVISIONS);
+    EXPECT_TRUE(script.Done());
+    // Its edits are not to be saved when the window closes.
+    mFrame->ForceItemClose(mB);
 }
 
 TEST_F(ItemsMenuTest, TheContextMenuCopiesEveryItemsEntryWithItsState)
