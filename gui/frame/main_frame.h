@@ -263,6 +263,8 @@ protected:
     void OnMenu_File_Reindex(wxCommandEvent& event);
     void OnMenu_File_PasswordProtect(wxCommandEvent& event);
     void OnMenu_File_Tags(wxCommandEvent& event);
+    // File > Icons and Items > Change icon: the icons dialog for the selected items.
+    void OnMenu_File_Icons(wxCommandEvent& event);
     // Items commands (main_frame_items_menu.cpp).
     void OnMenu_Items_DeleteItems(wxCommandEvent& event);
     void OnMenu_Items_DeleteItemsPerm(wxCommandEvent& event);
