@@ -162,6 +162,7 @@ wxEND_EVENT_TABLE()
     // The generated blocks, the clipboard commands and the main tree's drop target.
     BindNewItemCommands();
     BindClipboardCommands();
+    BindMainTreeDrag();
     // A web address is fetched into a web-page item only where a module makes that item's document;
     // elsewhere it goes in as its text.
     if (auto* drop = dynamic_cast<CMainTreeDropTarget*>(GetMainTree()->GetDropTarget()))

@@ -16,6 +16,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <set>
 #include <string>
 #include <vector>
@@ -45,6 +46,7 @@ class CTreePane;
 class CMainTree;
 class CItemTree;
 class CMainFrameFileTarget;
+class IMainTreeDragHost;
 class CMonitoredFolderTimer;
 class CTrayIcon;
 class CTagsFrame;
@@ -293,6 +295,8 @@ protected:
     void OnMenu_Items_PasteReference(wxCommandEvent& event);
     void BindClipboardCommands();
     void FlushClipboard();
+    // Gives the main tree's drags the save question and references (main_frame_drag.cpp).
+    void BindMainTreeDrag();
     // View commands (main_frame_view_menu.cpp).
     void OnMenu_Items_Back(wxCommandEvent& event);
     void OnMenu_Items_Forward(wxCommandEvent& event);
@@ -335,6 +339,7 @@ private:
     CTreePane* mTreePane = nullptr;
     CExtensionObjectsContainer mExtensionObjects;
     CMainFrameFileTarget* mFileDropTarget = nullptr;
+    std::unique_ptr<IMainTreeDragHost> mDragHost;
     CTrayIcon* mTrayIcon = nullptr;
     CMonitoredFolderTimer* mMonitoredFolderTimer = nullptr;
     bool mUpdateUIPending = false;

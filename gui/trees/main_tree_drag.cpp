@@ -147,7 +147,15 @@ void CMainTree_Drag::OnKeyUpDown(wxKeyEvent& event)
 void CMainTree_Drag::OnMouseMove(wxMouseEvent& event)
 {
     if (IsDragging())
+    {
+        // The keys go to the window with the focus, which need not be the tree: the pointer's moves read
+        // them as well.
+        const DragMode before = mDragMode;
+        InferDragModeFromKeys();
+        if (mDragMode != before)
+            SetDragCursor();
         SetHover(mTree->HitTest(event.GetPosition()));
+    }
     event.Skip();
 }
 

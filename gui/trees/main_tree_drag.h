@@ -1,5 +1,6 @@
 // Dragging nodes of the main tree onto another node: Ctrl copies, Alt makes references, no key moves;
-// the keys are read again whenever one is pressed or released during the drag and at the drop. A move
+// the keys are read again whenever one is pressed or released, at every move of the pointer during the
+// drag and at the drop. A move
 // keeps every item's id, revisions and recycle-bin children (the back end's move), and a move or a
 // branch copy into the dragged items' own branch is refused at once, without a box. The row under the
 // pointer is highlighted while the drag goes on.

@@ -12,11 +12,10 @@
 #include <vector>
 
 #include <wx/statusbr.h>
-#include <wx/uiaction.h>
-#include <wx/utils.h>
 
 #include "dialog_script.h"
 #include "settings.h"
+#include "simulated_drag.h"
 #include "tree_fixture.h"
 #include "tree_pane.h"
 
@@ -27,7 +26,6 @@ namespace
 
 using Testing::DialogScript;
 using Testing::PumpEvents;
-using Testing::PumpUntil;
 
 class RecordingHost : public IMainTreeDragHost
 {
@@ -98,50 +96,13 @@ protected:
         for (uint32_t id : ids)
             mTree->SelectItem(mTree->GetNode(id), wxTreeItemId(), false);
     }
-    // The centre of a node's row on the screen.
-    wxPoint Centre(uint32_t id)
-    {
-        wxRect rect;
-        EXPECT_TRUE(mTree->GetBoundingRect(mTree->GetNode(id), rect, true));
-        return mTree->ClientToScreen(wxPoint(rect.x + rect.width / 2, rect.y + rect.height / 2));
-    }
-    // Presses on one row, moves to the centre of another (holding `key` from half way, when given) and
-    // releases there; the key goes up after the drop has been handled.
     void Drag(uint32_t from, uint32_t to, int key = 0)
     {
-        wxUIActionSimulator input;
-        // A press soon after the last one would be a double click.
-        wxMilliSleep(600);
-        const wxPoint start = Centre(from);
-        const wxPoint end = Centre(to);
-        input.MouseMove(start);
-        PumpEvents();
-        input.MouseDown();
-        PumpEvents();
-        // Far enough from the press to start the drag, also when it ends where it began.
-        const wxPoint away = start + wxPoint(0, 12);
-        input.MouseMove(away);
-        PumpEvents();
-        for (int step = 1; step <= 6; ++step)
-        {
-            input.MouseMove(away + (end - away) * step / 6);
-            PumpEvents();
-            if (step == 3 && key)
-            {
-                input.KeyDown(key);
-                PumpEvents();
-            }
-        }
-        EXPECT_TRUE(PumpUntil([&] { return mTree->GetDragItem() == mTree->GetNode(to); }))
-            << "the row under the pointer is highlighted: " << from << " to " << to;
-        mHoverSeen = mTree->GetDragItem();
-        mModeSeen = mTree->GetDrag().GetDragMode();
-        input.MouseUp();
-        EXPECT_TRUE(PumpUntil([&] { return !mTree->GetDrag().IsDragging(); }));
-        if (key)
-            input.KeyUp(key);
-        PumpEvents();
-        EXPECT_FALSE(mTree->GetDragItem().IsOk()) << "the highlight goes with the drop";
+        const Testing::SimulatedDrop drop =
+            Testing::SimulateDrag(mTree, mTree->GetNode(from), mTree->GetNode(to), key);
+        EXPECT_TRUE(drop.highlighted) << "the row under the pointer is highlighted: " << from << " to " << to;
+        mHighlighted = drop.highlighted;
+        mModeSeen = drop.mode;
     }
     std::vector<uint32_t> Children(uint32_t parent, int32_t status = IItem::NORMAL)
     {
@@ -163,7 +124,7 @@ protected:
     RecordingHost mHost{mDb};
     wxStatusBar* mStatus = nullptr;
     CMainTree* mTree = nullptr;
-    wxTreeItemId mHoverSeen;
+    bool mHighlighted = false;
     DragMode mModeSeen = DragMode::NONE;
 };
 
@@ -282,7 +243,7 @@ TEST_F(MainTreeDragTest, ADropAtARowsCentreHitsThatRow)
     Select({mB});
     DialogScript script;
     Drag(mB, mA1);
-    EXPECT_EQ(mHoverSeen, mTree->GetNode(mA1));
+    EXPECT_TRUE(mHighlighted);
     EXPECT_EQ(Read(mB, 0x1).ParentId_(), mA1);
 }
 
