@@ -202,13 +202,28 @@ TEST_F(MainTreeDragTest, CtrlPressedDuringTheDragCopiesAndTheCopyModeQuestionDec
     EXPECT_EQ(mHost.mSaveQuestions.back().second, std::set<uint32_t>{mA});
 }
 
+// What the status bar said whenever the back end published a copied branch.
+class StatusAtCopy : public ISubscriber
+{
+public:
+    explicit StatusAtCopy(wxStatusBar* bar) : mBar(bar) {}
+    void DbEvent_OnCopyBranch(const Item&) override { mTexts.push_back(mBar->GetStatusText(0)); }
+    wxStatusBar* mBar;
+    std::vector<wxString> mTexts;
+};
+
 TEST_F(MainTreeDragTest, BranchCopyModeTwoCopiesBranchesWithoutAskingAndNeverIntoThemselves)
 {
     WriteSettingLong(L"BranchCopyMode", 2);
     Select({mA, mB});
     DialogScript script;
+    StatusAtCopy status(mStatus);
+    mDb.AddSubscriber(&status);
     Drag(mB, mC, WXK_CONTROL);
+    mDb.RemoveSubscriber(&status);
     EXPECT_EQ(ChildTitles(mC), (std::vector<std::wstring>{L"A", L"B"}));
+    EXPECT_EQ(status.mTexts, (std::vector<wxString>{"Copying branch 1 of 2...", "Copying branch 2 of 2..."}));
+    EXPECT_EQ(mStatus->GetStatusText(0), "before");
     // Into their own branch a branch copy is refused, without a box.
     Drag(mB, mA1, WXK_CONTROL);
     EXPECT_TRUE(Children(mA1).empty());
