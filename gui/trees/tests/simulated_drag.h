@@ -1,7 +1,8 @@
 // A drag of one node of a main tree onto another through the window system, as a user's mouse makes it
 // (the toolkit's input simulator, under Xvfb): press at the centre of the source row, move away and on
 // to the centre of the target row (holding a key from half way when one is given), release there. The
-// key goes up only after the drop has been handled, since the drop reads the keys held.
+// key goes up only after the drop has been handled, since the drop reads the keys held. With keyAtPress
+// the key is held from before the press.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -28,7 +29,8 @@ inline wxPoint RowCentreOnScreen(CMainTree* tree, const wxTreeItemId& node)
     return tree->ClientToScreen(wxPoint(rect.x + rect.width / 2, rect.y + rect.height / 2));
 }
 
-inline SimulatedDrop SimulateDrag(CMainTree* tree, const wxTreeItemId& from, const wxTreeItemId& to, int key = 0)
+inline SimulatedDrop SimulateDrag(CMainTree* tree, const wxTreeItemId& from, const wxTreeItemId& to, int key = 0,
+                                  bool keyAtPress = false)
 {
     SimulatedDrop drop;
     wxUIActionSimulator input;
@@ -38,6 +40,11 @@ inline SimulatedDrop SimulateDrag(CMainTree* tree, const wxTreeItemId& from, con
     const wxPoint end = RowCentreOnScreen(tree, to);
     input.MouseMove(start);
     PumpEvents();
+    if (key && keyAtPress)
+    {
+        input.KeyDown(key);
+        PumpEvents();
+    }
     input.MouseDown();
     PumpEvents();
     // Far enough from the press to start the drag, also when it ends where it began.
@@ -48,7 +55,7 @@ inline SimulatedDrop SimulateDrag(CMainTree* tree, const wxTreeItemId& from, con
     {
         input.MouseMove(away + (end - away) * step / 6);
         PumpEvents();
-        if (step == 3 && key)
+        if (step == 3 && key && !keyAtPress)
         {
             input.KeyDown(key);
             PumpEvents();

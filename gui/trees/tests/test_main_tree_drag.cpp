@@ -96,10 +96,10 @@ protected:
         for (uint32_t id : ids)
             mTree->SelectItem(mTree->GetNode(id), wxTreeItemId(), false);
     }
-    void Drag(uint32_t from, uint32_t to, int key = 0)
+    void Drag(uint32_t from, uint32_t to, int key = 0, bool keyAtPress = false)
     {
         const Testing::SimulatedDrop drop =
-            Testing::SimulateDrag(mTree, mTree->GetNode(from), mTree->GetNode(to), key);
+            Testing::SimulateDrag(mTree, mTree->GetNode(from), mTree->GetNode(to), key, keyAtPress);
         EXPECT_TRUE(drop.highlighted) << "the row under the pointer is highlighted: " << from << " to " << to;
         mHighlighted = drop.highlighted;
         mModeSeen = drop.mode;
@@ -233,6 +233,16 @@ TEST_F(MainTreeDragTest, BranchCopyModeTwoCopiesBranchesWithoutAskingAndNeverInt
     Select({mB});
     Drag(mB, mB, WXK_CONTROL);
     EXPECT_EQ(ChildTitles(mB), std::vector<std::wstring>{L"B"});
+}
+
+TEST_F(MainTreeDragTest, CtrlHeldFromThePressCopiesTheWholeSelection)
+{
+    Select({mB, mC});
+    DialogScript script;
+    Drag(mC, mA1, WXK_CONTROL, true);
+    EXPECT_EQ(mModeSeen, DragMode::COPY);
+    EXPECT_EQ(ChildTitles(mA1), (std::vector<std::wstring>{L"B", L"C"}));
+    EXPECT_EQ(Children(0), (std::vector<uint32_t>{mA, mB, mC}));
 }
 
 TEST_F(MainTreeDragTest, AltMakesAReferencePerSelectedItem)
