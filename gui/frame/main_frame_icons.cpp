@@ -20,7 +20,8 @@ void CKvMainFrame::OnMenu_File_Icons(wxCommandEvent&)
         return;
     }
     // The root is no item: with only the root selected the dialog opens without "Apply".
-    const std::vector<uint32_t> ids = GetMainTree() ? SelectedItemIds(*GetMainTree()) : std::vector<uint32_t>();
+    const std::vector<uint32_t> ids =
+        GetMainTree() ? SelectedItemIds(*GetMainTree()) : std::vector<uint32_t>();
     CIconsDlg dialog(this, &gDb, ids, _("Database icons"), wxDefaultPosition, wxSize(550, 250));
     dialog.ShowModal();
 }

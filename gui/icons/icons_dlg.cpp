@@ -95,13 +95,15 @@ wxImage IconListPicture(const unsigned char* data, size_t size)
 }
 
 wxBEGIN_EVENT_TABLE(CIconsDlg, wxDialog) EVT_BUTTON(CIconsDlg::ID_ADD, CIconsDlg::OnAddBtn)
-    EVT_BUTTON(CIconsDlg::ID_APPLY, CIconsDlg::OnApplyBtn) EVT_BUTTON(CIconsDlg::ID_REMOVE, CIconsDlg::OnRemoveBtn)
-        EVT_LIST_ITEM_SELECTED(wxID_ANY, CIconsDlg::OnSelectionChanged)
-            EVT_LIST_ITEM_DESELECTED(wxID_ANY, CIconsDlg::OnSelectionChanged)
-                EVT_LIST_ITEM_ACTIVATED(wxID_ANY, CIconsDlg::OnIconActivated) wxEND_EVENT_TABLE()
+    EVT_BUTTON(CIconsDlg::ID_APPLY, CIconsDlg::OnApplyBtn)
+        EVT_BUTTON(CIconsDlg::ID_REMOVE, CIconsDlg::OnRemoveBtn)
+            EVT_LIST_ITEM_SELECTED(wxID_ANY, CIconsDlg::OnSelectionChanged)
+                EVT_LIST_ITEM_DESELECTED(wxID_ANY, CIconsDlg::OnSelectionChanged)
+                    EVT_LIST_ITEM_ACTIVATED(wxID_ANY, CIconsDlg::OnIconActivated) wxEND_EVENT_TABLE()
 
-                    CIconsDlg::CIconsDlg(wxWindow* parent, CDbBackend* db, const std::vector<uint32_t>& itemIds,
-                                         const wxString& title, const wxPoint& pos, const wxSize& size)
+                        CIconsDlg::CIconsDlg(wxWindow* parent, CDbBackend* db,
+                                             const std::vector<uint32_t>& itemIds, const wxString& title,
+                                             const wxPoint& pos, const wxSize& size)
     : wxDialog(parent, wxID_ANY, title, pos, size, wxDEFAULT_DIALOG_STYLE | wxRESIZE_BORDER | wxMINIMIZE_BOX,
                wxDialogNameStr),
       mItemIds(itemIds), mDb(db)
@@ -112,7 +114,8 @@ wxBEGIN_EVENT_TABLE(CIconsDlg, wxDialog) EVT_BUTTON(CIconsDlg::ID_ADD, CIconsDlg
     wxString explanation =
         _("This dialog allows you to view, add, and remove icons that are stored in the database. ");
     if (!mItemIds.empty())
-        explanation += "\n" + _("You can also choose the desired icon for the selected items using the Apply button.");
+        explanation +=
+            "\n" + _("You can also choose the desired icon for the selected items using the Apply button.");
     column->Add(new wxStaticText(this, wxID_ANY, explanation), 0, wxEXPAND | wxLEFT | wxRIGHT | wxTOP, 10);
     mIconList = new wxListCtrl(this, ID_ICON_LIST, wxDefaultPosition, wxDefaultSize, wxLC_LIST);
     column->Add(mIconList, 1, wxEXPAND | wxALL, 10);
@@ -297,8 +300,9 @@ void CIconsDlg::OnAddBtn(wxCommandEvent&)
     {
         if (ImportIcon(path))
             continue;
-        if (wxMessageBox(_("An error occurred with one of the icons. Do you want to continue with the others?"),
-                         _("Add icons"), wxYES_NO | wxICON_QUESTION, this) == wxNO)
+        if (wxMessageBox(
+                _("An error occurred with one of the icons. Do you want to continue with the others?"),
+                _("Add icons"), wxYES_NO | wxICON_QUESTION, this) == wxNO)
         {
             KV_LOG(LOG_DETAIL) << "User aborted icon import";
             break;

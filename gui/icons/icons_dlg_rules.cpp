@@ -41,7 +41,8 @@ IconFileBytes ReadIconFile(const std::string& path)
     struct stat info
     {
     };
-    if (path.empty() || stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode) || access(path.c_str(), R_OK) != 0)
+    if (path.empty() || stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode) ||
+        access(path.c_str(), R_OK) != 0)
     {
         result.mRefusal = IconRefusal::NOT_READABLE;
         return result;

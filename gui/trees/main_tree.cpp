@@ -50,9 +50,9 @@ wxBEGIN_EVENT_TABLE(CMainTree, CItemTree) EVT_KEY_DOWN(CMainTree::OnKeyUpDown)
                         EVT_TREE_END_DRAG(wxID_ANY, CMainTree::OnEndDrag) EVT_MOTION(CMainTree::OnMouseMove)
                             wxEND_EVENT_TABLE()
 
-                    CMainTree::CMainTree(CDbBackend* db, wxWindow* parent, wxWindowID id,
-                                         wxStatusBar* statusBar, const wxPoint& pos, const wxSize& size,
-                                         long style)
+                                CMainTree::CMainTree(CDbBackend* db, wxWindow* parent, wxWindowID id,
+                                                     wxStatusBar* statusBar, const wxPoint& pos,
+                                                     const wxSize& size, long style)
     : CItemTree(db, parent, "MainTree", id, pos, size, style, "CItemTree"), mStatusBar(statusBar)
 {
     KV_ENTRY("Korvel::CMainTree::CMainTree");

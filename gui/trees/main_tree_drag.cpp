@@ -26,8 +26,9 @@ const wxColour kTransparent(255, 0, 255);
 // a plus sign, for a reference a box with a bent arrow, at the lower right.
 wxCursor DragCursor(DragMode mode)
 {
-    const wxSize size = mode == DragMode::COPY ? wxSize(21, 31) : mode == DragMode::REFERENCE ? wxSize(18, 30)
-                                                                                              : wxSize(15, 25);
+    const wxSize size = mode == DragMode::COPY        ? wxSize(21, 31)
+                        : mode == DragMode::REFERENCE ? wxSize(18, 30)
+                                                      : wxSize(15, 25);
     wxBitmap bmp(size.x, size.y, 24);
     {
         wxMemoryDC dc(bmp);
@@ -78,7 +79,8 @@ void SetTreeCursor(CMainTree* tree, const wxCursor& cursor)
         rows->SetCursor(cursor);
 }
 
-const wxString kCopyUnsaved = wxTRANSLATE("Some of the items that you are about to copy were changed but not saved.");
+const wxString kCopyUnsaved =
+    wxTRANSLATE("Some of the items that you are about to copy were changed but not saved.");
 
 } // namespace
 
@@ -232,10 +234,11 @@ void CMainTree_Drag::OnEndDrag_DoCopy(const wxTreeItemId& target)
     CopyMode mode = CopyModeFor(anyWithChildren, anyWithChildren ? ReadSettingLong(L"BranchCopyMode") : 0);
     if (mode == CopyMode::ASK)
     {
-        wxMessageDialog question(mTree,
-                                 _("Some items in the selection have children. \n\nDo you want to copy entire "
-                                   "branches (select YES) or only the root items (select NO)?"),
-                                 _("Choose copy mode"), wxYES_NO | wxCANCEL | wxICON_ERROR);
+        wxMessageDialog question(
+            mTree,
+            _("Some items in the selection have children. \n\nDo you want to copy entire "
+              "branches (select YES) or only the root items (select NO)?"),
+            _("Choose copy mode"), wxYES_NO | wxCANCEL | wxICON_ERROR);
         const int answer = question.ShowModal();
         if (answer != wxID_YES && answer != wxID_NO)
             return;
@@ -267,7 +270,8 @@ void CMainTree_Drag::OnEndDrag_DoCopyItems(const wxTreeItemId& target)
         if (const uint32_t id = mTree->GetNodeItemId(node); id != 0)
             ids.push_back(id);
     }
-    if (mHost && !mHost->SaveIfNeeded(wxGetTranslation(kCopyUnsaved), std::set<uint32_t>(ids.begin(), ids.end())))
+    if (mHost &&
+        !mHost->SaveIfNeeded(wxGetTranslation(kCopyUnsaved), std::set<uint32_t>(ids.begin(), ids.end())))
         return;
     CDbBackend* db = mTree->GetDb();
     for (size_t k = 0; k < ids.size(); ++k)

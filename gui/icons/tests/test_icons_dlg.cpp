@@ -48,8 +48,9 @@ std::vector<unsigned char> Png(int width, int height, const wxColour& colour, si
     chunk.resize(4 + (size - base), ' ');
     const uint32_t length = static_cast<uint32_t>(chunk.size() - 4);
     const uint32_t crc = static_cast<uint32_t>(crc32(0, chunk.data(), static_cast<uInt>(chunk.size())));
-    std::vector<unsigned char> framed = {static_cast<unsigned char>(length >> 24), static_cast<unsigned char>(length >> 16),
-                                         static_cast<unsigned char>(length >> 8), static_cast<unsigned char>(length)};
+    std::vector<unsigned char> framed = {
+        static_cast<unsigned char>(length >> 24), static_cast<unsigned char>(length >> 16),
+        static_cast<unsigned char>(length >> 8), static_cast<unsigned char>(length)};
     framed.insert(framed.end(), chunk.begin(), chunk.end());
     for (int shift : {24, 16, 8, 0})
         framed.push_back(static_cast<unsigned char>(crc >> shift));
@@ -180,11 +181,13 @@ TEST_P(IconRefusalTest, ImportTakesOnlyAReadableSixteenBySixteenPictureOfAtMostT
 INSTANTIATE_TEST_SUITE_P(
     Files, IconRefusalTest,
     ::testing::Values(
-        RefusalCase{"limit.png", 0, 10240, 16, 16, ""},
-        RefusalCase{"small.png", 1, 0, 16, 16, ""},
-        RefusalCase{"over.png", 0, 10241, 16, 16, "Image over.png could not be loaded (too big, must be <10Kb)."},
-        RefusalCase{"wide.png", 1, 0, 17, 16, "Image wide.png could not be loaded (wrong size, must be 16x16)."},
-        RefusalCase{"big.png", 1, 0, 32, 32, "Image big.png could not be loaded (wrong size, must be 16x16)."},
+        RefusalCase{"limit.png", 0, 10240, 16, 16, ""}, RefusalCase{"small.png", 1, 0, 16, 16, ""},
+        RefusalCase{"over.png", 0, 10241, 16, 16,
+                    "Image over.png could not be loaded (too big, must be <10Kb)."},
+        RefusalCase{"wide.png", 1, 0, 17, 16,
+                    "Image wide.png could not be loaded (wrong size, must be 16x16)."},
+        RefusalCase{"big.png", 1, 0, 32, 32,
+                    "Image big.png could not be loaded (wrong size, must be 16x16)."},
         RefusalCase{"text.png", 2, 0, 0, 0, "Image text.png could not be loaded (unknown format)."},
         RefusalCase{"missing.png", 3, 0, 0, 0,
                     "Image missing.png could not be loaded (does not exist or is not readable)."},

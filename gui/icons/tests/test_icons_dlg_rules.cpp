@@ -78,7 +78,8 @@ TEST(IconRulesTest, EveryRefusalHasAMessageWithTheFileNameAndALogLine)
         EXPECT_EQ(IconRefusalMessage(r).rfind(L"Image %s could not be loaded (", 0), 0u);
         EXPECT_EQ(IconRefusalLogText(r).rfind("could not be loaded (", 0), 0u);
     }
-    EXPECT_EQ(IconRefusalMessage(IconRefusal::TOO_BIG), L"Image %s could not be loaded (too big, must be <10Kb).");
+    EXPECT_EQ(IconRefusalMessage(IconRefusal::TOO_BIG),
+              L"Image %s could not be loaded (too big, must be <10Kb).");
     EXPECT_TRUE(IconRefusalMessage(IconRefusal::NONE).empty());
 }
 

@@ -18,7 +18,7 @@ namespace Korvel::Testing
 
 struct SimulatedDrop
 {
-    bool highlighted = false; // the target row was highlighted before the release
+    bool highlighted = false;       // the target row was highlighted before the release
     DragMode mode = DragMode::NONE; // the drag's mode just before the release
 };
 
@@ -29,8 +29,8 @@ inline wxPoint RowCentreOnScreen(CMainTree* tree, const wxTreeItemId& node)
     return tree->ClientToScreen(wxPoint(rect.x + rect.width / 2, rect.y + rect.height / 2));
 }
 
-inline SimulatedDrop SimulateDrag(CMainTree* tree, const wxTreeItemId& from, const wxTreeItemId& to, int key = 0,
-                                  bool keyAtPress = false)
+inline SimulatedDrop SimulateDrag(CMainTree* tree, const wxTreeItemId& from, const wxTreeItemId& to,
+                                  int key = 0, bool keyAtPress = false)
 {
     SimulatedDrop drop;
     wxUIActionSimulator input;

@@ -180,8 +180,9 @@ TEST_F(MainTreeDragTest, CtrlPressedDuringTheDragCopiesAndTheCopyModeQuestionDec
     script.MessageBox(wxID_CANCEL, "Choose copy mode");
     Drag(mA, mB, WXK_CONTROL);
     EXPECT_EQ(mModeSeen, DragMode::COPY) << "Ctrl turns the move into a copy at once";
-    EXPECT_EQ(script.Shown().at(0).message, "Some items in the selection have children. \n\nDo you want to copy "
-                                            "entire branches (select YES) or only the root items (select NO)?");
+    EXPECT_EQ(script.Shown().at(0).message,
+              "Some items in the selection have children. \n\nDo you want to copy "
+              "entire branches (select YES) or only the root items (select NO)?");
     EXPECT_TRUE(Children(mB).empty());
     // Yes copies the whole branch (its normal items), under new ids; the original stays.
     script.MessageBox(wxID_YES, "Choose copy mode");
