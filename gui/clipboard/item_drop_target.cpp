@@ -69,8 +69,14 @@ CMainTreeDropTarget::CMainTreeDropTarget(CTreeListCtrl* tree, std::unique_ptr<II
     SetDataObject(mComposite);
 }
 
-wxDragResult CMainTreeDropTarget::OnDragOver(wxCoord, wxCoord, wxDragResult def)
+wxDragResult CMainTreeDropTarget::OnDragOver(wxCoord x, wxCoord y, wxDragResult def)
 {
+    if (mTree)
+    {
+        const wxTreeItemId node = mTree->HitTest(wxPoint(x, y));
+        if (node != mTree->GetDragItem())
+            mTree->SetDragItem(node);
+    }
     // Content from outside is always copied in.
     return def == wxDragNone ? wxDragNone : wxDragCopy;
 }
@@ -111,9 +117,16 @@ bool CMainTreeDropTarget::OnDrop(wxCoord, wxCoord)
     return true;
 }
 
+void CMainTreeDropTarget::OnLeave()
+{
+    if (mTree)
+        mTree->SetDragItem();
+}
+
 wxDragResult CMainTreeDropTarget::OnData(wxCoord x, wxCoord y, wxDragResult def)
 {
     KV_ENTRY("Korvel::CMainTreeDropTarget::OnData");
+    OnLeave();
     const bool received = GetData();
     mComposite->ChooseAny();
     if (!received)

@@ -58,7 +58,9 @@ public:
     // The target owns the handler.
     CMainTreeDropTarget(CTreeListCtrl* tree, std::unique_ptr<IItemDropHandler> handler);
 
+    // Highlights the row under the point (the tree's own coordinates) while something is dragged over it.
     wxDragResult OnDragOver(wxCoord x, wxCoord y, wxDragResult def) override;
+    void OnLeave() override;
     // Chooses, among the formats the source offers, the one of the most wanted kind.
     bool OnDrop(wxCoord x, wxCoord y) override;
     wxDragResult OnData(wxCoord x, wxCoord y, wxDragResult def) override;

@@ -65,6 +65,8 @@ wxBEGIN_EVENT_TABLE(CKvMainFrame, wxFrame)
     EVT_MENU(ID_COMPACT_DATABASE, CKvMainFrame::OnMenu_File_Compact)
     EVT_MENU(ID_REINDEX, CKvMainFrame::OnMenu_File_Reindex)
     EVT_MENU(ID_TAGS, CKvMainFrame::OnMenu_File_Tags)
+    EVT_MENU(ID_ICONS, CKvMainFrame::OnMenu_File_Icons)
+    EVT_MENU(ID_ICONS_ITEM, CKvMainFrame::OnMenu_File_Icons)
     EVT_MENU(ID_PASSWORD_PROTECT, CKvMainFrame::OnMenu_File_PasswordProtect)
     EVT_MENU(ID_DELETE_ITEM, CKvMainFrame::OnMenu_Items_DeleteItems)
     EVT_MENU(ID_DELETE_ITEM_PERM, CKvMainFrame::OnMenu_Items_DeleteItemsPerm)
@@ -160,6 +162,7 @@ wxEND_EVENT_TABLE()
     // The generated blocks, the clipboard commands and the main tree's drop target.
     BindNewItemCommands();
     BindClipboardCommands();
+    BindMainTreeDrag();
     // A web address is fetched into a web-page item only where a module makes that item's document;
     // elsewhere it goes in as its text.
     if (auto* drop = dynamic_cast<CMainTreeDropTarget*>(GetMainTree()->GetDropTarget()))

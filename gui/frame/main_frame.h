@@ -16,6 +16,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <set>
 #include <string>
 #include <vector>
@@ -45,6 +46,7 @@ class CTreePane;
 class CMainTree;
 class CItemTree;
 class CMainFrameFileTarget;
+class IMainTreeDragHost;
 class CMonitoredFolderTimer;
 class CTrayIcon;
 class CTagsFrame;
@@ -272,6 +274,8 @@ protected:
     void OnMenu_File_Reindex(wxCommandEvent& event);
     void OnMenu_File_PasswordProtect(wxCommandEvent& event);
     void OnMenu_File_Tags(wxCommandEvent& event);
+    // File > Icons and Items > Change icon: the icons dialog for the selected items.
+    void OnMenu_File_Icons(wxCommandEvent& event);
     // Items commands (main_frame_items_menu.cpp).
     void OnMenu_Items_DeleteItems(wxCommandEvent& event);
     void OnMenu_Items_DeleteItemsPerm(wxCommandEvent& event);
@@ -300,6 +304,8 @@ protected:
     void OnMenu_Items_PasteReference(wxCommandEvent& event);
     void BindClipboardCommands();
     void FlushClipboard();
+    // Gives the main tree's drags the save question and references (main_frame_drag.cpp).
+    void BindMainTreeDrag();
     // View commands (main_frame_view_menu.cpp).
     void OnMenu_Items_Back(wxCommandEvent& event);
     void OnMenu_Items_Forward(wxCommandEvent& event);
@@ -342,6 +348,7 @@ private:
     CTreePane* mTreePane = nullptr;
     CExtensionObjectsContainer mExtensionObjects;
     CMainFrameFileTarget* mFileDropTarget = nullptr;
+    std::unique_ptr<IMainTreeDragHost> mDragHost;
     CTrayIcon* mTrayIcon = nullptr;
     CMonitoredFolderTimer* mMonitoredFolderTimer = nullptr;
     bool mUpdateUIPending = false;

@@ -81,8 +81,8 @@ CommandFacts CKvMainFrame::GatherFacts(Result& failure)
     facts.mUndeleteDialog = true;
     facts.mRevisionsDialog = true;
     facts.mSearchPage = HasSearchPage();
-    // The icons dialog and the query editor are not in this build: their commands stay off.
-    facts.mIconsDialog = false;
+    facts.mIconsDialog = true;
+    // The query editor is not in this build: its commands stay off.
     facts.mQueryEditor = false;
     facts.mReadOnly = facts.mOpen && gDb.IsDatabaseReadOnly();
     facts.mDataTypes = static_cast<int>(mPlugins.mDataTypes.size());

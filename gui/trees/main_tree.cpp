@@ -45,11 +45,14 @@ wxBEGIN_EVENT_TABLE(CMainTree, CItemTree) EVT_KEY_DOWN(CMainTree::OnKeyUpDown)
     EVT_KEY_UP(CMainTree::OnKeyUpDown) EVT_TREE_ITEM_EXPANDING(wxID_ANY, CMainTree::OnItemExpanding)
         EVT_TREE_BEGIN_LABEL_EDIT(wxID_ANY, CMainTree::OnLabelEditing)
             EVT_TREE_END_LABEL_EDIT(wxID_ANY, CMainTree::OnLabelEdited)
-                EVT_LIST_COL_CLICK(wxID_ANY, CMainTree::OnHeaderClicked) wxEND_EVENT_TABLE()
+                EVT_LIST_COL_CLICK(wxID_ANY, CMainTree::OnHeaderClicked)
+                    EVT_TREE_BEGIN_DRAG(wxID_ANY, CMainTree::OnBeginDrag)
+                        EVT_TREE_END_DRAG(wxID_ANY, CMainTree::OnEndDrag) EVT_MOTION(CMainTree::OnMouseMove)
+                            wxEND_EVENT_TABLE()
 
-                    CMainTree::CMainTree(CDbBackend* db, wxWindow* parent, wxWindowID id,
-                                         wxStatusBar* statusBar, const wxPoint& pos, const wxSize& size,
-                                         long style)
+                                CMainTree::CMainTree(CDbBackend* db, wxWindow* parent, wxWindowID id,
+                                                     wxStatusBar* statusBar, const wxPoint& pos,
+                                                     const wxSize& size, long style)
     : CItemTree(db, parent, "MainTree", id, pos, size, style, "CItemTree"), mStatusBar(statusBar)
 {
     KV_ENTRY("Korvel::CMainTree::CMainTree");
@@ -450,6 +453,12 @@ void CMainTree::OnSettingChanged_String(const std::wstring& key, const std::wstr
 
 void CMainTree::OnKeyUpDown(wxKeyEvent& event)
 {
+    // During a drag the keys change its mode and go no further.
+    if (mDrag.IsDragging())
+    {
+        mDrag.OnKeyUpDown(event);
+        return;
+    }
     const bool enter = event.GetKeyCode() == WXK_RETURN || event.GetKeyCode() == WXK_NUMPAD_ENTER;
     if (enter && event.GetEventType() == wxEVT_KEY_DOWN)
     {

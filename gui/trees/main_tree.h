@@ -12,6 +12,7 @@
 
 #include "i_settings.h"
 #include "item_tree.h"
+#include "main_tree_drag.h"
 #include "storix/db_backend.h"
 
 class wxStatusBar;
@@ -52,6 +53,8 @@ public:
 
     static int GetNaturalWidth() { return 450; }
     wxStatusBar* GetStatusBar() const { return mStatusBar; }
+    // Dragging nodes onto other nodes.
+    CMainTree_Drag& GetDrag() { return mDrag; }
 
     // ISubscriber
     void DbEvent_OnOpenDatabase(const std::wstring& path) override;
@@ -78,6 +81,9 @@ protected:
     void OnLabelEditing(wxTreeEvent& event);
     void OnLabelEdited(wxTreeEvent& event);
     void OnHeaderClicked(wxListEvent& event);
+    void OnBeginDrag(wxTreeEvent& event) { mDrag.OnBeginDrag(event); }
+    void OnEndDrag(wxTreeEvent& event) { mDrag.OnEndDrag(event); }
+    void OnMouseMove(wxMouseEvent& event) { mDrag.OnMouseMove(event); }
 
 private:
     // addedLast: the item was just added (AddItem), so it is the last of its siblings, without children.
@@ -87,6 +93,7 @@ private:
     wxTreeItemId ReadAndInsert(uint32_t itemId, const wxTreeItemId& previous, InsertMode mode);
 
     wxStatusBar* mStatusBar;
+    CMainTree_Drag mDrag{this};
 
     wxDECLARE_EVENT_TABLE();
 };

@@ -270,6 +270,8 @@ wxBEGIN_EVENT_TABLE(CTreePaneDialog, wxDialog) EVT_BUTTON(wxID_OK, CTreePaneDial
     column->Add(CreateStdDialogButtonSizer(wxOK | wxCANCEL), 0, wxEXPAND | wxALL, 10);
     SetSizerAndFit(column);
     // No open event will come: the database is open already.
+    // The picker's tree only picks.
+    mPane->GetMainTree()->GetDrag().Enable(false);
     mPane->GetMainTree()->Populate();
     mPane->SetFocusToFindByName();
 }

@@ -131,6 +131,7 @@ struct CTreeListCtrl::Impl
     bool pressRight = false;
     bool dragging = false;
     bool selectOnRelease = false;
+    bool toggleOnRelease = false; // a Ctrl press on a selected row: out of the selection unless a drag starts
     int pressColumn = -1;
     TreeNode* slowClickNode = nullptr;
     int slowClickColumn = 0;
@@ -1045,6 +1046,7 @@ void RowsWindow::StartDrag(const wxPoint& ownerPoint)
     }
     mImpl->dragging = true;
     mImpl->selectOnRelease = false;
+    mImpl->toggleOnRelease = false;
     mImpl->slowClickNode = nullptr;
     if (!HasCapture())
         CaptureMouse();
@@ -1099,6 +1101,9 @@ void RowsWindow::OnMouse(wxMouseEvent& event)
         }
         if (type == wxEVT_LEFT_UP && mImpl->selectOnRelease && node && node == mImpl->pressNode)
             mImpl->Select(node, nullptr, true, false, column);
+        if (type == wxEVT_LEFT_UP && mImpl->toggleOnRelease && node && node == mImpl->pressNode)
+            mImpl->ToggleSelection(node, column);
+        mImpl->toggleOnRelease = false;
         if (type == wxEVT_LEFT_UP && mImpl->slowClickNode && node == mImpl->slowClickNode)
             mImpl->slowClickTimer.StartOnce(500);
         else
@@ -1134,7 +1139,12 @@ void RowsWindow::OnMouse(wxMouseEvent& event)
         mImpl->pressColumn = column;
         mImpl->selectOnRelease = false;
         const bool wasOnlySelection = node->selected && mImpl->selected.size() == 1;
-        if (mImpl->Multiple() && event.ControlDown())
+        mImpl->toggleOnRelease = false;
+        // Ctrl on a selected row may begin a copy drag of the selection with it: it leaves the selection
+        // at the release instead.
+        if (mImpl->Multiple() && event.ControlDown() && node->selected)
+            mImpl->toggleOnRelease = true;
+        else if (mImpl->Multiple() && event.ControlDown())
             mImpl->ToggleSelection(node, column);
         else if (mImpl->Multiple() && event.ShiftDown())
             mImpl->Select(node, mImpl->anchor ? mImpl->anchor : node, true, false, column);

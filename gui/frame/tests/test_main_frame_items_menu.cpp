@@ -21,6 +21,7 @@
 #include "command_table.h"
 #include "dialog_script.h"
 #include "frame_test_env.h"
+#include "icons_dlg.h"
 #include "gui_pump.h"
 #include "kv_app.h"
 #include "label_formatting_dlg.h"
@@ -202,6 +203,48 @@ TEST_F(ItemsMenuTest, TitleFormattingAndTagsOpenTheirDialogsForTheSelectedItems)
         "Add or remove item tags");
     Command(ID_ADD_REMOVE_TAGS);
     EXPECT_EQ(common, std::vector<std::wstring>{L"y"});
+    EXPECT_TRUE(script.Done());
+}
+
+TEST_F(ItemsMenuTest, ChangeIconAndFileIconsOpenTheIconsDialogForTheSelectedItemsWithoutTheRoot)
+{
+    Icon icon;
+    const unsigned char bytes[] = {'p', 'i', 'c'};
+    icon.GetImage().SetData(bytes, sizeof bytes);
+    ASSERT_EQ(gDb.AddIcon(icon).mResult, RESULT_OK);
+    Select({0, mB});
+    Settle();
+    EXPECT_TRUE(Enabled(ID_ICONS));
+    DialogScript script;
+    // Apply on the dialog writes to the selected items but not to the root.
+    script.Dialog<CIconsDlg>(
+        [&](CIconsDlg& d)
+        {
+            EXPECT_TRUE(d.FindWindow(CIconsDlg::ID_APPLY)->IsShown());
+            d.GetIconList()->SetItemState(0, wxLIST_STATE_SELECTED, wxLIST_STATE_SELECTED);
+            wxCommandEvent apply(wxEVT_BUTTON, CIconsDlg::ID_APPLY);
+            d.ProcessWindowEvent(apply);
+            return wxID_CANCEL;
+        },
+        "Database icons");
+    Command(ID_ICONS);
+    EXPECT_EQ(Read(mB, 0x2).IconId_(), icon.GetIconId());
+    Select({mC});
+    Settle();
+    EXPECT_TRUE(Enabled(ID_ICONS_ITEM));
+    script.Dialog<CIconsDlg>(wxID_CANCEL, "Database icons");
+    Command(ID_ICONS_ITEM);
+    // Only the root: the dialog has nothing to apply to.
+    Select({0});
+    Settle();
+    EXPECT_FALSE(Enabled(ID_ICONS_ITEM));
+    script.Dialog<CIconsDlg>(
+        [&](CIconsDlg& d)
+        {
+            EXPECT_FALSE(d.FindWindow(CIconsDlg::ID_APPLY)->IsShown());
+            return wxID_CANCEL;
+        });
+    Command(ID_ICONS);
     EXPECT_TRUE(script.Done());
 }
 

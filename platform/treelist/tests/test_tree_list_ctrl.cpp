@@ -792,6 +792,31 @@ TEST_P(TreeListDrag, ADragStartsOnlyWhenAllowedAndEndsOnTheNodeUnderThePointer)
 
 INSTANTIATE_TEST_SUITE_P(AllowedOrNot, TreeListDrag, ::testing::Values(false, true));
 
+TEST_F(TreeListTest, ACtrlDragOfASelectedRowKeepsItSelectedAndACtrlClickStillTakesItOut)
+{
+    Make(wxTR_HAS_BUTTONS | wxTR_MULTIPLE | wxTR_HIDE_ROOT);
+    const wxTreeItemId a = Add(root, "a");
+    const wxTreeItemId b = Add(root, "b");
+    const wxTreeItemId c = Add(root, "c");
+    log->react = [](wxTreeEvent& event)
+    {
+        if (event.GetEventType() == wxEVT_TREE_BEGIN_DRAG)
+            event.Allow();
+    };
+    tree->SelectItem(a);
+    tree->SelectItem(b, wxTreeItemId(), false);
+    Mouse(wxEVT_LEFT_DOWN, PointIn(a, 0, 50), true, true);
+    EXPECT_TRUE(tree->IsSelected(a)) << "the press alone changes nothing";
+    Mouse(wxEVT_MOTION, PointIn(c, 0, 50), true, true);
+    Mouse(wxEVT_LEFT_UP, PointIn(c, 0, 50), false, true);
+    EXPECT_TRUE(tree->IsSelected(a));
+    EXPECT_TRUE(tree->IsSelected(b));
+    EXPECT_EQ(log->entries.back(), "end-drag:c:0");
+    Click(PointIn(a, 0), true);
+    EXPECT_FALSE(tree->IsSelected(a));
+    EXPECT_TRUE(tree->IsSelected(b));
+}
+
 // --- line spacing and the derived class's event table ---
 
 TEST_F(TreeListTest, LineSpacingAddsToEveryRow)
