@@ -1,5 +1,6 @@
 #include "http_get.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <mutex>
@@ -68,6 +69,12 @@ size_t OnWrite(char* data, size_t size, size_t count, void* user)
     if (!t->Start())
         return 0;
     if (t->request->maxBytes && t->response.received + length > t->request->maxBytes)
+    {
+        t->tooLarge = true;
+        return 0;
+    }
+    // Reading stops at the announced size: more is no part of this answer.
+    if (t->response.size >= 0 && t->response.received + length > static_cast<uint64_t>(t->response.size))
     {
         t->tooLarge = true;
         return 0;
@@ -163,6 +170,11 @@ Response Get(const Request& request, const Sink& sink)
     curl_easy_setopt(c, CURLOPT_NOPROXY, "");
     curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT_MS, request.connectTimeoutMs);
     curl_easy_setopt(c, CURLOPT_TIMEOUT_MS, request.totalTimeoutMs);
+    if (request.stallTimeoutMs > 0)
+    {
+        curl_easy_setopt(c, CURLOPT_LOW_SPEED_LIMIT, 1L);
+        curl_easy_setopt(c, CURLOPT_LOW_SPEED_TIME, std::max(1L, request.stallTimeoutMs / 1000));
+    }
     if (request.maxBytes)
         curl_easy_setopt(c, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(request.maxBytes));
     curl_easy_setopt(c, CURLOPT_BUFFERSIZE, kBufferSize);

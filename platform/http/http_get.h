@@ -32,6 +32,7 @@ struct Request
     std::string proxy;
     long connectTimeoutMs = 15000;
     long totalTimeoutMs = 0; // 0: no limit on the whole transfer
+    long stallTimeoutMs = 0; // a transfer that receives nothing for this long ends (TimedOut); 0: never
     // Most body bytes taken; 0: no cap. An answer that announces more is refused before its body is read.
     uint64_t maxBytes = 0;
     // Called with the final answer's status and announced size (-1 when unknown), once, before the first
