@@ -29,8 +29,12 @@ bool CKvUpdaterApp::OnInit()
     mFlow = std::make_unique<CUpdateFlow>(*mUi, *mSettings, mTempFolder);
     const bool keepRunning = mFlow->Run();
     mStatusWindow = mUi->StatusWindow();
-    // The program ends with its status window, also when the flow closed it itself.
-    return keepRunning && mStatusWindow;
+    // The program ends with its status window, also when the flow closed it itself; OnExit then does not
+    // run, so what the run left is removed here.
+    if (keepRunning && mStatusWindow)
+        return true;
+    RemovePrivateTempFolder(mTempFolder);
+    return false;
 }
 
 int CKvUpdaterApp::OnExit()

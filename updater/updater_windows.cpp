@@ -34,22 +34,30 @@ wxEND_EVENT_TABLE()
 CUpdaterDlg::CUpdaterDlg(const wxString& title, const wxPoint& position, const wxSize& size)
     : wxDialog(nullptr, wxID_ANY, title, position, size, wxDEFAULT_DIALOG_STYLE)
 {
-    mStatus = new wxStaticText(this, wxID_ANY, _("Checking for Calvanet updates..."), wxDefaultPosition,
-                               wxSize(size.GetWidth(), -1), wxST_NO_AUTORESIZE);
+    mWidth = size.GetWidth();
+    mText = _("Checking for Calvanet updates...");
+    mStatus = new wxStaticText(this, wxID_ANY, mText, wxDefaultPosition, wxSize(mWidth, -1));
     auto* sizer = new wxBoxSizer(wxVERTICAL);
     sizer->Add(mStatus, 0, wxEXPAND | wxALL, 20);
+    mStatus->SetMinSize(wxSize(mWidth, -1));
     SetSizerAndFit(sizer);
 }
 
 void CUpdaterDlg::SetStatus(const wxString& text)
 {
+    // A status longer than the line wraps onto more lines, not cut off at the window's edge.
+    mText = text;
     mStatus->SetLabel(text);
+    mStatus->Wrap(mWidth);
+    mStatus->SetMinSize(wxSize(mWidth, -1));
+    GetSizer()->SetSizeHints(this);
+    Layout();
     wxYieldIfNeeded();
 }
 
 wxString CUpdaterDlg::GetStatus() const
 {
-    return mStatus->GetLabel();
+    return mText;
 }
 
 void CUpdaterDlg::OnClose(wxCloseEvent&)

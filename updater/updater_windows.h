@@ -22,12 +22,15 @@ public:
 
     // Replaces the status line and lets pending paint events run, so that the text shows at once.
     void SetStatus(const wxString& text);
+    // The status as set, without the line breaks of its wrapping.
     wxString GetStatus() const;
 
 private:
     void OnClose(wxCloseEvent& event);
 
     wxStaticText* mStatus;
+    int mWidth; // of the status line
+    wxString mText;
 
     wxDECLARE_EVENT_TABLE();
 };
