@@ -72,7 +72,7 @@ LoopbackHttpServer::~LoopbackHttpServer()
 void LoopbackHttpServer::Set(const std::string& path, Answer answer)
 {
     std::lock_guard<std::mutex> lock(mMutex);
-    mAnswers[path] = std::move(answer);
+    mAnswers[path] = std::make_shared<const Answer>(std::move(answer));
 }
 
 std::string LoopbackHttpServer::Url(const std::string& path) const
@@ -131,14 +131,16 @@ void LoopbackHttpServer::Answer1(int fd)
         const size_t slash = path.find('/', 7);
         path = slash == std::string::npos ? "/" : path.substr(slash);
     }
-    Answer answer{404, "not found"};
+    std::shared_ptr<const Answer> found;
     {
         std::lock_guard<std::mutex> lock(mMutex);
         mTargets.push_back(target);
-        const auto found = mAnswers.find(path);
-        if (found != mAnswers.end())
-            answer = found->second;
+        const auto at = mAnswers.find(path);
+        if (at != mAnswers.end())
+            found = at->second;
     }
+    static const Answer kNotFound{404, "not found"};
+    const Answer& answer = found ? *found : kNotFound;
     std::string head = "HTTP/1.1 " + std::to_string(answer.status) + " " + Reason(answer.status) + "\r\n";
     if (!answer.noLength)
         head += "Content-Length: " +

@@ -6,6 +6,7 @@
 #include <atomic>
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -57,7 +58,7 @@ private:
     int mStop[2] = {-1, -1};
     int mPort = 0;
     std::mutex mMutex;
-    std::map<std::string, Answer> mAnswers;
+    std::map<std::string, std::shared_ptr<const Answer>> mAnswers; // shared: large bodies are not copied
     std::vector<std::string> mTargets;
     std::thread mThread;
 };
