@@ -10,6 +10,8 @@
 
 #include "http_get.h"
 #include "loopback_server.h"
+#include "proxy_setting.h"
+#include "registry_store.h"
 #include "temp_dir.h"
 
 using Korvel::Http::Outcome;
@@ -128,6 +130,22 @@ TEST(Http, TheProxyGivenIsUsedAndNoOtherWithout)
     unsetenv("http_proxy");
     EXPECT_EQ(body, "direct");
     EXPECT_EQ(proxy.Targets().size(), 1u);
+}
+
+// Downloads take their proxy from the settings store that the host and the update checker share.
+TEST(Http, TheProxySettingIsTheSharedStoresValue)
+{
+    Korvel::Testing::TempDir config;
+    const char* old = getenv("XDG_CONFIG_HOME");
+    const std::string saved = old ? old : "";
+    setenv("XDG_CONFIG_HOME", config.Path().c_str(), 1);
+    EXPECT_EQ(Korvel::Http::ProxySetting(), "");
+    ASSERT_TRUE(Korvel::CRegistryStore::Application()->WriteText(L"ProxyServer", L"127.0.0.1:8080"));
+    EXPECT_EQ(Korvel::Http::ProxySetting(), "127.0.0.1:8080");
+    if (old)
+        setenv("XDG_CONFIG_HOME", saved.c_str(), 1);
+    else
+        unsetenv("XDG_CONFIG_HOME");
 }
 
 TEST(Http, ProgressSeesTheSizeAndCanCancel)
