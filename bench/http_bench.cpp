@@ -96,7 +96,8 @@ int main(int argc, char** argv)
     ::unlink(path.c_str());
     ::rmdir(folder.c_str());
     const double mb = static_cast<double>(megabytes);
-    std::printf("%ld MB from 127.0.0.1: http layer %.0f MB/s, curl -o %.0f MB/s, throughput ratio %.2f (aim >= 0.9)\n",
+    std::printf("%ld MB from 127.0.0.1: http layer %.0f MB/s, curl -o %.0f MB/s, throughput ratio %.2f (aim "
+                ">= 0.9)\n",
                 megabytes, mb / bestLayer, mb / bestCurl, bestCurl / bestLayer);
     return 0;
 }

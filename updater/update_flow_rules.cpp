@@ -102,10 +102,13 @@ bool CUpdateFlow::FetchVersionFile()
         request.maxBytes = kMaxVersionFileBytes;
         request.onStart = [](long status, int64_t) { return status == 200; };
         bool writeFailed = false;
-        const auto response = Korvel::Http::Get(request, [fd, &writeFailed](const char* data, size_t length) {
-            writeFailed = ::write(fd, data, length) != static_cast<ssize_t>(length);
-            return !writeFailed;
-        });
+        const auto response =
+            Korvel::Http::Get(request,
+                              [fd, &writeFailed](const char* data, size_t length)
+                              {
+                                  writeFailed = ::write(fd, data, length) != static_cast<ssize_t>(length);
+                                  return !writeFailed;
+                              });
         if (::close(fd) != 0)
             writeFailed = true;
         if (writeFailed)
@@ -162,7 +165,8 @@ bool CUpdateFlow::DownloadSetup(const std::wstring& directAddress)
         mUi.SetStatus(Tr(L"Error: could not open temporary file."));
         return false;
     }
-    auto fail = [&](const wchar_t* status) {
+    auto fail = [&](const wchar_t* status)
+    {
         ::close(fd);
         ::unlink(path.c_str());
         mUi.SetStatus(Tr(status));
@@ -175,34 +179,38 @@ bool CUpdateFlow::DownloadSetup(const std::wstring& directAddress)
     request.connectTimeoutMs = kConnectTimeoutMs;
     request.stallTimeoutMs = kStallTimeoutMs;
     bool progressShown = false;
-    request.onStart = [&](long status, int64_t size) {
+    request.onStart = [&](long status, int64_t size)
+    {
         if (status != 200 || size <= 0)
             return false;
         mUi.BeginProgress(size);
         progressShown = true;
         return true;
     };
-    request.progress = [&](uint64_t received, int64_t) {
+    request.progress = [&](uint64_t received, int64_t)
+    {
         mUi.UpdateProgress(received);
         return true;
     };
     bool writeFailed = false;
-    const auto response = Korvel::Http::Get(request, [fd, &writeFailed](const char* data, size_t length) {
-        while (length)
-        {
-            const ssize_t n = ::write(fd, data, length);
-            if (n < 0 && errno == EINTR)
-                continue;
-            if (n <= 0)
-            {
-                writeFailed = true;
-                return false;
-            }
-            data += n;
-            length -= static_cast<size_t>(n);
-        }
-        return true;
-    });
+    const auto response = Korvel::Http::Get(request,
+                                            [fd, &writeFailed](const char* data, size_t length)
+                                            {
+                                                while (length)
+                                                {
+                                                    const ssize_t n = ::write(fd, data, length);
+                                                    if (n < 0 && errno == EINTR)
+                                                        continue;
+                                                    if (n <= 0)
+                                                    {
+                                                        writeFailed = true;
+                                                        return false;
+                                                    }
+                                                    data += n;
+                                                    length -= static_cast<size_t>(n);
+                                                }
+                                                return true;
+                                            });
     if (progressShown)
         mUi.EndProgress();
     if (writeFailed)
@@ -213,7 +221,8 @@ bool CUpdateFlow::DownloadSetup(const std::wstring& directAddress)
         return fail(L"Error while downloading.");
 
     // Only the maker's key, over exactly these bytes, lets the file run.
-    const wchar_t* const notVerified = L"Error: the downloaded setup program could not be verified, so it was not started.";
+    const wchar_t* const notVerified =
+        L"Error: the downloaded setup program could not be verified, so it was not started.";
     Korvel::Http::Request signatureRequest;
     signatureRequest.url = Korvel::WideToUtf8(SignatureAddress(directAddress));
     signatureRequest.proxy = request.proxy;

@@ -17,9 +17,11 @@ inline constexpr const wchar_t* kProxyServerKey = L"ProxyServer";
 inline constexpr const wchar_t* kVersionFileAddressKey = L"UpdateVersionFileAddress";
 inline constexpr const wchar_t* kDownloadPageKey = L"UpdateDownloadPage";
 inline constexpr const wchar_t* kSigningKeyKey = L"UpdateSigningKey";
-inline constexpr const wchar_t* kDefaultVersionFileAddress = L"http://calvanet.example.org/updater/version.txt";
+inline constexpr const wchar_t* kDefaultVersionFileAddress =
+    L"http://calvanet.example.org/updater/version.txt";
 inline constexpr const wchar_t* kDefaultDownloadPage = L"http://calvanet.example.org/download_full";
-inline constexpr const wchar_t* kDefaultSigningKey = L"MCowBQYDK2VwAyEAjP3yX6ob73Oh8kwk9swfnw2IdSeu9w/Mw53/7VYW9Ko=";
+inline constexpr const wchar_t* kDefaultSigningKey =
+    L"MCowBQYDK2VwAyEAjP3yX6ob73Oh8kwk9swfnw2IdSeu9w/Mw53/7VYW9Ko=";
 
 // The most bytes a version file or a signature may have; more is an error, not a longer read.
 inline constexpr uint64_t kMaxVersionFileBytes = 64 * 1024;

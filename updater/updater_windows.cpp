@@ -27,11 +27,13 @@ constexpr long kProgressIntervalMs = 100;
 
 } // namespace
 
+// clang-format off
 wxBEGIN_EVENT_TABLE(CUpdaterDlg, wxDialog)
     EVT_CLOSE(CUpdaterDlg::OnClose)
 wxEND_EVENT_TABLE()
+    // clang-format on
 
-CUpdaterDlg::CUpdaterDlg(const wxString& title, const wxPoint& position, const wxSize& size)
+    CUpdaterDlg::CUpdaterDlg(const wxString& title, const wxPoint& position, const wxSize& size)
     : wxDialog(nullptr, wxID_ANY, title, position, size, wxDEFAULT_DIALOG_STYLE)
 {
     mWidth = size.GetWidth();
@@ -65,11 +67,13 @@ void CUpdaterDlg::OnClose(wxCloseEvent&)
     Destroy();
 }
 
+// clang-format off
 wxBEGIN_EVENT_TABLE(CChoiceDialog, wxDialog)
     EVT_BUTTON(wxID_ANY, CChoiceDialog::OnButton)
 wxEND_EVENT_TABLE()
+    // clang-format on
 
-wxString WrapChoiceNote(const wxString& note)
+    wxString WrapChoiceNote(const wxString& note)
 {
     wxString wrapped;
     size_t count = 0;
@@ -88,7 +92,8 @@ wxString WrapChoiceNote(const wxString& note)
 }
 
 CChoiceDialog::CChoiceDialog(const wxString& title, const wxString& text, const wxArrayString& choices)
-    : wxDialog(nullptr, wxID_ANY, title, wxDefaultPosition, wxDefaultSize, wxDEFAULT_DIALOG_STYLE), mChoice(-1)
+    : wxDialog(nullptr, wxID_ANY, title, wxDefaultPosition, wxDefaultSize, wxDEFAULT_DIALOG_STYLE),
+      mChoice(-1)
 {
     auto* sizer = new wxBoxSizer(wxVERTICAL);
     auto* label = new wxStaticText(this, wxID_ANY, text);
@@ -97,9 +102,10 @@ CChoiceDialog::CChoiceDialog(const wxString& title, const wxString& text, const 
     for (size_t i = 0; i < choices.size(); ++i)
     {
         const wxString& choice = choices[i];
-        auto* button = new wxCommandLinkButton(this, FIRST_CHOICE_ID + static_cast<int>(i), choice.BeforeFirst('|'),
-                                               WrapChoiceNote(choice.AfterFirst('|')), wxDefaultPosition,
-                                               wxSize(kChoiceWidth, -1), wxBU_EXACTFIT);
+        auto* button =
+            new wxCommandLinkButton(this, FIRST_CHOICE_ID + static_cast<int>(i), choice.BeforeFirst('|'),
+                                    WrapChoiceNote(choice.AfterFirst('|')), wxDefaultPosition,
+                                    wxSize(kChoiceWidth, -1), wxBU_EXACTFIT);
         sizer->Add(button, 0, wxEXPAND | wxLEFT | wxRIGHT, 10);
     }
     sizer->AddSpacer(10);
@@ -141,7 +147,8 @@ std::wstring CWxUpdaterUi::Translate(const wchar_t* text)
 
 bool CWxUpdaterUi::AskToCheck()
 {
-    return wxMessageBox(_("Do you want to check for Calvanet updates?"), _("Calvanet updater"), wxYES_NO) == wxYES;
+    return wxMessageBox(_("Do you want to check for Calvanet updates?"), _("Calvanet updater"), wxYES_NO) ==
+           wxYES;
 }
 
 void CWxUpdaterUi::ShowStatusWindow()
@@ -164,21 +171,23 @@ int CWxUpdaterUi::ChooseAfterConnectError()
     choices.Add(_("Configure proxy server") + "|" + _("Show proxy configuration dialog, then retry."));
     choices.Add(_("Upgrade manually") + "|" + _("Open the download web page in the web browser."));
     choices.Add(_("Cancel") + "|" + _("Do not perform automatic upgrade."));
-    CChoiceDialog dialog(_("Calvanet updater"),
-                         _("There was an error while connecting to the download server. If you are required to "
-                           "use a proxy server in your network, you can resolve the error by entering the proxy "
-                           "server settings."),
-                         choices);
+    CChoiceDialog dialog(
+        _("Calvanet updater"),
+        _("There was an error while connecting to the download server. If you are required to "
+          "use a proxy server in your network, you can resolve the error by entering the proxy "
+          "server settings."),
+        choices);
     dialog.ShowModal();
     return dialog.GetChoice();
 }
 
 std::wstring CWxUpdaterUi::AskProxy(const std::wstring& current)
 {
-    const wxString message = _("Enter proxy server address and optional port (example: 127.0.0.1:8080).") + "\n" +
-                             _("Leave empty if there is no proxy server.") + "\n\n" +
+    const wxString message = _("Enter proxy server address and optional port (example: 127.0.0.1:8080).") +
+                             "\n" + _("Leave empty if there is no proxy server.") + "\n\n" +
                              _("Note: This setting will be used by Calvanet from now on.");
-    wxTextEntryDialog dialog(nullptr, message, _("Configure proxy server"), current, wxOK | wxCANCEL | wxCENTRE);
+    wxTextEntryDialog dialog(nullptr, message, _("Configure proxy server"), current,
+                             wxOK | wxCANCEL | wxCENTRE);
     // Whichever button closes it, its value is stored; after Cancel that is the value it started with.
     if (dialog.ShowModal() != wxID_OK)
         return current;
@@ -196,8 +205,9 @@ void CWxUpdaterUi::BeginProgress(int64_t size)
     mProgressSize = size;
     // The dialog counts in int: larger files are shown in thousandths.
     const int maximum = size > INT_MAX ? 1000 : static_cast<int>(size);
-    mProgress = new wxProgressDialog(_("Downloading updates..."), _("Calvanet is downloading updates. Please wait."),
-                                     maximum, mStatusWindow, wxPD_APP_MODAL | wxPD_AUTO_HIDE);
+    mProgress =
+        new wxProgressDialog(_("Downloading updates..."), _("Calvanet is downloading updates. Please wait."),
+                             maximum, mStatusWindow, wxPD_APP_MODAL | wxPD_AUTO_HIDE);
     mProgressShown = 0;
     mProgressShownAt = static_cast<long>(wxGetLocalTimeMillis().GetValue());
 }
@@ -207,9 +217,11 @@ void CWxUpdaterUi::UpdateProgress(uint64_t received)
     if (!mProgress)
         return;
     const int64_t done = std::min<int64_t>(static_cast<int64_t>(received), mProgressSize);
-    const int value = mProgressSize > INT_MAX ? static_cast<int>(done * 1000 / mProgressSize) : static_cast<int>(done);
+    const int value =
+        mProgressSize > INT_MAX ? static_cast<int>(done * 1000 / mProgressSize) : static_cast<int>(done);
     const long now = static_cast<long>(wxGetLocalTimeMillis().GetValue());
-    if (value == mProgressShown || (now - mProgressShownAt < kProgressIntervalMs && value < mProgress->GetRange()))
+    if (value == mProgressShown ||
+        (now - mProgressShownAt < kProgressIntervalMs && value < mProgress->GetRange()))
         return;
     mProgressShown = value;
     mProgressShownAt = now;
@@ -242,7 +254,8 @@ bool CWxUpdaterUi::StartProgram(const std::wstring& path, const std::vector<std:
 std::string MakePrivateTempFolder()
 {
     const char* base = std::getenv("TMPDIR");
-    std::string pattern = (base && base[0] == '/' ? std::string(base) : std::string("/tmp")) + "/korvel_updater.XXXXXX";
+    std::string pattern =
+        (base && base[0] == '/' ? std::string(base) : std::string("/tmp")) + "/korvel_updater.XXXXXX";
     if (!mkdtemp(&pattern[0]))
         return std::string();
     return pattern;

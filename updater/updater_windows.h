@@ -95,7 +95,7 @@ private:
     CUpdaterDlg* mStatusWindow = nullptr;
     wxProgressDialog* mProgress = nullptr;
     int64_t mProgressSize = 0;
-    int mProgressShown = -1;  // the value last shown
+    int mProgressShown = -1;   // the value last shown
     long mProgressShownAt = 0; // when, in ms
 };
 

@@ -28,7 +28,8 @@ std::wstring DecodeUtf32(const std::string& bytes, size_t start, bool bigEndian)
     {
         uint32_t c = 0;
         for (int k = 0; k < 4; ++k)
-            c |= static_cast<uint32_t>(static_cast<unsigned char>(bytes[i + k])) << (bigEndian ? 24 - 8 * k : 8 * k);
+            c |= static_cast<uint32_t>(static_cast<unsigned char>(bytes[i + k]))
+                 << (bigEndian ? 24 - 8 * k : 8 * k);
         text += c <= 0x10FFFF && (c < 0xD800 || c > 0xDFFF) ? static_cast<wchar_t>(c) : L'\uFFFD';
     }
     return text;
@@ -62,7 +63,10 @@ bool ParseVersionFile(const std::wstring& text, VersionInfo& info)
         if (end == std::wstring::npos)
             end = text.size();
         const std::wstring line = text.substr(start, end - start);
-        start = end + (end < text.size() && text[end] == L'\r' && end + 1 < text.size() && text[end + 1] == L'\n' ? 2 : 1);
+        start =
+            end + (end < text.size() && text[end] == L'\r' && end + 1 < text.size() && text[end + 1] == L'\n'
+                       ? 2
+                       : 1);
 
         const size_t equals = line.find(L'=');
         const std::wstring key = line.substr(0, equals);

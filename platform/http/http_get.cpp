@@ -137,7 +137,8 @@ Outcome OutcomeOf(CURLcode code)
 
 bool IsWebAddress(const std::string& url)
 {
-    auto startsWith = [&url](const char* prefix) { return strncasecmp(url.c_str(), prefix, std::strlen(prefix)) == 0; };
+    auto startsWith = [&url](const char* prefix)
+    { return strncasecmp(url.c_str(), prefix, std::strlen(prefix)) == 0; };
     return startsWith("http://") || startsWith("https://");
 }
 
@@ -213,10 +214,12 @@ Response Get(const Request& request, const Sink& sink)
 Response GetToMemory(const Request& request, std::string& body)
 {
     body.clear();
-    return Get(request, [&body](const char* data, size_t length) {
-        body.append(data, length);
-        return true;
-    });
+    return Get(request,
+               [&body](const char* data, size_t length)
+               {
+                   body.append(data, length);
+                   return true;
+               });
 }
 
 Response GetToFile(const Request& request, const std::string& path, unsigned mode)
@@ -229,19 +232,21 @@ Response GetToFile(const Request& request, const std::string& path, unsigned mod
         response.error = std::strerror(errno);
         return response;
     }
-    Response response = Get(request, [fd](const char* data, size_t length) {
-        while (length)
-        {
-            const ssize_t n = ::write(fd, data, length);
-            if (n < 0 && errno == EINTR)
-                continue;
-            if (n <= 0)
-                return false;
-            data += n;
-            length -= static_cast<size_t>(n);
-        }
-        return true;
-    });
+    Response response = Get(request,
+                            [fd](const char* data, size_t length)
+                            {
+                                while (length)
+                                {
+                                    const ssize_t n = ::write(fd, data, length);
+                                    if (n < 0 && errno == EINTR)
+                                        continue;
+                                    if (n <= 0)
+                                        return false;
+                                    data += n;
+                                    length -= static_cast<size_t>(n);
+                                }
+                                return true;
+                            });
     if (::close(fd) != 0 && response.Ok())
     {
         response.outcome = Outcome::WriteFailed;

@@ -20,8 +20,8 @@ enum class Outcome
     Short,         // the transfer ended before the announced size
     Cancelled,     // the progress callback asked to stop
     TimedOut,
-    WriteFailed,   // the sink or the file did not take the bytes
-    Failed,        // any other transfer error
+    WriteFailed, // the sink or the file did not take the bytes
+    Failed,      // any other transfer error
 };
 
 struct Request
@@ -45,10 +45,10 @@ struct Request
 struct Response
 {
     Outcome outcome = Outcome::Failed;
-    long status = 0;    // HTTP status of the final answer; 0 when none arrived
-    int64_t size = -1;  // announced body size; -1 when not announced
+    long status = 0;   // HTTP status of the final answer; 0 when none arrived
+    int64_t size = -1; // announced body size; -1 when not announced
     uint64_t received = 0;
-    std::string error;  // the library's description of a failure, for messages
+    std::string error; // the library's description of a failure, for messages
 
     bool Ok() const { return outcome == Outcome::Ok; }
 };

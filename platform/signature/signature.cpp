@@ -32,7 +32,8 @@ KeyPtr ReadKey(const std::string& text)
     return key;
 }
 
-Check Verify(const unsigned char* data, size_t length, const std::string& signature, const std::string& publicKey)
+Check Verify(const unsigned char* data, size_t length, const std::string& signature,
+             const std::string& publicKey)
 {
     KeyPtr key = ReadKey(publicKey);
     if (!key)
@@ -57,7 +58,9 @@ Check VerifyBytes(const std::string& data, const std::string& signature, const s
 
 Check VerifyFile(int fd, const std::string& signature, const std::string& publicKey)
 {
-    struct stat st{};
+    struct stat st
+    {
+    };
     if (fd < 0 || fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))
         return Check::Unreadable;
     const size_t length = static_cast<size_t>(st.st_size);

@@ -10,10 +10,10 @@ namespace Korvel::Signature
 enum class Check
 {
     Valid,
-    Invalid,     // a well-formed signature that does not match the bytes and key
-    BadKey,      // the key text is no Ed25519 public key
+    Invalid,      // a well-formed signature that does not match the bytes and key
+    BadKey,       // the key text is no Ed25519 public key
     BadSignature, // the signature is not 64 bytes
-    Unreadable,  // the signed file could not be read
+    Unreadable,   // the signed file could not be read
 };
 
 // The key as PEM text ("-----BEGIN PUBLIC KEY-----" ...) or as the base64 of its DER form alone (the

@@ -75,7 +75,9 @@ public:
     {
         started.push_back(path);
         startArgs = args;
-        struct stat st{};
+        struct stat st
+        {
+        };
         startedMode = ::stat(Korvel::WideToUtf8(path).c_str(), &st) == 0 ? st.st_mode & 0777 : 0;
         return true;
     }
@@ -142,7 +144,8 @@ TEST_F(UpdateFlow, AnotherVersionIsOfferedWithItsDescription)
     ui.download = false;
     OfferVersion("2.9.3", "description=Line one\ndescription=Line two\n");
     EXPECT_TRUE(flow.Run());
-    EXPECT_EQ(ui.question, L"New version available: 2.9.3. Would you like to download it?\n\nLine one\nLine two\n");
+    EXPECT_EQ(ui.question,
+              L"New version available: 2.9.3. Would you like to download it?\n\nLine one\nLine two\n");
     EXPECT_EQ(ui.status, L"New version available: 2.9.3");
     EXPECT_EQ(server.Targets(), std::vector<std::string>{kVersionPath});
 }
@@ -171,11 +174,12 @@ TEST_P(VersionFileFailures, OfferTheChoiceAndReadNothing)
 
 INSTANTIATE_TEST_SUITE_P(
     Answers, VersionFileFailures,
-    ::testing::Values(FetchFailure{"not found", {404, "version=2.9.5\ndownload_url=u\n"}},
-                      FetchFailure{"short", {200, "version=2.9.5\ndownload_url=u\n", 500}},
-                      FetchFailure{"oversized", {200, "version=2.9.5\ndownload_url=u\n" + std::string(70000, '#')}},
-                      FetchFailure{"oversized without a length",
-                                   {200, "version=2.9.5\ndownload_url=u\n" + std::string(70000, '#'), -1, true}}));
+    ::testing::Values(
+        FetchFailure{"not found", {404, "version=2.9.5\ndownload_url=u\n"}},
+        FetchFailure{"short", {200, "version=2.9.5\ndownload_url=u\n", 500}},
+        FetchFailure{"oversized", {200, "version=2.9.5\ndownload_url=u\n" + std::string(70000, '#')}},
+        FetchFailure{"oversized without a length",
+                     {200, "version=2.9.5\ndownload_url=u\n" + std::string(70000, '#'), -1, true}}));
 
 TEST_F(UpdateFlow, RetryFetchesAgainAndClosingTheChoiceCancels)
 {
@@ -207,12 +211,14 @@ TEST_F(UpdateFlow, ConfiguringTheProxyStoresItAndRetriesThroughIt)
     EXPECT_TRUE(flow.Run());
     EXPECT_EQ(ui.proxyShown, L"127.0.0.1:1");
     EXPECT_EQ(settings.values[kProxyServerKey], ui.proxyAnswer);
-    EXPECT_EQ(proxy.Targets(), std::vector<std::string>{"http://updates.calvanet.invalid/updater/version.txt"});
+    EXPECT_EQ(proxy.Targets(),
+              std::vector<std::string>{"http://updates.calvanet.invalid/updater/version.txt"});
     EXPECT_EQ(ui.status, L"Your current version is up to date.");
 }
 
 const std::string kSetup = "#!/bin/sh\nprintf '%s' \"$1\" > \"$0.marker\"\n";
-const wchar_t kNotVerified[] = L"Error: the downloaded setup program could not be verified, so it was not started.";
+const wchar_t kNotVerified[] =
+    L"Error: the downloaded setup program could not be verified, so it was not started.";
 
 struct DownloadCase
 {
@@ -266,10 +272,16 @@ INSTANTIATE_TEST_SUITE_P(
     Answers, SetupDownload,
     ::testing::Values(
         DownloadCase{"good signature", {200, kSetup}, DownloadCase::GOOD, L""},
-        DownloadCase{"not 200", {404, kSetup}, DownloadCase::GOOD, L"Error: could not connect to the download server."},
-        DownloadCase{"no size", {200, kSetup, -1, true}, DownloadCase::GOOD,
+        DownloadCase{"not 200",
+                     {404, kSetup},
+                     DownloadCase::GOOD,
                      L"Error: could not connect to the download server."},
-        DownloadCase{"empty", {200, ""}, DownloadCase::GOOD, L"Error: could not connect to the download server."},
+        DownloadCase{"no size",
+                     {200, kSetup, -1, true},
+                     DownloadCase::GOOD,
+                     L"Error: could not connect to the download server."},
+        DownloadCase{
+            "empty", {200, ""}, DownloadCase::GOOD, L"Error: could not connect to the download server."},
         DownloadCase{"short", {200, kSetup, 1000}, DownloadCase::GOOD, L"Error while downloading."},
         DownloadCase{"signed by another key", {200, kSetup}, DownloadCase::OTHER_KEY, kNotVerified},
         DownloadCase{"signature of other bytes", {200, kSetup}, DownloadCase::OTHER_BYTES, kNotVerified},

@@ -49,7 +49,10 @@ protected:
                                      "\ndescription=Faster searches.\ndescription=New reminders.\n");
     }
 
-    wxString Status() const { return ui.StatusWindow() ? ui.StatusWindow()->GetStatus() : wxString("(closed)"); }
+    wxString Status() const
+    {
+        return ui.StatusWindow() ? ui.StatusWindow()->GetStatus() : wxString("(closed)");
+    }
 
     void Shoot(const char* name)
     {
@@ -86,8 +89,9 @@ TEST_F(UpdaterWindows, DecliningTheOfferShowsTheVersion)
     DialogScript script;
     script.MessageBox(wxID_YES, kCaption).MessageBox(wxID_NO, kCaption);
     EXPECT_TRUE(flow.Run());
-    EXPECT_EQ(script.Shown().at(1).message,
-              "New version available: 2.9.5. Would you like to download it?\n\nFaster searches.\nNew reminders.\n");
+    EXPECT_EQ(
+        script.Shown().at(1).message,
+        "New version available: 2.9.5. Would you like to download it?\n\nFaster searches.\nNew reminders.\n");
     EXPECT_EQ(Status(), "New version available: 2.9.5");
 }
 
@@ -101,7 +105,8 @@ TEST_F(UpdaterWindows, AnErrorAnswerOffersTheChoicesAndManualOpensThePage)
     DialogScript script;
     script.MessageBox(wxID_YES, kCaption);
     script.Interact<CChoiceDialog>(
-        [](CChoiceDialog& dialog) {
+        [](CChoiceDialog& dialog)
+        {
             EXPECT_NE(dialog.FindWindow(CChoiceDialog::FIRST_CHOICE_ID + CHOICE_CANCEL), nullptr);
             if (std::getenv("KORVEL_TEST_SCREENSHOTS"))
             {
@@ -126,13 +131,14 @@ TEST_F(UpdaterWindows, TheProxyDialogStoresTheSettingThatTheRetryUses)
     settings.WriteText(kProxyServerKey, L"127.0.0.1:1");
     DialogScript script;
     script.MessageBox(wxID_YES, kCaption);
-    script.Interact<CChoiceDialog>([](CChoiceDialog& dialog) {
-        Korvel::Testing::PressButton(dialog, CChoiceDialog::FIRST_CHOICE_ID + CHOICE_PROXY);
-    });
+    script.Interact<CChoiceDialog>(
+        [](CChoiceDialog& dialog)
+        { Korvel::Testing::PressButton(dialog, CChoiceDialog::FIRST_CHOICE_ID + CHOICE_PROXY); });
     wxString shown;
     const std::string proxyAddress = proxy.HostPort();
     script.Dialog<wxTextEntryDialog>(
-        [&](wxTextEntryDialog& dialog) {
+        [&](wxTextEntryDialog& dialog)
+        {
             shown = dialog.GetValue();
             dialog.SetValue(proxyAddress);
             return wxID_OK;
@@ -143,7 +149,8 @@ TEST_F(UpdaterWindows, TheProxyDialogStoresTheSettingThatTheRetryUses)
     std::wstring stored;
     ASSERT_EQ(Korvel::CRegistryStore::Application()->ReadText(L"ProxyServer", stored), Korvel::REG_FOUND);
     EXPECT_EQ(stored, Korvel::Utf8ToWide(proxyAddress));
-    EXPECT_EQ(proxy.Targets(), std::vector<std::string>{"http://updates.calvanet.invalid/updater/version.txt"});
+    EXPECT_EQ(proxy.Targets(),
+              std::vector<std::string>{"http://updates.calvanet.invalid/updater/version.txt"});
     EXPECT_EQ(Status(), "Your current version is up to date.");
 }
 
@@ -206,7 +213,8 @@ TEST(UpdaterChoiceNote, BreaksAfterTheFirstBlankPastEightyNineCharacters)
 {
     const wxString line = wxString('a', 90) + " b c";
     EXPECT_EQ(WrapChoiceNote(line), wxString('a', 90) + " \nb c");
-    EXPECT_EQ(WrapChoiceNote("Attempt automatic upgrade once again."), "Attempt automatic upgrade once again.");
+    EXPECT_EQ(WrapChoiceNote("Attempt automatic upgrade once again."),
+              "Attempt automatic upgrade once again.");
 }
 
 } // namespace

@@ -33,8 +33,10 @@ TEST_P(VersionFileParse, Fields)
 INSTANTIATE_TEST_SUITE_P(
     Lines, VersionFileParse,
     ::testing::Values(
-        ParseCase{"complete", L"version=2.9.5\ndownload_url=http://x/d\ndownload_url_direct=http://x/s\ndescription=Fixes\n",
-                  true, L"2.9.5", L"http://x/s", L"Fixes\n"},
+        ParseCase{
+            "complete",
+            L"version=2.9.5\ndownload_url=http://x/d\ndownload_url_direct=http://x/s\ndescription=Fixes\n",
+            true, L"2.9.5", L"http://x/s", L"Fixes\n"},
         ParseCase{"no download_url", L"version=2.9.5\ndownload_url_direct=http://x/s\n", false, L"2.9.5",
                   L"http://x/s", L""},
         ParseCase{"empty download_url", L"version=2.9.5\ndownload_url=\n", false, L"2.9.5", L"", L""},
@@ -46,9 +48,10 @@ INSTANTIATE_TEST_SUITE_P(
         ParseCase{"split at the first =", L"version=a=b\ndownload_url=u=v\n", true, L"a=b", L"", L""},
         ParseCase{"keys are case-sensitive", L"Version=9\nversion=8\ndownload_url=u\n", true, L"8", L"", L""},
         ParseCase{"line without = is all key", L"version\ndownload_url=u\n", false, L"", L"", L""},
-        ParseCase{"CR LF and CR line ends", L"version=4\r\ndownload_url=u\rdescription=d\r\n", true, L"4", L"",
-                  L"d\n"},
-        ParseCase{"value keeps its blanks", L"version= 2.9.4 \ndownload_url=u\n", true, L" 2.9.4 ", L"", L""}));
+        ParseCase{"CR LF and CR line ends", L"version=4\r\ndownload_url=u\rdescription=d\r\n", true, L"4",
+                  L"", L"d\n"},
+        ParseCase{"value keeps its blanks", L"version= 2.9.4 \ndownload_url=u\n", true, L" 2.9.4 ", L"",
+                  L""}));
 
 TEST(VersionFileDecode, ByteOrderMarkSelectsTheEncoding)
 {

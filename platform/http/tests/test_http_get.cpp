@@ -53,18 +53,24 @@ const std::string kTen = "0123456789";
 
 INSTANTIATE_TEST_SUITE_P(
     Answers, HttpOutcomes,
-    ::testing::Values(
-        Case{"whole", {200, kTen}, 0, Outcome::Ok, kTen},
-        Case{"at the cap", {200, kTen}, 10, Outcome::Ok, kTen},
-        Case{"not 200, refused unread", {404, "missing"}, 0, Outcome::Refused, ""},
-        Case{"empty 500 body refused", {500, ""}, 0, Outcome::Refused, ""},
-        Case{"ends before the announced size", {200, kTen, 20}, 0, Outcome::Short, kTen},
-        Case{"announces more than the cap", {200, kTen, 1000}, 100, Outcome::TooLarge, ""},
-        // Without a length the cap stops reading at the cap, not at the end of what is sent.
-        Case{"sends more than the cap", {200, std::string(100000, 'x'), -1, true}, 1000, Outcome::TooLarge, ""},
-        Case{"no length, read to the end", {200, kTen, -1, true}, 0, Outcome::Ok, kTen},
-        Case{"redirect to a local file is not followed", {302, "", -1, false, "file:///etc/passwd"}, 0,
-             Outcome::BadAddress, ""}));
+    ::testing::Values(Case{"whole", {200, kTen}, 0, Outcome::Ok, kTen},
+                      Case{"at the cap", {200, kTen}, 10, Outcome::Ok, kTen},
+                      Case{"not 200, refused unread", {404, "missing"}, 0, Outcome::Refused, ""},
+                      Case{"empty 500 body refused", {500, ""}, 0, Outcome::Refused, ""},
+                      Case{"ends before the announced size", {200, kTen, 20}, 0, Outcome::Short, kTen},
+                      Case{"announces more than the cap", {200, kTen, 1000}, 100, Outcome::TooLarge, ""},
+                      // Without a length the cap stops reading at the cap, not at the end of what is sent.
+                      Case{"sends more than the cap",
+                           {200, std::string(100000, 'x'), -1, true},
+                           1000,
+                           Outcome::TooLarge,
+                           ""},
+                      Case{"no length, read to the end", {200, kTen, -1, true}, 0, Outcome::Ok, kTen},
+                      Case{"redirect to a local file is not followed",
+                           {302, "", -1, false, "file:///etc/passwd"},
+                           0,
+                           Outcome::BadAddress,
+                           ""}));
 
 TEST(Http, FollowsRedirectsBetweenWebAddresses)
 {
@@ -155,7 +161,8 @@ TEST(Http, ProgressSeesTheSizeAndCanCancel)
     Request request;
     request.url = server.Url("/big");
     int64_t seenSize = 0;
-    request.progress = [&](uint64_t received, int64_t size) {
+    request.progress = [&](uint64_t received, int64_t size)
+    {
         seenSize = size;
         return received == 0;
     };
@@ -179,7 +186,9 @@ TEST(Http, ToFileCreatesANewFileAndRemovesItOnFailure)
     std::stringstream text;
     text << in.rdbuf();
     EXPECT_EQ(text.str(), "file body");
-    struct stat st{};
+    struct stat st
+    {
+    };
     ASSERT_EQ(stat(path.c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0600u);
 

@@ -8,7 +8,10 @@ namespace Korvel::Testing
 
 TestSigningKey::TestSigningKey() : mKey(EVP_PKEY_Q_keygen(nullptr, nullptr, "ED25519")) {}
 
-TestSigningKey::~TestSigningKey() { EVP_PKEY_free(static_cast<EVP_PKEY*>(mKey)); }
+TestSigningKey::~TestSigningKey()
+{
+    EVP_PKEY_free(static_cast<EVP_PKEY*>(mKey));
+}
 
 std::string TestSigningKey::PublicPem() const
 {
