@@ -53,24 +53,26 @@ const std::string kTen = "0123456789";
 
 INSTANTIATE_TEST_SUITE_P(
     Answers, HttpOutcomes,
-    ::testing::Values(Case{"whole", {200, kTen}, 0, Outcome::Ok, kTen},
-                      Case{"at the cap", {200, kTen}, 10, Outcome::Ok, kTen},
-                      Case{"not 200, refused unread", {404, "missing"}, 0, Outcome::Refused, ""},
-                      Case{"empty 500 body refused", {500, ""}, 0, Outcome::Refused, ""},
-                      Case{"ends before the announced size", {200, kTen, 20}, 0, Outcome::Short, kTen},
-                      Case{"announces more than the cap", {200, kTen, 1000}, 100, Outcome::TooLarge, ""},
-                      // Without a length the cap stops reading at the cap, not at the end of what is sent.
-                      Case{"sends more than the cap",
-                           {200, std::string(100000, 'x'), -1, true},
-                           1000,
-                           Outcome::TooLarge,
-                           ""},
-                      Case{"no length, read to the end", {200, kTen, -1, true}, 0, Outcome::Ok, kTen},
-                      Case{"redirect to a local file is not followed",
-                           {302, "", -1, false, "file:///etc/passwd"},
-                           0,
-                           Outcome::BadAddress,
-                           ""}));
+    ::testing::Values(
+        Case{"whole", {200, kTen}, 0, Outcome::Ok, kTen},
+        Case{"at the cap", {200, kTen}, 10, Outcome::Ok, kTen},
+        Case{"not 200, refused unread", {404, "missing"}, 0, Outcome::Refused, ""},
+        Case{"empty 500 body refused", {500, ""}, 0, Outcome::Refused, ""},
+        Case{"reading stops at the announced size", {200, kTen + "EXTRA", 10}, 0, Outcome::Ok, kTen},
+        Case{"ends before the announced size", {200, kTen, 20}, 0, Outcome::Short, kTen},
+        Case{"announces more than the cap", {200, kTen, 1000}, 100, Outcome::TooLarge, ""},
+        // Without a length the cap stops reading at the cap, not at the end of what is sent.
+        Case{"sends more than the cap",
+             {200, std::string(100000, 'x'), -1, true},
+             1000,
+             Outcome::TooLarge,
+             ""},
+        Case{"no length, read to the end", {200, kTen, -1, true}, 0, Outcome::Ok, kTen},
+        Case{"redirect to a local file is not followed",
+             {302, "", -1, false, "file:///etc/passwd"},
+             0,
+             Outcome::BadAddress,
+             ""}));
 
 TEST(Http, FollowsRedirectsBetweenWebAddresses)
 {
