@@ -161,9 +161,10 @@ TEST_F(ErrorReporterDialogTest, APlainServerIsRefusedAndTheDialogStaysForAnother
     EXPECT_EQ(Received(secure).size(), 2u);
 }
 
-TEST_F(ErrorReporterDialogTest, AFileTheServerRefusesIsAFailedUpload)
+TEST_F(ErrorReporterDialogTest, AFileTheServerDidNotKeepIsAFailedUpload)
 {
-    FtpTestServer server(mDir.Path() + "/tmp", FtpTestServer::ReadOnly);
+    // The data arrives, but the final answer says it was not kept: that is no report sent.
+    FtpTestServer server(mDir.Path() + "/tmp", FtpTestServer::RefuseAfterData);
     UseServer(server);
     CErrorReporterDlg dialog("Error reporter", mLog);
     DialogScript script;

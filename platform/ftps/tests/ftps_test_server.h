@@ -36,6 +36,13 @@ class DataHandler(TLS_DTPHandler):
             return True
         return super().readable()
 
+# "afterdata": the server takes the data, then answers that it could not keep the file.
+class RefusingDataHandler(DataHandler):
+    def close(self):
+        if self._resp and self._resp[0].startswith("226"):
+            self._resp = ("452 Insufficient storage space.", self._resp[1])
+        super().close()
+
 home, portfile, user, password, mode, certfile = sys.argv[1:7]
 authorizer = DummyAuthorizer()
 authorizer.add_user(user, password, home, perm="elr" if mode == "readonly" else "elradfmw")
@@ -46,7 +53,7 @@ else:
     handler.certfile = certfile
     handler.tls_control_required = True
     handler.tls_data_required = True
-    handler.dtp_handler = DataHandler
+    handler.dtp_handler = RefusingDataHandler if mode == "afterdata" else DataHandler
 handler.authorizer = authorizer
 server = FTPServer(("127.0.0.1", 0), handler)
 with open(portfile + ".new", "w") as f:
@@ -82,7 +89,8 @@ public:
     {
         Tls,
         Plain,
-        ReadOnly, // TLS, but the account may not store files
+        ReadOnly,        // TLS, but the account may not store files
+        RefuseAfterData, // TLS; the data is taken, then the final answer says the file was not kept
     };
 
     // folder: a private folder of the test; the server's files and the account's home go into it.
@@ -105,7 +113,10 @@ public:
             mCaFile = cert;
         }
         const std::string portFile = folder + "/port";
-        const std::string modeName = mode == Plain ? "plain" : mode == ReadOnly ? "readonly" : "tls";
+        const std::string modeName = mode == Plain             ? "plain"
+                                     : mode == ReadOnly        ? "readonly"
+                                     : mode == RefuseAfterData ? "afterdata"
+                                                               : "tls";
         const std::vector<std::string> args = {"/usr/bin/python3", script,   mHome,       portFile, kUser,
                                                kPassword,          modeName, mCertificate};
         mPid = fork();

@@ -97,6 +97,13 @@ TEST_F(FtpsUploadTest, ARefusedLoginOrARefusedFileIsAFailure)
     EXPECT_TRUE(server.Files().empty());
 }
 
+TEST_F(FtpsUploadTest, AFinalAnswerThatTheFileWasNotKeptIsAFailure)
+{
+    FtpTestServer server(mDir.Path(), FtpTestServer::RefuseAfterData);
+    const UploadResult result = UploadFile(TargetFor(server), LocalFile(std::string(100000, 'z')));
+    EXPECT_EQ(result.outcome, UploadOutcome::Transfer) << result.detail;
+}
+
 TEST_F(FtpsUploadTest, NoServerAMissingFileAndACancelAreFailures)
 {
     UploadTarget target;
