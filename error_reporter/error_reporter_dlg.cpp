@@ -116,8 +116,7 @@ void CErrorReporterDlg::OnOK(wxCommandEvent&)
     // The log is read at the moment of sending: it may have gone since the dialog opened.
     const bool withLog = !mLogPath.empty() && !mNoLog->GetValue();
     const std::string report =
-        ReportText(mEmail->GetValue().ToStdWstring().substr(0, kEmailLimit),
-                   mDescription->GetValue().ToStdWstring().substr(0, kDescriptionLimit));
+        ReportText(mEmail->GetValue().ToStdWstring(), mDescription->GetValue().ToStdWstring());
     const ArchiveResult written =
         mArchivePath.empty() ? ArchiveResult::ArchiveFailed
                              : WriteReportArchive(mArchivePath, report,

@@ -122,7 +122,10 @@ ArchiveResult WriteReportArchive(const std::string& archivePath, const std::stri
     // replaced is never taken for the new one.
     if (unlink(archivePath.c_str()) != 0 && errno != ENOENT)
         return ArchiveResult::ArchiveFailed;
+    // Only the user may read the report, whatever folder it is written to.
+    const mode_t mask = umask(077);
     zipFile zip = zipOpen64(archivePath.c_str(), APPEND_STATUS_CREATE);
+    umask(mask);
     if (!zip)
         return ArchiveResult::ArchiveFailed;
     auto fail = [&](ArchiveResult result)

@@ -103,6 +103,9 @@ TEST_F(ReportArchiveTest, HoldsTheReportAndTheLogsBytes)
     EXPECT_EQ(entries[0].second, "Email: \r\n\r\n");
     EXPECT_EQ(entries[1].first, "log.log");
     EXPECT_EQ(entries[1].second, log);
+    struct stat st;
+    ASSERT_EQ(stat(archive.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 077, 0u);
 
     // The next send replaces it whole.
     ASSERT_EQ(WriteReportArchive(archive, "second", ""), ArchiveResult::Written);

@@ -16,6 +16,7 @@ struct Transfer
     std::FILE* file = nullptr;
     uint64_t size = 0;
     const Progress* progress = nullptr;
+    uint64_t sent = 0;
     bool cancelled = false;
     bool readFailed = false;
 };
@@ -35,6 +36,7 @@ size_t ReadChunk(char* buffer, size_t size, size_t count, void* user)
 int ReportProgress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t sent)
 {
     auto* transfer = static_cast<Transfer*>(user);
+    transfer->sent = static_cast<uint64_t>(sent);
     if (transfer->progress && *transfer->progress &&
         !(*transfer->progress)(static_cast<uint64_t>(sent), transfer->size))
     {
@@ -198,6 +200,9 @@ UploadResult UploadFile(const UploadTarget& target, const std::string& localPath
     if (transfer.readFailed)
         return {UploadOutcome::NoLocalFile, "cannot read " + localPath};
     std::string detail = error[0] ? error : curl_easy_strerror(code);
+    // A time limit that struck once data was flowing is a broken transfer, not a failed connection.
+    if (code == CURLE_OPERATION_TIMEDOUT && transfer.sent > 0)
+        return {UploadOutcome::Transfer, detail};
     return {OutcomeOf(code), detail};
 }
 
