@@ -8,11 +8,11 @@ PACKAGES=(
     libboost-serialization-dev libboost-filesystem-dev libboost-system-dev
     zlib1g-dev libjsoncpp-dev libssl-dev
     libxml2-dev libminizip-dev poppler-utils catdoc xdg-utils
+    libcurl4-openssl-dev python3-pyftpdlib python3-openssl
     libwxgtk3.2-dev libwxgtk-webview3.2-dev
     libgtest-dev libgmock-dev googletest libbenchmark-dev
     clang-14 libclang-rt-14-dev
     xvfb xauth locales util-linux
-    libcurl4-openssl-dev
 )
 
 missing=()
