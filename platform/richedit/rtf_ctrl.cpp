@@ -15,6 +15,7 @@
 #include <wx/menu.h>
 #include <wx/msgdlg.h>
 #include <wx/mstream.h>
+#include <wx/time.h>
 
 #include <algorithm>
 #include <cmath>
@@ -26,7 +27,7 @@ namespace Korvel::RichEdit
 const wchar_t* const CRtfCtrl::kUrlAutoDetectKey =
     L"Plugins/RTF|1B1E8529-0049-8D23-99EB-DAFFC20225D4/UrlAutoDetect";
 
-wxBEGIN_EVENT_TABLE(CRtfCtrl, wxRichTextCtrl) EVT_KEY_DOWN(CRtfCtrl::OnKeyDown)
+wxBEGIN_EVENT_TABLE(CRtfCtrl, wxRichTextCtrl) EVT_KEY_DOWN(CRtfCtrl::OnKeyDown) EVT_CHAR(CRtfCtrl::OnChar)
     EVT_CONTEXT_MENU(CRtfCtrl::OnContextMenu) EVT_MENU(CRtfCtrl::ID_EDIT_HYPERLINK, CRtfCtrl::OnEditHyperlink)
         EVT_SIZE(CRtfCtrl::OnSize) EVT_RICHTEXT_CONTENT_INSERTED(wxID_ANY, CRtfCtrl::OnContentChanged)
             EVT_RICHTEXT_CONTENT_DELETED(wxID_ANY, CRtfCtrl::OnContentChanged)
@@ -37,6 +38,8 @@ wxBEGIN_EVENT_TABLE(CRtfCtrl, wxRichTextCtrl) EVT_KEY_DOWN(CRtfCtrl::OnKeyDown)
 {
 
     constexpr int kMarginX = 20;
+    // Typing after a pause this long starts a new undo step.
+    constexpr long kTypingPauseMs = 1500;
     constexpr int kMarginTop = 7;
 
     // Both ways round to the nearest, as the RTF reader does, so that a length set and read back is not
@@ -1021,7 +1024,97 @@ void CRtfCtrl::OnKeyDown(wxKeyEvent& event)
     wxWindow* parent = GetParent();
     if (parent && parent->GetEventHandler()->ProcessEvent(event))
         return;
+    if (event.GetKeyCode() == 'Z' && event.GetModifiers() == (wxMOD_CONTROL | wxMOD_SHIFT))
+    {
+        if (CanRedo())
+            Redo();
+        return;
+    }
     event.Skip();
+}
+
+void CRtfCtrl::OnChar(wxKeyEvent& event)
+{
+    const wxChar typed = event.GetUnicodeKey();
+    // As the toolkit's control takes them: Ctrl or Alt alone make a shortcut, both together AltGr.
+    const bool typing = IsEditable() && typed != WXK_NONE &&
+                        (typed >= 32 || typed == WXK_RETURN || typed == WXK_TAB) && typed != WXK_DELETE &&
+                        event.CmdDown() == event.AltDown();
+    if (!typing)
+    {
+        mTypingCommand = nullptr;
+        event.Skip();
+        return;
+    }
+    const bool replacing = HasSelection();
+    if (!replacing)
+        TypeOutsideLink();
+    wxCommand* before = GetCommandProcessor()->GetCurrentCommand();
+    const long caret = GetInsertionPoint();
+    wxRichTextCtrl::OnChar(event);
+    GroupTyping(before, caret, replacing, typed);
+}
+
+void CRtfCtrl::TypeOutsideLink()
+{
+    wxRichTextAttr typing = GetDefaultStyleEx();
+    if (!typing.HasURL() || typing.GetURL().empty())
+        return;
+    // Between two characters of one link the text goes into the link; at its end, or at the start of a
+    // paragraph after it, the text is plain, not a second copy of the link.
+    const long caret = GetInsertionPoint();
+    const wxRichTextParagraph* para = GetBuffer().GetParagraphAtPosition(caret);
+    wxRichTextAttr before, after;
+    if (para && caret > para->GetRange().GetStart() && caret < para->GetRange().GetEnd() &&
+        GetStyle(caret - 1, before) && GetStyle(caret, after) && before.HasURL() && after.HasURL() &&
+        !before.GetURL().empty() && before.GetURL() == after.GetURL())
+        return;
+    typing.SetURL(wxString());
+    typing.SetFlags(typing.GetFlags() & ~(wxTEXT_ATTR_URL | wxTEXT_ATTR_TEXT_COLOUR));
+    typing.SetFontUnderlined(false);
+    SetAndShowDefaultStyle(typing);
+}
+
+void CRtfCtrl::GroupTyping(wxCommand* before, long caretBefore, bool replacedSelection, wxChar typed)
+{
+    // The toolkit makes an undo step of every character. A character typed at the caret where the last
+    // one left it, without a pause, joins the last step, unless a word starts after blanks: so a word and
+    // the blanks after it go back together. Any other command, a move of the caret or a replaced
+    // selection starts a new step.
+    wxCommandProcessor* processor = GetCommandProcessor();
+    wxList& commands = processor->GetCommands();
+    wxCommand* added = processor->GetCurrentCommand();
+    if (!added || added == before || !commands.GetLast() || commands.GetLast()->GetData() != added)
+    {
+        mTypingCommand = nullptr;
+        return;
+    }
+    const bool blank = typed == WXK_RETURN || std::iswspace(static_cast<wint_t>(typed));
+    const wxLongLong now = wxGetLocalTimeMillis();
+    const wxList::compatibility_iterator previous = commands.GetLast()->GetPrevious();
+    auto* into =
+        previous ? dynamic_cast<wxRichTextCommand*>(static_cast<wxCommand*>(previous->GetData())) : nullptr;
+    auto* from = dynamic_cast<wxRichTextCommand*>(added);
+    const bool join = into && from && into == mTypingCommand && caretBefore == mTypingCaret &&
+                      !replacedSelection && (now - mTypingTime).GetValue() < kTypingPauseMs &&
+                      !(mTypingBlank && !blank);
+    if (join)
+    {
+        // The new step's actions move to the end of the last one; the emptied step is stepped back over
+        // (undoing nothing) and dropped.
+        for (wxList::compatibility_iterator node = from->GetActions().GetFirst(); node;
+             node = node->GetNext())
+            into->GetActions().Append(node->GetData());
+        from->GetActions().Clear();
+        processor->Undo();
+        commands.DeleteNode(commands.GetLast());
+        delete from;
+        processor->SetMenuStrings();
+    }
+    mTypingCommand = join ? into : from;
+    mTypingCaret = GetInsertionPoint();
+    mTypingTime = now;
+    mTypingBlank = blank;
 }
 
 void CRtfCtrl::OnContextMenu(wxContextMenuEvent& event)

@@ -122,6 +122,7 @@ public:
     // The context menu as it would open now (the caller owns it).
     wxMenu* MakeContextMenu();
 
+    // Ctrl+Shift+Z redoes, beside the toolkit's Ctrl+Y.
     virtual void OnKeyDown(wxKeyEvent& event);
     virtual void OnContextMenu(wxContextMenuEvent& event);
     virtual void OnSize(wxSizeEvent& event);
@@ -131,6 +132,11 @@ protected:
 
 private:
     void OnEditHyperlink(wxCommandEvent& event);
+    // Typed characters: text typed where a link ends is not part of it, and a word typed with the blanks
+    // after it is one undo step (see GroupTyping).
+    void OnChar(wxKeyEvent& event);
+    void TypeOutsideLink();
+    void GroupTyping(wxCommand* before, long caretBefore, bool replacedSelection, wxChar typed);
     void OnContentChanged(wxRichTextEvent& event);
     void ApplyMargins();
     void CurrentSelection(long& from, long& to) const;
@@ -148,6 +154,11 @@ private:
     std::vector<std::pair<int32_t, int32_t>> mHighlights;
     LinkDialog mLinkDialog;
     bool mTextOnly = false;
+    // The undo step that typing goes on with, the caret after it, when and whether a blank came last.
+    wxCommand* mTypingCommand = nullptr;
+    long mTypingCaret = -1;
+    wxLongLong mTypingTime = 0;
+    bool mTypingBlank = false;
 
     wxDECLARE_EVENT_TABLE();
 };

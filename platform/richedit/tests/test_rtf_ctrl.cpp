@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <functional>
 #include <map>
 #include <set>
 
@@ -15,6 +17,8 @@
 
 #include "dialog_script.h"
 #include "gui_pump.h"
+
+#include <wx/uiaction.h>
 
 using namespace Korvel;
 using namespace Korvel::RichEdit;
@@ -93,6 +97,36 @@ protected:
         return out;
     }
     void Load(const std::string& rtf) { ASSERT_TRUE(ctrl->SetRtf(rtf)); }
+
+    // Real keystrokes through the X server into the control, the caret at `caret` first (-1: where it is),
+    // until the control's text is `expected` (the keys' events come in order, after a few turns).
+    void Keys(long caret, const std::function<void(wxUIActionSimulator&)>& keys, const wxString& expected)
+    {
+        wxUIActionSimulator input;
+        // Without a window manager the keyboard follows the pointer.
+        input.MouseMove(ctrl->GetScreenRect().GetLeftTop() + wxPoint(300, 300));
+        Testing::PumpEvents();
+        ctrl->SetFocus();
+        Testing::PumpEvents();
+        if (caret >= 0)
+        {
+            ctrl->SelectNone();
+            ctrl->SetInsertionPoint(caret);
+        }
+        keys(input);
+        Testing::PumpUntil([&] { return ctrl->GetValue() == expected; }, std::chrono::milliseconds(3000));
+        EXPECT_EQ(ctrl->GetValue(), expected);
+    }
+    void Type(long caret, const char* text, const wxString& expected)
+    {
+        Keys(
+            caret, [&](wxUIActionSimulator& input) { input.Text(text); }, expected);
+    }
+    void Press(int key, int modifiers, const wxString& expected)
+    {
+        Keys(
+            -1, [&](wxUIActionSimulator& input) { input.Char(key, modifiers); }, expected);
+    }
 
     FakeSettings settings;
     wxFrame* frame = nullptr;
@@ -401,6 +435,94 @@ TEST_F(RtfCtrlTest, UrlDetectionFollowsTheSetting)
     EXPECT_TRUE(ctrl->IsUrlDetectionOn());
     // A detected address is not a link of the text.
     EXPECT_EQ(FindRtfHyperlink(Rtf()), L"");
+}
+
+struct LinkTypingCase
+{
+    const char* name;
+    long caret;
+    bool enterFirst;
+    const wchar_t* linkText; // the shown text of the link afterwards
+    const wchar_t* text;     // the whole text afterwards
+};
+
+class LinkTypingTest : public RtfCtrlTest, public testing::WithParamInterface<LinkTypingCase>
+{
+};
+
+// Typed at a link's end, or on a new line after it, text is plain text; typed between two of its
+// characters it goes into the link. The saved RTF has one field and no font entry without a name.
+TEST_P(LinkTypingTest, TextTypedAfterALinkIsPlain)
+{
+    const LinkTypingCase& c = GetParam();
+    Load("{\\rtf1 see {\\field{\\*\\fldinst{HYPERLINK \"http://x/\"}}{\\fldrslt{\\ul\\cf1 link}}}\\par "
+         "next\\par}");
+    wxString expected(c.text);
+    expected.RemoveLast(); // the control shows no end of its last paragraph
+    Keys(
+        c.caret,
+        [&](wxUIActionSimulator& input)
+        {
+            if (c.enterFirst)
+                input.Char(WXK_RETURN);
+            input.Text("more");
+        },
+        expected);
+    const std::string rtf = Rtf();
+    const RtfDocument doc = Parse(rtf);
+    EXPECT_EQ(RtfDocumentText(doc), c.text);
+    std::wstring linked;
+    int fields = 0;
+    for (const RtfParagraph& para : doc.paragraphs)
+        for (const RtfRun& run : para.runs)
+            if (!run.url.empty())
+                linked += run.text;
+            else if (run.text.find(L"more") != std::wstring::npos)
+            {
+                EXPECT_FALSE(run.format.underline);
+                EXPECT_EQ(run.format.colour, kAutoColour);
+            }
+    for (size_t at = rtf.find("HYPERLINK"); at != std::string::npos; at = rtf.find("HYPERLINK", at + 1))
+        ++fields;
+    EXPECT_EQ(linked, c.linkText);
+    EXPECT_EQ(fields, 1) << rtf;
+    EXPECT_EQ(rtf.find(" ;}"), std::string::npos) << rtf;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, LinkTypingTest,
+    testing::Values(LinkTypingCase{"AtTheEndOfTheLine", 8, false, L"link", L"see linkmore\nnext\n"},
+                    LinkTypingCase{"OnANewLineAfterIt", 8, true, L"link", L"see link\nmore\nnext\n"},
+                    LinkTypingCase{"InsideIt", 6, false, L"limorenk", L"see limorenk\nnext\n"}),
+    [](const testing::TestParamInfo<LinkTypingCase>& info) { return std::string(info.param.name); });
+
+// Undo takes back a word with the blanks after it, as other editors of the desktop do; Ctrl+Shift+Z
+// redoes it like Ctrl+Y. A moved caret or another command starts a new step.
+TEST_F(RtfCtrlTest, UndoTakesBackTypedWordsAndCtrlShiftZRedoes)
+{
+    Load("{\\rtf1 \\par}");
+    Type(0, "one two  three", "one two  three");
+    Press('z', wxMOD_CONTROL, "one two  ");
+    Press('z', wxMOD_CONTROL, "one ");
+    Press('z', wxMOD_CONTROL | wxMOD_SHIFT, "one two  ");
+    Press('y', wxMOD_CONTROL, "one two  three");
+
+    // Typing at another place is a step of its own, though no blank came between.
+    Type(3, "X", "oneX two  three");
+    Type(0, "Y", "YoneX two  three");
+    Press('z', wxMOD_CONTROL, "oneX two  three");
+    // So is typing after a command that is not typing: its undo leaves the command done.
+    ctrl->SetSelection(0, 3);
+    CharFormat bold;
+    bold.dwMask = CFM_BOLD;
+    bold.dwEffects = CFE_BOLD;
+    ctrl->SetCharStyle(bold);
+    Type(4, "Z", "oneXZ two  three");
+    Press('z', wxMOD_CONTROL, "oneX two  three");
+    CharFormat format;
+    ctrl->SetSelection(0, 3);
+    ctrl->GetCharStyle(format);
+    EXPECT_NE(format.dwEffects & CFE_BOLD, 0u);
 }
 
 TEST_F(RtfCtrlTest, ControlLeavesTheSettingsListenersWhenDestroyed)

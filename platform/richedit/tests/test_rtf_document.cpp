@@ -289,6 +289,29 @@ TEST(RtfWriter, AddressesAreEscapedInTheField)
 }
 
 // Every group the reader does not understand comes back out with the same tree.
+// Text in no font of its own (typed text, a document without a font table) gets no font entry: a font
+// without a name means nothing to any reader. It comes back in the default font, and named fonts keep
+// their own.
+TEST(RtfWriter, TextInTheDefaultFontNamesNoFont)
+{
+    RtfDocument doc = Read("{\\rtf1{\\fonttbl{\\f0\\fswiss Arial;}}\\f0 named\\par}");
+    RtfRun typed;
+    typed.text = L"typed";
+    doc.paragraphs[0].runs.push_back(typed);
+    const std::string rtf = WriteRtfDocument(doc);
+    EXPECT_EQ(rtf.find(" ;}"), std::string::npos) << rtf;
+    const RtfDocument back = Read(rtf);
+    EXPECT_EQ(back, doc) << rtf;
+    ASSERT_NE(FindRun(back, L"typed"), nullptr);
+    EXPECT_EQ(FindRun(back, L"typed")->format.font.name, L"");
+    EXPECT_EQ(FindRun(back, L"named")->format.font.name, L"Arial");
+
+    const RtfDocument bare = Read("{\\rtf1 no table\\par}");
+    const std::string bareRtf = WriteRtfDocument(bare);
+    EXPECT_EQ(bareRtf.find(" ;}"), std::string::npos) << bareRtf;
+    EXPECT_EQ(Read(bareRtf), bare);
+}
+
 TEST(RtfReader, UnknownGroupsAreWrittenBackUnchanged)
 {
     std::string source;
