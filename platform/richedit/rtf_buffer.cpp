@@ -14,6 +14,7 @@ namespace Korvel::RichEdit
 {
 
 const char* const kKeptFieldType = "kvkept";
+const wchar_t* const kBulletText = L"\u2022";
 
 namespace
 {
@@ -215,7 +216,7 @@ int BulletStyle(const RtfParaFormat& p)
     switch (p.numbering)
     {
     case RtfNumbering::Bullet:
-        return wxTEXT_ATTR_BULLET_STYLE_STANDARD;
+        return wxTEXT_ATTR_BULLET_STYLE_SYMBOL;
     case RtfNumbering::Arabic:
         style = wxTEXT_ATTR_BULLET_STYLE_ARABIC;
         break;
@@ -299,7 +300,10 @@ wxRichTextParagraph* MakeParagraph(const RtfParagraph& para, int number, wxRichT
     if (bullet != wxTEXT_ATTR_BULLET_STYLE_NONE)
     {
         a.SetBulletStyle(bullet);
-        if (p.numbering != RtfNumbering::Bullet)
+        // A bullet drawn as a character, so that it is text on a printed page as well.
+        if (p.numbering == RtfNumbering::Bullet)
+            a.SetBulletText(kBulletText);
+        else
             a.SetBulletNumber(number);
     }
     auto* out = new wxRichTextParagraph(&box, &a);

@@ -23,4 +23,7 @@ RtfDocument BufferToDocument(const wxRichTextParagraphLayoutBox& box, const wxRi
 extern const char* const kKeptFieldType;
 void RegisterKeptFieldType();
 
+// The character a bulleted paragraph shows as its bullet.
+extern const wchar_t* const kBulletText;
+
 } // namespace Korvel::RichEdit

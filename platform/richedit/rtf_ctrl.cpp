@@ -668,7 +668,8 @@ bool CRtfCtrl::SetParaStyle(const ParaFormat& f)
         switch (f.wNumbering)
         {
         case PFN_BULLET:
-            style = wxTEXT_ATTR_BULLET_STYLE_STANDARD;
+            style = wxTEXT_ATTR_BULLET_STYLE_SYMBOL;
+            set.SetBulletText(kBulletText);
             break;
         case PFN_ARABIC:
             style = wxTEXT_ATTR_BULLET_STYLE_ARABIC;
