@@ -7,6 +7,7 @@
 #include "rtf_links.h"
 #include "utf.h"
 
+#include <wx/caret.h>
 #include <wx/clipbrd.h>
 #include <wx/dcclient.h>
 #include <wx/dnd.h>
@@ -1031,6 +1032,13 @@ void CRtfCtrl::OnKeyDown(wxKeyEvent& event)
             Redo();
         return;
     }
+    if (event.GetKeyCode() == WXK_F10 && event.GetModifiers() == wxMOD_SHIFT)
+    {
+        wxContextMenuEvent menu(wxEVT_CONTEXT_MENU, GetId(), wxDefaultPosition);
+        menu.SetEventObject(this);
+        OnContextMenu(menu);
+        return;
+    }
     event.Skip();
 }
 
@@ -1121,10 +1129,21 @@ void CRtfCtrl::GroupTyping(wxCommand* before, long caretBefore, bool replacedSel
 void CRtfCtrl::OnContextMenu(wxContextMenuEvent& event)
 {
     wxMenu* menu = MakeContextMenu();
-    wxPoint at = event.GetPosition();
-    at = at == wxDefaultPosition ? wxDefaultPosition : ScreenToClient(at);
-    PopupMenu(menu, at);
+    PopupMenu(menu, ContextMenuPoint(event.GetPosition()));
     delete menu;
+}
+
+wxPoint CRtfCtrl::ContextMenuPoint(const wxPoint& screenPoint) const
+{
+    if (screenPoint != wxDefaultPosition)
+        return ScreenToClient(screenPoint);
+    const wxCaret* caret = GetCaret();
+    if (!caret)
+        return wxPoint(0, 0);
+    const wxPoint at = caret->GetPosition();
+    const wxSize client = GetClientSize();
+    return wxPoint(std::clamp(at.x, 0, std::max(0, client.x - 1)),
+                   std::clamp(at.y + caret->GetSize().y, 0, std::max(0, client.y - 1)));
 }
 
 void CRtfCtrl::OnSize(wxSizeEvent& event)

@@ -121,8 +121,12 @@ public:
 
     // The context menu as it would open now (the caller owns it).
     wxMenu* MakeContextMenu();
+    // Where, in client coordinates, the context menu of an event at this screen point opens: at the point,
+    // or below the caret when the keyboard opened it (the event has no point).
+    wxPoint ContextMenuPoint(const wxPoint& screenPoint) const;
 
-    // Ctrl+Shift+Z redoes, beside the toolkit's Ctrl+Y.
+    // Ctrl+Shift+Z redoes, beside the toolkit's Ctrl+Y; Shift+F10 opens the context menu, as the menu key
+    // does.
     virtual void OnKeyDown(wxKeyEvent& event);
     virtual void OnContextMenu(wxContextMenuEvent& event);
     virtual void OnSize(wxSizeEvent& event);

@@ -14,6 +14,7 @@
 
 #include <wx/frame.h>
 #include <wx/menu.h>
+#include <wx/timer.h>
 
 #include "dialog_script.h"
 #include "gui_pump.h"
@@ -523,6 +524,103 @@ TEST_F(RtfCtrlTest, UndoTakesBackTypedWordsAndCtrlShiftZRedoes)
     ctrl->SetSelection(0, 3);
     ctrl->GetCharStyle(format);
     EXPECT_NE(format.dwEffects & CFE_BOLD, 0u);
+}
+
+struct MenuCase
+{
+    const char* name;
+    // How the menu is opened: 0 a right click on the text, 1 Shift+F10, 2 the menu key.
+    int opener;
+    int key; // struck while the menu is open
+    long caret;
+    const char* text; // afterwards
+    long from, to;    // the selection afterwards
+    int linkDialogs;  // times the link dialog opened
+};
+
+class ContextMenuTest : public RtfCtrlTest, public testing::WithParamInterface<MenuCase>
+{
+};
+
+// The context menu opens from the mouse and from the keyboard, and its entries do what they say: Cut,
+// Delete and Select All by their mnemonics, and on a link the last entry opens the link dialog.
+TEST_P(ContextMenuTest, OpensByMouseOrKeyboardAndItsEntriesAct)
+{
+    const MenuCase& c = GetParam();
+    Load("{\\rtf1 hello world {\\field{\\*\\fldinst{HYPERLINK \"http://x/\"}}{\\fldrslt{link}}}\\par}");
+    int dialogs = 0;
+    ctrl->SetLinkDialog(
+        [&](CRtfCtrl&, const wxString&, const wxString&)
+        {
+            ++dialogs;
+            return LinkDialogAnswer();
+        });
+    wxUIActionSimulator input;
+    int opened = 0;
+    // A menu that a key did not close is closed, so that a failure cannot hang the test.
+    wxTimer closer;
+    closer.Bind(wxEVT_TIMER, [&](wxTimerEvent&) { input.Char(WXK_ESCAPE); });
+    ctrl->Bind(wxEVT_MENU_OPEN,
+               [&](wxMenuEvent& event)
+               {
+                   // The menu has the keyboard now: the key chooses an entry.
+                   if (opened++ == 0)
+                   {
+                       closer.StartOnce(3000);
+                       input.Char(c.key);
+                       if (c.key == WXK_UP)
+                           input.Char(WXK_RETURN);
+                   }
+                   event.Skip();
+               });
+    input.MouseMove(ctrl->GetScreenRect().GetLeftTop() + wxPoint(40, 15));
+    Testing::PumpEvents();
+    ctrl->SetFocus();
+    Testing::PumpEvents();
+    if (c.caret >= 0)
+        ctrl->SetInsertionPoint(c.caret);
+    else
+        ctrl->SetSelection(6, 11);
+    if (c.opener == 0)
+        input.MouseClick(wxMOUSE_BTN_RIGHT);
+    else if (c.opener == 1)
+        input.Char(WXK_F10, wxMOD_SHIFT);
+    else
+        input.Char(WXK_MENU);
+    Testing::PumpUntil([&] { return opened > 0 && ctrl->GetValue() == c.text && dialogs == c.linkDialogs; },
+                       std::chrono::milliseconds(3000));
+    EXPECT_EQ(opened, 1);
+    EXPECT_EQ(ctrl->GetValue(), c.text);
+    EXPECT_EQ(dialogs, c.linkDialogs);
+    long from = 0, to = 0;
+    ctrl->GetSelection(&from, &to);
+    EXPECT_EQ(from, c.from);
+    EXPECT_EQ(to, c.to);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ContextMenuTest,
+    testing::Values(MenuCase{"RightClickCut", 0, 't', -1, "hello  link", -2, -2, 0},
+                    MenuCase{"ShiftF10SelectAll", 1, 'a', -1, "hello world link", 0, 17, 0},
+                    MenuCase{"MenuKeyDelete", 2, 'd', -1, "hello  link", -2, -2, 0},
+                    MenuCase{"ShiftF10OnALinkEditsIt", 1, WXK_UP, 14, "hello world link", 12, 16, 1}),
+    [](const testing::TestParamInfo<MenuCase>& info) { return std::string(info.param.name); });
+
+// A menu opened from the keyboard opens below the caret, one opened by the mouse where the mouse is.
+TEST_F(RtfCtrlTest, TheKeyboardsContextMenuOpensAtTheCaret)
+{
+    Load("{\\rtf1 first line\\par second line\\par}");
+    ctrl->SetFocus();
+    ctrl->SetInsertionPoint(10);
+    Testing::PumpEvents();
+    const wxPoint first = ctrl->ContextMenuPoint(wxDefaultPosition);
+    ctrl->SetInsertionPoint(11);
+    Testing::PumpEvents();
+    const wxPoint second = ctrl->ContextMenuPoint(wxDefaultPosition);
+    EXPECT_GT(first.x, second.x + 20);
+    EXPECT_GT(second.y, first.y + 5);
+    EXPECT_GT(first.y, 7);
+    EXPECT_EQ(ctrl->ContextMenuPoint(ctrl->ClientToScreen(wxPoint(123, 45))), wxPoint(123, 45));
 }
 
 TEST_F(RtfCtrlTest, ControlLeavesTheSettingsListenersWhenDestroyed)
