@@ -207,6 +207,14 @@ RtfCharFormat CharFormatOf(const wxRichTextAttr& a, std::wstring& url)
     if (a.HasBackgroundColour() && a.GetBackgroundColour().IsOk())
         f.background = FromColour(a.GetBackgroundColour());
     url = a.HasURL() ? a.GetURL().ToStdWstring() : std::wstring();
+    int32_t colour = kAutoColour;
+    bool underline = false;
+    if (a.HasCharacterStyleName() && ParseDetectedUrlStyle(a.GetCharacterStyleName(), colour, underline))
+    {
+        url.clear();
+        f.colour = colour;
+        f.underline = underline;
+    }
     return f;
 }
 
@@ -657,6 +665,30 @@ void ReadTable(const wxRichTextTable& table, std::vector<RtfParagraph>& out)
 }
 
 } // namespace
+
+namespace
+{
+const char* const kDetectedUrlPrefix = "kv.detected-url ";
+}
+
+wxString DetectedUrlStyleName(int32_t colour, bool underline)
+{
+    return wxString::Format("%s%ld %d", kDetectedUrlPrefix, static_cast<long>(colour), underline ? 1 : 0);
+}
+
+bool ParseDetectedUrlStyle(const wxString& name, int32_t& colour, bool& underline)
+{
+    wxString rest;
+    if (!name.StartsWith(kDetectedUrlPrefix, &rest))
+        return false;
+    long c = kAutoColour, u = 0;
+    const wxString first = rest.BeforeFirst(' ');
+    if (!first.ToLong(&c) || !rest.AfterFirst(' ').ToLong(&u))
+        return false;
+    colour = static_cast<int32_t>(c);
+    underline = u != 0;
+    return true;
+}
 
 void RegisterKeptFieldType()
 {

@@ -182,6 +182,7 @@ bool CRtfCtrl::SetRtf(const std::string& rtf)
     GetBuffer().UpdateRanges();
     GetBuffer().Invalidate(wxRICHTEXT_ALL);
     mHighlights.clear();
+    DetectUrls();
     SetInsertionPoint(0);
     Thaw();
     LayoutContent();
@@ -799,6 +800,135 @@ void CRtfCtrl::OnContentChanged(wxRichTextEvent& event)
     // The marks belong to the text they were made for.
     ClearHighlights();
     event.Skip();
+    if (event.GetEventType() == wxEVT_RICHTEXT_STYLE_CHANGED)
+        return;
+    // Web addresses are marked again once the change is done, not in the middle of the toolkit's work.
+    long from = event.GetRange().GetStart(), to = event.GetRange().GetEnd() + 1;
+    if (event.GetEventType() == wxEVT_RICHTEXT_BUFFER_RESET)
+        from = to = -1;
+    if (mDetectPending)
+    {
+        from = from < 0 || mDetectFrom < 0 ? -1 : std::min(from, mDetectFrom);
+        to = to < 0 || mDetectTo < 0 ? -1 : std::max(to, mDetectTo);
+    }
+    mDetectFrom = from;
+    mDetectTo = to;
+    if (mDetectPending)
+        return;
+    mDetectPending = true;
+    CallAfter(
+        [this]
+        {
+            mDetectPending = false;
+            DetectUrls(mDetectFrom, mDetectTo);
+        });
+}
+
+void CRtfCtrl::DetectUrls(long from, long to)
+{
+    wxRichTextParagraphLayoutBox& box = GetBuffer();
+    const long last = GetLastPosition();
+    if (from < 0 || to < 0)
+    {
+        from = 0;
+        to = last;
+    }
+    bool changed = false;
+    for (wxRichTextObject* child : box.GetChildren())
+    {
+        auto* para = wxDynamicCast(child, wxRichTextParagraph);
+        if (!para || para->GetRange().GetEnd() < from || para->GetRange().GetStart() > to)
+            continue;
+        // The old marks go: each run gets its own colour and underline back.
+        for (wxRichTextObject* obj : para->GetChildren())
+        {
+            wxRichTextAttr& a = obj->GetAttributes();
+            int32_t colour = kAutoColour;
+            bool underline = false;
+            if (!a.HasCharacterStyleName() ||
+                !ParseDetectedUrlStyle(a.GetCharacterStyleName(), colour, underline))
+                continue;
+            a.SetURL(wxString());
+            a.SetCharacterStyleName(wxString());
+            a.SetFlags(a.GetFlags() &
+                       ~(wxTEXT_ATTR_URL | wxTEXT_ATTR_CHARACTER_STYLE_NAME | wxTEXT_ATTR_TEXT_COLOUR));
+            if (colour != kAutoColour)
+                a.SetTextColour(wxColour((colour >> 16) & 255, (colour >> 8) & 255, colour & 255));
+            a.SetFontUnderlined(underline);
+            changed = true;
+        }
+        wxRichTextDrawingContext context(&GetBuffer());
+        para->Defragment(context);
+        if (!mUrlDetection)
+            continue;
+        // The paragraph's text, each object that is not text counting as many characters as it takes.
+        const long start = para->GetRange().GetStart();
+        std::wstring text;
+        for (const wxRichTextObject* obj : para->GetChildren())
+        {
+            if (const auto* t = wxDynamicCast(obj, wxRichTextPlainText))
+                text += t->GetText().ToStdWstring();
+            else
+                text.append(static_cast<size_t>(std::max(0L, obj->GetRange().GetLength())), L'\uFFFC');
+        }
+        auto blank = [](wchar_t c)
+        { return std::iswspace(c) || c == L'\uFFFC' || c == L'<' || c == L'>' || c == L'"'; };
+        for (size_t at = 0; at < text.size();)
+        {
+            while (at < text.size() && blank(text[at]))
+                ++at;
+            size_t end = at;
+            while (end < text.size() && !blank(text[end]))
+                ++end;
+            std::wstring word = text.substr(at, end - at);
+            while (!word.empty() && std::wcschr(L".,;:!?)]'", word.back()))
+                word.pop_back();
+            const long first = start + static_cast<long>(at);
+            const long after = first + static_cast<long>(word.size());
+            at = end;
+            if (!StartsUrl(word))
+                continue;
+            // A link of the document stays as it is.
+            bool linked = false;
+            for (const wxRichTextObject* obj : para->GetChildren())
+            {
+                const wxRichTextRange r = obj->GetRange();
+                if (r.GetEnd() >= first && r.GetStart() < after && obj->GetAttributes().HasURL() &&
+                    !obj->GetAttributes().GetURL().empty())
+                    linked = true;
+            }
+            if (linked)
+                continue;
+            std::wstring address = word;
+            if (address.compare(0, 4, L"www.") == 0 || address.compare(0, 4, L"WWW.") == 0)
+                address = L"http://" + address;
+            para->SplitAt(first);
+            para->SplitAt(after);
+            for (wxRichTextObject* obj : para->GetChildren())
+            {
+                const wxRichTextRange r = obj->GetRange();
+                if (r.GetStart() < first || r.GetEnd() >= after || !wxDynamicCast(obj, wxRichTextPlainText))
+                    continue;
+                wxRichTextAttr& a = obj->GetAttributes();
+                const int32_t own = a.HasTextColour() && a.GetTextColour().IsOk()
+                                        ? (a.GetTextColour().Red() << 16) | (a.GetTextColour().Green() << 8) |
+                                              a.GetTextColour().Blue()
+                                        : kAutoColour;
+                a.SetCharacterStyleName(
+                    DetectedUrlStyleName(own, a.HasFontUnderlined() && a.GetFontUnderlined()));
+                a.SetURL(address);
+                a.SetTextColour(wxColour(0, 0, 255));
+                a.SetFontUnderlined(true);
+                changed = true;
+            }
+        }
+    }
+    if (!changed)
+        return;
+    box.UpdateRanges();
+    box.Invalidate(wxRichTextRange(from, to));
+    LayoutContent();
+    Refresh();
 }
 
 void CRtfCtrl::PaintBackground(wxDC& dc)
@@ -836,7 +966,11 @@ void CRtfCtrl::ApplySettings()
 {
     if (!mSettings)
         return;
-    mUrlDetection = mSettings->ReadLong(kUrlAutoDetectKey, 1) != 0;
+    const bool on = mSettings->ReadLong(kUrlAutoDetectKey, 1) != 0;
+    if (on == mUrlDetection)
+        return;
+    mUrlDetection = on;
+    DetectUrls();
 }
 
 void CRtfCtrl::OnSettingChanged_Long(const std::wstring& key, long value)
@@ -1079,7 +1213,9 @@ void CRtfCtrl::TypeOutsideLink()
         !before.GetURL().empty() && before.GetURL() == after.GetURL())
         return;
     typing.SetURL(wxString());
-    typing.SetFlags(typing.GetFlags() & ~(wxTEXT_ATTR_URL | wxTEXT_ATTR_TEXT_COLOUR));
+    typing.SetCharacterStyleName(wxString());
+    typing.SetFlags(typing.GetFlags() &
+                    ~(wxTEXT_ATTR_URL | wxTEXT_ATTR_TEXT_COLOUR | wxTEXT_ATTR_CHARACTER_STYLE_NAME));
     typing.SetFontUnderlined(false);
     SetAndShowDefaultStyle(typing);
 }

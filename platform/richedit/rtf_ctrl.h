@@ -100,6 +100,9 @@ public:
     void ClearHighlights();
     const std::vector<std::pair<int32_t, int32_t>>& GetHighlights() const { return mHighlights; }
 
+    // Applies the URL-detection setting: while it is on, web addresses in the text (http://, https://,
+    // ftp://, file://, mailto: and www.) are shown and followed as links, without becoming links of the
+    // document.
     void ApplySettings();
     bool IsUrlDetectionOn() const { return mUrlDetection; }
     void OnSettingChanged_Long(const std::wstring& key, long value) override;
@@ -142,6 +145,9 @@ private:
     void TypeOutsideLink();
     void GroupTyping(wxCommand* before, long caretBefore, bool replacedSelection, wxChar typed);
     void OnContentChanged(wxRichTextEvent& event);
+    // Marks the web addresses of the paragraphs from `from` to `to` anew (all of them for -1), or only
+    // takes the old marks away while detection is off; the document and its undo steps do not change.
+    void DetectUrls(long from = -1, long to = -1);
     void ApplyMargins();
     void CurrentSelection(long& from, long& to) const;
     wxRichTextRange SelectionRange() const;
@@ -155,6 +161,9 @@ private:
     IDbBackend* mDatabase;
     ISettings* mSettings;
     bool mUrlDetection = true;
+    // Text changed since the addresses were last marked: the range, and whether a mark is due.
+    long mDetectFrom = 0, mDetectTo = 0;
+    bool mDetectPending = false;
     std::vector<std::pair<int32_t, int32_t>> mHighlights;
     LinkDialog mLinkDialog;
     bool mTextOnly = false;

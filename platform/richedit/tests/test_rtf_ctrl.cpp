@@ -623,6 +623,65 @@ TEST_F(RtfCtrlTest, TheKeyboardsContextMenuOpensAtTheCaret)
     EXPECT_EQ(ctrl->ContextMenuPoint(ctrl->ClientToScreen(wxPoint(123, 45))), wxPoint(123, 45));
 }
 
+// While detection is on, web addresses that are loaded, typed or pasted are links of the control (the text
+// that the control reports clicks on, which the renderer follows), shown blue and underlined. They never
+// become links of the document: the saved RTF has no field for them and keeps their own format. Off, they are
+// plain again.
+TEST_F(RtfCtrlTest, WebAddressesAreShownAndReportedAsLinksWhileDetectionIsOn)
+{
+    Load("{\\rtf1{\\colortbl;\\red255\\green0\\blue0;}see http://example.org/a, {\\cf1 www.x.org} and "
+         "{\\field{\\*\\fldinst{HYPERLINK \"http://real/\"}}{\\fldrslt{mailto:a@b.c}}} end\\par}");
+    auto urlAt = [&](long position)
+    {
+        wxRichTextAttr a;
+        ctrl->GetStyle(position, a);
+        return a.HasURL() ? a.GetURL() : wxString();
+    };
+    EXPECT_EQ(urlAt(6), "http://example.org/a");
+    EXPECT_EQ(urlAt(24), "");
+    EXPECT_EQ(urlAt(27), "http://www.x.org");
+    EXPECT_EQ(urlAt(41), "http://real/");
+    wxRichTextAttr look;
+    ctrl->GetStyle(6, look);
+    EXPECT_EQ(look.GetTextColour(), wxColour(0, 0, 255));
+    EXPECT_TRUE(look.GetFontUnderlined());
+
+    // Typed and pasted addresses are marked as well.
+    Type(4, "mailto:me@x.org ", "see mailto:me@x.org http://example.org/a, www.x.org and mailto:a@b.c end");
+    EXPECT_EQ(urlAt(8), "mailto:me@x.org");
+    ctrl->SetInsertionPoint(0);
+    ctrl->WriteText("https://p.org/ ");
+    Testing::PumpEvents();
+    EXPECT_EQ(urlAt(3), "https://p.org/");
+
+    const std::string rtf = Rtf();
+    const RtfDocument doc = Parse(rtf);
+    EXPECT_EQ(FindRtfHyperlink(rtf), L"http://real/");
+    EXPECT_EQ(rtf.find("HYPERLINK", rtf.find("HYPERLINK") + 1), std::string::npos) << rtf;
+    for (const RtfRun& run : doc.paragraphs[0].runs)
+    {
+        if (run.text.find(L"www.x.org") != std::wstring::npos)
+            EXPECT_EQ(run.format.colour, 0xFF0000);
+        else if (run.url.empty())
+        {
+            EXPECT_EQ(run.format.colour, kAutoColour) << run.text;
+            EXPECT_FALSE(run.format.underline) << run.text;
+        }
+    }
+
+    settings.WriteLong(CRtfCtrl::kUrlAutoDetectKey, 0);
+    EXPECT_EQ(urlAt(3), "");
+    EXPECT_EQ(urlAt(21), "");
+    EXPECT_EQ(urlAt(72), "http://real/");
+    EXPECT_EQ(Rtf(), rtf);
+    ctrl->SetInsertionPointEnd();
+    ctrl->WriteText(" www.off.org");
+    Testing::PumpEvents();
+    EXPECT_EQ(urlAt(ctrl->GetLastPosition() - 3), "");
+    settings.WriteLong(CRtfCtrl::kUrlAutoDetectKey, 1);
+    EXPECT_EQ(urlAt(ctrl->GetLastPosition() - 3), "http://www.off.org");
+}
+
 TEST_F(RtfCtrlTest, ControlLeavesTheSettingsListenersWhenDestroyed)
 {
     EXPECT_EQ(settings.listeners.size(), 1u);
