@@ -63,6 +63,17 @@ wxBEGIN_EVENT_TABLE(CRtfCtrl, wxRichTextCtrl) EVT_KEY_DOWN(CRtfCtrl::OnKeyDown) 
         return Rgb(c.Red(), c.Green(), c.Blue());
     }
 
+    // The toolkit sets these up when its rich-text library starts with the program; this control lives in a
+    // module loaded later, where that never happens: without a renderer no bullet or number is drawn, on
+    // screen or on paper.
+    void EnsureRichTextSetUp()
+    {
+        if (!wxRichTextBuffer::GetRenderer())
+            wxRichTextBuffer::SetRenderer(new wxRichTextStdRenderer);
+        if (wxRichTextParagraph::GetDefaultTabs().IsEmpty())
+            wxRichTextParagraph::InitDefaultTabs();
+    }
+
     void EnsureImageHandlers()
     {
         if (!wxImage::FindHandler(wxBITMAP_TYPE_PNG))
@@ -94,6 +105,7 @@ CRtfCtrl::CRtfCtrl(wxWindow* parent, wxWindowID id, IDbBackend* database, IAppli
                      wxTextCtrlNameStr),
       mApplication(application), mDatabase(database), mSettings(settings)
 {
+    EnsureRichTextSetUp();
     EnsureImageHandlers();
     RegisterKeptFieldType();
     ApplyMargins();

@@ -682,6 +682,16 @@ TEST_F(RtfCtrlTest, WebAddressesAreShownAndReportedAsLinksWhileDetectionIsOn)
     EXPECT_EQ(urlAt(ctrl->GetLastPosition() - 3), "http://www.off.org");
 }
 
+// In a module loaded after the program started, the toolkit's rich-text library never set up its renderer,
+// without which no bullet or number is drawn, on screen or on paper: the control sets it up.
+TEST_F(RtfCtrlTest, AControlSetsUpTheRendererThatDrawsListMarkers)
+{
+    wxRichTextBuffer::SetRenderer(nullptr);
+    new CRtfCtrl(frame, wxID_ANY, nullptr, nullptr, wxString(), nullptr);
+    EXPECT_NE(wxRichTextBuffer::GetRenderer(), nullptr);
+    EXPECT_FALSE(wxRichTextParagraph::GetDefaultTabs().IsEmpty());
+}
+
 TEST_F(RtfCtrlTest, ControlLeavesTheSettingsListenersWhenDestroyed)
 {
     EXPECT_EQ(settings.listeners.size(), 1u);
