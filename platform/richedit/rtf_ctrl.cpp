@@ -1084,7 +1084,16 @@ wxString CRtfCtrl::GetLinkFromSelection()
 
 void CRtfCtrl::ShowLinkDialog()
 {
-    const wxString address = GetLinkFromSelection();
+    wxString address = GetLinkFromSelection();
+    if (address.empty())
+    {
+        // A detected web address is no link of the document: the dialog starts from the address it shows.
+        long from = 0, to = 0, start = 0, end = 0;
+        CurrentSelection(from, to);
+        wxString url;
+        if (LinkAt(from, url, start, end))
+            address = url;
+    }
     const wxString text = StripHyperlinkInstructions(GetStringSelection().ToStdWstring());
     if (!mLinkDialog)
     {

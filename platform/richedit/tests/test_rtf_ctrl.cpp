@@ -654,6 +654,19 @@ TEST_F(RtfCtrlTest, WebAddressesAreShownAndReportedAsLinksWhileDetectionIsOn)
     Testing::PumpEvents();
     EXPECT_EQ(urlAt(3), "https://p.org/");
 
+    // The link dialog opened on one starts from the address it stands for.
+    wxString shown;
+    ctrl->SetLinkDialog(
+        [&](CRtfCtrl&, const wxString& address, const wxString&)
+        {
+            shown = address;
+            return LinkDialogAnswer();
+        });
+    ctrl->SetInsertionPoint(59);
+    ctrl->ShowLinkDialog();
+    EXPECT_EQ(shown, "http://www.x.org");
+    ctrl->SelectNone();
+
     const std::string rtf = Rtf();
     const RtfDocument doc = Parse(rtf);
     EXPECT_EQ(FindRtfHyperlink(rtf), L"http://real/");
