@@ -14,6 +14,7 @@ namespace Korvel::RichEdit
 {
 
 const char* const kKeptFieldType = "kvkept";
+const wchar_t* const kBulletText = L"\u2022";
 
 namespace
 {
@@ -206,6 +207,14 @@ RtfCharFormat CharFormatOf(const wxRichTextAttr& a, std::wstring& url)
     if (a.HasBackgroundColour() && a.GetBackgroundColour().IsOk())
         f.background = FromColour(a.GetBackgroundColour());
     url = a.HasURL() ? a.GetURL().ToStdWstring() : std::wstring();
+    int32_t colour = kAutoColour;
+    bool underline = false;
+    if (a.HasCharacterStyleName() && ParseDetectedUrlStyle(a.GetCharacterStyleName(), colour, underline))
+    {
+        url.clear();
+        f.colour = colour;
+        f.underline = underline;
+    }
     return f;
 }
 
@@ -215,7 +224,7 @@ int BulletStyle(const RtfParaFormat& p)
     switch (p.numbering)
     {
     case RtfNumbering::Bullet:
-        return wxTEXT_ATTR_BULLET_STYLE_STANDARD;
+        return wxTEXT_ATTR_BULLET_STYLE_SYMBOL;
     case RtfNumbering::Arabic:
         style = wxTEXT_ATTR_BULLET_STYLE_ARABIC;
         break;
@@ -299,7 +308,10 @@ wxRichTextParagraph* MakeParagraph(const RtfParagraph& para, int number, wxRichT
     if (bullet != wxTEXT_ATTR_BULLET_STYLE_NONE)
     {
         a.SetBulletStyle(bullet);
-        if (p.numbering != RtfNumbering::Bullet)
+        // A bullet drawn as a character, so that it is text on a printed page as well.
+        if (p.numbering == RtfNumbering::Bullet)
+            a.SetBulletText(kBulletText);
+        else
             a.SetBulletNumber(number);
     }
     auto* out = new wxRichTextParagraph(&box, &a);
@@ -653,6 +665,30 @@ void ReadTable(const wxRichTextTable& table, std::vector<RtfParagraph>& out)
 }
 
 } // namespace
+
+namespace
+{
+const char* const kDetectedUrlPrefix = "kv.detected-url ";
+}
+
+wxString DetectedUrlStyleName(int32_t colour, bool underline)
+{
+    return wxString::Format("%s%ld %d", kDetectedUrlPrefix, static_cast<long>(colour), underline ? 1 : 0);
+}
+
+bool ParseDetectedUrlStyle(const wxString& name, int32_t& colour, bool& underline)
+{
+    wxString rest;
+    if (!name.StartsWith(kDetectedUrlPrefix, &rest))
+        return false;
+    long c = kAutoColour, u = 0;
+    const wxString first = rest.BeforeFirst(' ');
+    if (!first.ToLong(&c) || !rest.AfterFirst(' ').ToLong(&u))
+        return false;
+    colour = static_cast<int32_t>(c);
+    underline = u != 0;
+    return true;
+}
 
 void RegisterKeptFieldType()
 {

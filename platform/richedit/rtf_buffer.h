@@ -8,6 +8,7 @@
 
 class wxRichTextParagraphLayoutBox;
 class wxRichTextRange;
+class wxString;
 
 namespace Korvel::RichEdit
 {
@@ -22,5 +23,14 @@ RtfDocument BufferToDocument(const wxRichTextParagraphLayoutBox& box, const wxRi
 // The name of the field type that holds a kept group; registered with the toolkit on first use.
 extern const char* const kKeptFieldType;
 void RegisterKeptFieldType();
+
+// A web address that the detection marks as a link while it is shown carries its own colour and underline
+// in the name of its character style, so that the marks never become part of the document: text with
+// such a name is read back without the address and in its own format.
+wxString DetectedUrlStyleName(int32_t colour, bool underline);
+bool ParseDetectedUrlStyle(const wxString& name, int32_t& colour, bool& underline);
+
+// The character a bulleted paragraph shows as its bullet.
+extern const wchar_t* const kBulletText;
 
 } // namespace Korvel::RichEdit

@@ -7,6 +7,7 @@
 #include "rtf_links.h"
 #include "utf.h"
 
+#include <wx/caret.h>
 #include <wx/clipbrd.h>
 #include <wx/dcclient.h>
 #include <wx/dnd.h>
@@ -15,6 +16,7 @@
 #include <wx/menu.h>
 #include <wx/msgdlg.h>
 #include <wx/mstream.h>
+#include <wx/time.h>
 
 #include <algorithm>
 #include <cmath>
@@ -26,7 +28,7 @@ namespace Korvel::RichEdit
 const wchar_t* const CRtfCtrl::kUrlAutoDetectKey =
     L"Plugins/RTF|1B1E8529-0049-8D23-99EB-DAFFC20225D4/UrlAutoDetect";
 
-wxBEGIN_EVENT_TABLE(CRtfCtrl, wxRichTextCtrl) EVT_KEY_DOWN(CRtfCtrl::OnKeyDown)
+wxBEGIN_EVENT_TABLE(CRtfCtrl, wxRichTextCtrl) EVT_KEY_DOWN(CRtfCtrl::OnKeyDown) EVT_CHAR(CRtfCtrl::OnChar)
     EVT_CONTEXT_MENU(CRtfCtrl::OnContextMenu) EVT_MENU(CRtfCtrl::ID_EDIT_HYPERLINK, CRtfCtrl::OnEditHyperlink)
         EVT_SIZE(CRtfCtrl::OnSize) EVT_RICHTEXT_CONTENT_INSERTED(wxID_ANY, CRtfCtrl::OnContentChanged)
             EVT_RICHTEXT_CONTENT_DELETED(wxID_ANY, CRtfCtrl::OnContentChanged)
@@ -37,6 +39,8 @@ wxBEGIN_EVENT_TABLE(CRtfCtrl, wxRichTextCtrl) EVT_KEY_DOWN(CRtfCtrl::OnKeyDown)
 {
 
     constexpr int kMarginX = 20;
+    // Typing after a pause this long starts a new undo step.
+    constexpr long kTypingPauseMs = 1500;
     constexpr int kMarginTop = 7;
 
     // Both ways round to the nearest, as the RTF reader does, so that a length set and read back is not
@@ -57,6 +61,17 @@ wxBEGIN_EVENT_TABLE(CRtfCtrl, wxRichTextCtrl) EVT_KEY_DOWN(CRtfCtrl::OnKeyDown)
     uint32_t ToColorRef(const wxColour& c)
     {
         return Rgb(c.Red(), c.Green(), c.Blue());
+    }
+
+    // The toolkit sets these up when its rich-text library starts with the program; this control lives in a
+    // module loaded later, where that never happens: without a renderer no bullet or number is drawn, on
+    // screen or on paper.
+    void EnsureRichTextSetUp()
+    {
+        if (!wxRichTextBuffer::GetRenderer())
+            wxRichTextBuffer::SetRenderer(new wxRichTextStdRenderer);
+        if (wxRichTextParagraph::GetDefaultTabs().IsEmpty())
+            wxRichTextParagraph::InitDefaultTabs();
     }
 
     void EnsureImageHandlers()
@@ -90,6 +105,7 @@ CRtfCtrl::CRtfCtrl(wxWindow* parent, wxWindowID id, IDbBackend* database, IAppli
                      wxTextCtrlNameStr),
       mApplication(application), mDatabase(database), mSettings(settings)
 {
+    EnsureRichTextSetUp();
     EnsureImageHandlers();
     RegisterKeptFieldType();
     ApplyMargins();
@@ -178,6 +194,7 @@ bool CRtfCtrl::SetRtf(const std::string& rtf)
     GetBuffer().UpdateRanges();
     GetBuffer().Invalidate(wxRICHTEXT_ALL);
     mHighlights.clear();
+    DetectUrls();
     SetInsertionPoint(0);
     Thaw();
     LayoutContent();
@@ -665,7 +682,8 @@ bool CRtfCtrl::SetParaStyle(const ParaFormat& f)
         switch (f.wNumbering)
         {
         case PFN_BULLET:
-            style = wxTEXT_ATTR_BULLET_STYLE_STANDARD;
+            style = wxTEXT_ATTR_BULLET_STYLE_SYMBOL;
+            set.SetBulletText(kBulletText);
             break;
         case PFN_ARABIC:
             style = wxTEXT_ATTR_BULLET_STYLE_ARABIC;
@@ -794,6 +812,135 @@ void CRtfCtrl::OnContentChanged(wxRichTextEvent& event)
     // The marks belong to the text they were made for.
     ClearHighlights();
     event.Skip();
+    if (event.GetEventType() == wxEVT_RICHTEXT_STYLE_CHANGED)
+        return;
+    // Web addresses are marked again once the change is done, not in the middle of the toolkit's work.
+    long from = event.GetRange().GetStart(), to = event.GetRange().GetEnd() + 1;
+    if (event.GetEventType() == wxEVT_RICHTEXT_BUFFER_RESET)
+        from = to = -1;
+    if (mDetectPending)
+    {
+        from = from < 0 || mDetectFrom < 0 ? -1 : std::min(from, mDetectFrom);
+        to = to < 0 || mDetectTo < 0 ? -1 : std::max(to, mDetectTo);
+    }
+    mDetectFrom = from;
+    mDetectTo = to;
+    if (mDetectPending)
+        return;
+    mDetectPending = true;
+    CallAfter(
+        [this]
+        {
+            mDetectPending = false;
+            DetectUrls(mDetectFrom, mDetectTo);
+        });
+}
+
+void CRtfCtrl::DetectUrls(long from, long to)
+{
+    wxRichTextParagraphLayoutBox& box = GetBuffer();
+    const long last = GetLastPosition();
+    if (from < 0 || to < 0)
+    {
+        from = 0;
+        to = last;
+    }
+    bool changed = false;
+    for (wxRichTextObject* child : box.GetChildren())
+    {
+        auto* para = wxDynamicCast(child, wxRichTextParagraph);
+        if (!para || para->GetRange().GetEnd() < from || para->GetRange().GetStart() > to)
+            continue;
+        // The old marks go: each run gets its own colour and underline back.
+        for (wxRichTextObject* obj : para->GetChildren())
+        {
+            wxRichTextAttr& a = obj->GetAttributes();
+            int32_t colour = kAutoColour;
+            bool underline = false;
+            if (!a.HasCharacterStyleName() ||
+                !ParseDetectedUrlStyle(a.GetCharacterStyleName(), colour, underline))
+                continue;
+            a.SetURL(wxString());
+            a.SetCharacterStyleName(wxString());
+            a.SetFlags(a.GetFlags() &
+                       ~(wxTEXT_ATTR_URL | wxTEXT_ATTR_CHARACTER_STYLE_NAME | wxTEXT_ATTR_TEXT_COLOUR));
+            if (colour != kAutoColour)
+                a.SetTextColour(wxColour((colour >> 16) & 255, (colour >> 8) & 255, colour & 255));
+            a.SetFontUnderlined(underline);
+            changed = true;
+        }
+        wxRichTextDrawingContext context(&GetBuffer());
+        para->Defragment(context);
+        if (!mUrlDetection)
+            continue;
+        // The paragraph's text, each object that is not text counting as many characters as it takes.
+        const long start = para->GetRange().GetStart();
+        std::wstring text;
+        for (const wxRichTextObject* obj : para->GetChildren())
+        {
+            if (const auto* t = wxDynamicCast(obj, wxRichTextPlainText))
+                text += t->GetText().ToStdWstring();
+            else
+                text.append(static_cast<size_t>(std::max(0L, obj->GetRange().GetLength())), L'\uFFFC');
+        }
+        auto blank = [](wchar_t c)
+        { return std::iswspace(c) || c == L'\uFFFC' || c == L'<' || c == L'>' || c == L'"'; };
+        for (size_t at = 0; at < text.size();)
+        {
+            while (at < text.size() && blank(text[at]))
+                ++at;
+            size_t end = at;
+            while (end < text.size() && !blank(text[end]))
+                ++end;
+            std::wstring word = text.substr(at, end - at);
+            while (!word.empty() && std::wcschr(L".,;:!?)]'", word.back()))
+                word.pop_back();
+            const long first = start + static_cast<long>(at);
+            const long after = first + static_cast<long>(word.size());
+            at = end;
+            if (!StartsUrl(word))
+                continue;
+            // A link of the document stays as it is.
+            bool linked = false;
+            for (const wxRichTextObject* obj : para->GetChildren())
+            {
+                const wxRichTextRange r = obj->GetRange();
+                if (r.GetEnd() >= first && r.GetStart() < after && obj->GetAttributes().HasURL() &&
+                    !obj->GetAttributes().GetURL().empty())
+                    linked = true;
+            }
+            if (linked)
+                continue;
+            std::wstring address = word;
+            if (address.compare(0, 4, L"www.") == 0 || address.compare(0, 4, L"WWW.") == 0)
+                address = L"http://" + address;
+            para->SplitAt(first);
+            para->SplitAt(after);
+            for (wxRichTextObject* obj : para->GetChildren())
+            {
+                const wxRichTextRange r = obj->GetRange();
+                if (r.GetStart() < first || r.GetEnd() >= after || !wxDynamicCast(obj, wxRichTextPlainText))
+                    continue;
+                wxRichTextAttr& a = obj->GetAttributes();
+                const int32_t own = a.HasTextColour() && a.GetTextColour().IsOk()
+                                        ? (a.GetTextColour().Red() << 16) | (a.GetTextColour().Green() << 8) |
+                                              a.GetTextColour().Blue()
+                                        : kAutoColour;
+                a.SetCharacterStyleName(
+                    DetectedUrlStyleName(own, a.HasFontUnderlined() && a.GetFontUnderlined()));
+                a.SetURL(address);
+                a.SetTextColour(wxColour(0, 0, 255));
+                a.SetFontUnderlined(true);
+                changed = true;
+            }
+        }
+    }
+    if (!changed)
+        return;
+    box.UpdateRanges();
+    box.Invalidate(wxRichTextRange(from, to));
+    LayoutContent();
+    Refresh();
 }
 
 void CRtfCtrl::PaintBackground(wxDC& dc)
@@ -831,7 +978,11 @@ void CRtfCtrl::ApplySettings()
 {
     if (!mSettings)
         return;
-    mUrlDetection = mSettings->ReadLong(kUrlAutoDetectKey, 1) != 0;
+    const bool on = mSettings->ReadLong(kUrlAutoDetectKey, 1) != 0;
+    if (on == mUrlDetection)
+        return;
+    mUrlDetection = on;
+    DetectUrls();
 }
 
 void CRtfCtrl::OnSettingChanged_Long(const std::wstring& key, long value)
@@ -933,7 +1084,16 @@ wxString CRtfCtrl::GetLinkFromSelection()
 
 void CRtfCtrl::ShowLinkDialog()
 {
-    const wxString address = GetLinkFromSelection();
+    wxString address = GetLinkFromSelection();
+    if (address.empty())
+    {
+        // A detected web address is no link of the document: the dialog starts from the address it shows.
+        long from = 0, to = 0, start = 0, end = 0;
+        CurrentSelection(from, to);
+        wxString url;
+        if (LinkAt(from, url, start, end))
+            address = url;
+    }
     const wxString text = StripHyperlinkInstructions(GetStringSelection().ToStdWstring());
     if (!mLinkDialog)
     {
@@ -1021,16 +1181,126 @@ void CRtfCtrl::OnKeyDown(wxKeyEvent& event)
     wxWindow* parent = GetParent();
     if (parent && parent->GetEventHandler()->ProcessEvent(event))
         return;
+    if (event.GetKeyCode() == 'Z' && event.GetModifiers() == (wxMOD_CONTROL | wxMOD_SHIFT))
+    {
+        if (CanRedo())
+            Redo();
+        return;
+    }
+    if (event.GetKeyCode() == WXK_F10 && event.GetModifiers() == wxMOD_SHIFT)
+    {
+        wxContextMenuEvent menu(wxEVT_CONTEXT_MENU, GetId(), wxDefaultPosition);
+        menu.SetEventObject(this);
+        OnContextMenu(menu);
+        return;
+    }
     event.Skip();
+}
+
+void CRtfCtrl::OnChar(wxKeyEvent& event)
+{
+    const wxChar typed = event.GetUnicodeKey();
+    // As the toolkit's control takes them: Ctrl or Alt alone make a shortcut, both together AltGr.
+    const bool typing = IsEditable() && typed != WXK_NONE &&
+                        (typed >= 32 || typed == WXK_RETURN || typed == WXK_TAB) && typed != WXK_DELETE &&
+                        event.CmdDown() == event.AltDown();
+    if (!typing)
+    {
+        mTypingCommand = nullptr;
+        event.Skip();
+        return;
+    }
+    const bool replacing = HasSelection();
+    if (!replacing)
+        TypeOutsideLink();
+    wxCommand* before = GetCommandProcessor()->GetCurrentCommand();
+    const long caret = GetInsertionPoint();
+    wxRichTextCtrl::OnChar(event);
+    GroupTyping(before, caret, replacing, typed);
+}
+
+void CRtfCtrl::TypeOutsideLink()
+{
+    wxRichTextAttr typing = GetDefaultStyleEx();
+    if (!typing.HasURL() || typing.GetURL().empty())
+        return;
+    // Between two characters of one link the text goes into the link; at its end, or at the start of a
+    // paragraph after it, the text is plain, not a second copy of the link.
+    const long caret = GetInsertionPoint();
+    const wxRichTextParagraph* para = GetBuffer().GetParagraphAtPosition(caret);
+    wxRichTextAttr before, after;
+    if (para && caret > para->GetRange().GetStart() && caret < para->GetRange().GetEnd() &&
+        GetStyle(caret - 1, before) && GetStyle(caret, after) && before.HasURL() && after.HasURL() &&
+        !before.GetURL().empty() && before.GetURL() == after.GetURL())
+        return;
+    typing.SetURL(wxString());
+    typing.SetCharacterStyleName(wxString());
+    typing.SetFlags(typing.GetFlags() &
+                    ~(wxTEXT_ATTR_URL | wxTEXT_ATTR_TEXT_COLOUR | wxTEXT_ATTR_CHARACTER_STYLE_NAME));
+    typing.SetFontUnderlined(false);
+    SetAndShowDefaultStyle(typing);
+}
+
+void CRtfCtrl::GroupTyping(wxCommand* before, long caretBefore, bool replacedSelection, wxChar typed)
+{
+    // The toolkit makes an undo step of every character. A character typed at the caret where the last
+    // one left it, without a pause, joins the last step, unless a word starts after blanks: so a word and
+    // the blanks after it go back together. Any other command, a move of the caret or a replaced
+    // selection starts a new step.
+    wxCommandProcessor* processor = GetCommandProcessor();
+    wxList& commands = processor->GetCommands();
+    wxCommand* added = processor->GetCurrentCommand();
+    if (!added || added == before || !commands.GetLast() || commands.GetLast()->GetData() != added)
+    {
+        mTypingCommand = nullptr;
+        return;
+    }
+    const bool blank = typed == WXK_RETURN || std::iswspace(static_cast<wint_t>(typed));
+    const wxLongLong now = wxGetLocalTimeMillis();
+    const wxList::compatibility_iterator previous = commands.GetLast()->GetPrevious();
+    auto* into =
+        previous ? dynamic_cast<wxRichTextCommand*>(static_cast<wxCommand*>(previous->GetData())) : nullptr;
+    auto* from = dynamic_cast<wxRichTextCommand*>(added);
+    const bool join = into && from && into == mTypingCommand && caretBefore == mTypingCaret &&
+                      !replacedSelection && (now - mTypingTime).GetValue() < kTypingPauseMs &&
+                      !(mTypingBlank && !blank);
+    if (join)
+    {
+        // The new step's actions move to the end of the last one; the emptied step is stepped back over
+        // (undoing nothing) and dropped.
+        for (wxList::compatibility_iterator node = from->GetActions().GetFirst(); node;
+             node = node->GetNext())
+            into->GetActions().Append(node->GetData());
+        from->GetActions().Clear();
+        processor->Undo();
+        commands.DeleteNode(commands.GetLast());
+        delete from;
+        processor->SetMenuStrings();
+    }
+    mTypingCommand = join ? into : from;
+    mTypingCaret = GetInsertionPoint();
+    mTypingTime = now;
+    mTypingBlank = blank;
 }
 
 void CRtfCtrl::OnContextMenu(wxContextMenuEvent& event)
 {
     wxMenu* menu = MakeContextMenu();
-    wxPoint at = event.GetPosition();
-    at = at == wxDefaultPosition ? wxDefaultPosition : ScreenToClient(at);
-    PopupMenu(menu, at);
+    PopupMenu(menu, ContextMenuPoint(event.GetPosition()));
     delete menu;
+}
+
+wxPoint CRtfCtrl::ContextMenuPoint(const wxPoint& screenPoint) const
+{
+    if (screenPoint != wxDefaultPosition)
+        return ScreenToClient(screenPoint);
+    const wxCaret* caret = GetCaret();
+    if (!caret)
+        return wxPoint(0, 0);
+    const wxPoint at = caret->GetPosition();
+    const wxSize client = GetClientSize();
+    return wxPoint(std::clamp(at.x, 0, std::max(0, client.x - 1)),
+                   std::clamp(at.y + caret->GetSize().y, 0, std::max(0, client.y - 1)));
 }
 
 void CRtfCtrl::OnSize(wxSizeEvent& event)

@@ -100,6 +100,9 @@ public:
     void ClearHighlights();
     const std::vector<std::pair<int32_t, int32_t>>& GetHighlights() const { return mHighlights; }
 
+    // Applies the URL-detection setting: while it is on, web addresses in the text (http://, https://,
+    // ftp://, file://, mailto: and www.) are shown and followed as links, without becoming links of the
+    // document.
     void ApplySettings();
     bool IsUrlDetectionOn() const { return mUrlDetection; }
     void OnSettingChanged_Long(const std::wstring& key, long value) override;
@@ -121,7 +124,12 @@ public:
 
     // The context menu as it would open now (the caller owns it).
     wxMenu* MakeContextMenu();
+    // Where, in client coordinates, the context menu of an event at this screen point opens: at the point,
+    // or below the caret when the keyboard opened it (the event has no point).
+    wxPoint ContextMenuPoint(const wxPoint& screenPoint) const;
 
+    // Ctrl+Shift+Z redoes, beside the toolkit's Ctrl+Y; Shift+F10 opens the context menu, as the menu key
+    // does.
     virtual void OnKeyDown(wxKeyEvent& event);
     virtual void OnContextMenu(wxContextMenuEvent& event);
     virtual void OnSize(wxSizeEvent& event);
@@ -131,7 +139,15 @@ protected:
 
 private:
     void OnEditHyperlink(wxCommandEvent& event);
+    // Typed characters: text typed where a link ends is not part of it, and a word typed with the blanks
+    // after it is one undo step (see GroupTyping).
+    void OnChar(wxKeyEvent& event);
+    void TypeOutsideLink();
+    void GroupTyping(wxCommand* before, long caretBefore, bool replacedSelection, wxChar typed);
     void OnContentChanged(wxRichTextEvent& event);
+    // Marks the web addresses of the paragraphs from `from` to `to` anew (all of them for -1), or only
+    // takes the old marks away while detection is off; the document and its undo steps do not change.
+    void DetectUrls(long from = -1, long to = -1);
     void ApplyMargins();
     void CurrentSelection(long& from, long& to) const;
     wxRichTextRange SelectionRange() const;
@@ -145,9 +161,17 @@ private:
     IDbBackend* mDatabase;
     ISettings* mSettings;
     bool mUrlDetection = true;
+    // Text changed since the addresses were last marked: the range, and whether a mark is due.
+    long mDetectFrom = 0, mDetectTo = 0;
+    bool mDetectPending = false;
     std::vector<std::pair<int32_t, int32_t>> mHighlights;
     LinkDialog mLinkDialog;
     bool mTextOnly = false;
+    // The undo step that typing goes on with, the caret after it, when and whether a blank came last.
+    wxCommand* mTypingCommand = nullptr;
+    long mTypingCaret = -1;
+    wxLongLong mTypingTime = 0;
+    bool mTypingBlank = false;
 
     wxDECLARE_EVENT_TABLE();
 };

@@ -193,6 +193,14 @@ bool IsRowWord(const std::string& w)
            w == "cellx" || w == "brsp";
 }
 
+// What the items of one level of a list show.
+struct ListLevel
+{
+    RtfNumbering numbering = RtfNumbering::Arabic;
+    int32_t start = 1;
+    int style = kNumberingPeriod;
+};
+
 class Reader
 {
 public:
@@ -255,6 +263,27 @@ public:
         Flush();
         FlushSurrogate();
         auto& paras = mDoc.paragraphs;
+        // Word processors mark a list item with its list (\ls) and level (\ilvl) only, with the numbers as
+        // \listtext for others: such an item numbers as its level of the list table says.
+        for (RtfParagraph& para : paras)
+        {
+            RtfParaFormat& p = para.format;
+            if (!p.listOverride || p.numbering != RtfNumbering::None)
+                continue;
+            const auto over = mListOverrides.find(p.listOverride);
+            const auto list = over == mListOverrides.end() ? mLists.end() : mLists.find(over->second);
+            if (list == mLists.end() || list->second.empty())
+                continue;
+            const auto& levels = list->second;
+            const ListLevel& level =
+                levels[std::clamp<size_t>(p.listLevel < 0 ? 0 : p.listLevel, 0, levels.size() - 1)];
+            p.numbering = level.numbering;
+            if (p.numbering != RtfNumbering::None && p.numbering != RtfNumbering::Bullet)
+            {
+                p.numberingStart = level.start;
+                p.numberingStyle = level.style;
+            }
+        }
         if (!paras.empty() && paras.back().runs.empty())
             paras.pop_back();
         else if (!paras.empty())
@@ -407,7 +436,8 @@ private:
         }
         FlushSurrogate();
         AppendText(std::wstring(1, static_cast<wchar_t>(unit)), mPendingFormat, mPendingUrl);
-        // Text that the writer puts out as Unicode escapes keeps its paragraph format, as it did read as bytes.
+        // Text that the writer puts out as Unicode escapes keeps its paragraph format, as it did read as
+        // bytes.
         KeepParagraphFormat(false, state);
     }
 
@@ -717,6 +747,11 @@ private:
             State inner = outer;
             return Walk(group, inner);
         }
+        // The list tables stay as they are; what their levels number is read from them as well.
+        if (dest == "listtable")
+            ListTable(group);
+        else if (dest == "listoverridetable")
+            ListOverrides(group);
         if (optional || KeptDestinations().count(dest))
             return Keep(group, outer);
         State inner = outer;
@@ -870,6 +905,104 @@ private:
                         any = false;
                     }
             }
+        }
+    }
+
+    // {\listtable {\list ... {\listlevel \levelnfcN \levelstartatN {\leveltext ...} ...} \listidN} ...}
+    void ListTable(const RtfNode& group)
+    {
+        for (const RtfNode& list : group.children)
+        {
+            if (!list.IsGroup() || list.Destination() != "list")
+                continue;
+            int32_t id = 0;
+            std::vector<ListLevel> levels;
+            for (const RtfNode& n : list.children)
+            {
+                if (n.IsWord("listid"))
+                    id = n.param;
+                else if (n.IsGroup() && n.Destination() == "listlevel")
+                    levels.push_back(ReadListLevel(n));
+            }
+            mLists[id] = std::move(levels);
+        }
+    }
+
+    ListLevel ReadListLevel(const RtfNode& group)
+    {
+        ListLevel level;
+        int nfc = 0;
+        for (const RtfNode& n : group.children)
+        {
+            if (n.IsWord("levelnfc"))
+                nfc = n.param;
+            else if (n.IsWord("levelstartat"))
+                level.start = n.param;
+            else if (n.IsGroup() && n.Destination() == "leveltext")
+            {
+                // Its first character counts the characters after it; those below 10 stand for the
+                // numbers of the levels, the rest is the text around them.
+                const std::wstring text = GroupText(n, mDoc.codePage, false);
+                const std::wstring body = text.empty() ? text : text.substr(1, static_cast<size_t>(text[0]));
+                size_t first = std::wstring::npos, last = std::wstring::npos;
+                for (size_t i = 0; i < body.size(); ++i)
+                    if (body[i] < 10)
+                    {
+                        first = std::min(first, i);
+                        last = i;
+                    }
+                const wchar_t before = first != std::wstring::npos && first > 0 ? body[first - 1] : 0;
+                const wchar_t after =
+                    last != std::wstring::npos && last + 1 < body.size() ? body[last + 1] : 0;
+                level.style = after == L')'   ? (before == L'(' ? kNumberingParens : kNumberingParen)
+                              : after == L'.' ? kNumberingPeriod
+                                              : kNumberingPlain;
+            }
+        }
+        switch (nfc)
+        {
+        case 1:
+            level.numbering = RtfNumbering::UpperRoman;
+            break;
+        case 2:
+            level.numbering = RtfNumbering::LowerRoman;
+            break;
+        case 3:
+            level.numbering = RtfNumbering::UpperLetter;
+            break;
+        case 4:
+            level.numbering = RtfNumbering::LowerLetter;
+            break;
+        case 23:
+            level.numbering = RtfNumbering::Bullet;
+            break;
+        case 255:
+            level.numbering = RtfNumbering::None;
+            break;
+        default:
+            level.numbering = RtfNumbering::Arabic; // the decimal kinds, and kinds this editor cannot show
+            break;
+        }
+        return level;
+    }
+
+    // {\listoverridetable {\listoverride \listidN ... \lsN} ...}
+    void ListOverrides(const RtfNode& group)
+    {
+        for (const RtfNode& over : group.children)
+        {
+            if (!over.IsGroup() || over.Destination() != "listoverride")
+                continue;
+            int32_t id = 0, ls = 0;
+            for (const RtfNode& n : over.children)
+            {
+                if (n.IsWord("listid"))
+                    id = n.param;
+                else if (n.IsWord("ls"))
+                    ls = n.param;
+            }
+            if (ls)
+                mListOverrides[ls] = id;
         }
     }
 
@@ -1052,6 +1185,9 @@ private:
 
     RtfDocument& mDoc;
     CodePageDecoder mDecoder;
+    // The levels of each list of the list table by its \listid, and the list of each \ls number.
+    std::map<int32_t, std::vector<ListLevel>> mLists;
+    std::map<int32_t, int32_t> mListOverrides;
     std::map<int, FontEntry> mFonts;
     std::vector<int32_t> mColours;
     int mDefaultFont = 0;

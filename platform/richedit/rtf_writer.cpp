@@ -56,7 +56,10 @@ public:
         out.reserve(1024);
         out += "{\\rtf1\\ansi\\ansicpg";
         out += mOptions.utf8 ? "65001" : "1252";
-        out += "\\deff0{\\fonttbl";
+        // Text in no font of its own is written without a font word, and the default font then names no
+        // entry of the table: every reader shows that text in its own default font.
+        AppendNumber(out, "deff", mUsesDefaultFont ? static_cast<int32_t>(mFonts.size()) : 0);
+        out += "{\\fonttbl";
         for (size_t i = 0; i < mFonts.size(); ++i)
         {
             const RtfFont& f = mFonts[i];
@@ -121,7 +124,11 @@ private:
         for (const RtfParagraph& para : mDoc.paragraphs)
             for (const RtfRun& run : para.runs)
             {
-                if (std::find(mFonts.begin(), mFonts.end(), run.format.font) == mFonts.end())
+                if (run.kind == RtfRun::Kind::Kept)
+                    continue;
+                if (run.format.font.name.empty())
+                    mUsesDefaultFont = true;
+                else if (std::find(mFonts.begin(), mFonts.end(), run.format.font) == mFonts.end())
                     mFonts.push_back(run.format.font);
                 for (int32_t c : {run.format.colour, run.format.background})
                     if (c != kAutoColour && std::find(mColours.begin(), mColours.end(), c) == mColours.end())
@@ -247,7 +254,8 @@ private:
         if (mHaveFormat && f == mFormat)
             return;
         out += "\\plain";
-        AppendNumber(out, "f", FontIndex(f.font));
+        if (!f.font.name.empty())
+            AppendNumber(out, "f", FontIndex(f.font));
         AppendNumber(out, "fs", f.size);
         if (f.bold)
             out += "\\b";
@@ -390,6 +398,7 @@ private:
     const RtfDocument& mDoc;
     RtfWriteOptions mOptions;
     std::vector<RtfFont> mFonts;
+    bool mUsesDefaultFont = false;
     std::vector<int32_t> mColours;
     RtfCharFormat mFormat;
     bool mHaveFormat = false;

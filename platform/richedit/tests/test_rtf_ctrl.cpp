@@ -7,14 +7,19 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <functional>
 #include <map>
 #include <set>
 
 #include <wx/frame.h>
 #include <wx/menu.h>
+#include <wx/timer.h>
 
 #include "dialog_script.h"
 #include "gui_pump.h"
+
+#include <wx/uiaction.h>
 
 using namespace Korvel;
 using namespace Korvel::RichEdit;
@@ -93,6 +98,36 @@ protected:
         return out;
     }
     void Load(const std::string& rtf) { ASSERT_TRUE(ctrl->SetRtf(rtf)); }
+
+    // Real keystrokes through the X server into the control, the caret at `caret` first (-1: where it is),
+    // until the control's text is `expected` (the keys' events come in order, after a few turns).
+    void Keys(long caret, const std::function<void(wxUIActionSimulator&)>& keys, const wxString& expected)
+    {
+        wxUIActionSimulator input;
+        // Without a window manager the keyboard follows the pointer.
+        input.MouseMove(ctrl->GetScreenRect().GetLeftTop() + wxPoint(300, 300));
+        Testing::PumpEvents();
+        ctrl->SetFocus();
+        Testing::PumpEvents();
+        if (caret >= 0)
+        {
+            ctrl->SelectNone();
+            ctrl->SetInsertionPoint(caret);
+        }
+        keys(input);
+        Testing::PumpUntil([&] { return ctrl->GetValue() == expected; }, std::chrono::milliseconds(3000));
+        EXPECT_EQ(ctrl->GetValue(), expected);
+    }
+    void Type(long caret, const char* text, const wxString& expected)
+    {
+        Keys(
+            caret, [&](wxUIActionSimulator& input) { input.Text(text); }, expected);
+    }
+    void Press(int key, int modifiers, const wxString& expected)
+    {
+        Keys(
+            -1, [&](wxUIActionSimulator& input) { input.Char(key, modifiers); }, expected);
+    }
 
     FakeSettings settings;
     wxFrame* frame = nullptr;
@@ -401,6 +436,273 @@ TEST_F(RtfCtrlTest, UrlDetectionFollowsTheSetting)
     EXPECT_TRUE(ctrl->IsUrlDetectionOn());
     // A detected address is not a link of the text.
     EXPECT_EQ(FindRtfHyperlink(Rtf()), L"");
+}
+
+struct LinkTypingCase
+{
+    const char* name;
+    long caret;
+    bool enterFirst;
+    const wchar_t* linkText; // the shown text of the link afterwards
+    const wchar_t* text;     // the whole text afterwards
+};
+
+class LinkTypingTest : public RtfCtrlTest, public testing::WithParamInterface<LinkTypingCase>
+{
+};
+
+// Typed at a link's end, or on a new line after it, text is plain text; typed between two of its
+// characters it goes into the link. The saved RTF has one field and no font entry without a name.
+TEST_P(LinkTypingTest, TextTypedAfterALinkIsPlain)
+{
+    const LinkTypingCase& c = GetParam();
+    Load("{\\rtf1 see {\\field{\\*\\fldinst{HYPERLINK \"http://x/\"}}{\\fldrslt{\\ul\\cf1 link}}}\\par "
+         "next\\par}");
+    wxString expected(c.text);
+    expected.RemoveLast(); // the control shows no end of its last paragraph
+    Keys(
+        c.caret,
+        [&](wxUIActionSimulator& input)
+        {
+            if (c.enterFirst)
+                input.Char(WXK_RETURN);
+            input.Text("more");
+        },
+        expected);
+    const std::string rtf = Rtf();
+    const RtfDocument doc = Parse(rtf);
+    EXPECT_EQ(RtfDocumentText(doc), c.text);
+    std::wstring linked;
+    int fields = 0;
+    for (const RtfParagraph& para : doc.paragraphs)
+        for (const RtfRun& run : para.runs)
+            if (!run.url.empty())
+                linked += run.text;
+            else if (run.text.find(L"more") != std::wstring::npos)
+            {
+                EXPECT_FALSE(run.format.underline);
+                EXPECT_EQ(run.format.colour, kAutoColour);
+            }
+    for (size_t at = rtf.find("HYPERLINK"); at != std::string::npos; at = rtf.find("HYPERLINK", at + 1))
+        ++fields;
+    EXPECT_EQ(linked, c.linkText);
+    EXPECT_EQ(fields, 1) << rtf;
+    EXPECT_EQ(rtf.find(" ;}"), std::string::npos) << rtf;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, LinkTypingTest,
+    testing::Values(LinkTypingCase{"AtTheEndOfTheLine", 8, false, L"link", L"see linkmore\nnext\n"},
+                    LinkTypingCase{"OnANewLineAfterIt", 8, true, L"link", L"see link\nmore\nnext\n"},
+                    LinkTypingCase{"InsideIt", 6, false, L"limorenk", L"see limorenk\nnext\n"}),
+    [](const testing::TestParamInfo<LinkTypingCase>& info) { return std::string(info.param.name); });
+
+// Undo takes back a word with the blanks after it, as other editors of the desktop do; Ctrl+Shift+Z
+// redoes it like Ctrl+Y. A moved caret or another command starts a new step.
+TEST_F(RtfCtrlTest, UndoTakesBackTypedWordsAndCtrlShiftZRedoes)
+{
+    Load("{\\rtf1 \\par}");
+    Type(0, "one two  three", "one two  three");
+    Press('z', wxMOD_CONTROL, "one two  ");
+    Press('z', wxMOD_CONTROL, "one ");
+    Press('z', wxMOD_CONTROL | wxMOD_SHIFT, "one two  ");
+    Press('y', wxMOD_CONTROL, "one two  three");
+
+    // Typing at another place is a step of its own, though no blank came between.
+    Type(3, "X", "oneX two  three");
+    Type(0, "Y", "YoneX two  three");
+    Press('z', wxMOD_CONTROL, "oneX two  three");
+    // So is typing after a command that is not typing: its undo leaves the command done.
+    ctrl->SetSelection(0, 3);
+    CharFormat bold;
+    bold.dwMask = CFM_BOLD;
+    bold.dwEffects = CFE_BOLD;
+    ctrl->SetCharStyle(bold);
+    Type(4, "Z", "oneXZ two  three");
+    Press('z', wxMOD_CONTROL, "oneX two  three");
+    CharFormat format;
+    ctrl->SetSelection(0, 3);
+    ctrl->GetCharStyle(format);
+    EXPECT_NE(format.dwEffects & CFE_BOLD, 0u);
+}
+
+struct MenuCase
+{
+    const char* name;
+    // How the menu is opened: 0 a right click on the text, 1 Shift+F10, 2 the menu key.
+    int opener;
+    int key; // struck while the menu is open
+    long caret;
+    const char* text; // afterwards
+    long from, to;    // the selection afterwards
+    int linkDialogs;  // times the link dialog opened
+};
+
+class ContextMenuTest : public RtfCtrlTest, public testing::WithParamInterface<MenuCase>
+{
+};
+
+// The context menu opens from the mouse and from the keyboard, and its entries do what they say: Cut,
+// Delete and Select All by their mnemonics, and on a link the last entry opens the link dialog.
+TEST_P(ContextMenuTest, OpensByMouseOrKeyboardAndItsEntriesAct)
+{
+    const MenuCase& c = GetParam();
+    Load("{\\rtf1 hello world {\\field{\\*\\fldinst{HYPERLINK \"http://x/\"}}{\\fldrslt{link}}}\\par}");
+    int dialogs = 0;
+    ctrl->SetLinkDialog(
+        [&](CRtfCtrl&, const wxString&, const wxString&)
+        {
+            ++dialogs;
+            return LinkDialogAnswer();
+        });
+    wxUIActionSimulator input;
+    int opened = 0;
+    // A menu that a key did not close is closed, so that a failure cannot hang the test.
+    wxTimer closer;
+    closer.Bind(wxEVT_TIMER, [&](wxTimerEvent&) { input.Char(WXK_ESCAPE); });
+    ctrl->Bind(wxEVT_MENU_OPEN,
+               [&](wxMenuEvent& event)
+               {
+                   // The menu has the keyboard now: the key chooses an entry.
+                   if (opened++ == 0)
+                   {
+                       closer.StartOnce(3000);
+                       input.Char(c.key);
+                       if (c.key == WXK_UP)
+                           input.Char(WXK_RETURN);
+                   }
+                   event.Skip();
+               });
+    input.MouseMove(ctrl->GetScreenRect().GetLeftTop() + wxPoint(40, 15));
+    Testing::PumpEvents();
+    ctrl->SetFocus();
+    Testing::PumpEvents();
+    if (c.caret >= 0)
+        ctrl->SetInsertionPoint(c.caret);
+    else
+        ctrl->SetSelection(6, 11);
+    if (c.opener == 0)
+        input.MouseClick(wxMOUSE_BTN_RIGHT);
+    else if (c.opener == 1)
+        input.Char(WXK_F10, wxMOD_SHIFT);
+    else
+        input.Char(WXK_MENU);
+    Testing::PumpUntil([&] { return opened > 0 && ctrl->GetValue() == c.text && dialogs == c.linkDialogs; },
+                       std::chrono::milliseconds(3000));
+    EXPECT_EQ(opened, 1);
+    EXPECT_EQ(ctrl->GetValue(), c.text);
+    EXPECT_EQ(dialogs, c.linkDialogs);
+    long from = 0, to = 0;
+    ctrl->GetSelection(&from, &to);
+    EXPECT_EQ(from, c.from);
+    EXPECT_EQ(to, c.to);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ContextMenuTest,
+    testing::Values(MenuCase{"RightClickCut", 0, 't', -1, "hello  link", -2, -2, 0},
+                    MenuCase{"ShiftF10SelectAll", 1, 'a', -1, "hello world link", 0, 17, 0},
+                    MenuCase{"MenuKeyDelete", 2, 'd', -1, "hello  link", -2, -2, 0},
+                    MenuCase{"ShiftF10OnALinkEditsIt", 1, WXK_UP, 14, "hello world link", 12, 16, 1}),
+    [](const testing::TestParamInfo<MenuCase>& info) { return std::string(info.param.name); });
+
+// A menu opened from the keyboard opens below the caret, one opened by the mouse where the mouse is.
+TEST_F(RtfCtrlTest, TheKeyboardsContextMenuOpensAtTheCaret)
+{
+    Load("{\\rtf1 first line\\par second line\\par}");
+    ctrl->SetFocus();
+    ctrl->SetInsertionPoint(10);
+    Testing::PumpEvents();
+    const wxPoint first = ctrl->ContextMenuPoint(wxDefaultPosition);
+    ctrl->SetInsertionPoint(11);
+    Testing::PumpEvents();
+    const wxPoint second = ctrl->ContextMenuPoint(wxDefaultPosition);
+    EXPECT_GT(first.x, second.x + 20);
+    EXPECT_GT(second.y, first.y + 5);
+    EXPECT_GT(first.y, 7);
+    EXPECT_EQ(ctrl->ContextMenuPoint(ctrl->ClientToScreen(wxPoint(123, 45))), wxPoint(123, 45));
+}
+
+// While detection is on, web addresses that are loaded, typed or pasted are links of the control (the text
+// that the control reports clicks on, which the renderer follows), shown blue and underlined. They never
+// become links of the document: the saved RTF has no field for them and keeps their own format. Off, they are
+// plain again.
+TEST_F(RtfCtrlTest, WebAddressesAreShownAndReportedAsLinksWhileDetectionIsOn)
+{
+    Load("{\\rtf1{\\colortbl;\\red255\\green0\\blue0;}see http://example.org/a, {\\cf1 www.x.org} and "
+         "{\\field{\\*\\fldinst{HYPERLINK \"http://real/\"}}{\\fldrslt{mailto:a@b.c}}} end\\par}");
+    auto urlAt = [&](long position)
+    {
+        wxRichTextAttr a;
+        ctrl->GetStyle(position, a);
+        return a.HasURL() ? a.GetURL() : wxString();
+    };
+    EXPECT_EQ(urlAt(6), "http://example.org/a");
+    EXPECT_EQ(urlAt(24), "");
+    EXPECT_EQ(urlAt(27), "http://www.x.org");
+    EXPECT_EQ(urlAt(41), "http://real/");
+    wxRichTextAttr look;
+    ctrl->GetStyle(6, look);
+    EXPECT_EQ(look.GetTextColour(), wxColour(0, 0, 255));
+    EXPECT_TRUE(look.GetFontUnderlined());
+
+    // Typed and pasted addresses are marked as well.
+    Type(4, "mailto:me@x.org ", "see mailto:me@x.org http://example.org/a, www.x.org and mailto:a@b.c end");
+    EXPECT_EQ(urlAt(8), "mailto:me@x.org");
+    ctrl->SetInsertionPoint(0);
+    ctrl->WriteText("https://p.org/ ");
+    Testing::PumpEvents();
+    EXPECT_EQ(urlAt(3), "https://p.org/");
+
+    // The link dialog opened on one starts from the address it stands for.
+    wxString shown;
+    ctrl->SetLinkDialog(
+        [&](CRtfCtrl&, const wxString& address, const wxString&)
+        {
+            shown = address;
+            return LinkDialogAnswer();
+        });
+    ctrl->SetInsertionPoint(59);
+    ctrl->ShowLinkDialog();
+    EXPECT_EQ(shown, "http://www.x.org");
+    ctrl->SelectNone();
+
+    const std::string rtf = Rtf();
+    const RtfDocument doc = Parse(rtf);
+    EXPECT_EQ(FindRtfHyperlink(rtf), L"http://real/");
+    EXPECT_EQ(rtf.find("HYPERLINK", rtf.find("HYPERLINK") + 1), std::string::npos) << rtf;
+    for (const RtfRun& run : doc.paragraphs[0].runs)
+    {
+        if (run.text.find(L"www.x.org") != std::wstring::npos)
+            EXPECT_EQ(run.format.colour, 0xFF0000);
+        else if (run.url.empty())
+        {
+            EXPECT_EQ(run.format.colour, kAutoColour) << run.text;
+            EXPECT_FALSE(run.format.underline) << run.text;
+        }
+    }
+
+    settings.WriteLong(CRtfCtrl::kUrlAutoDetectKey, 0);
+    EXPECT_EQ(urlAt(3), "");
+    EXPECT_EQ(urlAt(21), "");
+    EXPECT_EQ(urlAt(72), "http://real/");
+    EXPECT_EQ(Rtf(), rtf);
+    ctrl->SetInsertionPointEnd();
+    ctrl->WriteText(" www.off.org");
+    Testing::PumpEvents();
+    EXPECT_EQ(urlAt(ctrl->GetLastPosition() - 3), "");
+    settings.WriteLong(CRtfCtrl::kUrlAutoDetectKey, 1);
+    EXPECT_EQ(urlAt(ctrl->GetLastPosition() - 3), "http://www.off.org");
+}
+
+// In a module loaded after the program started, the toolkit's rich-text library never set up its renderer,
+// without which no bullet or number is drawn, on screen or on paper: the control sets it up.
+TEST_F(RtfCtrlTest, AControlSetsUpTheRendererThatDrawsListMarkers)
+{
+    wxRichTextBuffer::SetRenderer(nullptr);
+    new CRtfCtrl(frame, wxID_ANY, nullptr, nullptr, wxString(), nullptr);
+    EXPECT_NE(wxRichTextBuffer::GetRenderer(), nullptr);
+    EXPECT_FALSE(wxRichTextParagraph::GetDefaultTabs().IsEmpty());
 }
 
 TEST_F(RtfCtrlTest, ControlLeavesTheSettingsListenersWhenDestroyed)

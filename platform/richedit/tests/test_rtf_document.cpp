@@ -176,6 +176,47 @@ TEST(RtfReader, ParagraphFormatsAndNumbering)
     EXPECT_EQ(RtfDocumentText(lists), L"first\nthird\nroman\nword list\n");
 }
 
+// Lists as word processors write them: items marked with their list and level only, the numbers as text
+// beside them for readers that do not number. The items number as the list table's levels say; written and
+// read again they still do, with the list tables kept.
+TEST(RtfReader, ListItemsNumberAsTheirListTableSays)
+{
+    const std::string rtf =
+        "{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}{\\f1 Symbol;}}"
+        "{\\*\\listtable{\\list\\listtemplateid1{\\listlevel\\levelnfc23\\levelstartat1{\\leveltext\\'"
+        "01\\u8226 ?;}"
+        "{\\levelnumbers;}\\f1\\fi-360\\li720}{\\listlevel\\levelnfc4\\levelstartat1{\\leveltext\\'02\\'01.;}"
+        "{\\levelnumbers\\'01;}\\fi-360\\li1440}\\listid100}"
+        "{\\list\\listtemplateid2{\\listlevel\\levelnfc0\\levelstartat5{\\leveltext\\'02\\'00);}{"
+        "\\levelnumbers\\'01;}"
+        "\\fi-360\\li720}\\listid200}}"
+        "{\\*\\listoverridetable{\\listoverride\\listid100\\listoverridecount0\\ls1}"
+        "{\\listoverride\\listid200\\listoverridecount0\\ls2}}"
+        "\\pard\\ls1\\ilvl0\\fi-360\\li720{\\listtext\\f1\\'b7\\tab}\\f0 dot\\par"
+        "\\pard\\ls1\\ilvl1\\fi-360\\li1440{\\listtext a.\\tab}letter\\par"
+        "\\pard\\ls2\\ilvl0\\fi-360\\li720{\\listtext 5)\\tab}five\\par"
+        "\\pard\\ls2\\ilvl0\\fi-360\\li720{\\listtext 6)\\tab}six\\par"
+        "\\pard\\ls9\\ilvl0 no such list\\par}";
+    const RtfDocument doc = Read(rtf);
+    ASSERT_EQ(doc.paragraphs.size(), 5u);
+    EXPECT_EQ(RtfDocumentText(doc), L"dot\nletter\nfive\nsix\nno such list\n");
+    EXPECT_EQ(doc.paragraphs[0].format.numbering, RtfNumbering::Bullet);
+    EXPECT_EQ(doc.paragraphs[1].format.numbering, RtfNumbering::LowerLetter);
+    EXPECT_EQ(doc.paragraphs[1].format.numberingStyle, kNumberingPeriod);
+    EXPECT_EQ(doc.paragraphs[2].format.numbering, RtfNumbering::Arabic);
+    EXPECT_EQ(doc.paragraphs[2].format.numberingStart, 5);
+    EXPECT_EQ(doc.paragraphs[2].format.numberingStyle, kNumberingParen);
+    EXPECT_EQ(doc.paragraphs[3].format.numbering, RtfNumbering::Arabic);
+    EXPECT_EQ(doc.paragraphs[4].format.numbering, RtfNumbering::None);
+    EXPECT_EQ(doc.paragraphs[4].format.listOverride, 9);
+
+    const std::string written = WriteRtfDocument(doc);
+    EXPECT_NE(written.find("\\listtable"), std::string::npos);
+    EXPECT_NE(written.find("\\listoverridetable"), std::string::npos);
+    EXPECT_NE(written.find("\\ls2\\ilvl0"), std::string::npos);
+    EXPECT_EQ(Read(written), doc) << written;
+}
+
 TEST(RtfReader, TheLastParagraphWithoutAnEndKeepsItsFormat)
 {
     RtfDocument doc;
@@ -289,6 +330,29 @@ TEST(RtfWriter, AddressesAreEscapedInTheField)
 }
 
 // Every group the reader does not understand comes back out with the same tree.
+// Text in no font of its own (typed text, a document without a font table) gets no font entry: a font
+// without a name means nothing to any reader. It comes back in the default font, and named fonts keep
+// their own.
+TEST(RtfWriter, TextInTheDefaultFontNamesNoFont)
+{
+    RtfDocument doc = Read("{\\rtf1{\\fonttbl{\\f0\\fswiss Arial;}}\\f0 named\\par}");
+    RtfRun typed;
+    typed.text = L"typed";
+    doc.paragraphs[0].runs.push_back(typed);
+    const std::string rtf = WriteRtfDocument(doc);
+    EXPECT_EQ(rtf.find(" ;}"), std::string::npos) << rtf;
+    const RtfDocument back = Read(rtf);
+    EXPECT_EQ(back, doc) << rtf;
+    ASSERT_NE(FindRun(back, L"typed"), nullptr);
+    EXPECT_EQ(FindRun(back, L"typed")->format.font.name, L"");
+    EXPECT_EQ(FindRun(back, L"named")->format.font.name, L"Arial");
+
+    const RtfDocument bare = Read("{\\rtf1 no table\\par}");
+    const std::string bareRtf = WriteRtfDocument(bare);
+    EXPECT_EQ(bareRtf.find(" ;}"), std::string::npos) << bareRtf;
+    EXPECT_EQ(Read(bareRtf), bare);
+}
+
 TEST(RtfReader, UnknownGroupsAreWrittenBackUnchanged)
 {
     std::string source;

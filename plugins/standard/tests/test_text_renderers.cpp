@@ -119,6 +119,22 @@ std::pair<double, double> FirstPageTextCorner(const std::string& path)
     return {left, top};
 }
 
+// The text of a PDF file as pdftotext reads it.
+std::string PdfText(const std::string& path)
+{
+    const std::string command = "pdftotext -enc UTF-8 '" + path + "' - 2>/dev/null";
+    FILE* pipe = popen(command.c_str(), "r");
+    std::string text;
+    if (!pipe)
+        return text;
+    char buffer[1024];
+    size_t got = 0;
+    while ((got = fread(buffer, 1, sizeof buffer, pipe)) > 0)
+        text.append(buffer, got);
+    pclose(pipe);
+    return text;
+}
+
 class TextViewTest : public StandardDbTest
 {
 protected:
@@ -1047,6 +1063,56 @@ TEST_F(TextPrintingTest, ALongItemPrintsOnAsManyPagesAsThePdfHas)
     EXPECT_EQ(from, 0);
     EXPECT_GE(to, view->GetControl()->GetLastPosition());
     EXPECT_FALSE(view->IsDirty());
+    view->Delete();
+}
+
+// A list as word processors write it: items marked with their list and level, the numbers beside them as
+// text for readers that do not number.
+const char* const kWordList =
+    "{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}{\\f1 Symbol;}}"
+    "{\\*\\listtable{\\list{\\listlevel\\levelnfc23\\levelstartat1{\\leveltext\\'01\\u8226 "
+    "?;}\\fi-360\\li720}"
+    "\\listid100}{\\list{\\listlevel\\levelnfc0\\levelstartat5{\\leveltext\\'02\\'00);}\\fi-360\\li720}"
+    "\\listid200}}{\\*\\listoverridetable{\\listoverride\\listid100\\ls1}{\\listoverride\\listid200\\ls2}}"
+    "\\pard\\ls1\\ilvl0\\fi-360\\li720{\\listtext\\f1\\'b7\\tab}\\f0 dot\\par"
+    "\\pard\\ls2\\ilvl0\\fi-360\\li720{\\listtext 5)\\tab}five\\par"
+    "\\pard\\ls2\\ilvl0\\fi-360\\li720{\\listtext 6)\\tab}six\\par"
+    "\\pard plain\\par}";
+
+// Its bullets and numbers show in the view and on the printed page, and stay through a save and the next
+// load.
+TEST_F(TextPrintingTest, ListMarkersShowInTheViewAndOnThePageAndAreKept)
+{
+    const uint32_t id = RichItem(kWordList);
+    auto expectMarkers = [](CRtfCtrl& ctrl)
+    {
+        auto attributes = [&](long position)
+        { return ctrl.GetBuffer().GetParagraphAtPosition(position)->GetAttributes(); };
+        const wxRichTextAttr dot = attributes(0), five = attributes(4), six = attributes(9),
+                             plain = attributes(13);
+        EXPECT_NE(dot.GetBulletStyle() & wxTEXT_ATTR_BULLET_STYLE_SYMBOL, 0);
+        EXPECT_EQ(dot.GetBulletText(), L"\u2022");
+        EXPECT_EQ(five.GetBulletStyle(),
+                  wxTEXT_ATTR_BULLET_STYLE_ARABIC | wxTEXT_ATTR_BULLET_STYLE_RIGHT_PARENTHESIS);
+        EXPECT_EQ(five.GetBulletNumber(), 5);
+        EXPECT_EQ(six.GetBulletNumber(), 6);
+        EXPECT_EQ(plain.GetBulletStyle(), wxTEXT_ATTR_BULLET_STYLE_NONE);
+    };
+    auto* view = Open<CRtfRenderer>(id);
+    expectMarkers(*view->GetControl());
+    int pages = 0;
+    const std::string text = PdfText(PrintToPdf(*view->GetControl(), "list.pdf", pages));
+    EXPECT_NE(text.find("\u2022"), std::string::npos) << text;
+    EXPECT_NE(text.find("5)"), std::string::npos) << text;
+    EXPECT_NE(text.find("6)"), std::string::npos) << text;
+    EXPECT_EQ(text.find("7)"), std::string::npos) << text;
+
+    ASSERT_EQ(view->Save(false).mResult, RESULT_OK);
+    view->Delete();
+    const std::string stored = StoredRtf(id);
+    EXPECT_NE(stored.find("\\listtable"), std::string::npos) << stored;
+    view = Open<CRtfRenderer>(id);
+    expectMarkers(*view->GetControl());
     view->Delete();
 }
 
