@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -226,7 +227,8 @@ TEST_F(IconsDlgTest, AddImportsTheChosenFileAndListsIt)
             ASSERT_EQ(d.GetIconList()->GetItemCount(), 1);
             EXPECT_EQ(d.GetIconList()->GetItemText(0), std::to_wstring(Icons().at(0).GetIconId()));
             Testing::PumpEvents();
-            Testing::SaveScreenshot(d, Testing::ScreenshotPath("icons_dialog_after_add"));
+            if (std::getenv("KORVEL_TEST_SCREENSHOTS"))
+                Testing::SaveScreenshot(d, Testing::ScreenshotPath("icons_dialog_after_add"));
             PressButton(d, wxID_CANCEL);
         });
     std::vector<uint32_t> ids{item};
