@@ -87,6 +87,9 @@ private:
     wxTreeItemId ReadAndInsert(uint32_t itemId, const wxTreeItemId& previous, InsertMode mode);
 
     wxStatusBar* mStatusBar;
+    // While arrow keys are held: the one node selected when the first went down (invalid for none or several).
+    bool mArrowWalking = false;
+    wxTreeItemId mArrowWalkStart;
 
     wxDECLARE_EVENT_TABLE();
 };
