@@ -9,6 +9,7 @@
 #include "about_dlg.h"
 #include "command_table.h"
 #include "custom_keys_dlg.h"
+#include "item_view_notebook.h"
 #include "customizable_menu_item.h"
 #include "logger.h"
 #include "main_frame.h"
@@ -93,7 +94,8 @@ void OnCharHook(CKvMainFrame& frame, wxKeyEvent& event)
     event.Skip();
     const int keyCode = wxToupper(event.GetKeyCode());
     const bool functionKey = keyCode >= WXK_F1 && keyCode <= WXK_F24;
-    if (!functionKey && !FocusInMainTree(frame))
+    const bool inTree = FocusInMainTree(frame);
+    if (!functionKey && !inTree)
         return;
     int flags = wxACCEL_NORMAL;
     if (event.RawControlDown())
@@ -116,6 +118,20 @@ void OnCharHook(CKvMainFrame& frame, wxKeyEvent& event)
     if (entry->IsCheckable())
         command.SetInt(entry->IsChecked() ? 0 : 1);
     frame.ProcessWindowEvent(command);
+    // Showing an item gives its view the focus (a shifted item is selected anew, for one); a keystroke
+    // struck in the tree leaves it there unless the command moves the focus on purpose.
+    if (inTree && entry->GetId() != ID_FOCUS_ITEM_VIEW && frame.GetMainTree())
+    {
+        wxWindow* view = frame.GetItemView();
+        for (wxWindow* window = wxWindow::FindFocus(); view && window; window = window->GetParent())
+        {
+            if (window == view)
+            {
+                frame.GetMainTree()->GetMainWindow()->SetFocus();
+                break;
+            }
+        }
+    }
 }
 
 void OnMenu_Tools_CustomKeys(CKvMainFrame& frame)

@@ -659,6 +659,8 @@ TEST_F(KeysWithFocusTest, CtrlUpAndDownShiftTheItemSelectedInTheTree)
     mInput.Char(WXK_DOWN, wxMOD_CONTROL);
     Testing::PumpUntil([&] { return Children() != std::vector<uint32_t>{mA, mB, mC}; });
     EXPECT_EQ(Children(), (std::vector<uint32_t>{mA, mC, mB}));
+    // The item shifted is shown anew, and the tree keeps the focus for the next keystroke.
+    EXPECT_EQ(wxWindow::FindFocus(), Tree()->GetMainWindow());
     Settle();
     mInput.Char(WXK_UP, wxMOD_CONTROL);
     Testing::PumpUntil([&] { return Children() != std::vector<uint32_t>{mA, mC, mB}; });
