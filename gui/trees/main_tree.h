@@ -87,7 +87,7 @@ private:
     wxTreeItemId ReadAndInsert(uint32_t itemId, const wxTreeItemId& previous, InsertMode mode);
 
     wxStatusBar* mStatusBar;
-    // While arrow keys are held: the one node selected when the first went down (invalid for none or several).
+    // While arrow keys are held: the node selected alone when the first went down, else invalid.
     bool mArrowWalking = false;
     wxTreeItemId mArrowWalkStart;
 

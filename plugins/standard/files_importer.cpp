@@ -57,8 +57,10 @@ std::wstring ImportStatusText(size_t added, bool cancelled)
     if (n == 0 && !cancelled)
         return Tr("No items were imported.").ToStdWstring();
     const wxString text =
-        cancelled ? wxString::Format(wxPLURAL("Import cancelled after %lu item.", "Import cancelled after %lu items.", n), n)
-                  : wxString::Format(wxPLURAL("Imported %lu item.", "Imported %lu items.", n), n);
+        cancelled
+            ? wxString::Format(
+                  wxPLURAL("Import cancelled after %lu item.", "Import cancelled after %lu items.", n), n)
+            : wxString::Format(wxPLURAL("Imported %lu item.", "Imported %lu items.", n), n);
     return text.ToStdWstring();
 }
 

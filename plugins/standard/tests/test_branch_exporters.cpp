@@ -129,7 +129,8 @@ TEST_F(BranchExportTest, FolderExportImportsBackToTheSameOutline)
     const std::string out = Folder("out");
     EXPECT_EQ(ExportToFolder({root}, out).mResult, RESULT_OK);
     // With nothing else to report, the status bar says what was written where.
-    EXPECT_EQ(mApp.mStatusTexts, (std::vector<std::wstring>{L"Exported 7 items to " + Utf8ToWide(out) + L"."}));
+    EXPECT_EQ(mApp.mStatusTexts,
+              (std::vector<std::wstring>{L"Exported 7 items to " + Utf8ToWide(out) + L"."}));
 
     EXPECT_EQ(Names(out + "/Projects"),
               (std::set<std::string>{"notes", "\xF0\x9F\x8E\xB5 music \xC3\xBC.txt",
@@ -181,7 +182,8 @@ TEST_F(BranchExportTest, DatabaseExportHoldsTheSameOutline)
     script.Interact<wxFileDialog>([&](wxFileDialog& chooser)
                                   { AcceptChooser(chooser, wxString::FromUTF8(path)); });
     EXPECT_EQ(exporter.Export(nullptr).mResult, RESULT_OK);
-    EXPECT_EQ(mApp.mStatusTexts, (std::vector<std::wstring>{L"Exported 7 items to " + Utf8ToWide(path) + L"."}));
+    EXPECT_EQ(mApp.mStatusTexts,
+              (std::vector<std::wstring>{L"Exported 7 items to " + Utf8ToWide(path) + L"."}));
     EXPECT_EQ(OutlineOfFile(Utf8ToWide(path)), Outline());
     // Nothing is left beside it.
     EXPECT_EQ(Names(mDir.Path()).count("copy.kvd.lock"), 0u);

@@ -506,7 +506,8 @@ TEST(DbFileTest, AFileThatMayNotBeReadSaysSo)
     CDbBackend backend;
     const Result r = backend.OpenDatabaseReadOnly(Utf8ToWide(dir.File("missing/none.kvd")), L"");
     EXPECT_EQ(r.mResult, ERR_ENGINE);
-    EXPECT_EQ(CResultInfo().GetDescription(r), L"Relational database engine error: unable to open database file");
+    EXPECT_EQ(CResultInfo().GetDescription(r),
+              L"Relational database engine error: unable to open database file");
 }
 
 // The installation's files are opened this way by every running copy at once: nothing may change the
