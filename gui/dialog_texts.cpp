@@ -43,6 +43,12 @@ bool IsReadOnlyFailure(const Result& result)
     return result.mResult == ERR_ENGINE && result.mEngineCode == 8;
 }
 
+bool IsDiskFullFailure(const Result& result)
+{
+    // The engine's "database or disk is full".
+    return result.mResult == ERR_ENGINE && result.mEngineCode == 13;
+}
+
 ErrorBoxKind ShowErrorKind(const Result& result)
 {
     return result.mResult == ERR_CANCELLED ? ErrorBoxKind::NONE : ErrorBoxKind::MESSAGE;
@@ -50,7 +56,7 @@ ErrorBoxKind ShowErrorKind(const Result& result)
 
 ErrorBoxKind ShowError2Kind(const Result& result)
 {
-    if (IsReadOnlyFailure(result))
+    if (IsReadOnlyFailure(result) || IsDiskFullFailure(result))
         return ErrorBoxKind::MESSAGE;
     switch (result.mResult)
     {

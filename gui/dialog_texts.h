@@ -33,6 +33,8 @@ ChoiceTexts SplitChoice(const std::wstring& choice);
 
 // The engine's read-only failure (1027 with engine code 8).
 bool IsReadOnlyFailure(const Result& result);
+// Whether the failure is the engine's report of a full disk.
+bool IsDiskFullFailure(const Result& result);
 
 // What an error box makes of a result.
 enum class ErrorBoxKind

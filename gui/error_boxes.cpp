@@ -22,6 +22,8 @@ std::wstring ShowErrorDescription(const Result& result)
 {
     if (IsReadOnlyFailure(result))
         return L"This operation is not possible on read-only databases.";
+    if (IsDiskFullFailure(result))
+        return L"The disk is full. Free some space on the disk, then try again.";
     return CResultInfo().GetDescription(result);
 }
 

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "results.h"
 
@@ -28,6 +29,9 @@ public:
     virtual Result JumpToItem(uint32_t itemId) = 0;
     // Shows the modal item picker and writes the chosen id (0 when cancelled); always Result 0.
     virtual Result ShowItemSelector(uint32_t* itemId) = 0;
+    // Says in the main window's status bar how an operation ended that has nothing else to report (an
+    // import or export that went through); a host without a status bar ignores it.
+    virtual void ShowStatusText(const std::wstring& text) { (void)text; }
 };
 
 } // namespace Korvel

@@ -170,9 +170,20 @@ bool FileExists(const std::wstring& path)
     return fs::exists(ToPath(path), error);
 }
 
+bool FileIsWritable(const std::wstring& path, const std::function<bool(const std::string&)>& mayWrite)
+{
+    // The engine keeps its journal beside the file while it changes it: a file in a folder that may not
+    // be written fails at the first change however writable the file is.
+    const std::string file = WideToUtf8(path);
+    std::string folder = fs::path(file).parent_path().string();
+    if (folder.empty())
+        folder = ".";
+    return mayWrite(file) && mayWrite(folder);
+}
+
 bool FileIsWritable(const std::wstring& path)
 {
-    return access(WideToUtf8(path).c_str(), W_OK) == 0;
+    return FileIsWritable(path, [](const std::string& p) { return access(p.c_str(), W_OK) == 0; });
 }
 
 bool IsPasswordFailure(const Result& result)

@@ -4,6 +4,8 @@
 // whether another opener holds a database file.
 #pragma once
 
+#include <functional>
+
 #include <string>
 
 #include "word_set.h"
@@ -42,9 +44,11 @@ ReadOnlyHandling DecideReadOnly(bool exists, bool writable, long openingReadOnly
 // running copy shares: it is opened read-only and nothing is made beside it.
 bool IsShippedHelpDatabase(const std::wstring& path, const std::wstring& programFolder);
 
-// Whether the file at the path exists and this process may write it.
+// Whether the file at the path exists, and whether this process may write it and the folder it is in.
 bool FileExists(const std::wstring& path);
 bool FileIsWritable(const std::wstring& path);
+// The same with the question whether a path may be written asked of `mayWrite`.
+bool FileIsWritable(const std::wstring& path, const std::function<bool(const std::string&)>& mayWrite);
 // The file's size in bytes; -1 when it is missing or no regular file.
 long long FileSizeOf(const std::wstring& path);
 

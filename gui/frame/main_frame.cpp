@@ -598,6 +598,12 @@ Result CKvMainFrame::ShowItemSelector(uint32_t* itemId)
     return Result();
 }
 
+void CKvMainFrame::ShowStatusText(const std::wstring& text)
+{
+    KV_LOG(LOG_DETAIL) << "Status: " << text;
+    SetStatusText(text, 0);
+}
+
 Result CKvMainFrame::JumpToItem_SearchResult(const wxArrayString& words, uint32_t itemId)
 {
     KV_ENTRY("Korvel::CKvMainFrame::JumpToItem_SearchResult");

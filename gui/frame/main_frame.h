@@ -185,6 +185,7 @@ public:
     IPluginManager* GetPluginManager() override;
     Result JumpToItem(uint32_t itemId) override;
     Result ShowItemSelector(uint32_t* itemId) override;
+    void ShowStatusText(const std::wstring& text) override;
 
     // The host's side of the interface, called by other panes. A search result page shows a hit:
     // JumpToItem, then the words highlighted in the current tab's renderer when "HighlightSearch" is on

@@ -1,15 +1,19 @@
 #include "main_frame_keys.h"
 
+#include <wx/accel.h>
 #include <wx/intl.h>
 #include <wx/menu.h>
+#include <wx/textctrl.h>
 #include <wx/utils.h>
 
 #include "about_dlg.h"
 #include "command_table.h"
 #include "custom_keys_dlg.h"
+#include "item_view_notebook.h"
 #include "customizable_menu_item.h"
 #include "logger.h"
 #include "main_frame.h"
+#include "main_tree.h"
 #include "menu_layout.h"
 
 namespace Korvel
@@ -41,6 +45,92 @@ void RefreshMenu(wxMenu* menu)
         // The entries of a submenu (the keyboard-focus commands of View) are customisable as well.
         if (item && item->IsSubMenu())
             RefreshMenu(item->GetSubMenu());
+    }
+}
+
+// The enabled menu entry whose accelerator is the keystroke, searched through the submenus; null for none.
+wxMenuItem* EnabledEntryOfKeystroke(wxMenu* menu, int keyCode, int flags)
+{
+    if (!menu)
+        return nullptr;
+    for (size_t n = 0; n < menu->GetMenuItemCount(); ++n)
+    {
+        wxMenuItem* item = menu->FindItemByPosition(n);
+        if (!item)
+            continue;
+        if (item->IsSubMenu())
+        {
+            if (wxMenuItem* found = EnabledEntryOfKeystroke(item->GetSubMenu(), keyCode, flags))
+                return found;
+            continue;
+        }
+        std::unique_ptr<wxAcceleratorEntry> accel(item->GetAccel());
+        if (accel && accel->GetFlags() == flags && wxToupper(accel->GetKeyCode()) == keyCode &&
+            item->IsEnabled())
+            return item;
+    }
+    return nullptr;
+}
+
+// Whether the keyboard focus is in the main tree's rows (not in its rename field).
+bool FocusInMainTree(CKvMainFrame& frame)
+{
+    CMainTree* tree = frame.GetMainTree();
+    for (wxWindow* window = wxWindow::FindFocus(); tree && window; window = window->GetParent())
+    {
+        if (window == tree)
+            return true;
+        if (wxDynamicCast(window, wxTextCtrl))
+            return false;
+    }
+    return false;
+}
+
+// The controls with the focus take some command keystrokes for their own use: the tree moves its focus
+// with Ctrl and the arrows, a text view takes every key it is given. The command table's keystrokes come
+// first in the main tree, and the function keys (which type nothing) wherever the focus is in the window.
+void OnCharHook(CKvMainFrame& frame, wxKeyEvent& event)
+{
+    event.Skip();
+    const int keyCode = wxToupper(event.GetKeyCode());
+    const bool functionKey = keyCode >= WXK_F1 && keyCode <= WXK_F24;
+    const bool inTree = FocusInMainTree(frame);
+    if (!functionKey && !inTree)
+        return;
+    int flags = wxACCEL_NORMAL;
+    if (event.RawControlDown())
+        flags |= wxACCEL_CTRL;
+    if (event.AltDown())
+        flags |= wxACCEL_ALT;
+    if (event.ShiftDown())
+        flags |= wxACCEL_SHIFT;
+    // The entries show the state of the commands as of the last idle time.
+    frame.DoUpdateUI();
+    wxMenuBar* bar = frame.GetMenuBar();
+    wxMenuItem* entry = nullptr;
+    for (size_t n = 0; bar && n < bar->GetMenuCount() && !entry; ++n)
+        entry = EnabledEntryOfKeystroke(bar->GetMenu(n), keyCode, flags);
+    if (!entry)
+        return;
+    event.Skip(false);
+    wxCommandEvent command(wxEVT_MENU, entry->GetId());
+    command.SetEventObject(&frame);
+    if (entry->IsCheckable())
+        command.SetInt(entry->IsChecked() ? 0 : 1);
+    frame.ProcessWindowEvent(command);
+    // Showing an item gives its view the focus (a shifted item is selected anew, for one); a keystroke
+    // struck in the tree leaves it there unless the command moves the focus on purpose.
+    if (inTree && entry->GetId() != ID_FOCUS_ITEM_VIEW && frame.GetMainTree())
+    {
+        wxWindow* view = frame.GetItemView();
+        for (wxWindow* window = wxWindow::FindFocus(); view && window; window = window->GetParent())
+        {
+            if (window == view)
+            {
+                frame.GetMainTree()->GetMainWindow()->SetFocus();
+                break;
+            }
+        }
     }
 }
 
@@ -90,6 +180,7 @@ void RefreshMenuKeystrokes(CKvMainFrame& frame)
 
 void BindKeysAndAboutCommands(CKvMainFrame& frame)
 {
+    frame.Bind(wxEVT_CHAR_HOOK, [&frame](wxKeyEvent& event) { OnCharHook(frame, event); });
     frame.Bind(
         wxEVT_MENU, [&frame](wxCommandEvent&) { OnMenu_Tools_CustomKeys(frame); }, ID_CUSTOM_KEYS);
     frame.Bind(

@@ -60,6 +60,7 @@ TEST_P(ErrorBoxKindTest, UsersFailuresAreMessagesTheRestInternalErrors)
 
 INSTANTIATE_TEST_SUITE_P(Codes, ErrorBoxKindTest,
                          ::testing::Values(KindCase{Result(ERR_ENGINE, 8), ErrorBoxKind::MESSAGE},
+                                           KindCase{Result(ERR_ENGINE, 13), ErrorBoxKind::MESSAGE},
                                            KindCase{Result(ERR_ENGINE, 5), ErrorBoxKind::UNEXPECTED},
                                            KindCase{Result(ERR_ALREADY_OPEN), ErrorBoxKind::MESSAGE},
                                            KindCase{Result(ERR_LOCKED_BY_OTHER), ErrorBoxKind::MESSAGE},

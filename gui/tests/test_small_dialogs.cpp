@@ -119,6 +119,21 @@ TEST_F(SmallDialogsTest, ShowError2ReportsAnEngineFailureAsInternalErrorWithTheS
     EXPECT_TRUE(Contains(Log(), "Call stack"));
 }
 
+// A full disk is the user's to mend, not an internal error: both boxes say what happened and what to do.
+TEST_F(SmallDialogsTest, AFullDiskIsSaidAsSuch)
+{
+    DialogScript script;
+    script.MessageBox(wxID_OK, "Error");
+    script.MessageBox(wxID_OK, "Error");
+    ShowError2(Frame(), Result(ERR_ENGINE, 13, "database or disk is full"));
+    ShowError(L"The item could not be saved. ", Frame(), Result(ERR_ENGINE, 13, "database or disk is full"));
+    ASSERT_EQ(script.Shown().size(), 2u);
+    EXPECT_EQ(script.Shown()[0].message, "The disk is full. Free some space on the disk, then try again.");
+    EXPECT_EQ(script.Shown()[1].message,
+              "The item could not be saved. The disk is full. Free some space on the disk, then try again.");
+    EXPECT_FALSE(Contains(Log(), "Call stack"));
+}
+
 TEST_F(SmallDialogsTest, ShellCopyCopiesUnderAWaitWindowAndReportsAFailure)
 {
     const std::string from = mDir.File("source ü.txt");

@@ -451,6 +451,22 @@ void CMainTree::OnSettingChanged_String(const std::wstring& key, const std::wstr
         SetFont();
 }
 
+namespace
+{
+
+bool IsArrowKey(int key)
+{
+    return key == WXK_UP || key == WXK_DOWN || key == WXK_LEFT || key == WXK_RIGHT;
+}
+
+bool AnyArrowKeyHeld()
+{
+    return wxGetKeyState(WXK_UP) || wxGetKeyState(WXK_DOWN) || wxGetKeyState(WXK_LEFT) ||
+           wxGetKeyState(WXK_RIGHT);
+}
+
+} // namespace
+
 void CMainTree::OnKeyUpDown(wxKeyEvent& event)
 {
     // During a drag the keys change its mode and go no further.
@@ -458,6 +474,28 @@ void CMainTree::OnKeyUpDown(wxKeyEvent& event)
     {
         mDrag.OnKeyUpDown(event);
         return;
+    }
+    // The window shows nothing while an arrow key is held, so that walking the tree opens no item on the
+    // way; the item reached is shown once the last arrow key is let go.
+    if (IsArrowKey(event.GetKeyCode()))
+    {
+        wxArrayTreeItemIds selections;
+        const bool single = GetSelections(selections) == 1;
+        if (event.GetEventType() == wxEVT_KEY_DOWN && !mArrowWalking)
+        {
+            mArrowWalking = true;
+            mArrowWalkStart = single ? selections[0] : wxTreeItemId();
+        }
+        else if (event.GetEventType() == wxEVT_KEY_UP && mArrowWalking && !AnyArrowKeyHeld())
+        {
+            mArrowWalking = false;
+            if (single && selections[0] != mArrowWalkStart)
+            {
+                SelectItem(selections[0], wxTreeItemId(), true);
+                // Showing an item gives its view the focus; the walk goes on from the tree.
+                GetMainWindow()->SetFocus();
+            }
+        }
     }
     const bool enter = event.GetKeyCode() == WXK_RETURN || event.GetKeyCode() == WXK_NUMPAD_ENTER;
     if (enter && event.GetEventType() == wxEVT_KEY_DOWN)

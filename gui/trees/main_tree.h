@@ -94,6 +94,9 @@ private:
 
     wxStatusBar* mStatusBar;
     CMainTree_Drag mDrag{this};
+    // While arrow keys are held: the node selected alone when the first went down, else invalid.
+    bool mArrowWalking = false;
+    wxTreeItemId mArrowWalkStart;
 
     wxDECLARE_EVENT_TABLE();
 };

@@ -27,6 +27,7 @@ public:
     Result GetDocument(uint32_t itemId, IDocument*& document) const;
 
     const std::vector<uint32_t>* GetItemIds() const { return mItemIds; }
+    IApplication* GetApplication() const { return mApplication; }
 
 private:
     const std::vector<uint32_t>* mItemIds;

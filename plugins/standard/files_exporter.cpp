@@ -16,6 +16,7 @@
 #include <wx/stattext.h>
 #include <wx/utils.h>
 
+#include "i_application.h"
 #include "i_init_structs.h"
 #include "logger.h"
 #include "module_pictures.h"
@@ -216,6 +217,19 @@ Result CFilesExporter::ExportTo(const wxString& folder, int32_t statusMask)
         {
             result = Result(ERR_FILE_WRITE);
         }
+    }
+    // An export reports nothing else when it went through: the status bar says what was written where.
+    if (!IsError(result) && mHelper.GetApplication())
+    {
+        const unsigned long n = static_cast<unsigned long>(mCount);
+        const wxString text =
+            mProgress->IsCancelled()
+                ? wxString::Format(wxPLURAL("Export cancelled after %lu item to %s.",
+                                            "Export cancelled after %lu items to %s.", n),
+                                   n, folder)
+                : wxString::Format(wxPLURAL("Exported %lu item to %s.", "Exported %lu items to %s.", n), n,
+                                   folder);
+        mHelper.GetApplication()->ShowStatusText(text.ToStdWstring());
     }
     mProgress = nullptr;
     return result;

@@ -50,6 +50,20 @@ wxString Tr(const char* text)
     return wxGetTranslation(text);
 }
 
+// The status-bar line of an import that has nothing for its report.
+std::wstring ImportStatusText(size_t added, bool cancelled)
+{
+    const unsigned long n = static_cast<unsigned long>(added);
+    if (n == 0 && !cancelled)
+        return Tr("No items were imported.").ToStdWstring();
+    const wxString text =
+        cancelled
+            ? wxString::Format(
+                  wxPLURAL("Import cancelled after %lu item.", "Import cancelled after %lu items.", n), n)
+            : wxString::Format(wxPLURAL("Imported %lu item.", "Imported %lu items.", n), n);
+    return text.ToStdWstring();
+}
+
 std::wstring ImporterKey(const wchar_t* name)
 {
     return std::wstring(L"Plugins/") + kTypeImportFiles + L"/" + name;
@@ -378,12 +392,20 @@ Result CFilesImporter::ImportArray(const wxArrayString& list)
         }
     }
     progress->Hide();
+    bool reported = false;
     if (!IsError(outcome) && (!mFailed.empty() || !mNotIndexed.empty()))
     {
         CReportDialog report(mParentWindow, Tr("Import report"), &mHelper);
         if (report.Init(mNotIndexed, mFailed))
+        {
             report.ShowModal();
+            reported = true;
+        }
     }
+    // An import with nothing for the report still says that it happened.
+    if (!IsError(outcome) && !reported && !list.empty() && mHelper.GetApplication())
+        mHelper.GetApplication()->ShowStatusText(
+            ImportStatusText(mHelper.GetAddedIds().size(), progress->IsCancelled()));
     mProgress = nullptr;
     // The progress dialog goes here, which enables the other windows again.
     progress.reset();

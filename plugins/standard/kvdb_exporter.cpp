@@ -237,7 +237,16 @@ Result CKvDbExporter::DoExport(const wxString& path, const std::wstring& passwor
         if (IsError(closed))
             return closed;
     }
-    return temporary.Commit();
+    const Result committed = temporary.Commit();
+    // The export reports nothing else when it went through: the status bar says what was written where.
+    if (!IsError(committed) && mApplication)
+    {
+        const unsigned long n = static_cast<unsigned long>(snapshot->GetIdsMap().size());
+        mApplication->ShowStatusText(
+            wxString::Format(wxPLURAL("Exported %lu item to %s.", "Exported %lu items to %s.", n), n, path)
+                .ToStdWstring());
+    }
+    return committed;
 }
 
 void CKvDbExporter::BuildHasCrosslinksMap(std::map<std::wstring, bool>& hasCrosslinks)

@@ -51,6 +51,8 @@ constexpr size_t kSupportedFilesLimit = 500;
 constexpr uint32_t kTextLimit = 256u << 20;
 const wchar_t kTextTooLarge[] =
     L"The content of this item is too large to open (more than 256 MB of text); the item may be damaged.";
+// A blob that is no zlib stream of the format, or ends inside it: not a newer version but broken bytes.
+const wchar_t kTextDamaged[] = L"The content of this item is damaged and cannot be read.";
 const wchar_t kTextTooLargeToStore[] = L"The text is too large for one item (more than 256 MB).";
 
 // The process-wide cache of the plain-text patterns; filled on first need.
@@ -136,7 +138,7 @@ Result ReadTextItem(IDbBackend* db, uint32_t itemId, CAutoDeletePtr<IItem>& item
     if (decoded.mResult == ERR_ITEM_VERSION)
         LogVersionMismatch(version, mismatchLevel);
     else if (IsError(decoded))
-        KV_LOG(LOG_FAILURE) << "Text item " << itemId << " claims more text than any item holds";
+        KV_LOG(LOG_FAILURE) << "Text item " << itemId << " cannot be read: " << decoded.mText;
     return decoded;
 }
 
@@ -280,16 +282,18 @@ Result DecodeTextBlob(const unsigned char* data, size_t size, std::string& utf8,
     Inflater inflater(data, size);
     std::string fields;
     if (!inflater.Fill(fields, 2))
-        return Result(ERR_ITEM_VERSION);
+        return Result(std::wstring(kTextDamaged));
     version = static_cast<int>(GetLittleEndian(reinterpret_cast<const unsigned char*>(fields.data()), 2));
-    if (version != kTextBlobVersion || !inflater.Fill(fields, 6))
+    if (version != kTextBlobVersion)
         return Result(ERR_ITEM_VERSION);
+    if (!inflater.Fill(fields, 6))
+        return Result(std::wstring(kTextDamaged));
     const uint32_t length = GetLittleEndian(reinterpret_cast<const unsigned char*>(fields.data()) + 2, 4);
     // The inflater stops at the length claimed, so this bounds what the blob can make.
     if (length > kTextLimit)
         return Result(std::wstring(kTextTooLarge));
     if (!inflater.Fill(fields, 6 + static_cast<size_t>(length)))
-        return Result(ERR_ITEM_VERSION);
+        return Result(std::wstring(kTextDamaged));
     fields.erase(0, 6);
     utf8.swap(fields);
     return Result(RESULT_OK);

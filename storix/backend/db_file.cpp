@@ -8,8 +8,10 @@
 #include "db_backend.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <string>
 #include <vector>
 
@@ -215,6 +217,14 @@ Result CDbBackend::OpenFile(const std::wstring& thepath, const std::wstring& pas
         return failure;
     }
 
+    // A file that is there but may not be read: the engine would only say that it cannot open a file.
+    struct stat info;
+    if (::stat(path.c_str(), &info) == 0 && !CanOpen(path, O_RDONLY) && (errno == EACCES || errno == EPERM))
+    {
+        KV_LOG(LOG_FAILURE) << "No permission to read the file";
+        return Result(std::wstring(L"The file cannot be read: permission denied."));
+    }
+
     // The lock is taken first and held from here on: a second opener is refused before it touches the
     // file, and no other opener can slip in between our checks and the engine's open. A reader changes
     // nothing, so it needs no lock and makes no file beside the database.
@@ -247,7 +257,8 @@ Result CDbBackend::OpenFile(const std::wstring& thepath, const std::wstring& pas
             sqlite3_close_v2(connection);
         mIdentityLock.Release();
         mLockFile.Release();
-        return Result(ERR_ENGINE, rc);
+        // The connection's message is gone with it; the code's own text says at least what failed.
+        return Result(ERR_ENGINE, rc, sqlite3_errstr(rc));
     }
     // A new file exists from the engine's open on; another link to it may already have been made.
     if (const Result same = readOnly ? Result(RESULT_OK) : LockIdentity(mIdentityLock, path); IsError(same))

@@ -5,6 +5,8 @@
 // left beside a missing database.
 #include <gtest/gtest.h>
 
+#include <set>
+
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -139,6 +141,36 @@ std::wstring MakeDatabase(const TempDir& dir, const std::string& name)
     EXPECT_EQ(db.AddItem(item).mResult, RESULT_OK);
     db.CloseDatabase();
     return path;
+}
+
+// The engine writes its journal beside the file: a writable file in a folder that may not be written is a
+// read-only database, asked about before the open rather than failing at the first change.
+TEST(ReadOnlyFileTest, AWritableFileInAnUnwritableFolderIsNotWritable)
+{
+    const auto only = [](std::set<std::string> writable)
+    { return [writable](const std::string& p) { return writable.count(p) > 0; }; };
+    EXPECT_TRUE(FileIsWritable(L"/d/a.kvd", only({"/d/a.kvd", "/d"})));
+    EXPECT_FALSE(FileIsWritable(L"/d/a.kvd", only({"/d/a.kvd"})));
+    EXPECT_FALSE(FileIsWritable(L"/d/a.kvd", only({"/d"})));
+    EXPECT_FALSE(FileIsWritable(L"a.kvd", only({"a.kvd"})));
+    EXPECT_TRUE(FileIsWritable(L"a.kvd", only({"a.kvd", "."})));
+
+    TempDir dir;
+    const std::wstring path = MakeDatabase(dir, "shared.kvd");
+    ASSERT_EQ(chmod(dir.File("shared.kvd").c_str(), 0666), 0);
+    ASSERT_EQ(chmod(dir.Path().c_str(), 0555), 0);
+    const int code = Testing::RunInChild(
+        [&]
+        {
+            if (FileIsWritable(path) || !FileExists(path))
+                return 1;
+            if (DecideReadOnly(true, FileIsWritable(path), 1, path) != ReadOnlyHandling::ASK)
+                return 2;
+            return 0;
+        },
+        true);
+    ASSERT_EQ(chmod(dir.Path().c_str(), 0755), 0);
+    EXPECT_EQ(code, 0);
 }
 
 TEST(ReadOnlyFileTest, AnUnwritableFileOpensReadOnlyForAUserWithoutRootRights)

@@ -14,6 +14,7 @@
 #include <csignal>
 
 #include <filesystem>
+#include <vector>
 
 #include <wx/button.h>
 #include <wx/listbox.h>
@@ -596,6 +597,126 @@ TEST_F(FrameKeysTest, AboutListsTheLoadedModuleWithItsBuildTime)
     EXPECT_EQ(lines[module + 1], "      Build time: " FIXTURE_BUILD_TIME);
     EXPECT_EQ(lines[module + 2], "      Author: " FIXTURE_AUTHOR);
     EXPECT_NE(lines.Index("            [Data type] Fixture text"), wxNOT_FOUND);
+}
+
+// The command keystrokes struck for real with the focus in the window's controls, on a database of three
+// items under the root: the tree's own handling of Ctrl and the arrows, and a view that takes every key,
+// must not keep them from the commands.
+class KeysWithFocusTest : public FrameKeysTest
+{
+protected:
+    void SetUp() override
+    {
+        FrameKeysTest::SetUp();
+        const std::wstring path = mDir.WFile("keys.kvd");
+        {
+            CDbBackend db;
+            ASSERT_EQ(db.OpenDatabase(path, L"").mResult, RESULT_OK);
+            mA = Add(db, 0, L"A");
+            mB = Add(db, 0, L"B");
+            mC = Add(db, 0, L"C");
+        }
+        ASSERT_TRUE(mFrame->OpenDatabase(path, false));
+        mFrame->Raise();
+        Settle();
+    }
+
+    std::vector<uint32_t> Children()
+    {
+        std::vector<Item> children;
+        EXPECT_EQ(gDb.PreviewChildren(0, children, IItem::NORMAL).mResult, RESULT_OK);
+        std::vector<uint32_t> ids;
+        for (const Item& c : children)
+            ids.push_back(c.ItemId_());
+        return ids;
+    }
+
+    // Gives the window the focus and, as there is no window manager, the pointer that the keyboard follows.
+    void FocusOn(wxWindow* window)
+    {
+        window->SetFocus();
+        mInput.MouseMove(window->GetScreenRect().GetLeftTop() + wxPoint(20, 20));
+        Testing::PumpEvents();
+        ASSERT_EQ(wxWindow::FindFocus(), window);
+    }
+
+    bool FocusInTree()
+    {
+        for (wxWindow* window = wxWindow::FindFocus(); window; window = window->GetParent())
+            if (window == Tree())
+                return true;
+        return false;
+    }
+
+    wxUIActionSimulator mInput;
+    uint32_t mA = 0, mB = 0, mC = 0;
+};
+
+TEST_F(KeysWithFocusTest, CtrlUpAndDownShiftTheItemSelectedInTheTree)
+{
+    Select({mB});
+    FocusOn(Tree()->GetMainWindow());
+    mInput.Char(WXK_DOWN, wxMOD_CONTROL);
+    Testing::PumpUntil([&] { return Children() != std::vector<uint32_t>{mA, mB, mC}; });
+    EXPECT_EQ(Children(), (std::vector<uint32_t>{mA, mC, mB}));
+    // The item shifted is shown anew, and the tree keeps the focus for the next keystroke.
+    EXPECT_EQ(wxWindow::FindFocus(), Tree()->GetMainWindow());
+    Settle();
+    mInput.Char(WXK_UP, wxMOD_CONTROL);
+    Testing::PumpUntil([&] { return Children() != std::vector<uint32_t>{mA, mC, mB}; });
+    EXPECT_EQ(Children(), (std::vector<uint32_t>{mA, mB, mC}));
+    // At the first child Shift up is off: the tree keeps the keystroke, and nothing moves.
+    Select({mA});
+    FocusOn(Tree()->GetMainWindow());
+    mInput.Char(WXK_UP, wxMOD_CONTROL);
+    Testing::PumpEvents();
+    EXPECT_EQ(Children(), (std::vector<uint32_t>{mA, mB, mC}));
+}
+
+// Walking with an arrow key opens nothing on the way; the item reached is shown once the key is let go.
+TEST_F(KeysWithFocusTest, TheItemReachedWithTheArrowKeysIsShownWhenTheKeyIsLetGo)
+{
+    Select({mA});
+    ASSERT_NE(Testing::ItemViewOf(mFrame, mA), nullptr);
+    FocusOn(Tree()->GetMainWindow());
+    mInput.KeyDown(WXK_DOWN);
+    Testing::PumpUntil([&] { return Tree()->IsSelected(Tree()->GetNode(mB)); });
+    mInput.KeyDown(WXK_DOWN);
+    Testing::PumpUntil([&] { return Tree()->IsSelected(Tree()->GetNode(mC)); });
+    EXPECT_EQ(Testing::ItemViewOf(mFrame, mB), nullptr);
+    EXPECT_EQ(Testing::ItemViewOf(mFrame, mC), nullptr);
+    mInput.KeyUp(WXK_DOWN);
+    Testing::PumpUntil([&] { return Testing::ItemViewOf(mFrame, mC) != nullptr; });
+    // The tree keeps the focus: the walk goes on.
+    EXPECT_EQ(wxWindow::FindFocus(), Tree()->GetMainWindow());
+    EXPECT_NE(Testing::ItemViewOf(mFrame, mC), nullptr);
+    EXPECT_EQ(Testing::ItemViewOf(mFrame, mB), nullptr);
+    // Up and back, one stroke: the item is shown again.
+    mInput.Char(WXK_UP);
+    Testing::PumpUntil([&] { return Testing::ItemViewOf(mFrame, mB) != nullptr; });
+    EXPECT_NE(Testing::ItemViewOf(mFrame, mB), nullptr);
+}
+
+TEST_F(KeysWithFocusTest, F5ReachesTheTreeFromAViewThatTakesEveryKey)
+{
+    Select({mA});
+    IRenderer* view = Testing::ItemViewOf(mFrame, mA);
+    ASSERT_NE(view, nullptr);
+    // As a read-only text view does: no key passes on.
+    wxWindow* editor = new wxWindow(view, wxID_ANY, wxPoint(0, 0), wxSize(200, 100), wxWANTS_CHARS);
+    editor->Bind(wxEVT_KEY_DOWN, [](wxKeyEvent&) {});
+    editor->Bind(wxEVT_CHAR, [](wxKeyEvent&) {});
+    Testing::PumpEvents();
+    FocusOn(editor);
+    mInput.Char(WXK_F5);
+    Testing::PumpUntil([&] { return FocusInTree(); });
+    EXPECT_TRUE(FocusInTree());
+    // A key that types keeps going to the editor.
+    FocusOn(editor);
+    mInput.Char(WXK_DOWN, wxMOD_CONTROL);
+    Testing::PumpEvents();
+    EXPECT_EQ(wxWindow::FindFocus(), editor);
+    EXPECT_EQ(Children(), (std::vector<uint32_t>{mA, mB, mC}));
 }
 
 } // namespace

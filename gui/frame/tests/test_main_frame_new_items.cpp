@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <wx/statusbr.h>
+
 #include <fstream>
 #include <string>
 #include <vector>
@@ -252,6 +254,8 @@ TEST_F(NewItemsTest, DroppedFilesGoThroughTheImporterOfFilesUnderTheItemDroppedO
     EXPECT_TRUE(Drop("text/uri-list", list.data(), list.size(), On(mB)));
     Testing::PumpUntil([this] { return !Children(mB).empty(); });
     ASSERT_EQ(Children(mB).size(), 1u);
+    // Nothing for the report: the status bar says that the drop went in.
+    EXPECT_EQ(mFrame->GetStatusBar()->GetStatusText(0), "Imported 1 item.");
 }
 
 TEST_F(NewItemsTest, FilesDroppedOnNoItemWithTwoSelectedAskForOneParent)
@@ -288,6 +292,8 @@ TEST_F(NewItemsTest, FilesOfTheMonitoredFolderGoUnderTheRootWithTwoSelectedAndAr
     }
     mFrame->ImportFiles(files, 1, wxTreeItemId());
     EXPECT_EQ(Children(0).size(), rootChildren + 1);
+    // The monitored folder opens no window, it only says so in the status bar.
+    EXPECT_EQ(mFrame->GetStatusBar()->GetStatusText(0), "Imported 1 item.");
     EXPECT_TRUE(Children(mA).size() == 2u && Children(mB).empty());
     // Renamed, so that the folder does not offer it again.
     EXPECT_FALSE(std::ifstream(mDir.File("watched.txt")).good());

@@ -32,10 +32,12 @@ public:
         return mDb->ItemExists(itemId) ? Result(RESULT_OK) : Result(ERR_NOT_FOUND);
     }
     Result ShowItemSelector(uint32_t* itemId) override { return Result(RESULT_OK); }
+    void ShowStatusText(const std::wstring& text) override { mStatusTexts.push_back(text); }
 
     IDbBackend* mDb;
     IPluginManager* mManager;
     std::vector<uint32_t> mJumps;
+    std::vector<std::wstring> mStatusTexts;
 };
 
 // Counts the item writes the back end publishes.

@@ -128,6 +128,9 @@ TEST_F(BranchExportTest, FolderExportImportsBackToTheSameOutline)
     const std::vector<std::wstring> before = Outline();
     const std::string out = Folder("out");
     EXPECT_EQ(ExportToFolder({root}, out).mResult, RESULT_OK);
+    // With nothing else to report, the status bar says what was written where.
+    EXPECT_EQ(mApp.mStatusTexts,
+              (std::vector<std::wstring>{L"Exported 7 items to " + Utf8ToWide(out) + L"."}));
 
     EXPECT_EQ(Names(out + "/Projects"),
               (std::set<std::string>{"notes", "\xF0\x9F\x8E\xB5 music \xC3\xBC.txt",
@@ -145,6 +148,8 @@ TEST_F(BranchExportTest, FolderExportImportsBackToTheSameOutline)
     wxArrayString list;
     list.Add(wxString::FromUTF8(out + "/Projects"));
     EXPECT_EQ(importer.Import(&list).mResult, RESULT_OK);
+    ASSERT_EQ(mApp.mStatusTexts.size(), 2u);
+    EXPECT_EQ(mApp.mStatusTexts[1], L"Imported 8 items.");
     std::vector<std::wstring> after = Outline();
     EXPECT_EQ(after, (std::vector<std::wstring>{
                          L"Projects",
@@ -177,6 +182,8 @@ TEST_F(BranchExportTest, DatabaseExportHoldsTheSameOutline)
     script.Interact<wxFileDialog>([&](wxFileDialog& chooser)
                                   { AcceptChooser(chooser, wxString::FromUTF8(path)); });
     EXPECT_EQ(exporter.Export(nullptr).mResult, RESULT_OK);
+    EXPECT_EQ(mApp.mStatusTexts,
+              (std::vector<std::wstring>{L"Exported 7 items to " + Utf8ToWide(path) + L"."}));
     EXPECT_EQ(OutlineOfFile(Utf8ToWide(path)), Outline());
     // Nothing is left beside it.
     EXPECT_EQ(Names(mDir.Path()).count("copy.kvd.lock"), 0u);
@@ -284,10 +291,12 @@ TEST_F(BranchExportTest, UnreadableItemFailsTheExportAtItsEnd)
     const uint32_t root = AddItem(L"root", kTypeFolder);
     const uint32_t broken = AddText(L"broken", L"lost", root);
     AddText(L"fine", L"kept", root);
-    // A blob of a version no reader knows.
+    // A blob that no reader can read.
     WriteBlob(broken, std::string("\x07\x00\x00\x00", 4));
     const std::string out = Folder("out");
-    EXPECT_EQ(ExportToFolder({root}, out).mResult, ERR_ITEM_VERSION);
+    EXPECT_EQ(ExportToFolder({root}, out).mResult, ERR_TEXT);
+    // A failed export has its error box, no status line.
+    EXPECT_TRUE(mApp.mStatusTexts.empty());
     // The items after it are written all the same; the unreadable one leaves no file that would pass
     // for its content.
     EXPECT_EQ(Names(out + "/root"), (std::set<std::string>{"fine.txt"}));
@@ -344,6 +353,7 @@ TEST_F(BranchExportTest, FailedExportLeavesTheChosenFileAsItWas)
     std::vector<uint32_t> ids = {12345}; // no such item: the copy fails
     CKvDbExporter exporter = DatabaseExporter(ids);
     EXPECT_TRUE(IsError(exporter.DoExport(wxString::FromUTF8(target), L"")));
+    EXPECT_TRUE(mApp.mStatusTexts.empty());
     EXPECT_EQ(ReadWholeFile(target), "not a database, but the user's");
     for (const std::string& name : Names(mDir.Path()))
         EXPECT_EQ(name.find(".export"), std::string::npos) << name;

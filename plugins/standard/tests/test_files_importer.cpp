@@ -265,6 +265,7 @@ TEST_F(FilesImporterTest, IgnoredAndMissingTopLevelPaths)
     // An ignored folder imports nothing and shows nothing.
     EXPECT_EQ(Import({folder}).mResult, RESULT_OK);
     EXPECT_EQ(NormalItemCount(), 0u);
+    EXPECT_EQ(mApp.mStatusTexts, (std::vector<std::wstring>{L"No items were imported."}));
     // A path that is gone by now is reported, and the paths after it are still imported.
     const std::string file = mDir.File("in/kept.txt");
     WriteFile(file, "kept");
@@ -273,6 +274,8 @@ TEST_F(FilesImporterTest, IgnoredAndMissingTopLevelPaths)
     ExpectReport(script, rows);
     EXPECT_EQ(Import({mDir.File("in/gone/"), file}).mResult, RESULT_OK);
     EXPECT_EQ(rows, (Rows{{L"gone", L"Could not read from file. "}}));
+    // The report said it all: no status line after it.
+    EXPECT_EQ(mApp.mStatusTexts.size(), 1u);
     EXPECT_EQ(Outline(), (std::vector<std::wstring>{L"kept: kept"}));
 }
 
@@ -311,6 +314,7 @@ TEST_F(FilesImporterTest, CancelKeepsWhatWasImported)
     mDb.RemoveSubscriber(&cancel);
     EXPECT_EQ(result.mResult, RESULT_OK);
     EXPECT_EQ(Outline(), (std::vector<std::wstring>{L"batch", L"  1: 1.txt", L"  2: 2.txt"}));
+    EXPECT_EQ(mApp.mStatusTexts, (std::vector<std::wstring>{L"Import cancelled after 3 items."}));
 }
 
 TEST_F(FilesImporterTest, MonitoredFolderRenamesWithoutReplacingEarlierFiles)

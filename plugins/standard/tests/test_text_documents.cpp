@@ -149,12 +149,20 @@ TEST_F(TextDocuments, BlobsOfOtherWritersAndVersions)
     rich->mRtf = "kept";
     EXPECT_EQ(rich->Load().mResult, ERR_ITEM_VERSION);
     EXPECT_EQ(rich->mRtf, "kept");
-    // Bytes that are no zlib stream, and a stream cut inside its text, are refused the same way.
-    WriteBlob(id, "not compressed");
-    EXPECT_EQ(plain->Load().mResult, ERR_ITEM_VERSION);
-    WriteBlob(id, kGoldenPlainAbc.substr(0, 9));
-    EXPECT_EQ(plain->Load().mResult, ERR_ITEM_VERSION);
+    // Bytes that are no zlib stream, a stream cut inside its text or inside its fields are damage, not a
+    // version that an upgrade would read.
+    const std::wstring damaged = L"The content of this item is damaged and cannot be read.";
+    for (const std::string& broken :
+         {std::string("not compressed"), kGoldenPlainAbc.substr(0, 9), Compressed(Bytes({1, 0, 9}))})
+    {
+        WriteBlob(id, broken);
+        const Result loaded = plain->Load();
+        EXPECT_EQ(loaded.mResult, ERR_TEXT);
+        EXPECT_EQ(loaded.mText, damaged);
+        EXPECT_EQ(rich->Load().mText, damaged);
+    }
     EXPECT_EQ(plain->mText, "finished");
+    EXPECT_EQ(rich->mRtf, "kept");
 }
 
 // A text blob of the stored format whose fields claim length bytes of text and inflate to them: the

@@ -16,6 +16,7 @@
 #include "child_process.h"
 #include "db_backend.h"
 #include "opened_database.h"
+#include "result_info.h"
 #include "sqlite_query.h"
 #include "temp_database.h"
 #include "temp_dir.h"
@@ -471,6 +472,42 @@ TEST(DbFileTest, ReadOnlyFileOpensReadOnlyForAnOrdinaryUser)
         },
         true);
     EXPECT_EQ(code, 0);
+}
+
+// A file the user may not read says so, instead of an engine error with nothing after it; the engine's
+// own failures to open carry its text.
+TEST(DbFileTest, AFileThatMayNotBeReadSaysSo)
+{
+    TempDir dir;
+    const std::string path = dir.File("secret.kvd");
+    {
+        CDbBackend backend;
+        ASSERT_EQ(backend.OpenDatabase(Utf8ToWide(path), L"").mResult, RESULT_OK);
+    }
+    ASSERT_EQ(chmod(dir.Path().c_str(), 0777), 0);
+    ASSERT_EQ(chmod(path.c_str(), 0), 0);
+    const int code = RunInChild(
+        [&] {
+            for (const bool readOnly : {false, true})
+            {
+                CDbBackend backend;
+                const Result r = readOnly ? backend.OpenDatabaseReadOnly(Utf8ToWide(path), L"")
+                                          : backend.OpenDatabase(Utf8ToWide(path), L"");
+                if (r.mResult != ERR_TEXT || r.mText != L"The file cannot be read: permission denied.")
+                    return readOnly ? 2 : 1;
+            }
+            return 0;
+        },
+        true);
+    ASSERT_EQ(chmod(dir.Path().c_str(), 0700), 0);
+    EXPECT_EQ(code, 0);
+
+    // No file to read: the engine cannot open it, and its text says so.
+    CDbBackend backend;
+    const Result r = backend.OpenDatabaseReadOnly(Utf8ToWide(dir.File("missing/none.kvd")), L"");
+    EXPECT_EQ(r.mResult, ERR_ENGINE);
+    EXPECT_EQ(CResultInfo().GetDescription(r),
+              L"Relational database engine error: unable to open database file");
 }
 
 // The installation's files are opened this way by every running copy at once: nothing may change the
