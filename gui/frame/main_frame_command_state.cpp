@@ -81,9 +81,9 @@ CommandFacts CKvMainFrame::GatherFacts(Result& failure)
     facts.mUndeleteDialog = true;
     facts.mRevisionsDialog = true;
     facts.mSearchPage = HasSearchPage();
-    // The icons dialog and the query editor are not in this build: their commands stay off.
+    // The icons dialog is not in this build: its command stays off.
     facts.mIconsDialog = false;
-    facts.mQueryEditor = false;
+    facts.mQueryEditor = true;
     facts.mReadOnly = facts.mOpen && gDb.IsDatabaseReadOnly();
     facts.mDataTypes = static_cast<int>(mPlugins.mDataTypes.size());
     facts.mImporters = static_cast<int>(mPlugins.mImporters.size());
