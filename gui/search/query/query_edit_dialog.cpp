@@ -1,6 +1,8 @@
 // The query edit page (tree above editor) and the dialog around it.
 #include "query_edit_dialog.h"
 
+#include <algorithm>
+
 #include <wx/accel.h>
 #include <wx/button.h>
 #include <wx/intl.h>
@@ -47,6 +49,15 @@ CQueryEditPage::CQueryEditPage(wxWindow* parent, CDbBackend* db, const wxPoint& 
     mTree = new CQueryTree(this, mDb);
     mTree->AddColumn(_("Search condition"), "SearchCondition", 300, wxALIGN_LEFT, -1, true, false);
     mTree->AddColumn(_("Delete"), "Delete", 64, wxALIGN_CENTRE, -1, true, false);
+    // The sentences take the width the delete marks leave, at least 300 pixels: with the toolkit's fonts
+    // a compound's sentence alone is wider than that.
+    mTree->Bind(wxEVT_SIZE,
+                [this](wxSizeEvent& event)
+                {
+                    event.Skip();
+                    const int free = mTree->GetClientSize().GetWidth() - mTree->GetColumnWidth(1) - 4;
+                    mTree->SetColumnWidth(0, std::max(300, free));
+                });
     mContainer = new CConditionEditorContainer(this, mDb, this, wxDefaultPosition, wxSize(-1, 90), "panel");
     auto* box = new wxBoxSizer(wxVERTICAL);
     box->Add(mTree, 1, wxEXPAND);
