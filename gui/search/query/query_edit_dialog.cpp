@@ -86,9 +86,8 @@ void CQueryEditPage::OnConditionChanged(ISearchCondition*)
 void CQueryEditPage::OnTreeSelChanged(wxTreeEvent& event)
 {
     ISearchCondition* condition = mTree->GetSelectedCondition();
-    KV_ENTRY_ARGS("Korvel::CQueryEditPage::OnTreeSelChanged",
-                  L"item=" + Addr(event.GetItem().GetID()) + L", condition=" + Addr(condition));
-    KV_LOG(LOG_ENTRY) << "USR: Korvel::CQueryEditPage::OnTreeSelChanged";
+    const CFunctionScope scope("Korvel::CQueryEditPage::OnTreeSelChanged", "USR: ",
+                               L"item=" + Addr(event.GetItem().GetID()) + L", condition=" + Addr(condition));
     if (condition == &gAddNewCondition)
         return;
     mContainer->SetCondition(condition);
