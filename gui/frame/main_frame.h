@@ -142,6 +142,7 @@ public:
     void ShowSearchResults();
     void OnSearchBox_Enter(wxCommandEvent& event);
     void OnMenu_File_Search(wxCommandEvent& event);
+    void OnMenu_File_SearchAdvanced(wxCommandEvent& event);
     void OnMenu_File_RecycleBin(wxCommandEvent& event);
     void OnMenu_Tools_SearchHere(wxCommandEvent& event);
     void OnDisposeOfSearchResultFrame(wxCommandEvent& event);

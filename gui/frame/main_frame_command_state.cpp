@@ -82,8 +82,7 @@ CommandFacts CKvMainFrame::GatherFacts(Result& failure)
     facts.mRevisionsDialog = true;
     facts.mSearchPage = HasSearchPage();
     facts.mIconsDialog = true;
-    // The query editor is not in this build: its commands stay off.
-    facts.mQueryEditor = false;
+    facts.mQueryEditor = true;
     facts.mReadOnly = facts.mOpen && gDb.IsDatabaseReadOnly();
     facts.mDataTypes = static_cast<int>(mPlugins.mDataTypes.size());
     facts.mImporters = static_cast<int>(mPlugins.mImporters.size());

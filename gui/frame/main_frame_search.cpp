@@ -19,6 +19,7 @@
 #include "logger.h"
 #include "main_tree.h"
 #include "plugin_manager.h"
+#include "query_edit_dialog.h"
 #include "search_dlg.h"
 #include "search_frames_combo.h"
 #include "search_host.h"
@@ -98,6 +99,7 @@ void CKvMainFrame::BindSearchCommands()
         });
     Bind(wxEVT_TEXT_ENTER, &CKvMainFrame::OnSearchBox_Enter, this, ID_SEARCH_BOX);
     Bind(wxEVT_MENU, &CKvMainFrame::OnMenu_File_Search, this, ID_SEARCH_ADVANCED);
+    Bind(wxEVT_MENU, &CKvMainFrame::OnMenu_File_SearchAdvanced, this, ID_SEARCH_COMPLEX);
     Bind(wxEVT_MENU, &CKvMainFrame::OnMenu_File_RecycleBin, this, ID_RECYCLE_BIN);
     Bind(wxEVT_MENU, &CKvMainFrame::OnMenu_Tools_SearchHere, this, ID_SEARCH_HERE);
     Bind(EVT_DISPOSE_SEARCH_RESULT_FRAME, &CKvMainFrame::OnDisposeOfSearchResultFrame, this);
@@ -248,6 +250,32 @@ void CKvMainFrame::OnMenu_File_Search(wxCommandEvent&)
     SearchParams params;
     params.mShowDialog = true;
     Search(params);
+}
+
+void CKvMainFrame::OnMenu_File_SearchAdvanced(wxCommandEvent&)
+{
+    KV_USRENTRY("Korvel::CKvMainFrame::OnMenu_File_SearchAdvanced");
+    auto query = std::make_unique<CCompoundCondition>(CCompoundCondition::AND);
+    wxString target;
+    {
+        CQueryEditDialog dialog(this, _("Advanced search"), query.get(), &gDb);
+        if (dialog.ShowModal() != wxID_OK)
+            return;
+        target = dialog.GetDestSearchResultFrame();
+    }
+    KV_LOG(LOG_DETAIL) << L"destname=" << target.ToStdWstring();
+    CSearchResultFrame* page = nullptr;
+    if (target != NEW_SEARCH_RESULT_FRAME)
+        for (CSearchResultFrame* candidate : GetSearchPages())
+            if (candidate->GetName() == target)
+                page = candidate;
+    // A page closed while the dialog was open: its hits go to a new one rather than nowhere.
+    if (!page)
+        page = CreateNewSearchFrame();
+    mAuiManager.GetPane(page).Show();
+    mAuiManager.Update();
+    UpdateUI();
+    page->DoSearch(query.release(), 0);
 }
 
 void CKvMainFrame::OnMenu_File_RecycleBin(wxCommandEvent&)

@@ -76,4 +76,24 @@ wxBitmap MakeSearchPicture(SearchPicture which)
     return bitmap;
 }
 
+wxBitmap MakeBinocularsPicture()
+{
+    wxBitmap bitmap(48, 48);
+    {
+        wxMemoryDC dc(bitmap);
+        dc.SetBackground(wxBrush(wxColour(255, 0, 255)));
+        dc.Clear();
+        dc.SetPen(wxPen(wxColour(30, 30, 30), 2));
+        dc.SetBrush(wxBrush(wxColour(70, 90, 120)));
+        dc.DrawRoundedRectangle(6, 10, 14, 26, 4);
+        dc.DrawRoundedRectangle(28, 10, 14, 26, 4);
+        dc.DrawRectangle(20, 16, 8, 8);
+        dc.SetBrush(wxBrush(wxColour(170, 210, 240)));
+        dc.DrawCircle(13, 34, 7);
+        dc.DrawCircle(35, 34, 7);
+    }
+    bitmap.SetMask(new wxMask(bitmap, wxColour(255, 0, 255)));
+    return bitmap;
+}
+
 } // namespace Korvel

@@ -17,4 +17,7 @@ enum class SearchPicture
 
 wxBitmap MakeSearchPicture(SearchPicture which);
 
+// The binoculars of the search dialogs, 48 x 48.
+wxBitmap MakeBinocularsPicture();
+
 } // namespace Korvel

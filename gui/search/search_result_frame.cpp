@@ -17,6 +17,7 @@
 #include "kv_app.h"
 #include "logger.h"
 #include "path_dlg.h"
+#include "query_edit_dialog.h"
 #include "search_host.h"
 #include "search_params.h"
 #include "search_pictures.h"
@@ -100,8 +101,6 @@ wxEND_EVENT_TABLE()
     mCaption->SetBackgroundColour(wxSystemSettings::GetColour(wxSYS_COLOUR_BTNFACE));
     mCaption->SetFont(mCaption->GetFont().Bold());
     mEditButton = PictureButton(this, ID_EDIT_QUERY, SearchPicture::EditQuery, _("Edit query"));
-    // The query editor is not part of the program yet: a button that did nothing would look broken.
-    mEditButton->Disable();
     mRefreshButton = PictureButton(this, ID_REFRESH, SearchPicture::Refresh, _("Refresh"));
     mDisposeButton =
         PictureButton(this, ID_DISPOSE, SearchPicture::Dispose, _("Dispose of this search result window"));
@@ -455,9 +454,20 @@ void CSearchResultFrame::OnShowPath(wxCommandEvent&)
 void CSearchResultFrame::OnEdit(wxCommandEvent&)
 {
     KV_USRENTRY("Korvel::CSearchResultFrame::OnEdit");
-    // The query editor edits a clone of the query and runs it here; until it is part of the program the
-    // query cannot be edited.
-    KV_LOG(LOG_MINOR) << "No query editor";
+    // The editor changes the tree in place, so it works on a copy that Cancel throws away. A page without a
+    // query yet starts from an empty AND.
+    ISearchCondition* clone =
+        mCurrentQuery ? mCurrentQuery->Clone() : new CCompoundCondition(CCompoundCondition::AND);
+    int answer = wxID_CANCEL;
+    {
+        CQueryEditDialog dialog(this, _("Edit query"), clone, mDb);
+        dialog.SetDestSearchResultFrame(GetName());
+        answer = dialog.ShowModal();
+    }
+    if (answer == wxID_OK)
+        DoSearch(clone, 0);
+    else
+        delete clone;
 }
 
 void CSearchResultFrame::OnDispose(wxCommandEvent&)

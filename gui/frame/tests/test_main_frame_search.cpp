@@ -12,6 +12,7 @@
 #include <vector>
 
 #include <wx/checkbox.h>
+#include <wx/menu.h>
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
 
@@ -23,6 +24,10 @@
 #include "item_view_frame.h"
 #include "item_view_notebook.h"
 #include "main_tree.h"
+#include "condition_editors.h"
+#include "query_edit_dialog.h"
+#include "query_rules.h"
+#include "query_tree.h"
 #include "search_dlg.h"
 #include "search_params.h"
 #include "search_result_frame.h"
@@ -156,6 +161,64 @@ TEST_F(FrameSearchTest, FileSearchAsksTheDialogAndSendsTheHitsWhereItSays)
     EXPECT_EQ(pages[1]->GetName(), "Search results 2");
     EXPECT_EQ(Hits(pages[1]), (std::set<uint32_t>{mA, mB, mD}));
     EXPECT_EQ(Hits(pages[0]), (std::set<uint32_t>{mA}));
+}
+
+// File > Advanced search composes a query from an empty AND in the query editor; OK runs it on the page
+// chosen in the dialog, Cancel opens none.
+TEST_F(FrameSearchTest, AdvancedSearchRunsTheComposedQueryOnTheChosenPage)
+{
+    CQueryTree::SetTextAsker([](wxWindow*) { return wxString("budget"); });
+    CQueryTree::SetMenuRunner(
+        [](wxWindow* tree, wxMenu&)
+        {
+            wxCommandEvent pick(wxEVT_MENU, MENU_TEXT);
+            pick.SetEventObject(tree);
+            tree->GetEventHandler()->ProcessEvent(pick);
+        });
+    const auto compose = [](CQueryEditDialog& dialog)
+    {
+        CQueryTree* tree = dialog.GetPage()->GetTree();
+        EXPECT_EQ(tree->GetItemText(tree->GetFirstVisibleItem()), "All of the following 0 conditions ('And')");
+        wxTreeItemId plus = tree->GetLastChild(tree->GetFirstVisibleItem());
+        tree->SelectItem(plus);
+        EXPECT_TRUE(PumpUntil([tree] { return !tree->IsRefreshPending(); }));
+        auto* tags = dynamic_cast<wxCheckBox*>(dialog.FindWindow(ID_FTS_TAGS));
+        ASSERT_NE(tags, nullptr);
+        tags->SetValue(false);
+        wxCommandEvent click(wxEVT_CHECKBOX, ID_FTS_TAGS);
+        click.SetEventObject(tags);
+        tags->ProcessWindowEvent(click);
+    };
+    {
+        DialogScript script;
+        script.Interact<CQueryEditDialog>(
+            [&](CQueryEditDialog& dialog)
+            {
+                compose(dialog);
+                Testing::PressButton(dialog, wxID_CANCEL);
+            },
+            "Advanced search");
+        Command(ID_SEARCH_COMPLEX);
+    }
+    EXPECT_TRUE(mFrame->GetSearchPages().empty()) << "cancelled";
+    {
+        DialogScript script;
+        script.Interact<CQueryEditDialog>(
+            [&](CQueryEditDialog& dialog)
+            {
+                EXPECT_EQ(dialog.GetDestSearchResultFrame(), "_new");
+                compose(dialog);
+                Testing::PressButton(dialog, wxID_OK);
+            },
+            "Advanced search");
+        Command(ID_SEARCH_COMPLEX);
+    }
+    PumpEvents();
+    CQueryTree::SetTextAsker(nullptr);
+    CQueryTree::SetMenuRunner(nullptr);
+    const std::vector<CSearchResultFrame*> pages = mFrame->GetSearchPages();
+    ASSERT_EQ(pages.size(), 1u);
+    EXPECT_EQ(Hits(pages[0]), (std::set<uint32_t>{mA, mB, mD})) << "budget in the titles, not the tags";
 }
 
 TEST_F(FrameSearchTest, SearchInThisBranchPresetsTheSelectedBranch)

@@ -246,21 +246,16 @@ TEST_F(SearchWindowsTest, TheSwitchFlipsOnEveryClickAndTheSettingGivesItsStart)
     }
 }
 
-// Until the query editor is part of the program, "Edit query" cannot be pressed; the page's other
-// buttons can.
-TEST_F(SearchWindowsTest, EditQueryIsOffOnlyUntilThereIsAQueryEditor)
+TEST_F(SearchWindowsTest, ThePagesButtonsCanAllBePressed)
 {
-    wxWindow* edit = mPage->FindWindow(CSearchResultFrame::ID_EDIT_QUERY);
-    ASSERT_NE(edit, nullptr);
-    EXPECT_FALSE(edit->IsEnabled());
-    EXPECT_EQ(edit->GetToolTipText(), "Edit query");
-    for (int id :
-         {static_cast<int>(CSearchResultFrame::ID_REFRESH), static_cast<int>(CSearchResultFrame::ID_DISPOSE)})
+    for (int id : {static_cast<int>(CSearchResultFrame::ID_EDIT_QUERY), static_cast<int>(CSearchResultFrame::ID_REFRESH),
+                   static_cast<int>(CSearchResultFrame::ID_DISPOSE)})
     {
         wxWindow* button = mPage->FindWindow(id);
         ASSERT_NE(button, nullptr) << id;
         EXPECT_TRUE(button->IsEnabled()) << id;
     }
+    EXPECT_EQ(mPage->FindWindow(CSearchResultFrame::ID_EDIT_QUERY)->GetToolTipText(), "Edit query");
 }
 
 TEST_F(SearchWindowsTest, ThePathDialogNestsTheChainFromTheRootDownAndExpandsIt)
