@@ -30,6 +30,9 @@ namespace Korvel
 namespace
 {
 
+// The room a static box's frame leaves on each side of its caption.
+constexpr int kBoxCaptionInset = 10;
+
 // Binoculars, 48 x 48.
 wxBitmap BinocularsPicture()
 {
@@ -117,6 +120,8 @@ wxEND_EVENT_TABLE()
     {
         auto* sizer = new wxStaticBoxSizer(wxVERTICAL, this, caption);
         wxWindow* owner = sizer->GetStaticBox();
+        // The box's width follows its check boxes alone; its caption, which the frame clips, may be wider.
+        sizer->SetMinSize(wxSize(owner->GetTextExtent(caption).x + 2 * kBoxCaptionInset, -1));
         a = new wxCheckBox(owner, ida, ta);
         b = new wxCheckBox(owner, idb, tb);
         c = new wxCheckBox(owner, idc, tc);

@@ -25,6 +25,7 @@
 #include "launcher.h"
 #include "logger.h"
 #include "rtf_ctrl.h"
+#include "start_folder.h"
 #include "text_renderer_pictures.h"
 
 namespace Korvel
@@ -536,13 +537,14 @@ void CRtfRenderer::OnUrlClick(wxTextUrlEvent& event)
 void CRtfRenderer::InsertPic()
 {
     KV_ENTRY("Korvel::CRtfRenderer::InsertPic");
-    wxFileDialog dialog(this, _("Insert an image"), wxString(), wxString(),
+    wxFileDialog dialog(this, _("Insert an image"), Shell::StartFolder(mSettings), wxString(),
                         wxS("16x16 ") + _("Image file") +
                             wxS("|*.bmp;*.png;*.jpg;*.gif;*.pcx;*.pnm;*.tif;*.tga;*.iff;*.xpm;*.ico;*.cur"),
                         wxFD_OPEN | wxFD_FILE_MUST_EXIST);
     if (dialog.ShowModal() != wxID_OK || dialog.GetPath().empty())
         return;
     const wxString path = dialog.GetPath();
+    Shell::RememberFolder(mSettings, path.ToStdWstring());
     const wxString failed = _("Could not insert the image.");
     auto error = [&](const wxString& reason)
     {
@@ -590,7 +592,7 @@ void CRtfRenderer::InsertPic()
 void CRtfRenderer::Export()
 {
     KV_ENTRY("Korvel::CRtfRenderer::Export");
-    wxFileDialog dialog(this, _("Export item as RTF file"), wxString(), wxString(),
+    wxFileDialog dialog(this, _("Export item as RTF file"), Shell::StartFolder(mSettings), wxString(),
                         wxS("Rich text format (*.rtf)|*.rtf"), wxFD_SAVE | wxFD_OVERWRITE_PROMPT);
     if (dialog.ShowModal() != wxID_OK)
         return;
@@ -599,6 +601,7 @@ void CRtfRenderer::Export()
         wxMessageBox(_("Could not open file."), _("Error"), wxOK | wxICON_ERROR, this);
         return;
     }
+    Shell::RememberFolder(mSettings, dialog.GetPath().ToStdWstring());
     const Result exported = mDocument.Export(dialog.GetPath());
     if (!IsError(exported))
         return;

@@ -124,12 +124,18 @@ TEST_F(SearchWindowsTest, HitsAreListedFlatWithTheirCountInTheCaption)
     EXPECT_TRUE(mPage->GetResultsList()->IsShown());
     EXPECT_FALSE(mPage->GetNoResultsText()->IsShown());
 
-    // A query without a text condition has no description.
-    auto* statusOnly = new CCompoundCondition(CCompoundCondition::AND);
-    statusOnly->Append(new CItemStatusCondition(2));
-    mPage->DoSearch(statusOnly, 0);
+    // The recycle bin's query has no text: the caption names what it finds instead.
+    auto* recycleBin = new CCompoundCondition(CCompoundCondition::AND);
+    recycleBin->Append(new CItemStatusCondition(2));
+    mPage->DoSearch(recycleBin, 0);
     EXPECT_EQ(HitSet(), (std::set<std::string>{"E"}));
-    EXPECT_EQ(mPage->GetCaption()->GetLabel(), "(1) ");
+    EXPECT_EQ(mPage->GetCaption()->GetLabel(), "(1) Recycle bin");
+
+    // Any other query without text shows the count alone.
+    auto* liveAndDeleted = new CCompoundCondition(CCompoundCondition::AND);
+    liveAndDeleted->Append(new CItemStatusCondition(3));
+    mPage->DoSearch(liveAndDeleted, 0);
+    EXPECT_EQ(mPage->GetCaption()->GetLabel(), wxString::Format("(%d)", static_cast<int>(Hits().size())));
 }
 
 TEST_F(SearchWindowsTest, AnEmptyResultShowsTheNoticeUnlessThePageWasRestored)
