@@ -186,10 +186,14 @@ void CRtfRenderer::TryCreateToolbar()
     KV_LOG(LOG_DETAIL) << "Creating toolbar now";
     mFontCombo = new wxComboBox(mMainToolbar, CMD_FONT_COMBO, wxString(), wxDefaultPosition, wxDefaultSize, 0,
                                 nullptr, wxCB_SORT | wxTE_PROCESS_ENTER);
-    mMainToolbar->AddControl(mFontCombo);
-    mSizeCombo = new wxComboBox(mMainToolbar, CMD_SIZE_COMBO, wxString(), wxDefaultPosition, wxSize(44, -1),
-                                0, nullptr, wxTE_PROCESS_ENTER);
-    mMainToolbar->AddControl(mSizeCombo);
+    // Named, as every tool is: by a tool tip, and in the toolbar's overflow menu.
+    mFontCombo->SetToolTip(_("Font"));
+    mMainToolbar->AddControl(mFontCombo, _("Font"));
+    // The toolkit's own width: its entry beside the drop-down button shows no text when squeezed below it.
+    mSizeCombo = new wxComboBox(mMainToolbar, CMD_SIZE_COMBO, wxString(), wxDefaultPosition, wxDefaultSize, 0,
+                                nullptr, wxTE_PROCESS_ENTER);
+    mSizeCombo->SetToolTip(_("Font size"));
+    mMainToolbar->AddControl(mSizeCombo, _("Font size"));
     AddTools(*mMainToolbar, kFormatTools, WXSIZEOF(kFormatTools));
     AddTools(mSecondToolbar ? *mSecondToolbar : *mMainToolbar, kTargetTools, WXSIZEOF(kTargetTools));
     FillCombos();
