@@ -27,6 +27,7 @@
 #include "rtf_ctrl.h"
 #include "start_folder.h"
 #include "text_renderer_pictures.h"
+#include "theme_colours.h"
 
 namespace Korvel
 {
@@ -92,7 +93,8 @@ void AddTools(wxAuiToolBar& toolbar, const Tool* tools, size_t count)
             toolbar.AddSeparator();
         else
             toolbar.AddTool(tool.command, wxGetTranslation(tool.label), TextToolPicture(tool.command),
-                            wxGetTranslation(tool.tip), tool.check ? wxITEM_CHECK : wxITEM_NORMAL);
+                            Theme::Disabled(TextToolPicture(tool.command)), tool.check ? wxITEM_CHECK : wxITEM_NORMAL,
+                            wxGetTranslation(tool.tip), wxEmptyString, nullptr);
     }
 }
 

@@ -14,11 +14,13 @@
 #include <wx/frame.h>
 #include <wx/hyperlink.h>
 #include <wx/image.h>
+#include <wx/settings.h>
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
 
 #include "dialog_script.h"
 #include "gui_pump.h"
+#include "hyperlink_ctrl.h"
 #include "kv_app.h"
 #include "path_dlg.h"
 #include "search_dlg.h"
@@ -367,6 +369,10 @@ TEST_F(SearchWindowsTest, TheSearchDialogShowsTheWholeDatabaseAndItsHelpOnce)
     CSearchDlg dialog(mFrame, "Search...", &params);
     EXPECT_EQ(dialog.GetBranchLabel()->GetLabel(), "Searching entire database.");
     EXPECT_EQ(dialog.GetKeyText(999999).substr(0, 7), "Error: ");
+    // The branch link is in the theme's link colour, not a fixed navy that vanishes on dark themes.
+    wxWindow* chooseBranch = dialog.FindWindow(CHyperlinkCtrl::kId);
+    ASSERT_NE(chooseBranch, nullptr);
+    EXPECT_EQ(chooseBranch->GetForegroundColour(), wxSystemSettings::GetColour(wxSYS_COLOUR_HOTLIGHT));
     wxHyperlinkEvent click(dialog.GetHelpLink(), CSearchDlg::ID_HELP_LINK, wxString());
     dialog.GetHelpLink()->GetEventHandler()->ProcessEvent(click);
     EXPECT_TRUE(dialog.GetHelpText()->IsShown());
