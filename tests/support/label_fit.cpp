@@ -17,6 +17,8 @@ namespace
 
 // The frame of a static box draws its label inset by this much on each side.
 constexpr int kBoxLabelInset = 8;
+// The least room between a text and the right edge of its window.
+constexpr int kEdgeMargin = 4;
 
 int TextWidth(wxWindow& control, const wxString& text)
 {
@@ -33,8 +35,28 @@ void Report(std::vector<std::string>& out, wxWindow& control, const wxString& te
                       .ToStdString(wxConvUTF8));
 }
 
+// A text that reaches the window's edge reads as cut off even when its control holds it.
+void CheckEdge(wxWindow& window, std::vector<std::string>& out)
+{
+    wxWindow* top = wxGetTopLevelParent(&window);
+    if (!top || top == &window)
+        return;
+    const int right = top->ScreenToClient(window.GetScreenPosition()).x + window.GetSize().x;
+    const int edge = top->GetClientSize().x - kEdgeMargin;
+    if (right > edge)
+        out.push_back((window.GetClassInfo()->GetClassName() +
+                       wxString::Format(" '%s' reaches %d, past the edge at %d of ", window.GetLabel(), right, edge) +
+                       top->GetName())
+                          .ToStdString(wxConvUTF8));
+}
+
 void Check(wxWindow& window, std::vector<std::string>& out)
 {
+    const bool text = dynamic_cast<wxStaticText*>(&window) || dynamic_cast<wxStaticBox*>(&window) ||
+                      dynamic_cast<wxCheckBox*>(&window) || dynamic_cast<wxRadioButton*>(&window) ||
+                      dynamic_cast<wxButton*>(&window);
+    if (text && window.IsShownOnScreen())
+        CheckEdge(window, out);
     const int room = window.GetClientSize().x;
     if (auto* text = dynamic_cast<wxStaticText*>(&window))
     {
