@@ -3,6 +3,7 @@
 
 #include <wx/checkbox.h>
 #include <wx/dcmemory.h>
+#include <wx/graphics.h>
 #include <wx/hyperlink.h>
 #include <wx/intl.h>
 #include <wx/msgdlg.h>
@@ -39,6 +40,9 @@ wxBitmap BinocularsPicture()
     wxBitmap bitmap(48, 48);
     {
         wxMemoryDC dc(bitmap);
+        // Whole pixels only: smoothed edges would blend with the masked ground and show as a coloured fringe.
+        if (wxGraphicsContext* gc = dc.GetGraphicsContext())
+            gc->SetAntialiasMode(wxANTIALIAS_NONE);
         dc.SetBackground(wxBrush(wxColour(255, 0, 255)));
         dc.Clear();
         dc.SetPen(wxPen(wxColour(30, 30, 30), 2));
