@@ -35,13 +35,32 @@ void Report(std::vector<std::string>& out, wxWindow& control, const wxString& te
                       .ToStdString(wxConvUTF8));
 }
 
+// How far right the text of the control reaches, from the control's left: a left-aligned text ends
+// with its longest line, a check box's or radio button's after its indicator, a frame or button at its edge.
+int TextReach(wxWindow& window)
+{
+    const int width = window.GetSize().x;
+    if (auto* text = dynamic_cast<wxStaticText*>(&window))
+    {
+        if (text->GetWindowStyle() & (wxALIGN_RIGHT | wxALIGN_CENTRE_HORIZONTAL))
+            return width;
+        int widest = 0;
+        for (const wxString& line : wxSplit(text->GetLabelText(), '\n', '\0'))
+            widest = std::max(widest, TextWidth(window, line));
+        return std::min(width, widest);
+    }
+    if (dynamic_cast<wxCheckBox*>(&window) || dynamic_cast<wxRadioButton*>(&window))
+        return std::min(width, std::max(window.GetBestSize().x, TextWidth(window, static_cast<wxControl&>(window).GetLabelText())));
+    return width;
+}
+
 // A text that reaches the window's edge reads as cut off even when its control holds it.
 void CheckEdge(wxWindow& window, std::vector<std::string>& out)
 {
     wxWindow* top = wxGetTopLevelParent(&window);
     if (!top || top == &window)
         return;
-    const int right = top->ScreenToClient(window.GetScreenPosition()).x + window.GetSize().x;
+    const int right = top->ScreenToClient(window.GetScreenPosition()).x + TextReach(window);
     const int edge = top->GetClientSize().x - kEdgeMargin;
     if (right > edge)
         out.push_back((window.GetClassInfo()->GetClassName() +
