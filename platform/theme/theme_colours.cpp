@@ -62,7 +62,8 @@ wxBitmap Themed(const wxBitmap& picture)
         for (int x = 0; x < w; ++x)
             if (!image.IsTransparent(x, y))
             {
-                const Rgb p = ForDarkBackground(Rgb{image.GetRed(x, y), image.GetGreen(x, y), image.GetBlue(x, y)});
+                const Rgb p =
+                    ForDarkBackground(Rgb{image.GetRed(x, y), image.GetGreen(x, y), image.GetBlue(x, y)});
                 image.SetRGB(x, y, p.r, p.g, p.b);
             }
     return wxBitmap(image, picture.GetDepth());
@@ -72,7 +73,8 @@ wxBitmap Disabled(const wxBitmap& picture)
 {
     if (!picture.IsOk())
         return picture;
-    return picture.ConvertToDisabled(DisabledBrightness(ToRgb(wxSystemSettings::GetColour(wxSYS_COLOUR_BTNFACE))));
+    return picture.ConvertToDisabled(
+        DisabledBrightness(ToRgb(wxSystemSettings::GetColour(wxSYS_COLOUR_BTNFACE))));
 }
 
 } // namespace Korvel::Theme

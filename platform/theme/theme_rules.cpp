@@ -51,7 +51,8 @@ Rgb ForDarkBackground(Rgb p)
     const int high = std::max({p.r, p.g, p.b}), low = std::min({p.r, p.g, p.b});
     if (high - low >= kGreyChroma)
         return p;
-    return Rgb{static_cast<uint8_t>(255 - p.r), static_cast<uint8_t>(255 - p.g), static_cast<uint8_t>(255 - p.b)};
+    return Rgb{static_cast<uint8_t>(255 - p.r), static_cast<uint8_t>(255 - p.g),
+               static_cast<uint8_t>(255 - p.b)};
 }
 
 bool IsDarkLineArt(double meanLuminance)
@@ -61,7 +62,8 @@ bool IsDarkLineArt(double meanLuminance)
 
 uint8_t DisabledBrightness(Rgb background)
 {
-    return static_cast<uint8_t>(std::lround(0.299 * background.r + 0.587 * background.g + 0.114 * background.b));
+    return static_cast<uint8_t>(
+        std::lround(0.299 * background.r + 0.587 * background.g + 0.114 * background.b));
 }
 
 } // namespace Korvel::Theme

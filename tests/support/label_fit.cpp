@@ -29,8 +29,8 @@ void Report(std::vector<std::string>& out, wxWindow& control, const wxString& te
 {
     if (need <= room)
         return;
-    out.push_back((control.GetClassInfo()->GetClassName() + wxString::Format(" '%s' needs %d, has %d in ", text,
-                                                                              need, room) +
+    out.push_back((control.GetClassInfo()->GetClassName() +
+                   wxString::Format(" '%s' needs %d, has %d in ", text, need, room) +
                    wxGetTopLevelParent(&control)->GetName())
                       .ToStdString(wxConvUTF8));
 }
@@ -50,7 +50,8 @@ int TextReach(wxWindow& window)
         return std::min(width, widest);
     }
     if (dynamic_cast<wxCheckBox*>(&window) || dynamic_cast<wxRadioButton*>(&window))
-        return std::min(width, std::max(window.GetBestSize().x, TextWidth(window, static_cast<wxControl&>(window).GetLabelText())));
+        return std::min(width, std::max(window.GetBestSize().x,
+                                        TextWidth(window, static_cast<wxControl&>(window).GetLabelText())));
     return width;
 }
 
@@ -63,10 +64,11 @@ void CheckEdge(wxWindow& window, std::vector<std::string>& out)
     const int right = top->ScreenToClient(window.GetScreenPosition()).x + TextReach(window);
     const int edge = top->GetClientSize().x - kEdgeMargin;
     if (right > edge)
-        out.push_back((window.GetClassInfo()->GetClassName() +
-                       wxString::Format(" '%s' reaches %d, past the edge at %d of ", window.GetLabel(), right, edge) +
-                       top->GetName())
-                          .ToStdString(wxConvUTF8));
+        out.push_back(
+            (window.GetClassInfo()->GetClassName() +
+             wxString::Format(" '%s' reaches %d, past the edge at %d of ", window.GetLabel(), right, edge) +
+             top->GetName())
+                .ToStdString(wxConvUTF8));
 }
 
 void Check(wxWindow& window, std::vector<std::string>& out)

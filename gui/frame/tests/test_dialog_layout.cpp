@@ -47,7 +47,8 @@ template <class T> std::function<void(DialogScript&, std::vector<std::string>&)>
                 dialog.Layout();
                 cutOff = Testing::LabelsCutOff(dialog);
                 if (!cutOff.empty())
-                    Testing::SaveScreenshot(dialog, Testing::ScreenshotPath(dialog.GetClassInfo()->GetClassName()));
+                    Testing::SaveScreenshot(dialog,
+                                            Testing::ScreenshotPath(dialog.GetClassInfo()->GetClassName()));
                 dialog.EndModal(wxID_CANCEL);
             });
     };
@@ -100,13 +101,14 @@ TEST_P(DialogLayout, EveryTextFitsItsControl)
 
 INSTANTIATE_TEST_SUITE_P(
     Dialogs, DialogLayout,
-    ::testing::Values(DialogCase{"Search", ID_SEARCH_ADVANCED, false, Checked<CSearchDlg>()},
-                      DialogCase{"PasswordProtect", ID_PASSWORD_PROTECT, false, Checked<CPasswordProtectDialog>()},
-                      DialogCase{"Settings", ID_SETTINGS, false, Checked<CSettingsDlg>()},
-                      DialogCase{"Keys", ID_CUSTOM_KEYS, false, Checked<CCustomKeysDlg>()},
-                      DialogCase{"About", ID_ABOUT, false, Checked<CAboutDlg>()},
-                      DialogCase{"TitleFormatting", ID_LABEL_FORMATTING, true, Checked<CLabelFormattingDlg>()},
-                      DialogCase{"Tags", ID_ADD_REMOVE_TAGS, true, Checked<CAddRemoveTagsDlg>()}),
+    ::testing::Values(
+        DialogCase{"Search", ID_SEARCH_ADVANCED, false, Checked<CSearchDlg>()},
+        DialogCase{"PasswordProtect", ID_PASSWORD_PROTECT, false, Checked<CPasswordProtectDialog>()},
+        DialogCase{"Settings", ID_SETTINGS, false, Checked<CSettingsDlg>()},
+        DialogCase{"Keys", ID_CUSTOM_KEYS, false, Checked<CCustomKeysDlg>()},
+        DialogCase{"About", ID_ABOUT, false, Checked<CAboutDlg>()},
+        DialogCase{"TitleFormatting", ID_LABEL_FORMATTING, true, Checked<CLabelFormattingDlg>()},
+        DialogCase{"Tags", ID_ADD_REMOVE_TAGS, true, Checked<CAddRemoveTagsDlg>()}),
     [](const ::testing::TestParamInfo<DialogCase>& info) { return std::string(info.param.name); });
 
 // The password prompt comes from opening a protected file; it is made here as that step makes it.

@@ -102,7 +102,8 @@ TEST(ThemeColours, LineArtShowsOnTheToolbarAndItsDisabledFormLooksDisabled)
                   (std::min(MeanVisibleLuminance(shown), faceLuminance) + 0.05),
               3.0);
     if (!IsDark())
-        EXPECT_DOUBLE_EQ(MeanVisibleLuminance(shown), MeanVisibleLuminance(art)) << "light themes keep the art";
+        EXPECT_DOUBLE_EQ(MeanVisibleLuminance(shown), MeanVisibleLuminance(art))
+            << "light themes keep the art";
     // The disabled form lies nearer to the background than the enabled one.
     const wxBitmap disabled = Disabled(shown);
     EXPECT_LT(std::abs(MeanVisibleLuminance(disabled) - faceLuminance),

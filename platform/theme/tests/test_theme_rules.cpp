@@ -13,8 +13,8 @@ constexpr Rgb kWhite{255, 255, 255}, kBlack{0, 0, 0};
 // The light and dark desktop themes' own colours.
 constexpr Rgb kLightWindow{255, 255, 255}, kLightFace{241, 240, 238}, kLightShadow{205, 199, 194},
     kLightHighlight{53, 132, 228}, kLightLink{27, 106, 203};
-constexpr Rgb kDarkWindow{45, 45, 45}, kDarkFace{51, 51, 51}, kDarkShadow{27, 27, 27}, kDarkHighlight{21, 83, 158},
-    kDarkLink{53, 132, 228};
+constexpr Rgb kDarkWindow{45, 45, 45}, kDarkFace{51, 51, 51}, kDarkShadow{27, 27, 27},
+    kDarkHighlight{21, 83, 158}, kDarkLink{53, 132, 228};
 constexpr Rgb kNavy{0, 0, 128};
 
 TEST(Contrast, RunsFromOneToTwentyOneWhicheverColourComesFirst)
@@ -42,21 +42,22 @@ TEST_P(ThemeChoice, KeepsTheThemesColourWhileItReads)
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, ThemeChoice,
-    ::testing::Values(
-        PickCase{"light link", LinkColour(kLightLink, kBlack, kLightFace), kLightLink},
-        PickCase{"dark link", LinkColour(kDarkLink, kWhite, kDarkFace), kDarkLink},
-        // A navy link on dark grey does not read: the text colour stands in.
-        PickCase{"navy on dark", LinkColour(kNavy, kWhite, kDarkFace), kWhite},
-        PickCase{"light unfocused selection", UnfocusedSelection(kLightShadow, kLightHighlight, kLightWindow),
-                 kLightShadow},
-        PickCase{"dark unfocused selection", UnfocusedSelection(kDarkShadow, kDarkHighlight, kDarkWindow),
-                 kDarkHighlight},
-        PickCase{"text on highlight", ReadableOn(kDarkHighlight, Rgb{46, 52, 54}, kWhite), kWhite},
-        PickCase{"text on light shadow", ReadableOn(kLightShadow, Rgb{46, 52, 54}, kWhite), (Rgb{46, 52, 54})},
-        PickCase{"black line", ForDarkBackground(kBlack), kWhite},
-        PickCase{"dark grey line", ForDarkBackground(Rgb{46, 52, 54}), (Rgb{209, 203, 201})},
-        PickCase{"red stays", ForDarkBackground(Rgb{220, 30, 30}), (Rgb{220, 30, 30})},
-        PickCase{"yellow stays", ForDarkBackground(Rgb{255, 240, 0}), (Rgb{255, 240, 0})}),
+    ::testing::Values(PickCase{"light link", LinkColour(kLightLink, kBlack, kLightFace), kLightLink},
+                      PickCase{"dark link", LinkColour(kDarkLink, kWhite, kDarkFace), kDarkLink},
+                      // A navy link on dark grey does not read: the text colour stands in.
+                      PickCase{"navy on dark", LinkColour(kNavy, kWhite, kDarkFace), kWhite},
+                      PickCase{"light unfocused selection",
+                               UnfocusedSelection(kLightShadow, kLightHighlight, kLightWindow), kLightShadow},
+                      PickCase{"dark unfocused selection",
+                               UnfocusedSelection(kDarkShadow, kDarkHighlight, kDarkWindow), kDarkHighlight},
+                      PickCase{"text on highlight", ReadableOn(kDarkHighlight, Rgb{46, 52, 54}, kWhite),
+                               kWhite},
+                      PickCase{"text on light shadow", ReadableOn(kLightShadow, Rgb{46, 52, 54}, kWhite),
+                               (Rgb{46, 52, 54})},
+                      PickCase{"black line", ForDarkBackground(kBlack), kWhite},
+                      PickCase{"dark grey line", ForDarkBackground(Rgb{46, 52, 54}), (Rgb{209, 203, 201})},
+                      PickCase{"red stays", ForDarkBackground(Rgb{220, 30, 30}), (Rgb{220, 30, 30})},
+                      PickCase{"yellow stays", ForDarkBackground(Rgb{255, 240, 0}), (Rgb{255, 240, 0})}),
     [](const ::testing::TestParamInfo<PickCase>& info)
     {
         std::string name = info.param.name;
