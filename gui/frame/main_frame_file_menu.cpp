@@ -200,8 +200,8 @@ void CKvMainFrame::OnMenu_File_New(wxCommandEvent&)
     KV_USRENTRY("Korvel::CKvMainFrame::OnMenu_File_New");
     if (!CloseDatabase())
         return;
-    wxFileDialog dialog(this, _("Create a new database"), Shell::StartFolder(CSettings::Instance()), wxString(),
-                        _(kDatabaseWildcard), wxFD_SAVE | wxFD_OVERWRITE_PROMPT);
+    wxFileDialog dialog(this, _("Create a new database"), Shell::StartFolder(CSettings::Instance()),
+                        wxString(), _(kDatabaseWildcard), wxFD_SAVE | wxFD_OVERWRITE_PROMPT);
     const std::wstring path =
         dialog.ShowModal() == wxID_OK ? dialog.GetPath().ToStdWstring() : std::wstring();
     Shell::RememberFolder(CSettings::Instance(), path);

@@ -169,7 +169,8 @@ Result CFilesExporter::Export(void* param)
     KV_ENTRY("Korvel::CFilesExporter::Export");
     wxString folder;
     {
-        wxDirDialog chooser(mParentWindow, Tr("Please choose the folder that you want the items to be exported to."),
+        wxDirDialog chooser(mParentWindow,
+                            Tr("Please choose the folder that you want the items to be exported to."),
                             Shell::StartFolder(mSettings));
         if (chooser.ShowModal() != wxID_OK)
             return Result(RESULT_OK);

@@ -93,8 +93,9 @@ void AddTools(wxAuiToolBar& toolbar, const Tool* tools, size_t count)
             toolbar.AddSeparator();
         else
             toolbar.AddTool(tool.command, wxGetTranslation(tool.label), TextToolPicture(tool.command),
-                            Theme::Disabled(TextToolPicture(tool.command)), tool.check ? wxITEM_CHECK : wxITEM_NORMAL,
-                            wxGetTranslation(tool.tip), wxEmptyString, nullptr);
+                            Theme::Disabled(TextToolPicture(tool.command)),
+                            tool.check ? wxITEM_CHECK : wxITEM_NORMAL, wxGetTranslation(tool.tip),
+                            wxEmptyString, nullptr);
     }
 }
 

@@ -150,8 +150,10 @@ TEST_F(CustomizableToolbarTest, EveryToolHasADisabledPictureFadedTowardTheBar)
     const wxImage normal = item->GetBitmapFor(toolbar).ConvertToImage();
     const wxImage disabled = item->GetDisabledBitmapFor(toolbar).ConvertToImage();
     ASSERT_EQ(disabled.GetSize(), normal.GetSize());
-    EXPECT_NE(std::string(reinterpret_cast<const char*>(disabled.GetData()), disabled.GetWidth() * disabled.GetHeight() * 3),
-              std::string(reinterpret_cast<const char*>(normal.GetData()), normal.GetWidth() * normal.GetHeight() * 3));
+    EXPECT_NE(std::string(reinterpret_cast<const char*>(disabled.GetData()),
+                          disabled.GetWidth() * disabled.GetHeight() * 3),
+              std::string(reinterpret_cast<const char*>(normal.GetData()),
+                          normal.GetWidth() * normal.GetHeight() * 3));
 }
 
 TEST_F(CustomizableToolbarTest, TheChoiceIsStoredForEveryRowAndTheBarRebuiltFromIt)

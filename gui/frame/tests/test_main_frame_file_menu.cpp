@@ -150,7 +150,8 @@ TEST_F(FileMenuTest, ChoosersOpenInTheHomeFirstThenInTheFolderOfTheLastChoice)
     ASSERT_EQ(mkdir(mDir.File("home").c_str(), 0700), 0);
     ASSERT_EQ(mkdir(mDir.File("notes").c_str(), 0700), 0);
     setenv("HOME", mDir.File("home").c_str(), 1);
-    EXPECT_EQ(ChooserFolder([&] { Command(ID_NEW_DATABASE); }), mDir.WFile("home")) << "not the program's folder";
+    EXPECT_EQ(ChooserFolder([&] { Command(ID_NEW_DATABASE); }), mDir.WFile("home"))
+        << "not the program's folder";
     EXPECT_EQ(ChooserFolder([&] { Command(ID_OPEN_DATABASE); }), mDir.WFile("home"));
     OpenThroughChooser(MakeDatabase("notes/a.kvd"));
     ASSERT_TRUE(gDb.IsDatabaseOpened());
