@@ -6,9 +6,16 @@
 #include <string>
 
 #include <wx/dcmemory.h>
+#include <wx/frame.h>
+#include <wx/graphics.h>
 #include <wx/image.h>
+#include <wx/panel.h>
 #include <wx/settings.h>
+#include <wx/statbmp.h>
+#include <wx/stattext.h>
 
+#include "gui_pump.h"
+#include "screenshot.h"
 #include "theme_colours.h"
 
 namespace Korvel::Theme
@@ -28,6 +35,8 @@ wxBitmap LineArt()
     wxBitmap bitmap(16, 16, 24);
     {
         wxMemoryDC dc(bitmap);
+        if (wxGraphicsContext* gc = dc.GetGraphicsContext())
+            gc->SetAntialiasMode(wxANTIALIAS_NONE);
         dc.SetBackground(wxBrush(transparent));
         dc.Clear();
         dc.SetPen(wxPen(*wxBLACK, 2));
@@ -108,6 +117,29 @@ TEST(ThemeColours, LineArtShowsOnTheToolbarAndItsDisabledFormLooksDisabled)
     const wxBitmap disabled = Disabled(shown);
     EXPECT_LT(std::abs(MeanVisibleLuminance(disabled) - faceLuminance),
               std::abs(MeanVisibleLuminance(shown) - faceLuminance));
+}
+
+// A small window in the theme of the run, kept as a screenshot to look at: a link on the window's
+// background, a selected and an unselected row, and a tool picture enabled and disabled.
+TEST(ThemeColours, AWindowInTheThemeIsShownAndKeptAsAScreenshot)
+{
+    auto* frame = new wxFrame(nullptr, wxID_ANY, "theme", wxDefaultPosition, wxSize(320, 140));
+    auto* panel = new wxPanel(frame);
+    auto* link = new wxStaticText(panel, wxID_ANY, "A link on the window", wxPoint(10, 10));
+    link->SetForegroundColour(LinkColour(panel->GetBackgroundColour()));
+    const SelectionColours selected = Selection(false, System(wxSYS_COLOUR_LISTBOX));
+    auto* row = new wxStaticText(panel, wxID_ANY, " A selected row without the focus ", wxPoint(10, 40));
+    row->SetBackgroundColour(selected.back);
+    row->SetForegroundColour(selected.text);
+    const wxBitmap art = Themed(LineArt());
+    new wxStaticBitmap(panel, wxID_ANY, art, wxPoint(10, 75));
+    new wxStaticBitmap(panel, wxID_ANY, Disabled(art), wxPoint(40, 75));
+    frame->Show();
+    Testing::PumpEvents();
+    EXPECT_EQ(link->GetForegroundColour(), System(wxSYS_COLOUR_HOTLIGHT));
+    EXPECT_TRUE(Testing::SaveScreenshot(*frame, Testing::ScreenshotPath(IsDark() ? "dark" : "light")));
+    frame->Destroy();
+    Testing::PumpEvents();
 }
 
 } // namespace
