@@ -7,6 +7,7 @@
 #include <wx/intl.h>
 #include <wx/listbox.h>
 #include <wx/mstream.h>
+#include <wx/settings.h>
 #include <wx/sizer.h>
 #include <wx/statbmp.h>
 #include <wx/stattext.h>
@@ -60,7 +61,8 @@ CAboutDlg::CAboutDlg(wxWindow* parent, const wxString& title, const wxPoint& pos
     : wxDialog(parent, wxID_ANY, title, position, size, wxDEFAULT_DIALOG_STYLE)
 {
     KV_ENTRY("Korvel::CAboutDlg::CAboutDlg");
-    SetBackgroundColour(*wxWHITE);
+    // The page of the box is the theme's window colour, under the theme's own text colour.
+    SetBackgroundColour(wxSystemSettings::GetColour(wxSYS_COLOUR_WINDOW));
     const wxFont nameFont(kNamePoints, wxFONTFAMILY_DEFAULT, wxFONTSTYLE_NORMAL, wxFONTWEIGHT_BOLD);
     const wxFont versionFont(kVersionPoints, wxFONTFAMILY_DEFAULT, wxFONTSTYLE_NORMAL, wxFONTWEIGHT_BOLD);
 
@@ -74,7 +76,7 @@ CAboutDlg::CAboutDlg(wxWindow* parent, const wxString& title, const wxPoint& pos
                                                { return wxGetTranslation(text).ToStdWstring(); }))
         lines.push_back(line);
     mLines = new wxListBox(this, wxID_ANY, wxDefaultPosition, wxDefaultSize, lines, wxBORDER_NONE);
-    mLines->SetBackgroundColour(*wxWHITE);
+    mLines->SetBackgroundColour(wxSystemSettings::GetColour(wxSYS_COLOUR_WINDOW));
     mLines->SetMinSize(wxSize(1, kListMinHeight));
 
     auto* link = new wxHyperlinkCtrl(this, wxID_ANY, _("License agreement"), wxEmptyString, wxDefaultPosition,

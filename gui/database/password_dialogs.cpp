@@ -94,17 +94,17 @@ wxEND_EVENT_TABLE()
     grid->Add(mFirst, 1, wxEXPAND | wxALIGN_CENTER_VERTICAL);
     grid->Add(new wxStaticText(this, wxID_ANY, Tr("Type it again") + ":"), 0, wxALIGN_CENTER_VERTICAL);
     grid->Add(mSecond, 1, wxEXPAND | wxALIGN_CENTER_VERTICAL);
-    top->Add(grid, 0, wxEXPAND | wxLEFT, 15);
+    top->Add(grid, 0, wxEXPAND | wxLEFT | wxRIGHT, 15);
 
     mBackup = new wxCheckBox(this, kBackupId, Tr("Create backup from the original database"));
     mBackup->SetValue(true);
-    top->Add(mBackup, 0, wxLEFT | wxTOP, 15);
+    top->Add(mBackup, 0, wxLEFT | wxRIGHT | wxTOP, 15);
     if (offerUnprotectedBackup)
     {
         // Without this choice the backup gets the new password as well.
         mUnprotectedBackup =
             new wxCheckBox(this, kUnprotectedBackupId, Tr("Keep the backup without a password"));
-        top->Add(mUnprotectedBackup, 0, wxLEFT | wxTOP, 15);
+        top->Add(mUnprotectedBackup, 0, wxLEFT | wxRIGHT | wxTOP, 15);
     }
 
     wxStaticText* note =
@@ -112,7 +112,8 @@ wxEND_EVENT_TABLE()
                          Tr("You will be prompted to save your changes. Then your database will be "
                             "closed, encrypted, and opened again with this password."));
     note->Wrap(450);
-    top->Add(note, 0, wxLEFT | wxTOP, 15);
+    // A margin on the right as on the left: the wrapped text would otherwise run up to the dialog's edge.
+    top->Add(note, 0, wxLEFT | wxRIGHT | wxTOP, 15);
 
     wxBoxSizer* buttons = new wxBoxSizer(wxHORIZONTAL);
     mShowButton = new wxButton(this, kShowPasswordId, Tr("Show the password"));

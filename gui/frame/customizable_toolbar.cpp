@@ -11,6 +11,7 @@
 #include "picture.h"
 #include "pictures/pictures.h"
 #include "settings.h"
+#include "theme_colours.h"
 
 namespace Korvel
 {
@@ -59,6 +60,9 @@ wxAuiToolBarItem* CCustomizableToolbar::AddTool(int id, const wxString& commandN
         return nullptr;
     mSeparatorLast = false;
     wxAuiToolBarItem* item = wxAuiToolBar::AddTool(id, label, bitmap, tooltip, kind);
+    // Made here rather than by the toolbar, whose own fades toward white and looks enabled on dark themes.
+    if (item && bitmap.IsOk())
+        item->SetDisabledBitmap(Theme::Disabled(bitmap));
     mTools.back().mShown = true;
     return item;
 }

@@ -8,6 +8,7 @@
 #include "command_table.h"
 #include "logger.h"
 #include "main_frame.h"
+#include "theme_colours.h"
 
 namespace Korvel
 {
@@ -147,7 +148,7 @@ wxBitmap CommandPicture(int id, int size)
     wxBitmap bitmap = wxArtProvider::GetBitmap(ArtOf(id), client, wxSize(size, size));
     if (!bitmap.IsOk())
         bitmap = PlainSquare(size);
-    return bitmap;
+    return Theme::Themed(bitmap);
 }
 
 wxIcon ProgramIcon()

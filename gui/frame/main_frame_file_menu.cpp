@@ -25,6 +25,7 @@
 #include "reindexer.h"
 #include "settings.h"
 #include "settings_helper.h"
+#include "start_folder.h"
 
 namespace Korvel
 {
@@ -199,10 +200,11 @@ void CKvMainFrame::OnMenu_File_New(wxCommandEvent&)
     KV_USRENTRY("Korvel::CKvMainFrame::OnMenu_File_New");
     if (!CloseDatabase())
         return;
-    wxFileDialog dialog(this, _("Create a new database"), wxString(), wxString(), _(kDatabaseWildcard),
-                        wxFD_SAVE | wxFD_OVERWRITE_PROMPT);
+    wxFileDialog dialog(this, _("Create a new database"), Shell::StartFolder(CSettings::Instance()),
+                        wxString(), _(kDatabaseWildcard), wxFD_SAVE | wxFD_OVERWRITE_PROMPT);
     const std::wstring path =
         dialog.ShowModal() == wxID_OK ? dialog.GetPath().ToStdWstring() : std::wstring();
+    Shell::RememberFolder(CSettings::Instance(), path);
     if (path.empty())
     {
         UpdateUI();
@@ -221,11 +223,12 @@ void CKvMainFrame::OnMenu_File_Open(wxCommandEvent&)
     KV_USRENTRY("Korvel::CKvMainFrame::OnMenu_File_Open");
     if (!CloseDatabase())
         return;
-    wxFileDialog dialog(this, _("Open a database"), wxString(), wxString(), _(kDatabaseWildcard),
-                        wxFD_OPEN | wxFD_FILE_MUST_EXIST);
+    wxFileDialog dialog(this, _("Open a database"), Shell::StartFolder(CSettings::Instance()), wxString(),
+                        _(kDatabaseWildcard), wxFD_OPEN | wxFD_FILE_MUST_EXIST);
     // Cancelled: the path is empty, nothing opens and the window is refreshed.
     const std::wstring path =
         dialog.ShowModal() == wxID_OK ? dialog.GetPath().ToStdWstring() : std::wstring();
+    Shell::RememberFolder(CSettings::Instance(), path);
     OpenDatabase(path, false);
 }
 

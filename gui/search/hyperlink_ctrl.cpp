@@ -3,6 +3,8 @@
 
 #include <wx/hyperlink.h>
 
+#include "theme_colours.h"
+
 namespace Korvel
 {
 
@@ -11,7 +13,8 @@ CHyperlinkCtrl::CHyperlinkCtrl(wxWindow* parent, const wxString& label, const wx
     : wxStaticText(parent, kId, label, pos, size, 0, name)
 {
     SetFont(GetFont().Underlined());
-    SetForegroundColour(wxColour(0, 0, 128));
+    // The theme's link colour, which reads on dark themes as on light ones.
+    SetForegroundColour(Theme::LinkColour(parent ? parent->GetBackgroundColour() : GetBackgroundColour()));
     SetCursor(wxCursor(wxCURSOR_HAND));
     Bind(wxEVT_LEFT_UP, &CHyperlinkCtrl::OnClick, this);
 }

@@ -3,6 +3,7 @@
 
 #include <wx/checkbox.h>
 #include <wx/dcmemory.h>
+#include <wx/graphics.h>
 #include <wx/hyperlink.h>
 #include <wx/intl.h>
 #include <wx/msgdlg.h>
@@ -30,12 +31,18 @@ namespace Korvel
 namespace
 {
 
+// The room a static box's frame leaves on each side of its caption.
+constexpr int kBoxCaptionInset = 10;
+
 // Binoculars, 48 x 48.
 wxBitmap BinocularsPicture()
 {
     wxBitmap bitmap(48, 48);
     {
         wxMemoryDC dc(bitmap);
+        // Whole pixels only: smoothed edges would blend with the masked ground and show as a coloured fringe.
+        if (wxGraphicsContext* gc = dc.GetGraphicsContext())
+            gc->SetAntialiasMode(wxANTIALIAS_NONE);
         dc.SetBackground(wxBrush(wxColour(255, 0, 255)));
         dc.Clear();
         dc.SetPen(wxPen(wxColour(30, 30, 30), 2));
@@ -117,6 +124,8 @@ wxEND_EVENT_TABLE()
     {
         auto* sizer = new wxStaticBoxSizer(wxVERTICAL, this, caption);
         wxWindow* owner = sizer->GetStaticBox();
+        // The box's width follows its check boxes alone; its caption, which the frame clips, may be wider.
+        sizer->SetMinSize(wxSize(owner->GetTextExtent(caption).x + 2 * kBoxCaptionInset, -1));
         a = new wxCheckBox(owner, ida, ta);
         b = new wxCheckBox(owner, idb, tb);
         c = new wxCheckBox(owner, idc, tc);

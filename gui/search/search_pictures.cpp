@@ -4,7 +4,10 @@
 #include <cmath>
 
 #include <wx/dcmemory.h>
+#include <wx/graphics.h>
 #include <wx/image.h>
+
+#include "theme_colours.h"
 
 namespace Korvel
 {
@@ -35,6 +38,9 @@ wxBitmap MakeSearchPicture(SearchPicture which)
     {
         wxMemoryDC dc(bitmap);
         const wxColour ground(255, 0, 255);
+        // Whole pixels only: smoothed edges would blend with the masked ground and show as a coloured fringe.
+        if (wxGraphicsContext* gc = dc.GetGraphicsContext())
+            gc->SetAntialiasMode(wxANTIALIAS_NONE);
         dc.SetBackground(wxBrush(ground));
         dc.Clear();
         switch (which)
@@ -73,7 +79,7 @@ wxBitmap MakeSearchPicture(SearchPicture which)
         }
     }
     bitmap.SetMask(new wxMask(bitmap, wxColour(255, 0, 255)));
-    return bitmap;
+    return Theme::Themed(bitmap);
 }
 
 wxBitmap MakeBinocularsPicture()

@@ -63,6 +63,20 @@ ISearchHost*& SearchHostSlot()
     return host;
 }
 
+// What the caption names: the query's text; a query without one, such as the recycle bin's (live and
+// other statuses left out), by the items it finds, so that the caption never reads a bare count.
+wxString DescriptionOf(const ISearchCondition* query)
+{
+    const std::wstring text = GetFullTextSearchQueryFrom(query);
+    if (!text.empty())
+        return text;
+    const auto* compound = dynamic_cast<const CCompoundCondition*>(query);
+    if (!compound || compound->GetOperands().size() != 1)
+        return wxString();
+    const auto* status = dynamic_cast<const CItemStatusCondition*>(compound->GetOperands().front());
+    return status && status->GetStatus() == Item::DELETED ? _("Recycle bin") : wxString();
+}
+
 } // namespace
 
 ISearchHost* GetSearchHost()
@@ -182,7 +196,7 @@ void CSearchResultFrame::DoSearch(int opt)
         return;
     }
     wxBusyCursor busy;
-    const wxString description = GetFullTextSearchQueryFrom(mCurrentQuery);
+    const wxString description = DescriptionOf(mCurrentQuery);
     KV_LOG(LOG_DETAIL) << L"desc=" << description.ToStdWstring();
     mCaption->SetLabel(description);
     mCaption->Refresh();
@@ -209,7 +223,7 @@ void CSearchResultFrame::DoSearch(int opt)
     mResultsList->Freeze();
     mResultsList->ClearItems();
     mHitCount = items.size();
-    mCaption->SetLabel(wxString::Format("(%d) %s", static_cast<int>(items.size()), mCaption->GetLabel()));
+    mCaption->SetLabel(PageCaption(items.size(), mCaption->GetLabel().ToStdWstring()));
     if (items.empty())
     {
         KV_LOG(LOG_DETAIL) << "Empty search results\n";

@@ -35,4 +35,10 @@ SearchDlgCheck CheckSearchOptions(const SearchParams& params)
     return SearchDlgCheck::Accepted;
 }
 
+std::wstring PageCaption(size_t hits, const std::wstring& description)
+{
+    const std::wstring count = L"(" + std::to_wstring(hits) + L")";
+    return description.empty() ? count : count + L" " + description;
+}
+
 } // namespace Korvel

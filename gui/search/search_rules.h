@@ -2,6 +2,7 @@
 // and which check of the search dialog refuses its OK.
 #pragma once
 
+#include <cstddef>
 #include <string>
 
 namespace Korvel
@@ -38,5 +39,9 @@ enum class SearchDlgCheck
 };
 
 SearchDlgCheck CheckSearchOptions(const SearchParams& params);
+
+// The caption of a result page after a search: the number of hits, then what was searched ("(3) budget");
+// the count alone when the query has no description.
+std::wstring PageCaption(size_t hits, const std::wstring& description);
 
 } // namespace Korvel

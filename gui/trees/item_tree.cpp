@@ -3,6 +3,7 @@
 
 #include <wx/bitmap.h>
 #include <wx/dcmemory.h>
+#include <wx/graphics.h>
 #include <wx/imaglist.h>
 #include <wx/intl.h>
 #include <wx/log.h>
@@ -20,6 +21,7 @@
 #include "plugin_manager.h"
 #include "settings.h"
 #include "storix/result_info.h"
+#include "theme_colours.h"
 
 namespace Korvel
 {
@@ -60,6 +62,9 @@ wxBitmap DrawBuiltInImage(int index)
 {
     wxBitmap bmp(16, 16);
     wxMemoryDC dc(bmp);
+    // Whole pixels only: smoothed edges would blend with the masked white and show as a fringe.
+    if (wxGraphicsContext* gc = dc.GetGraphicsContext())
+        gc->SetAntialiasMode(wxANTIALIAS_NONE);
     dc.SetBackground(*wxWHITE_BRUSH);
     dc.Clear();
     const wxColour grey(110, 110, 110);
@@ -111,7 +116,8 @@ wxBitmap DrawBuiltInImage(int index)
     }
     dc.SelectObject(wxNullBitmap);
     bmp.SetMask(new wxMask(bmp, *wxWHITE));
-    return bmp;
+    // The black cross would vanish on a dark list.
+    return Theme::Themed(bmp);
 }
 
 // The picture of a database icon; an icon that does not decode gives an image that is not ok.

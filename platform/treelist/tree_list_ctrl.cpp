@@ -17,6 +17,7 @@
 #include <wx/timer.h>
 
 #include "row_geometry.h"
+#include "theme_colours.h"
 #include "tree_columns.h"
 #include "tree_nodes.h"
 #include "visible_rows.h"
@@ -898,11 +899,12 @@ void RowsWindow::PaintRow(wxDC& dc, TreeNode* node, int y, int rowWidth,
                                                : wxSystemSettings::GetColour(wxSYS_COLOUR_WINDOWTEXT);
     if (node->selected)
     {
-        dc.SetBrush(
-            wxBrush(wxSystemSettings::GetColour(focused ? wxSYS_COLOUR_HIGHLIGHT : wxSYS_COLOUR_BTNSHADOW)));
+        // The theme's, and visible without the focus too: dark themes' shadow nearly matches the list.
+        const Theme::SelectionColours selection = Theme::Selection(focused, GetBackgroundColour());
+        dc.SetBrush(wxBrush(selection.back));
         dc.SetPen(*wxTRANSPARENT_PEN);
         dc.DrawRectangle(rowRect);
-        textColour = wxSystemSettings::GetColour(focused ? wxSYS_COLOUR_HIGHLIGHTTEXT : wxSYS_COLOUR_BTNTEXT);
+        textColour = selection.text;
     }
     else if (node->backColour.set)
     {
@@ -1010,8 +1012,8 @@ void RowsWindow::PaintReferenceMark(wxDC& dc, int x, int y, int imageHeight)
     // A small bent arrow in a white box over the image's lower left corner.
     const int size = 8;
     const int top = y + std::max(imageHeight - size, 0);
-    dc.SetPen(*wxBLACK_PEN);
-    dc.SetBrush(*wxWHITE_BRUSH);
+    dc.SetPen(wxPen(wxSystemSettings::GetColour(wxSYS_COLOUR_WINDOWTEXT)));
+    dc.SetBrush(wxBrush(wxSystemSettings::GetColour(wxSYS_COLOUR_WINDOW)));
     dc.DrawRectangle(x, top, size, size);
     dc.DrawLine(x + 2, top + size - 2, x + 2, top + 3);
     dc.DrawLine(x + 2, top + 3, x + size - 2, top + 3);

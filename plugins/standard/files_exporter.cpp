@@ -22,6 +22,7 @@
 #include "module_pictures.h"
 #include "pictures/import_export_pictures.h"
 #include "standard_types.h"
+#include "start_folder.h"
 #include "text_mode_file.h"
 #include "utf.h"
 
@@ -151,7 +152,8 @@ wxString CreateFolder(const wxString& base, const wxString& desiredName)
 
 CFilesExporter::CFilesExporter(IExporterInitStruct* init)
     : mParentWindow(init ? init->GetParentWindow() : nullptr), mItemIds(init ? init->GetItemIds() : nullptr),
-      mHelper(init)
+      mHelper(init),
+      mSettings(init && init->GetApplication() ? init->GetApplication()->GetSettings() : nullptr)
 {
     KV_ENTRY("Korvel::CFilesExporter::CFilesExporter");
 }
@@ -168,10 +170,12 @@ Result CFilesExporter::Export(void* param)
     wxString folder;
     {
         wxDirDialog chooser(mParentWindow,
-                            Tr("Please choose the folder that you want the items to be exported to."));
+                            Tr("Please choose the folder that you want the items to be exported to."),
+                            Shell::StartFolder(mSettings));
         if (chooser.ShowModal() != wxID_OK)
             return Result(RESULT_OK);
         folder = chooser.GetPath();
+        Shell::RememberFolder(mSettings, folder.ToStdWstring(), true);
     }
     int32_t statusMask = 1;
     {

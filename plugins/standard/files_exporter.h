@@ -30,6 +30,7 @@ namespace Korvel
 {
 
 class IExporterInitStruct;
+class ISettings;
 
 // The progress of a folder export; Cancel only raises the flag, which the export reads before its next
 // item. Every other window is disabled while it exists.
@@ -102,6 +103,7 @@ private:
     wxWindow* mParentWindow;
     const std::vector<uint32_t>* mItemIds;
     CExporterHelper mHelper;
+    ISettings* mSettings; // the host's, for the chooser's start folder; may be null
     CProgressDialog_Exp* mProgress = nullptr;
     int32_t mStatusMask = 1;
     uint32_t mAll = 0;

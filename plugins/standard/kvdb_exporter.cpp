@@ -19,6 +19,7 @@
 #include "logger.h"
 #include "module_pictures.h"
 #include "pictures/import_export_pictures.h"
+#include "start_folder.h"
 
 namespace Korvel
 {
@@ -168,12 +169,14 @@ Result CKvDbExporter::Export(void* param)
         return Result(ERR_POINTER);
     wxString path;
     {
-        wxFileDialog chooser(mParentWindow, Tr("Export branch to new Calvanet database"), wxString(),
-                             wxString(), Tr("Calvanet database (*.kvd)|*.kvd"),
+        ISettings* settings = mApplication ? mApplication->GetSettings() : nullptr;
+        wxFileDialog chooser(mParentWindow, Tr("Export branch to new Calvanet database"),
+                             Shell::StartFolder(settings), wxString(), Tr("Calvanet database (*.kvd)|*.kvd"),
                              wxFD_SAVE | wxFD_OVERWRITE_PROMPT);
         if (chooser.ShowModal() != wxID_OK)
             return Result(RESULT_OK);
         path = chooser.GetPath();
+        Shell::RememberFolder(settings, path.ToStdWstring());
     }
     if (path.empty())
     {

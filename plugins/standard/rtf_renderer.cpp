@@ -25,7 +25,9 @@
 #include "launcher.h"
 #include "logger.h"
 #include "rtf_ctrl.h"
+#include "start_folder.h"
 #include "text_renderer_pictures.h"
+#include "theme_colours.h"
 
 namespace Korvel
 {
@@ -91,7 +93,9 @@ void AddTools(wxAuiToolBar& toolbar, const Tool* tools, size_t count)
             toolbar.AddSeparator();
         else
             toolbar.AddTool(tool.command, wxGetTranslation(tool.label), TextToolPicture(tool.command),
-                            wxGetTranslation(tool.tip), tool.check ? wxITEM_CHECK : wxITEM_NORMAL);
+                            Theme::Disabled(TextToolPicture(tool.command)),
+                            tool.check ? wxITEM_CHECK : wxITEM_NORMAL, wxGetTranslation(tool.tip),
+                            wxEmptyString, nullptr);
     }
 }
 
@@ -185,10 +189,14 @@ void CRtfRenderer::TryCreateToolbar()
     KV_LOG(LOG_DETAIL) << "Creating toolbar now";
     mFontCombo = new wxComboBox(mMainToolbar, CMD_FONT_COMBO, wxString(), wxDefaultPosition, wxDefaultSize, 0,
                                 nullptr, wxCB_SORT | wxTE_PROCESS_ENTER);
-    mMainToolbar->AddControl(mFontCombo);
-    mSizeCombo = new wxComboBox(mMainToolbar, CMD_SIZE_COMBO, wxString(), wxDefaultPosition, wxSize(44, -1),
-                                0, nullptr, wxTE_PROCESS_ENTER);
-    mMainToolbar->AddControl(mSizeCombo);
+    // Named, as every tool is: by a tool tip, and in the toolbar's overflow menu.
+    mFontCombo->SetToolTip(_("Font"));
+    mMainToolbar->AddControl(mFontCombo, _("Font"));
+    // The toolkit's own width: its entry beside the drop-down button shows no text when squeezed below it.
+    mSizeCombo = new wxComboBox(mMainToolbar, CMD_SIZE_COMBO, wxString(), wxDefaultPosition, wxDefaultSize, 0,
+                                nullptr, wxTE_PROCESS_ENTER);
+    mSizeCombo->SetToolTip(_("Font size"));
+    mMainToolbar->AddControl(mSizeCombo, _("Font size"));
     AddTools(*mMainToolbar, kFormatTools, WXSIZEOF(kFormatTools));
     AddTools(mSecondToolbar ? *mSecondToolbar : *mMainToolbar, kTargetTools, WXSIZEOF(kTargetTools));
     FillCombos();
@@ -536,13 +544,14 @@ void CRtfRenderer::OnUrlClick(wxTextUrlEvent& event)
 void CRtfRenderer::InsertPic()
 {
     KV_ENTRY("Korvel::CRtfRenderer::InsertPic");
-    wxFileDialog dialog(this, _("Insert an image"), wxString(), wxString(),
+    wxFileDialog dialog(this, _("Insert an image"), Shell::StartFolder(mSettings), wxString(),
                         wxS("16x16 ") + _("Image file") +
                             wxS("|*.bmp;*.png;*.jpg;*.gif;*.pcx;*.pnm;*.tif;*.tga;*.iff;*.xpm;*.ico;*.cur"),
                         wxFD_OPEN | wxFD_FILE_MUST_EXIST);
     if (dialog.ShowModal() != wxID_OK || dialog.GetPath().empty())
         return;
     const wxString path = dialog.GetPath();
+    Shell::RememberFolder(mSettings, path.ToStdWstring());
     const wxString failed = _("Could not insert the image.");
     auto error = [&](const wxString& reason)
     {
@@ -590,7 +599,7 @@ void CRtfRenderer::InsertPic()
 void CRtfRenderer::Export()
 {
     KV_ENTRY("Korvel::CRtfRenderer::Export");
-    wxFileDialog dialog(this, _("Export item as RTF file"), wxString(), wxString(),
+    wxFileDialog dialog(this, _("Export item as RTF file"), Shell::StartFolder(mSettings), wxString(),
                         wxS("Rich text format (*.rtf)|*.rtf"), wxFD_SAVE | wxFD_OVERWRITE_PROMPT);
     if (dialog.ShowModal() != wxID_OK)
         return;
@@ -599,6 +608,7 @@ void CRtfRenderer::Export()
         wxMessageBox(_("Could not open file."), _("Error"), wxOK | wxICON_ERROR, this);
         return;
     }
+    Shell::RememberFolder(mSettings, dialog.GetPath().ToStdWstring());
     const Result exported = mDocument.Export(dialog.GetPath());
     if (!IsError(exported))
         return;

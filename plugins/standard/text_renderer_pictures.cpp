@@ -7,6 +7,7 @@
 #include <wx/font.h>
 
 #include "text_renderer_rules.h"
+#include "theme_colours.h"
 
 namespace Korvel
 {
@@ -193,7 +194,8 @@ const wxBitmap& TextToolPicture(int command)
         Draw(dc, command, height);
     }
     bitmap.SetMask(new wxMask(bitmap, kTransparent));
-    return pictures.emplace(command, bitmap).first->second;
+    // Black strokes vanish on a dark toolbar: the theme's form of the picture is kept.
+    return pictures.emplace(command, Theme::Themed(bitmap)).first->second;
 }
 
 } // namespace Korvel

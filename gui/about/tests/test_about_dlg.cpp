@@ -6,6 +6,7 @@
 
 #include <wx/hyperlink.h>
 #include <wx/listbox.h>
+#include <wx/settings.h>
 
 #include "fixture_ids.h"
 #include "kv_app.h"
@@ -73,6 +74,13 @@ TEST_F(AboutDlgTest, WithoutModulesOnlyTheModuleHeaderRemains)
     CAboutDlg dialog(nullptr, "About...");
 
     EXPECT_EQ(ModuleLines(Lines(dialog)), (std::vector<std::wstring>{L"***** Plugin modules: *****", L""}));
+}
+
+TEST_F(AboutDlgTest, ThePageIsTheThemesWindowColourNotAFixedWhite)
+{
+    CAboutDlg dialog(nullptr, "About...");
+    EXPECT_EQ(dialog.GetBackgroundColour(), wxSystemSettings::GetColour(wxSYS_COLOUR_WINDOW));
+    EXPECT_EQ(dialog.GetLinesList()->GetBackgroundColour(), wxSystemSettings::GetColour(wxSYS_COLOUR_WINDOW));
 }
 
 TEST_F(AboutDlgTest, TheLinkOpensTheLicenceAgreementOfTheProgramsFolder)

@@ -141,6 +141,21 @@ TEST_F(CustomizableToolbarTest, AFreshInstallationShowsTheDefaultToolsAndTheDial
     EXPECT_EQ(Stored("Fresh bar", "A"), -1) << "nothing is written until OK";
 }
 
+TEST_F(CustomizableToolbarTest, EveryToolHasADisabledPictureFadedTowardTheBar)
+{
+    CCustomizableToolbar* toolbar = Make("Disabled pictures");
+    wxAuiToolBarItem* item = toolbar->FindTool(1);
+    ASSERT_NE(item, nullptr);
+    ASSERT_TRUE(item->GetDisabledBitmapBundle().IsOk()) << "the toolbar's own would fade toward white";
+    const wxImage normal = item->GetBitmapFor(toolbar).ConvertToImage();
+    const wxImage disabled = item->GetDisabledBitmapFor(toolbar).ConvertToImage();
+    ASSERT_EQ(disabled.GetSize(), normal.GetSize());
+    EXPECT_NE(std::string(reinterpret_cast<const char*>(disabled.GetData()),
+                          disabled.GetWidth() * disabled.GetHeight() * 3),
+              std::string(reinterpret_cast<const char*>(normal.GetData()),
+                          normal.GetWidth() * normal.GetHeight() * 3));
+}
+
 TEST_F(CustomizableToolbarTest, TheChoiceIsStoredForEveryRowAndTheBarRebuiltFromIt)
 {
     CCustomizableToolbar* toolbar = Make("Stored bar");

@@ -6,9 +6,12 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdlib>
+#include <functional>
 
 #include <wx/filedlg.h>
 #include <wx/menu.h>
@@ -22,7 +25,9 @@
 #include "kv_app.h"
 #include "password_dialogs.h"
 #include "plugin_manager.h"
+#include "settings.h"
 #include "settings_helper.h"
+#include "start_folder.h"
 #include "temp_dir.h"
 
 namespace Korvel
@@ -121,6 +126,39 @@ TEST_F(FileMenuTest, OneDatabaseHasOneRecentEntryWhateverItsSpelling)
     EXPECT_EQ(recent.back(), path);
     // another file whose name differs only in case is another database
     EXPECT_EQ(std::count(recent.begin(), recent.end(), other), 1);
+}
+
+// The directory the next database chooser opens in, cancelled.
+wxString ChooserFolder(const std::function<void()>& command)
+{
+    wxString folder;
+    DialogScript script;
+    script.Interact<wxFileDialog>(
+        [&](wxFileDialog& d)
+        {
+            folder = d.GetDirectory();
+            d.EndModal(wxID_CANCEL);
+        });
+    command();
+    return folder;
+}
+
+TEST_F(FileMenuTest, ChoosersOpenInTheHomeFirstThenInTheFolderOfTheLastChoice)
+{
+    CSettings::Instance()->DeleteKey(Shell::kLastFolderKey);
+    const std::string saved = getenv("HOME") ? getenv("HOME") : "";
+    ASSERT_EQ(mkdir(mDir.File("home").c_str(), 0700), 0);
+    ASSERT_EQ(mkdir(mDir.File("notes").c_str(), 0700), 0);
+    setenv("HOME", mDir.File("home").c_str(), 1);
+    EXPECT_EQ(ChooserFolder([&] { Command(ID_NEW_DATABASE); }), mDir.WFile("home"))
+        << "not the program's folder";
+    EXPECT_EQ(ChooserFolder([&] { Command(ID_OPEN_DATABASE); }), mDir.WFile("home"));
+    OpenThroughChooser(MakeDatabase("notes/a.kvd"));
+    ASSERT_TRUE(gDb.IsDatabaseOpened());
+    EXPECT_EQ(ChooserFolder([&] { Command(ID_OPEN_DATABASE); }), mDir.WFile("notes"));
+    EXPECT_EQ(ChooserFolder([&] { Command(ID_NEW_DATABASE); }), mDir.WFile("notes"));
+    setenv("HOME", saved.c_str(), 1);
+    CSettings::Instance()->DeleteKey(Shell::kLastFolderKey);
 }
 
 TEST_F(FileMenuTest, CancellingTheChooserLeavesNoDatabaseOpen)

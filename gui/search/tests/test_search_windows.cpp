@@ -14,11 +14,13 @@
 #include <wx/frame.h>
 #include <wx/hyperlink.h>
 #include <wx/image.h>
+#include <wx/settings.h>
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
 
 #include "dialog_script.h"
 #include "gui_pump.h"
+#include "hyperlink_ctrl.h"
 #include "kv_app.h"
 #include "path_dlg.h"
 #include "search_dlg.h"
@@ -124,12 +126,18 @@ TEST_F(SearchWindowsTest, HitsAreListedFlatWithTheirCountInTheCaption)
     EXPECT_TRUE(mPage->GetResultsList()->IsShown());
     EXPECT_FALSE(mPage->GetNoResultsText()->IsShown());
 
-    // A query without a text condition has no description.
-    auto* statusOnly = new CCompoundCondition(CCompoundCondition::AND);
-    statusOnly->Append(new CItemStatusCondition(2));
-    mPage->DoSearch(statusOnly, 0);
+    // The recycle bin's query has no text: the caption names what it finds instead.
+    auto* recycleBin = new CCompoundCondition(CCompoundCondition::AND);
+    recycleBin->Append(new CItemStatusCondition(2));
+    mPage->DoSearch(recycleBin, 0);
     EXPECT_EQ(HitSet(), (std::set<std::string>{"E"}));
-    EXPECT_EQ(mPage->GetCaption()->GetLabel(), "(1) ");
+    EXPECT_EQ(mPage->GetCaption()->GetLabel(), "(1) Recycle bin");
+
+    // Any other query without text shows the count alone.
+    auto* liveAndDeleted = new CCompoundCondition(CCompoundCondition::AND);
+    liveAndDeleted->Append(new CItemStatusCondition(3));
+    mPage->DoSearch(liveAndDeleted, 0);
+    EXPECT_EQ(mPage->GetCaption()->GetLabel(), wxString::Format("(%d)", static_cast<int>(Hits().size())));
 }
 
 TEST_F(SearchWindowsTest, AnEmptyResultShowsTheNoticeUnlessThePageWasRestored)
@@ -356,6 +364,10 @@ TEST_F(SearchWindowsTest, TheSearchDialogShowsTheWholeDatabaseAndItsHelpOnce)
     CSearchDlg dialog(mFrame, "Search...", &params);
     EXPECT_EQ(dialog.GetBranchLabel()->GetLabel(), "Searching entire database.");
     EXPECT_EQ(dialog.GetKeyText(999999).substr(0, 7), "Error: ");
+    // The branch link is in the theme's link colour, not a fixed navy that vanishes on dark themes.
+    wxWindow* chooseBranch = dialog.FindWindow(CHyperlinkCtrl::kId);
+    ASSERT_NE(chooseBranch, nullptr);
+    EXPECT_EQ(chooseBranch->GetForegroundColour(), wxSystemSettings::GetColour(wxSYS_COLOUR_HOTLIGHT));
     wxHyperlinkEvent click(dialog.GetHelpLink(), CSearchDlg::ID_HELP_LINK, wxString());
     dialog.GetHelpLink()->GetEventHandler()->ProcessEvent(click);
     EXPECT_TRUE(dialog.GetHelpText()->IsShown());

@@ -18,6 +18,7 @@
 #include "dialog_script.h"
 #include "gui_pump.h"
 #include "kv_link.h"
+#include "label_fit.h"
 #include "rtf_ctrl.h"
 #include "rtf_document.h"
 #include "rtf_links.h"
@@ -273,6 +274,21 @@ INSTANTIATE_TEST_SUITE_P(
 
 // Missing input on OK names what is missing and keeps the dialog open with the input; a later valid OK
 // still makes the link.
+TEST_F(HyperlinkDialogTest, EveryTextFitsItsControl)
+{
+    std::vector<std::string> cutOff;
+    DialogScript script;
+    script.Interact<CHyperlinkDlg>(
+        [&](CHyperlinkDlg& dialog)
+        {
+            cutOff = LabelsCutOff(dialog);
+            PressButton(dialog, wxID_CANCEL);
+        });
+    ctrl->SetSelection(4, 8);
+    ctrl->ShowLinkDialog();
+    EXPECT_TRUE(cutOff.empty()) << (cutOff.empty() ? std::string() : cutOff.front());
+}
+
 TEST_F(HyperlinkDialogTest, MissingInputKeepsTheDialogOpen)
 {
     DialogScript script;

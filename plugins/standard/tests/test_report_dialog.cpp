@@ -7,7 +7,9 @@
 
 #include "dialog_script.h"
 #include "helper_base.h"
+#include "gui_pump.h"
 #include "import_export_test_env.h"
+#include "label_fit.h"
 #include "recording_launcher.h"
 #include "registry_store.h"
 #include "report_dialog.h"
@@ -86,6 +88,16 @@ TEST_F(ReportDialogTest, FailedFilesAreAlwaysShownWithTheirReasonAndNoAdvice)
     Tick(true);
     for (int mode = 0; mode <= 4; ++mode)
         EXPECT_FALSE(Stored(mode)) << mode;
+}
+
+TEST_F(ReportDialogTest, EveryTextFitsItsControl)
+{
+    ASSERT_TRUE(mReport->Init(Entries({{"photo.jpg", RESULT_OK}}), Entries({{"b.txt", ERR_FILE_READ}})));
+    mReport->Show();
+    PumpEvents();
+    const std::vector<std::string> cutOff = LabelsCutOff(*mReport);
+    EXPECT_TRUE(cutOff.empty()) << (cutOff.empty() ? std::string() : cutOff.front());
+    mReport->Hide();
 }
 
 TEST_F(ReportDialogTest, GenericAdviceTurnedOffSkipsTheDialog)

@@ -13,6 +13,8 @@
 
 #include <gtest/gtest.h>
 
+#include <wx/tooltip.h>
+
 #include <wx/aui/auibar.h>
 #include <wx/clipbrd.h>
 #include <wx/combobox.h>
@@ -544,6 +546,35 @@ TEST_F(TextViewTest, TheRichToolbarComesOnTheSecondIdleEventAndFollowsTheSelecti
     EXPECT_FALSE(view->GetMainToolbar()->GetToolToggled(CMD_BOLD));
     EXPECT_TRUE(view->GetMainToolbar()->GetToolToggled(CMD_ALIGN_CENTER));
     EXPECT_FALSE(view->GetMainToolbar()->GetToolToggled(CMD_ALIGN_LEFT));
+    view->Delete();
+}
+
+TEST_F(TextViewTest, TheSizeBoxShowsTheSizeAtTheCaretWithRoomForIt)
+{
+    auto* view = Open<CRtfRenderer>(RichItem("{\\rtf1\\ansi plain {\\fs40 big}}"));
+    BuildToolbar(*view);
+    CRtfCtrl* ctrl = view->GetControl();
+    wxComboBox* box = view->GetSizeCombo();
+    ctrl->SetInsertionPoint(8);
+    view->UpdateToolStates();
+    EXPECT_EQ(box->GetValue(), "20");
+    ctrl->SetInsertionPoint(2);
+    view->UpdateToolStates();
+    EXPECT_EQ(box->GetValue(), "12") << "the document's default size";
+    // The box leaves its text room beside the drop-down button: a box squeezed below the toolkit's
+    // least width shows no text at all.
+    auto* probe = new wxComboBox(view->GetMainToolbar(), wxID_ANY, "88");
+    EXPECT_GE(box->GetSize().x, probe->GetBestSize().x);
+    probe->Destroy();
+    // Both boxes are named like the tools beside them.
+    for (wxComboBox* named : {view->GetFontCombo(), box})
+    {
+        ASSERT_NE(named->GetToolTip(), nullptr);
+        EXPECT_FALSE(named->GetToolTip()->GetTip().empty());
+        wxAuiToolBarItem* tool = view->GetMainToolbar()->FindTool(named->GetId());
+        ASSERT_NE(tool, nullptr);
+        EXPECT_EQ(tool->GetLabel(), named->GetToolTip()->GetTip());
+    }
     view->Delete();
 }
 

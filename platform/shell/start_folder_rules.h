@@ -1,0 +1,21 @@
+// Where a file or folder chooser opens, without the file system: the folder the user last chose in, else
+// the user's home. The working directory is the program's own folder, where no user file belongs, so a
+// chooser is never left to open there.
+#pragma once
+
+#include <string>
+
+namespace Korvel::Shell
+{
+
+// The one setting that every chooser of the program shares: the folder of the user's last choice.
+inline constexpr const wchar_t* kLastFolderKey = L"LastFolder";
+
+// lastFolder: the remembered folder (empty when none); lastIsFolder: whether it still is a folder.
+std::wstring ChooseStartFolder(const std::wstring& lastFolder, bool lastIsFolder, const std::wstring& home);
+
+// The folder to remember after a chooser accepted chosen: a folder chooser's folder itself, else the
+// folder that holds the chosen file; empty (remember nothing) for an empty or relative choice.
+std::wstring FolderToRemember(const std::wstring& chosen, bool chosenIsFolder);
+
+} // namespace Korvel::Shell

@@ -1,0 +1,108 @@
+// Choosers open in the folder of the user's last choice while it is still a folder, else in the home,
+// never in the working directory (the program's folder).
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <map>
+#include <string>
+
+#include "i_settings.h"
+#include "start_folder.h"
+#include "temp_dir.h"
+
+using namespace Korvel::Shell;
+
+namespace
+{
+
+struct StartCase
+{
+    const wchar_t* last;
+    bool lastIsFolder;
+    const wchar_t* expected;
+};
+
+class StartFolderChoice : public ::testing::TestWithParam<StartCase>
+{
+};
+
+TEST_P(StartFolderChoice, IsTheLastFolderWhileItIsOneElseTheHome)
+{
+    EXPECT_EQ(ChooseStartFolder(GetParam().last, GetParam().lastIsFolder, L"/home/ann"), GetParam().expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, StartFolderChoice,
+                         ::testing::Values(StartCase{L"", false, L"/home/ann"},
+                                           StartCase{L"/data/notes", true, L"/data/notes"},
+                                           StartCase{L"/data/gone", false, L"/home/ann"},
+                                           StartCase{L"notes", true, L"/home/ann"},
+                                           StartCase{L"/", true, L"/"}));
+
+struct RememberCase
+{
+    const wchar_t* chosen;
+    bool isFolder;
+    const wchar_t* expected;
+};
+
+class RememberedFolder : public ::testing::TestWithParam<RememberCase>
+{
+};
+
+TEST_P(RememberedFolder, IsTheChosenFilesFolderOrTheChosenFolder)
+{
+    EXPECT_EQ(FolderToRemember(GetParam().chosen, GetParam().isFolder), GetParam().expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, RememberedFolder,
+                         ::testing::Values(RememberCase{L"/data/notes/a.kvd", false, L"/data/notes"},
+                                           RememberCase{L"/a.kvd", false, L"/"},
+                                           RememberCase{L"/data/out/", true, L"/data/out"},
+                                           RememberCase{L"/data/\u00e4 b", true, L"/data/\u00e4 b"},
+                                           RememberCase{L"a.kvd", false, L""},
+                                           RememberCase{L"", false, L""}));
+
+class MemorySettings : public Korvel::ISettings
+{
+public:
+    void RegisterListener(Korvel::ISettingListener*) override {}
+    void UnregisterListener(Korvel::ISettingListener*) override {}
+    long ReadLong(const std::wstring&, long d) override { return d; }
+    std::wstring ReadString(const std::wstring& key, const std::wstring& d) override
+    {
+        const auto i = mValues.find(key);
+        return i == mValues.end() ? d : i->second;
+    }
+    bool WriteLong(const std::wstring&, long) override { return true; }
+    bool WriteString(const std::wstring& key, const std::wstring& value) override
+    {
+        mValues[key] = value;
+        return true;
+    }
+    bool DeleteKey(const std::wstring& key) override { return mValues.erase(key) > 0; }
+    std::map<std::wstring, std::wstring> mValues;
+};
+
+} // namespace
+
+TEST(StartFolder, FollowsTheRememberedFolderUntilItIsGone)
+{
+    Korvel::Testing::TempDir dir;
+    const std::string home = dir.File("home");
+    ASSERT_EQ(system(("mkdir -p '" + home + "' '" + dir.File("notes \u00e4") + "'").c_str()), 0);
+    const char* oldHome = std::getenv("HOME");
+    const std::string saved = oldHome ? oldHome : "";
+    setenv("HOME", home.c_str(), 1);
+    MemorySettings settings;
+    EXPECT_EQ(StartFolder(&settings), dir.WFile("home")) << "a first run opens the home";
+    EXPECT_EQ(StartFolder(nullptr), dir.WFile("home"));
+    RememberFolder(&settings, dir.WFile("notes \u00e4") + L"/a.kvd");
+    EXPECT_EQ(settings.mValues[kLastFolderKey], dir.WFile("notes \u00e4"));
+    EXPECT_EQ(StartFolder(&settings), dir.WFile("notes \u00e4"));
+    ASSERT_EQ(system(("rmdir '" + dir.File("notes \u00e4") + "'").c_str()), 0);
+    EXPECT_EQ(StartFolder(&settings), dir.WFile("home")) << "a removed folder falls back to the home";
+    if (oldHome)
+        setenv("HOME", saved.c_str(), 1);
+    else
+        unsetenv("HOME");
+}
