@@ -2,8 +2,6 @@
 #include "search_dlg.h"
 
 #include <wx/checkbox.h>
-#include <wx/dcmemory.h>
-#include <wx/graphics.h>
 #include <wx/hyperlink.h>
 #include <wx/intl.h>
 #include <wx/msgdlg.h>
@@ -23,6 +21,7 @@
 #include "search_params.h"
 #include "search_rules.h"
 #include "storix/db_backend.h"
+#include "search_pictures.h"
 #include "tree_pane.h"
 
 namespace Korvel
@@ -33,30 +32,6 @@ namespace
 
 // The room a static box's frame leaves on each side of its caption.
 constexpr int kBoxCaptionInset = 10;
-
-// Binoculars, 48 x 48.
-wxBitmap BinocularsPicture()
-{
-    wxBitmap bitmap(48, 48);
-    {
-        wxMemoryDC dc(bitmap);
-        // Whole pixels only: smoothed edges would blend with the masked ground and show as a coloured fringe.
-        if (wxGraphicsContext* gc = dc.GetGraphicsContext())
-            gc->SetAntialiasMode(wxANTIALIAS_NONE);
-        dc.SetBackground(wxBrush(wxColour(255, 0, 255)));
-        dc.Clear();
-        dc.SetPen(wxPen(wxColour(30, 30, 30), 2));
-        dc.SetBrush(wxBrush(wxColour(70, 90, 120)));
-        dc.DrawRoundedRectangle(6, 10, 14, 26, 4);
-        dc.DrawRoundedRectangle(28, 10, 14, 26, 4);
-        dc.DrawRectangle(20, 16, 8, 8);
-        dc.SetBrush(wxBrush(wxColour(170, 210, 240)));
-        dc.DrawCircle(13, 34, 7);
-        dc.DrawCircle(35, 34, 7);
-    }
-    bitmap.SetMask(new wxMask(bitmap, wxColour(255, 0, 255)));
-    return bitmap;
-}
 
 } // namespace
 
@@ -77,7 +52,7 @@ wxEND_EVENT_TABLE()
     auto* box = new wxBoxSizer(wxVERTICAL);
 
     auto* top = new wxBoxSizer(wxHORIZONTAL);
-    top->Add(new wxStaticBitmap(this, wxID_ANY, BinocularsPicture()), 0, wxALIGN_CENTER_VERTICAL | wxLEFT,
+    top->Add(new wxStaticBitmap(this, wxID_ANY, MakeBinocularsPicture()), 0, wxALIGN_CENTER_VERTICAL | wxLEFT,
              10);
     top->Add(new wxStaticText(this, wxID_ANY, _("Please select search options.")), 0,
              wxALIGN_CENTER_VERTICAL | wxALL, 12);

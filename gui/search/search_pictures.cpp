@@ -87,6 +87,9 @@ wxBitmap MakeBinocularsPicture()
     wxBitmap bitmap(48, 48);
     {
         wxMemoryDC dc(bitmap);
+        // Whole pixels only: smoothed edges would blend with the masked ground and show as a coloured fringe.
+        if (wxGraphicsContext* gc = dc.GetGraphicsContext())
+            gc->SetAntialiasMode(wxANTIALIAS_NONE);
         dc.SetBackground(wxBrush(wxColour(255, 0, 255)));
         dc.Clear();
         dc.SetPen(wxPen(wxColour(30, 30, 30), 2));
