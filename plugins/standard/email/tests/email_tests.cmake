@@ -17,8 +17,10 @@ if(TARGET test_email_document)
         KV_STANDARD_MODULE="$<TARGET_FILE:korvel_standard_module>" KV_FERRIX="$<TARGET_FILE:ferrix>")
     add_dependencies(test_email_document korvel_standard_module ferrix)
 endif()
-# Outlook files are converted by the ferrix beside the program: the test program gets its copy.
+# Outlook files are converted by the ferrix beside the program: the test program gets its copy, in a folder
+# of its own (the other test programs' folder holds no ferrix, and their tests rely on that).
 if(TARGET test_email_document)
+    set_target_properties(test_email_document PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests/email)
     add_custom_command(TARGET test_email_document POST_BUILD
         COMMAND ${CMAKE_COMMAND} -E copy $<TARGET_FILE:ferrix> $<TARGET_FILE_DIR:test_email_document>/ferrix)
 endif()
