@@ -485,6 +485,8 @@ Result CEmailDocument::Import_ProcessAttachments(const wxString& givenFolder, Ac
         if (!wxDir::Remove(folder, wxPATH_RMDIR_RECURSIVE))
             KV_LOG(LOG_WARNING) << "wxDir::Remove: could not remove directory: "
                                 << LogUtf8(folder.ToStdWstring());
+        // The private folder goes too once no import uses it (a nested import's parent still does).
+        ::rmdir(ToUtf8(wxFileName(folder).GetPath()).c_str());
     }
     if (ok)
         *ok = all;

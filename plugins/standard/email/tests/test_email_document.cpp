@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include "dialog_script.h"
 #include "email_blob.h"
 #include "email_document.h"
 #include "import_export_test_env.h"
@@ -214,18 +215,32 @@ TEST_F(EmailDocumentTest, NestedMessageBecomesAnEmailChildWithItsOwnChildren)
 
 TEST_F(EmailDocumentTest, AttachmentsThatDidNotBecomeChildrenAreNotStripped)
 {
-    // The temporary folder cannot be made: every attachment stays in the stored message.
-    setenv("TMPDIR", "/nonexistent-folder", 1);
-    const std::string previous = mDir.File("none");
-    const uint32_t id = ImportBytes(WithAttachments());
-    unsetenv("TMPDIR");
+    // "broken.eml" is claimed by the e-mail type, whose import of an empty file fails: that child is
+    // purged and reported, and since it is not in the tree the stored message keeps every attachment.
+    DialogScript script;
+    script.MessageBox(wxID_OK);
+    const std::string bytes =
+        "From: d@example.org\r\nSubject: One broken\r\nMIME-Version: 1.0\r\n"
+        "Content-Type: multipart/mixed; boundary=\"XX\"\r\n\r\n"
+        "--XX\r\nContent-Type: text/plain\r\n\r\nsee attached\r\n"
+        "--XX\r\nContent-Type: text/plain\r\nContent-Disposition: attachment; "
+        "filename=\"notes.txt\"\r\n\r\nzebrafish minutes\r\n"
+        "--XX\r\nContent-Type: application/octet-stream\r\nContent-Disposition: attachment; "
+        "filename=\"broken.eml\"\r\nContent-Transfer-Encoding: base64\r\n\r\n\r\n--XX--\r\n";
+    const uint32_t id = ImportBytes(bytes);
+    ASSERT_TRUE(script.Done());
+    ASSERT_EQ(script.Shown().size(), 1u);
+    EXPECT_EQ(script.Shown()[0].title, "Calvanet");
+    EXPECT_EQ(script.Shown()[0].message, "Attachment broken.eml could not be imported. Internal error.");
+    const std::vector<uint32_t> children = Children(id);
+    ASSERT_EQ(children.size(), 1u);
+    EXPECT_EQ(Title(children[0]), L"notes");
     DocumentInitStruct init = Init(id);
     CEmailDocument loaded(&init);
     ASSERT_EQ(loaded.Load().mResult, RESULT_OK);
     wxArrayString names;
-    // With /tmp as the fallback the folder can be made; the check is that nothing is lost either way.
-    const size_t stored = loaded.HasAttachments(names) ? names.size() : 0;
-    EXPECT_EQ(stored + Children(id).size(), 2u);
+    ASSERT_TRUE(loaded.HasAttachments(names));
+    EXPECT_EQ(names.size(), 2u);
 }
 
 TEST_F(EmailDocumentTest, ExportWritesTheStoredMessage)
