@@ -214,7 +214,7 @@ Result CEmailDocument::Load()
     if (IsError(read))
         return read;
     if (item->Data_().GetLength() > 0)
-        return LoadFromDb();
+        return LoadFromItem(*item);
     if (item->IconId_() == 0)
     {
         // The picture is a courtesy: a failure leaves the item without one and is not reported.
@@ -246,8 +246,13 @@ Result CEmailDocument::LoadFromDb()
     const Result read = mDb->ReadItem(mItemId, *item, READ_PROPERTIES | READ_BLOB);
     if (IsError(read))
         return read;
-    const unsigned char* data = item->Data_().GetData();
-    const size_t size = static_cast<size_t>(std::max<int32_t>(0, item->Data_().GetLength()));
+    return LoadFromItem(*item);
+}
+
+Result CEmailDocument::LoadFromItem(IItem& item)
+{
+    const unsigned char* data = item.Data_().GetData();
+    const size_t size = static_cast<size_t>(std::max<int32_t>(0, item.Data_().GetLength()));
     uint16_t version = 0;
     std::string subject;
     size_t offset = 0;

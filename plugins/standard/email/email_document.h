@@ -24,6 +24,7 @@ namespace Korvel
 class IApplication;
 class IDbBackend;
 class IDocumentInitStruct;
+class IItem;
 class IPluginManager;
 class ISettings;
 
@@ -109,6 +110,8 @@ public:
     wxString mFulltext;
 
 private:
+    // The blob of the item read already (Load has it: a large message is not read twice).
+    Result LoadFromItem(IItem& item);
     void Report(const wxString& text, int percent);
     long Setting(const wchar_t* name, long defaultValue);
 
