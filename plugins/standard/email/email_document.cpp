@@ -129,11 +129,30 @@ bool WriteWholeFile(const wxString& path, const std::string& bytes, bool exclusi
 
 bool ReadWholeFile(const wxString& path, std::string& bytes)
 {
-    std::ifstream in(ToUtf8(path), std::ios::binary);
-    if (!in)
+    const int fd = ::open(ToUtf8(path).c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
         return false;
-    bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    return !in.bad();
+    struct stat st;
+    bytes.clear();
+    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode))
+        bytes.reserve(static_cast<size_t>(st.st_size));
+    char block[1 << 16];
+    while (true)
+    {
+        const ssize_t n = ::read(fd, block, sizeof block);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+        {
+            ::close(fd);
+            return false;
+        }
+        if (n == 0)
+            break;
+        bytes.append(block, static_cast<size_t>(n));
+    }
+    ::close(fd);
+    return true;
 }
 
 wxString LowerExtension(const wxString& path)
