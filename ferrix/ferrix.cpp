@@ -3,6 +3,13 @@
 //     ferrix ifilter <path>
 //
 // writes the file's text to standard output as UTF-16LE code units and log lines to standard error.
+//
+//     ferrix msg2eml <path>
+//
+// writes the Outlook message file at path as a MIME message to standard output, through Debian's
+// msgconvert (which writes to its own standard output when told "--outfile -"), and log lines to standard
+// error. Exit codes: 0 converted, 1 bad command line, 3 msgconvert is missing, failed, wrote nothing or ran
+// too long.
 // Kinds with a filter of our own are read in process; PDF goes through pdftotext and the binary Word,
 // Excel and PowerPoint formats through catdoc's tools, each started by absolute path with an argument
 // vector and ended when it runs past its time limit.
@@ -24,6 +31,8 @@ namespace
 {
 
 constexpr auto kToolLimit = std::chrono::seconds(120);
+// The converter of Outlook message files (libemail-outlook-message-perl).
+constexpr const wchar_t* kMsgConvert = L"/usr/bin/msgconvert";
 
 struct OutsideTool
 {
@@ -123,13 +132,50 @@ int RunTool(const OutsideTool& tool, const std::wstring& path)
     return 0;
 }
 
+int ConvertMsg(const std::wstring& path)
+{
+    // A relative name that starts with a dash would be read as an option.
+    const std::wstring argument = !path.empty() && path[0] == L'-' ? L"./" + path : path;
+    size_t written = 0;
+    bool writeFailed = false;
+    const Shell::CapturedRun run =
+        Shell::RunProgramCaptured(kMsgConvert, {L"--outfile", L"-", argument}, kToolLimit,
+                                  [&](const char* b, size_t n)
+                                  {
+                                      if (!writeFailed && std::fwrite(b, 1, n, stdout) != n)
+                                          writeFailed = true;
+                                      written += n;
+                                  });
+    if (!run.started)
+    {
+        Log("cannot start " + WideToUtf8(kMsgConvert) + ": errno " + std::to_string(run.error));
+        return 3;
+    }
+    if (!run.errorText.empty())
+        Log(WideToUtf8(kMsgConvert) + " says: " + run.errorText);
+    if (run.timedOut)
+    {
+        Log(WideToUtf8(kMsgConvert) + " ran too long and was ended");
+        return 3;
+    }
+    if (run.exitCode != 0 || written == 0 || writeFailed || std::fflush(stdout) != 0)
+    {
+        Log(WideToUtf8(kMsgConvert) + " ended with " + std::to_string(run.exitCode) + " after " +
+            std::to_string(written) + " bytes");
+        return 3;
+    }
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
+    if (argc == 3 && std::string(argv[1]) == "msg2eml")
+        return ConvertMsg(Utf8ToWide(argv[2], std::string(argv[2]).size()));
     if (argc != 3 || std::string(argv[1]) != "ifilter")
     {
-        Log("usage: ferrix ifilter <path>");
+        Log("usage: ferrix ifilter <path> | ferrix msg2eml <path>");
         return 1;
     }
     const std::wstring path = Utf8ToWide(argv[2], std::string(argv[2]).size());

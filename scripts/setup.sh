@@ -13,6 +13,9 @@ PACKAGES=(
     libgtest-dev libgmock-dev googletest libbenchmark-dev
     clang-14 libclang-rt-14-dev
     xvfb xauth locales util-linux
+    libgmime-3.0-dev
+    libemail-outlook-message-perl
+    libemail-address-perl
 )
 
 missing=()

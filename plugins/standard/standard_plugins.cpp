@@ -3,6 +3,7 @@
 #include <wx/image.h>
 #include <wx/intl.h>
 
+#include "email_document.h"
 #include "file_document.h"
 #include "file_renderer_actions.h"
 #include "files_exporter.h"
@@ -70,7 +71,8 @@ const DataTypeClasses kDataTypes[] = {
     {kTypeHtml, "CHtmlDocument", "CHtmlRenderer", nullptr, nullptr, nullptr, nullptr},
     {kTypeReference, "CReferenceDocument", nullptr, &NewDocument<CReferenceDocument>, nullptr, nullptr,
      &CReferenceDocument::GetDatatypeIcon},
-    {kTypeEmail, "CEmailDocument", "CEmailRenderer", nullptr, nullptr, nullptr, nullptr},
+    {kTypeEmail, "CEmailDocument", "CEmailRenderer", &NewDocument<CEmailDocument>, nullptr,
+     &CEmailDocument::SupportsFilename, &CEmailDocument::GetDatatypeIcon},
 };
 
 void LogNotInBuild(const char* className, const wxString& typeId)

@@ -147,7 +147,7 @@ TEST(StandardPlugins, TheReferenceTypeHasNoRendererAndTakesNoFile)
 // The item types whose classes are not in this build are announced but make nothing.
 TEST(StandardPlugins, TypesNotInThisBuildMakeAndRankNothing)
 {
-    for (const wchar_t* id : {kTypeHtml, kTypeEmail})
+    for (const wchar_t* id : {kTypeHtml})
     {
         const DataTypeClasses* type = FindDataType(id);
         ASSERT_NE(type, nullptr);
@@ -156,6 +156,27 @@ TEST(StandardPlugins, TypesNotInThisBuildMakeAndRankNothing)
         EXPECT_EQ(StandardSupportsFilename(id, "notes.txt"), 0);
         EXPECT_EQ(StandardSupportsClipboardFormat(id), 0);
     }
+}
+
+// The e-mail type makes its document, ranks e-mail files and has its icon; it has no view yet.
+TEST(StandardPlugins, TheEmailTypeMakesItsDocument)
+{
+    DocumentInitStruct init;
+    IDocument* document = StandardCreateDocument(kTypeEmail, &init);
+    ASSERT_NE(document, nullptr);
+    document->Delete();
+    EXPECT_EQ(StandardSupportsFilename(kTypeEmail, "/nowhere/letter.eml"), 224);
+    EXPECT_EQ(StandardSupportsFilename(kTypeEmail, "notes.txt"), 0);
+    EXPECT_EQ(StandardSupportsClipboardFormat(kTypeEmail), 0);
+    if (!wxImage::FindHandler(wxBITMAP_TYPE_PNG))
+        wxImage::AddHandler(new wxPNGHandler);
+    bool flag = false;
+    wxImage* icon = nullptr;
+    ASSERT_TRUE(StandardDataTypeProperty(kTypeEmail, DATATYPE_PROPERTY_ICON, flag, icon));
+    ASSERT_NE(icon, nullptr);
+    EXPECT_EQ(icon->GetWidth(), 16);
+    EXPECT_TRUE(icon->HasAlpha());
+    delete icon;
 }
 
 // The importer and the two exporters are made for their ids, and each hands out its 24-pixel icon.
@@ -172,8 +193,9 @@ TEST(StandardPlugins, ImporterAndExportersAreMadeWithTheirIcons)
         ASSERT_NE(exporter, nullptr);
         exporter->Delete();
     }
-    for (wxImage* icon : {StandardImporterIcon(kTypeImportFiles, 0), StandardExporterIcon(kTypeExportFiles, 0),
-                          StandardExporterIcon(kTypeExportDatabase, 0)})
+    for (wxImage* icon :
+         {StandardImporterIcon(kTypeImportFiles, 0), StandardExporterIcon(kTypeExportFiles, 0),
+          StandardExporterIcon(kTypeExportDatabase, 0)})
     {
         ASSERT_NE(icon, nullptr);
         EXPECT_EQ(icon->GetWidth(), 24);

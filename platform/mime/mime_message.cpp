@@ -1,0 +1,421 @@
+#include "mime_message.h"
+
+#include <cstring>
+#include <mutex>
+
+#include <gmime/gmime.h>
+
+namespace Korvel::Mime
+{
+
+namespace
+{
+
+void InitOnce()
+{
+    static std::once_flag once;
+    std::call_once(once, [] { g_mime_init(); });
+}
+
+// Owns one reference of a GObject.
+template <class T> struct GRef
+{
+    T* p = nullptr;
+    explicit GRef(T* object = nullptr) : p(object) {}
+    ~GRef()
+    {
+        if (p)
+            g_object_unref(p);
+    }
+    GRef(const GRef&) = delete;
+    GRef& operator=(const GRef&) = delete;
+};
+
+std::string Owned(char* text)
+{
+    std::string result = text ? text : "";
+    g_free(text);
+    return result;
+}
+
+std::string ValidUtf8(const char* data, size_t size)
+{
+    return Owned(g_utf8_make_valid(data, static_cast<gssize>(size)));
+}
+
+std::string StreamBytes(GMimeStream* stream)
+{
+    GByteArray* array = g_mime_stream_mem_get_byte_array(GMIME_STREAM_MEM(stream));
+    return array ? std::string(reinterpret_cast<const char*>(array->data), array->len) : std::string();
+}
+
+// The decoded content of a leaf part: transfer encoding undone, and, for text, the charset turned into
+// UTF-8 (an unknown charset leaves the bytes, made valid UTF-8).
+std::string PartContent(GMimePart* part, bool asText)
+{
+    GMimeDataWrapper* content = g_mime_part_get_content(part);
+    if (!content)
+        return std::string();
+    GRef<GMimeStream> memory(g_mime_stream_mem_new());
+    const char* charset = g_mime_object_get_content_type_parameter(GMIME_OBJECT(part), "charset");
+    GMimeFilter* convert = nullptr;
+    if (asText && charset && g_ascii_strcasecmp(charset, "utf-8") != 0)
+        convert = g_mime_filter_charset_new(charset, "UTF-8");
+    if (convert)
+    {
+        GRef<GMimeStream> filtered(g_mime_stream_filter_new(memory.p));
+        g_mime_stream_filter_add(GMIME_STREAM_FILTER(filtered.p), convert);
+        g_object_unref(convert);
+        g_mime_data_wrapper_write_to_stream(content, filtered.p);
+        g_mime_stream_flush(filtered.p);
+    }
+    else
+        g_mime_data_wrapper_write_to_stream(content, memory.p);
+    const std::string bytes = StreamBytes(memory.p);
+    return asText ? ValidUtf8(bytes.data(), bytes.size()) : bytes;
+}
+
+const char* NameOf(GMimeObject* object)
+{
+    if (GMIME_IS_PART(object))
+    {
+        const char* name = g_mime_part_get_filename(GMIME_PART(object));
+        if (name && *name)
+            return name;
+        return nullptr;
+    }
+    const char* name = g_mime_object_get_content_disposition_parameter(object, "filename");
+    if (!name || !*name)
+        name = g_mime_object_get_content_type_parameter(object, "name");
+    return name && *name ? name : nullptr;
+}
+
+bool IsAttachment(GMimeObject* object)
+{
+    if (GMIME_IS_MESSAGE_PART(object))
+        return true;
+    if (!GMIME_IS_PART(object))
+        return false;
+    return g_mime_part_is_attachment(GMIME_PART(object)) || NameOf(object) != nullptr;
+}
+
+struct Leaf
+{
+    GMimeObject* mObject;
+    GMimeMultipart* mParent; // null for the message's own top part
+    int mIndex;
+};
+
+// The parts of the message in order, without descending into embedded messages.
+void Walk(GMimeObject* object, GMimeMultipart* parent, int index, std::vector<Leaf>& leaves)
+{
+    if (!object)
+        return;
+    if (GMIME_IS_MULTIPART(object))
+    {
+        GMimeMultipart* multipart = GMIME_MULTIPART(object);
+        const int count = g_mime_multipart_get_count(multipart);
+        for (int i = 0; i < count; ++i)
+            Walk(g_mime_multipart_get_part(multipart, i), multipart, i, leaves);
+        return;
+    }
+    leaves.push_back({object, parent, index});
+}
+
+bool IsTextOf(GMimeObject* object, const char* subtype)
+{
+    GMimeContentType* type = g_mime_object_get_content_type(object);
+    return GMIME_IS_PART(object) && type && g_mime_content_type_is_type(type, "text", subtype) &&
+           !IsAttachment(object);
+}
+
+bool ToTime(GDateTime* date, time_t& when)
+{
+    if (!date)
+        return false;
+    when = static_cast<time_t>(g_date_time_to_unix(date));
+    return true;
+}
+
+std::string AddressField(InternetAddressList* list)
+{
+    if (!list || internet_address_list_length(list) == 0)
+        return std::string();
+    return Owned(internet_address_list_to_string(list, nullptr, FALSE));
+}
+
+} // namespace
+
+struct CMimeMessage::Impl
+{
+    GMimeMessage* mMessage = nullptr;
+    // Written out with the line ends it was read with (GMime would write LF alone).
+    GMimeFormatOptions* mFormat = nullptr;
+    ~Impl()
+    {
+        if (mMessage)
+            g_object_unref(mMessage);
+        if (mFormat)
+            g_mime_format_options_free(mFormat);
+    }
+    std::vector<Leaf> Leaves() const
+    {
+        std::vector<Leaf> leaves;
+        Walk(g_mime_message_get_mime_part(mMessage), nullptr, 0, leaves);
+        return leaves;
+    }
+    GMimeObject* FirstText(const char* subtype) const
+    {
+        for (const Leaf& leaf : Leaves())
+        {
+            if (IsTextOf(leaf.mObject, subtype))
+                return leaf.mObject;
+        }
+        return nullptr;
+    }
+};
+
+CMimeMessage::CMimeMessage(std::unique_ptr<Impl> impl) : mImpl(std::move(impl)) {}
+
+CMimeMessage::~CMimeMessage() = default;
+
+std::unique_ptr<CMimeMessage> CMimeMessage::Parse(const std::string& bytes)
+{
+    InitOnce();
+    if (bytes.empty())
+        return nullptr;
+    GRef<GMimeStream> stream(g_mime_stream_mem_new_with_buffer(bytes.data(), bytes.size()));
+    GRef<GMimeParser> parser(g_mime_parser_new_with_stream(stream.p));
+    GMimeMessage* message = g_mime_parser_construct_message(parser.p, nullptr);
+    if (!message)
+        return nullptr;
+    auto impl = std::make_unique<Impl>();
+    impl->mMessage = message;
+    impl->mFormat = g_mime_format_options_new();
+    const size_t lineEnd = bytes.find('\n');
+    const bool dos = lineEnd != std::string::npos && lineEnd > 0 && bytes[lineEnd - 1] == '\r';
+    g_mime_format_options_set_newline_format(impl->mFormat,
+                                             dos ? GMIME_NEWLINE_FORMAT_DOS : GMIME_NEWLINE_FORMAT_UNIX);
+    return std::unique_ptr<CMimeMessage>(new CMimeMessage(std::move(impl)));
+}
+
+std::string CMimeMessage::Write() const
+{
+    GRef<GMimeStream> stream(g_mime_stream_mem_new());
+    g_mime_object_write_to_stream(GMIME_OBJECT(mImpl->mMessage), mImpl->mFormat, stream.p);
+    return StreamBytes(stream.p);
+}
+
+std::string CMimeMessage::Subject() const
+{
+    const char* subject = g_mime_message_get_subject(mImpl->mMessage);
+    return subject ? ValidUtf8(subject, std::char_traits<char>::length(subject)) : std::string();
+}
+
+void CMimeMessage::SetSubject(const std::string& subject)
+{
+    g_mime_message_set_subject(mImpl->mMessage, subject.c_str(), "utf-8");
+}
+
+std::string CMimeMessage::From() const
+{
+    return AddressField(g_mime_message_get_from(mImpl->mMessage));
+}
+
+std::string CMimeMessage::To() const
+{
+    return AddressField(g_mime_message_get_to(mImpl->mMessage));
+}
+
+std::string CMimeMessage::Cc() const
+{
+    return AddressField(g_mime_message_get_cc(mImpl->mMessage));
+}
+
+std::string CMimeMessage::Bcc() const
+{
+    return AddressField(g_mime_message_get_bcc(mImpl->mMessage));
+}
+
+bool CMimeMessage::SentOn(time_t& when) const
+{
+    return ToTime(g_mime_message_get_date(mImpl->mMessage), when);
+}
+
+bool CMimeMessage::ReceivedTime(time_t& when) const
+{
+    const char* received = g_mime_object_get_header(GMIME_OBJECT(mImpl->mMessage), "Received");
+    if (received)
+    {
+        const char* semicolon = std::strrchr(received, ';');
+        if (semicolon)
+        {
+            GDateTime* date = g_mime_utils_header_decode_date(semicolon + 1);
+            const bool ok = ToTime(date, when);
+            if (date)
+                g_date_time_unref(date);
+            if (ok)
+                return true;
+        }
+    }
+    return SentOn(when);
+}
+
+std::string CMimeMessage::TextBody() const
+{
+    if (GMimeObject* text = mImpl->FirstText("plain"))
+        return PartContent(GMIME_PART(text), true);
+    if (mGenerateText)
+    {
+        if (GMimeObject* html = mImpl->FirstText("html"))
+            return HtmlToText(PartContent(GMIME_PART(html), true));
+    }
+    return std::string();
+}
+
+bool CMimeMessage::HasHtmlBody() const
+{
+    return mImpl->FirstText("html") != nullptr;
+}
+
+std::string CMimeMessage::HtmlBodyCharset() const
+{
+    GMimeObject* html = mImpl->FirstText("html");
+    const char* charset = html ? g_mime_object_get_content_type_parameter(html, "charset") : nullptr;
+    return charset ? charset : "";
+}
+
+std::vector<CMimeMessage::Attachment> CMimeMessage::Attachments() const
+{
+    std::vector<Attachment> attachments;
+    for (const Leaf& leaf : mImpl->Leaves())
+    {
+        if (!IsAttachment(leaf.mObject))
+            continue;
+        Attachment attachment;
+        attachment.mNestedMessage = GMIME_IS_MESSAGE_PART(leaf.mObject);
+        const char* name = NameOf(leaf.mObject);
+        if (name)
+            attachment.mFileName = ValidUtf8(name, std::char_traits<char>::length(name));
+        else
+            attachment.mFileName = attachment.mNestedMessage ? kAttachedMessageName : "attachment";
+        attachments.push_back(attachment);
+    }
+    return attachments;
+}
+
+bool CMimeMessage::AttachmentContent(size_t index, std::string& bytes) const
+{
+    size_t seen = 0;
+    for (const Leaf& leaf : mImpl->Leaves())
+    {
+        if (!IsAttachment(leaf.mObject) || seen++ != index)
+            continue;
+        if (GMIME_IS_MESSAGE_PART(leaf.mObject))
+        {
+            GMimeMessage* nested = g_mime_message_part_get_message(GMIME_MESSAGE_PART(leaf.mObject));
+            bytes.clear();
+            if (nested)
+            {
+                GRef<GMimeStream> stream(g_mime_stream_mem_new());
+                g_mime_object_write_to_stream(GMIME_OBJECT(nested), mImpl->mFormat, stream.p);
+                bytes = StreamBytes(stream.p);
+            }
+            return true;
+        }
+        bytes = PartContent(GMIME_PART(leaf.mObject), false);
+        return true;
+    }
+    return false;
+}
+
+void CMimeMessage::RemoveAllAttachments()
+{
+    const std::vector<Leaf> leaves = mImpl->Leaves();
+    // Back to front, so that the indexes of the parts still to go stay right.
+    for (auto leaf = leaves.rbegin(); leaf != leaves.rend(); ++leaf)
+    {
+        if (!IsAttachment(leaf->mObject))
+            continue;
+        if (leaf->mParent)
+        {
+            GMimeObject* removed = g_mime_multipart_remove_at(leaf->mParent, leaf->mIndex);
+            if (removed)
+                g_object_unref(removed);
+        }
+        else
+        {
+            // The message is one attachment and nothing else: it keeps an empty text.
+            GMimeTextPart* empty = g_mime_text_part_new_with_subtype("plain");
+            g_mime_text_part_set_text(empty, "");
+            g_mime_message_set_mime_part(mImpl->mMessage, GMIME_OBJECT(empty));
+            g_object_unref(empty);
+        }
+    }
+}
+
+std::string HtmlToText(const std::string& html)
+{
+    std::string text;
+    size_t i = 0;
+    const auto startsWith = [&](size_t at, const char* what)
+    { return g_ascii_strncasecmp(html.c_str() + at, what, std::char_traits<char>::length(what)) == 0; };
+    while (i < html.size())
+    {
+        const char c = html[i];
+        if (c == '<')
+        {
+            if (startsWith(i, "<!--"))
+            {
+                const size_t end = html.find("-->", i + 4);
+                i = end == std::string::npos ? html.size() : end + 3;
+                continue;
+            }
+            for (const char* skipped : {"script", "style"})
+            {
+                if (startsWith(i + 1, skipped))
+                {
+                    const size_t end = html.find(std::string("</") + skipped, i + 1);
+                    i = end == std::string::npos ? html.size() : end;
+                    break;
+                }
+            }
+            const bool block =
+                startsWith(i, "<br") || startsWith(i, "</p") || startsWith(i, "</div") ||
+                startsWith(i, "</tr") || startsWith(i, "</li") ||
+                (startsWith(i, "</h") && i + 3 < html.size() && html[i + 3] >= '1' && html[i + 3] <= '6');
+            const size_t end = html.find('>', i);
+            i = end == std::string::npos ? html.size() : end + 1;
+            if (block)
+                text += '\n';
+            continue;
+        }
+        if (c == '&')
+        {
+            static const struct
+            {
+                const char* name;
+                const char* text;
+            } kEntities[] = {{"&amp;", "&"},   {"&lt;", "<"},  {"&gt;", ">"},
+                             {"&quot;", "\""}, {"&#39;", "'"}, {"&nbsp;", "\xC2\xA0"}};
+            bool decoded = false;
+            for (const auto& entity : kEntities)
+            {
+                if (startsWith(i, entity.name))
+                {
+                    text += entity.text;
+                    i += std::char_traits<char>::length(entity.name);
+                    decoded = true;
+                    break;
+                }
+            }
+            if (decoded)
+                continue;
+        }
+        text += c;
+        ++i;
+    }
+    return ValidUtf8(text.data(), text.size());
+}
+
+} // namespace Korvel::Mime

@@ -1,0 +1,83 @@
+// A MIME message in memory (RFC 5322 with MIME), on GMime 3: opened from bytes, written out as bytes, its
+// header fields decoded to UTF-8, its bodies decoded to UTF-8 text, its attachments listed, saved and
+// removed. Nothing goes through a file: the message is parsed from and written to memory streams.
+//
+// What counts as an attachment: a part whose disposition is "attachment" or that carries a file name,
+// and every embedded message (message/rfc822), which is one attachment as a whole and is named
+// "Attached Message" when it carries no name of its own. Parts inside an embedded message belong to it.
+// The text body is the first text/plain part that is not an attachment; the HTML body the first text/html
+// part that is not one.
+//
+// GMime registers GLib types that must outlive any module that links this layer: such a module is linked
+// so that it is never unloaded (the library's link options carry that).
+#pragma once
+
+#include <cstddef>
+#include <ctime>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace Korvel::Mime
+{
+
+// The name the message layer gives an embedded message that carries none.
+constexpr const char* kAttachedMessageName = "Attached Message";
+
+class CMimeMessage
+{
+public:
+    ~CMimeMessage();
+    CMimeMessage(const CMimeMessage&) = delete;
+    CMimeMessage& operator=(const CMimeMessage&) = delete;
+
+    // The message in the bytes; null when the bytes hold no message at all (no header and no body).
+    static std::unique_ptr<CMimeMessage> Parse(const std::string& bytes);
+
+    // The whole message as it writes itself out.
+    std::string Write() const;
+
+    // Header fields decoded (RFC 2047) to UTF-8; empty when absent.
+    std::string Subject() const;
+    void SetSubject(const std::string& subject);
+    std::string From() const;
+    std::string To() const;
+    std::string Cc() const;
+    std::string Bcc() const;
+    // The Date field; false when it is absent or cannot be read.
+    bool SentOn(time_t& when) const;
+    // The date of the first Received field (after its ";"), else the Date field.
+    bool ReceivedTime(time_t& when) const;
+
+    // The text body in UTF-8; when there is none and the text is to be generated, the text of the HTML
+    // body with its tags taken out.
+    std::string TextBody() const;
+    void SetAutoGenerateTextBody(bool generate) { mGenerateText = generate; }
+    bool HasHtmlBody() const;
+    // The charset parameter of the HTML body; empty without one.
+    std::string HtmlBodyCharset() const;
+
+    struct Attachment
+    {
+        std::string mFileName; // as the message names it (UTF-8), never empty
+        bool mNestedMessage = false;
+    };
+    std::vector<Attachment> Attachments() const;
+    // The decoded content of attachment index (0-based) in message order; an embedded message as its
+    // whole bytes. False for an index out of range.
+    bool AttachmentContent(size_t index, std::string& bytes) const;
+    // Takes every attachment out of the message.
+    void RemoveAllAttachments();
+
+private:
+    struct Impl;
+    explicit CMimeMessage(std::unique_ptr<Impl> impl);
+    std::unique_ptr<Impl> mImpl;
+    bool mGenerateText = false;
+};
+
+// The text of an HTML document: tags, comments, scripts and styles taken out, the usual entities
+// decoded, line breaks for block ends. For deriving a text body; not a renderer.
+std::string HtmlToText(const std::string& html);
+
+} // namespace Korvel::Mime

@@ -1,0 +1,9 @@
+# Sources of the e-mail items: the stored message, its document (import, export, attachments) and the
+# conversion of Outlook message files through ferrix. The message layer is platform/mime on GMime.
+target_sources(korvel_standard PRIVATE
+    ${CMAKE_CURRENT_LIST_DIR}/email_blob.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/email_document.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/outlook_conversion.cpp
+)
+target_include_directories(korvel_standard PUBLIC ${CMAKE_CURRENT_LIST_DIR})
+target_link_libraries(korvel_standard PUBLIC kv_mime)

@@ -1,0 +1,169 @@
+#include "email_blob.h"
+
+#include <vector>
+
+#include <zlib.h>
+
+#include "little_endian.h"
+
+namespace Korvel
+{
+
+namespace
+{
+
+// zlib's bound for a piece of kEmailChunkRaw bytes: what compress may need at most.
+constexpr size_t kCompressBuffer = 66203;
+
+int Percent(uint64_t part, uint64_t whole)
+{
+    return whole == 0 || part >= whole ? 100 : static_cast<int>(part * 100 / whole);
+}
+
+} // namespace
+
+void EncodeEmailHeader(const std::string& subjectUtf8, std::string& out)
+{
+    PutLittleEndian(out, kEmailBlobVersion, 2);
+    PutLittleEndian(out, static_cast<uint32_t>(subjectUtf8.size()), 4);
+    out += subjectUtf8;
+}
+
+EmailHeaderRead DecodeEmailHeader(const unsigned char* data, size_t size, uint16_t& version,
+                                  std::string& subjectUtf8, size_t& offset)
+{
+    version = 0;
+    if (size < 2)
+        return EmailHeaderRead::Damaged;
+    version = static_cast<uint16_t>(GetLittleEndian(data, 2));
+    if (version != kEmailBlobVersion)
+        return EmailHeaderRead::OtherVersion;
+    if (size < 6)
+        return EmailHeaderRead::Damaged;
+    const uint32_t length = GetLittleEndian(data + 2, 4);
+    if (length > size - 6)
+        return EmailHeaderRead::Damaged;
+    subjectUtf8.assign(reinterpret_cast<const char*>(data + 6), length);
+    offset = 6 + length;
+    return EmailHeaderRead::Ok;
+}
+
+bool CompressStream(const std::string& message, std::string& out, const BlobProgress& progress,
+                    std::string& why)
+{
+    if (message.empty())
+    {
+        why = "stream_size zero";
+        return false;
+    }
+    if (progress)
+        progress(0);
+    const size_t restore = out.size();
+    std::vector<unsigned char> buffer(kCompressBuffer);
+    size_t done = 0;
+    uint32_t reads = 0;
+    while (true)
+    {
+        if (++reads > kEmailChunkCountLimit)
+        {
+            why = "Possibly infinite loop";
+            out.resize(restore);
+            return false;
+        }
+        const size_t raw = std::min<size_t>(kEmailChunkRaw, message.size() - done);
+        if (raw == 0)
+            break;
+        uLongf compressed = static_cast<uLongf>(buffer.size());
+        const int code =
+            compress(buffer.data(), &compressed, reinterpret_cast<const Bytef*>(message.data() + done),
+                     static_cast<uLong>(raw));
+        if (code != Z_OK || compressed == 0)
+        {
+            why = "Compression error: " + std::to_string(code);
+            out.resize(restore);
+            return false;
+        }
+        PutLittleEndian(out, static_cast<uint32_t>(raw), 4);
+        PutLittleEndian(out, static_cast<uint32_t>(compressed), 4);
+        out.append(reinterpret_cast<const char*>(buffer.data()), compressed);
+        done += raw;
+        if (progress)
+            progress(Percent(done, message.size()));
+    }
+    if (progress)
+        progress(100);
+    PutLittleEndian(out, 0, 4);
+    PutLittleEndian(out, 0, 4);
+    return true;
+}
+
+bool DecompressStream(const unsigned char* data, size_t size, size_t offset, std::string& message,
+                      const BlobProgress& progress, std::string& why)
+{
+    message.clear();
+    if (progress)
+        progress(0);
+    size_t pos = offset > size ? size : offset;
+    uint64_t consumed = 0;
+    const uint64_t total = size - pos;
+    for (uint32_t headers = 1;; ++headers)
+    {
+        if (headers > kEmailChunkCountLimit)
+        {
+            why = "Possibly infinite loop";
+            message.clear();
+            return false;
+        }
+        if (size - pos < 8)
+        {
+            why = "The blob ends before its end mark";
+            message.clear();
+            return false;
+        }
+        const uint32_t raw = GetLittleEndian(data + pos, 4);
+        const uint32_t compressed = GetLittleEndian(data + pos + 4, 4);
+        pos += 8;
+        if (raw == 0 && compressed == 0)
+        {
+            if (progress)
+                progress(100);
+            return true;
+        }
+        if (raw == 0 || raw > kEmailChunkRaw)
+        {
+            why = raw == 0 ? "Stream error"
+                           : "Chunk of " + std::to_string(raw) + " bytes, more than a chunk holds";
+            message.clear();
+            return false;
+        }
+        if (compressed > size - pos)
+        {
+            why = "from.IsOk()==false";
+            message.clear();
+            return false;
+        }
+        const size_t start = message.size();
+        message.resize(start + raw);
+        uLongf inflated = raw;
+        const int code =
+            uncompress(reinterpret_cast<Bytef*>(&message[start]), &inflated, data + pos, compressed);
+        if (code != Z_OK)
+        {
+            why = "Decompression error 1: " + std::to_string(code);
+            message.clear();
+            return false;
+        }
+        if (inflated != raw)
+        {
+            why = "Decompression error 2";
+            message.clear();
+            return false;
+        }
+        pos += compressed;
+        consumed += compressed + 8;
+        if (progress)
+            progress(Percent(consumed, total));
+    }
+}
+
+} // namespace Korvel
