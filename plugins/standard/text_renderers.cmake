@@ -2,6 +2,9 @@
 find_package(wxWidgets REQUIRED COMPONENTS aui richtext adv core base)
 target_sources(korvel_standard PRIVATE
     ${CMAKE_CURRENT_LIST_DIR}/text_renderer_rules.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/table_rules.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/external_edit_rules.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/table_dialog.cpp
     ${CMAKE_CURRENT_LIST_DIR}/text_renderer_base.cpp
     ${CMAKE_CURRENT_LIST_DIR}/text_renderer_pictures.cpp
     ${CMAKE_CURRENT_LIST_DIR}/text_printing.cpp

@@ -1,6 +1,6 @@
 # Tests of the plain-text and rich-text renderers, their base and printing.
 korvel_add_test(NAME test_standard_text_renderer_rules LABEL unit
-    SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_text_renderer_rules.cpp
+    SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_text_renderer_rules.cpp ${CMAKE_CURRENT_LIST_DIR}/test_table_rules.cpp
     LIBS korvel_standard)
 
 # The views in a window on real temporary databases, and printing into PDF files (counted by pdfinfo).
