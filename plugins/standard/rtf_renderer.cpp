@@ -17,6 +17,7 @@
 #include <wx/wfstream.h>
 
 #include "auto_delete_ptr.h"
+#include "external_edit_stub.h"
 #include "hyperlink_dialog.h"
 #include "i_application.h"
 #include "i_db_backend.h"
@@ -73,6 +74,7 @@ const Tool kFormatTools[] = {
 // The tools that go on the second toolbar on narrow screens.
 const Tool kTargetTools[] = {
     {CMD_INSERT_PICTURE, wxTRANSLATE("Insert an image"), wxTRANSLATE("Insert an image"), false},
+    {CMD_INSERT_TABLE, wxTRANSLATE("Insert a table"), wxTRANSLATE("Insert a table"), false},
     {CMD_HYPERLINK, wxTRANSLATE("Insert a hyperlink"), wxTRANSLATE("Insert a hyperlink"), false},
     {0, nullptr, nullptr, false},
     {CMD_FIND, wxTRANSLATE("Find"), wxTRANSLATE("Find"), false},
@@ -80,6 +82,10 @@ const Tool kTargetTools[] = {
     {0, nullptr, nullptr, false},
     {CMD_PRINT, wxTRANSLATE("Print this item"), wxTRANSLATE("Print this item"), false},
     {CMD_EXPORT, wxTRANSLATE("Export item as RTF file"), wxTRANSLATE("Export item as RTF file"), false},
+    {CMD_EXTERNAL_EDIT, wxTRANSLATE("Edit in external program"),
+     wxTRANSLATE("Edit this rich text item in an external program. After you save, the changes will apply to the "
+                 "database item."),
+     false},
 };
 
 void AddTools(wxAuiToolBar& toolbar, const Tool* tools, size_t count)
@@ -152,6 +158,11 @@ CRtfRenderer::CRtfRenderer(IRendererInitStruct* init)
     Bind(wxEVT_TEXT_URL, &CRtfRenderer::OnUrlClick, this);
     Bind(wxEVT_SET_FOCUS, [this](wxFocusEvent&) { mCtrl->SetFocus(); });
     LayOut();
+}
+
+CRtfRenderer::~CRtfRenderer()
+{
+    EndExternalEditOnClose();
 }
 
 void CRtfRenderer::OnIdle(wxIdleEvent& event)
@@ -245,6 +256,8 @@ void CRtfRenderer::LayOut()
 {
     wxWindow* bar = mNotebook ? static_cast<wxWindow*>(mNotebook) : mMainToolbar;
     LayOutBelowBar(*bar, mNotebook ? kNotebookHeight : kToolbarHeight, !mReadOnly && mToolbarCreated);
+    if (mExternalEditor)
+        mExternalEditor->SetSize(mCtrl->GetRect());
 }
 
 void CRtfRenderer::OnSize(wxSizeEvent& event)
@@ -285,12 +298,14 @@ Result CRtfRenderer::Save(bool createRevision)
     const Result saved = mDocument.Save(createRevision);
     if (!IsError(saved))
         mCtrl->DiscardEdits();
+    if (mExternalEditor)
+        ShowExtOpenReminder();
     return saved;
 }
 
 bool CRtfRenderer::IsDirty()
 {
-    return mCtrl->IsModified();
+    return mCtrl->IsModified() || mExternalEditor;
 }
 
 void CRtfRenderer::HighlightSearch(const wxArrayString& terms)
@@ -404,6 +419,12 @@ void CRtfRenderer::RunCommand(int command)
     }
     case CMD_INSERT_PICTURE:
         InsertPic();
+        break;
+    case CMD_INSERT_TABLE:
+        InsertTable();
+        break;
+    case CMD_EXTERNAL_EDIT:
+        RunExternalEdit();
         break;
     case CMD_EXPORT:
         Export();

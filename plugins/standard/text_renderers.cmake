@@ -11,6 +11,7 @@ target_sources(korvel_standard PRIVATE
     ${CMAKE_CURRENT_LIST_DIR}/text_printing_gtk.cpp
     ${CMAKE_CURRENT_LIST_DIR}/plain_text_renderer.cpp
     ${CMAKE_CURRENT_LIST_DIR}/rtf_renderer.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/rtf_renderer_tools.cpp
 )
 target_link_libraries(korvel_standard PRIVATE ${wxWidgets_LIBRARIES})
 # Printing into a PDF file calls GTK's print operation itself (text_printing_gtk.cpp).

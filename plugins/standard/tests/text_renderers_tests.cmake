@@ -7,3 +7,8 @@ korvel_add_test(NAME test_standard_text_renderer_rules LABEL unit
 korvel_add_test(NAME test_standard_text_renderers LABEL gui
     SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_text_renderers.cpp
     LIBS korvel_standard storix)
+
+# The table tool and outside editing of the rich-text view, on real temporary databases.
+korvel_add_test(NAME test_standard_rtf_tools LABEL gui
+    SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_rtf_tools.cpp
+    LIBS korvel_standard storix)
