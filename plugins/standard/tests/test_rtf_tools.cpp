@@ -175,6 +175,70 @@ TEST_F(RichToolsTest, AnInsertedTableIsSavedAndReloadedAsATableWithItsCellTexts)
     again->Delete();
 }
 
+// A table inserted inside a word, or at the very end, splits the text around it and is still a table after
+// saving and loading; the words around it stay whole.
+TEST_F(RichToolsTest, ATableInsideAParagraphOrAtTheEndIsKept)
+{
+    for (long caret : {3L, 6L})
+    {
+        const uint32_t id = RichItem(L"Split", "{\\rtf1\\ansi before}");
+        CRtfRenderer* view = Open(id);
+        view->GetControl()->SetInsertionPoint(caret);
+        {
+            DialogScript script;
+            script.Dialog<CTableDlg>(
+                [](CTableDlg& dialog)
+                {
+                    dialog.GetRowsBox()->SetValue(1);
+                    dialog.GetColumnsBox()->SetValue(6);
+                    dialog.GetAdjuster()->SetColCount(6);
+                    return wxID_OK;
+                });
+            view->RunCommand(CMD_INSERT_TABLE);
+        }
+        ASSERT_EQ(view->Save(false).mResult, RESULT_OK);
+        const std::string stored = StoredRtf(id);
+        EXPECT_NE(stored.find("\\cellx7999"), std::string::npos) << caret << stored;
+        view->Delete();
+        PumpEvents();
+        CRtfRenderer* again = Open(id);
+        wxRichTextTable* table = FindTable(*again->GetControl());
+        ASSERT_TRUE(table) << caret << stored;
+        EXPECT_EQ(table->GetColumnCount(), 6);
+        EXPECT_NE(again->GetControl()->GetValue().Find(caret == 3 ? "bef" : "before"), wxNOT_FOUND) << stored;
+        if (caret == 3)
+            EXPECT_NE(again->GetControl()->GetValue().Find("ore"), wxNOT_FOUND);
+        again->Delete();
+        PumpEvents();
+    }
+}
+
+// With the marks of a search shown: what is written out carries no marks, and the outside edit taken back
+// with Finish is what is saved, the marks gone.
+TEST_F(RichToolsTest, SearchMarksNeverMixIntoTheOutsideEditing)
+{
+    const uint32_t id = RichItem(L"Marked", "{\\rtf1\\ansi find the word here}");
+    CRtfRenderer* view = Open(id);
+    wxArrayString terms;
+    terms.Add("word");
+    view->HighlightSearch(terms);
+    ASSERT_TRUE(view->IsHighlighted());
+    RecordingLauncher launcher;
+    view->RunCommand(CMD_EXTERNAL_EDIT);
+    ASSERT_EQ(launcher.Records().size(), 1u);
+    const std::wstring file = launcher.Records()[0].target;
+    EXPECT_EQ(FileBytes(file).find("\\highlight"), std::string::npos);
+    RunScript(file, "sed -i 's/here/there/' \"$FILE\"");
+    view->OnFinishExternalEdit(wxOK);
+    EXPECT_FALSE(view->IsHighlighted());
+    EXPECT_TRUE(view->GetControl()->GetHighlights().empty());
+    ASSERT_EQ(view->Save(false).mResult, RESULT_OK);
+    const std::string stored = StoredRtf(id);
+    EXPECT_NE(stored.find("word there"), std::string::npos) << stored;
+    EXPECT_EQ(stored.find("\\highlight"), std::string::npos) << stored;
+    view->Delete();
+}
+
 // The next dialog opens with the last table's rows, columns, width and dividers; a change of the column
 // count makes the columns equal again; Cancel inserts nothing.
 TEST_F(RichToolsTest, TheTableDialogStartsFromTheLastTableAndCancelInsertsNothing)
