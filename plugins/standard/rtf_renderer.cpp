@@ -516,6 +516,12 @@ void CRtfRenderer::OnKeyDown(wxKeyEvent& event)
 void CRtfRenderer::OnUrlClick(wxTextUrlEvent& event)
 {
     const wxMouseEvent& mouse = event.GetMouseEvent();
+    if (mouse.RightDown())
+    {
+        SelectLinkForMenu(event.GetURLStart(), event.GetURLEnd());
+        event.Skip();
+        return;
+    }
     if (!mouse.LeftDown() && !mouse.LeftUp())
     {
         event.Skip();

@@ -104,6 +104,7 @@ private:
     void ApplyChange(const FormatChange& change);
     void InsertPic();
     void RunExternalEdit();
+    void SelectLinkForMenu(long start, long end);
     void SetExternalToolsEnabled(bool enable);
     void EndExternalEditOnClose();
     void Export();

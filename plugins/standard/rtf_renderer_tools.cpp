@@ -79,6 +79,17 @@ void CExternalEditStub::OnCancel(wxCommandEvent&)
     mOwner->OnFinishExternalEdit(wxCANCEL);
 }
 
+void CRtfRenderer::SelectLinkForMenu(long start, long end)
+{
+    // The context menu that follows works on the whole link.
+    mCtrl->SetSelection(start, end);
+    if (!mCtrl->SelectHyperlink())
+    {
+        mCtrl->SetSelection(start, end + 1);
+        mCtrl->SelectHyperlink();
+    }
+}
+
 void CRtfRenderer::InsertTable()
 {
     KV_ENTRY("Korvel::CRtfRenderer::InsertTable");
@@ -98,6 +109,8 @@ void CRtfRenderer::SetExternalToolsEnabled(bool enable)
     mMainToolbar->Enable(enable);
     if (mSecondToolbar)
         mSecondToolbar->Enable(enable);
+    if (mNotebook)
+        mNotebook->Enable(enable);
 }
 
 Result CRtfRenderer::ExternalEdit()

@@ -25,6 +25,7 @@
 #include "external_edit_stub.h"
 #include "gui_pump.h"
 #include "recording_launcher.h"
+#include "screenshot.h"
 #include "rtf_ctrl.h"
 #include "rtf_renderer.h"
 #include "standard_test_db.h"
@@ -114,6 +115,22 @@ protected:
 
     static bool Exists(const std::wstring& path) { return ::access(WideToUtf8(path).c_str(), F_OK) == 0; }
 
+    // A picture of the frame as it is drawn now, for looking at; never compared.
+    void Shot(const char* name)
+    {
+        mFrame->Refresh();
+        mFrame->Update();
+        PumpEvents();
+        wxMilliSleep(300);
+        PumpEvents();
+        SaveScreenshot(*mFrame, ScreenshotPath(name));
+        // The whole screen as well, where the desktop's grabber is installed.
+        if (std::getenv("KORVEL_TEST_SCREENSHOTS"))
+            std::system(("import -window root '" + std::string(ScreenshotPath(wxString(name) + "_screen").utf8_str()) +
+                         "' 2>/dev/null")
+                            .c_str());
+    }
+
     wxFrame* mFrame = nullptr;
 };
 
@@ -127,13 +144,16 @@ TEST_F(RichToolsTest, AnInsertedTableIsSavedAndReloadedAsATableWithItsCellTexts)
     ctrl->SetInsertionPoint(7); // the start of "after"
     {
         DialogScript script;
-        script.Dialog<CTableDlg>(
+        // Shown for real: the dialog's own OK handler ends it.
+        script.Interact<CTableDlg>(
             [](CTableDlg& dialog)
             {
                 dialog.GetRowsBox()->SetValue(2);
                 dialog.GetColumnsBox()->SetValue(3);
                 dialog.GetAdjuster()->SetColCount(3);
-                return wxID_OK;
+                PumpEvents();
+                SaveScreenshot(dialog, ScreenshotPath("table_dialog"));
+                PressButton(dialog, wxID_OK);
             },
             "Insert a table");
         view->RunCommand(CMD_INSERT_TABLE);
@@ -150,6 +170,7 @@ TEST_F(RichToolsTest, AnInsertedTableIsSavedAndReloadedAsATableWithItsCellTexts)
             ctrl->WriteText(wxString::Format("r%dc%d", r, c));
         }
     ctrl->SetFocusObject(&ctrl->GetBuffer(), false);
+    Shot("table_in_view");
     ASSERT_EQ(view->Save(false).mResult, RESULT_OK);
     const std::string stored = StoredRtf(id);
     EXPECT_NE(stored.find("\\cellx3200"), std::string::npos) << stored;
@@ -300,6 +321,7 @@ TEST_F(RichToolsTest, FinishTakesTheOutsideEditAndSavesItWithARevision)
     EXPECT_FALSE(view->GetMainToolbar()->IsEnabled());
     EXPECT_TRUE(view->IsDirty());
 
+    Shot("outside_editing_panel");
     RunScript(file, "sed -i 's/original/edited outside/' \"$FILE\"");
     wxCommandEvent click(wxEVT_BUTTON, CExternalEditStub::ID_FINISH);
     view->GetExternalEditor()->GetFinishButton()->GetEventHandler()->ProcessEvent(click);
