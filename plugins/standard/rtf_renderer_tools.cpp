@@ -259,6 +259,8 @@ void CRtfRenderer::EndExternalEditOnClose()
     if (!mExternalEditor)
         return;
     // The view goes while the outside program may still have the file: its edits are not thrown away.
+    KV_LOG(LOG_WARNING) << "Still open in an external program, file kept: "
+                        << mExternalEditor->GetFileName().ToStdWstring();
     ShowExtOpenReminder(true);
     mExternalEditor->KeepFile();
 }
