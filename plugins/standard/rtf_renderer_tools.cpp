@@ -39,10 +39,11 @@ CExternalEditStub::CExternalEditStub(const wxString& file, CRtfRenderer* parent)
       mOwner(parent)
 {
     auto* top = new wxBoxSizer(wxVERTICAL);
-    mText = new wxStaticText(this, wxID_ANY,
-                             _("You are now editing the rich text item in an external program. When you are done, "
-                               "please click the \"Finish\" button to reflect the changes you made. If you do not "
-                               "want to reflect the changes, click \"Cancel\"."));
+    mText = new wxStaticText(
+        this, wxID_ANY,
+        _("You are now editing the rich text item in an external program. When you are done, "
+          "please click the \"Finish\" button to reflect the changes you made. If you do not "
+          "want to reflect the changes, click \"Cancel\"."));
     mText->Wrap(400);
     top->Add(mText, 0, wxALL, 40);
     auto* buttons = new wxBoxSizer(wxHORIZONTAL);
@@ -52,10 +53,12 @@ CExternalEditStub::CExternalEditStub(const wxString& file, CRtfRenderer* parent)
     buttons->Add(mCancel, 0, wxLEFT, 10);
     top->Add(buttons, 0, wxLEFT, 40);
     SetSizerAndFit(top);
-    Bind(wxEVT_SIZE, [this](wxSizeEvent& event) {
-        event.Skip();
-        Layout();
-    });
+    Bind(wxEVT_SIZE,
+         [this](wxSizeEvent& event)
+         {
+             event.Skip();
+             Layout();
+         });
     Bind(wxEVT_BUTTON, &CExternalEditStub::OnFinish, this, ID_FINISH);
     Bind(wxEVT_BUTTON, &CExternalEditStub::OnCancel, this, ID_CANCEL);
 }
@@ -246,11 +249,12 @@ void CRtfRenderer::ShowExtOpenReminder(bool closing)
         KV_LOG(LOG_WARNING) << "Item " << mDocument.mItemId << " could not be read";
         return;
     }
-    wxString message =
-        wxString::Format(_("Reminder: rich text item '%s' is still open in an external program."), item->KeyText_());
+    wxString message = wxString::Format(
+        _("Reminder: rich text item '%s' is still open in an external program."), item->KeyText_());
     if (closing)
-        message += wxS("\n\n") + wxString::Format(_("Its file is kept, with any changes made outside, at:\n%s"),
-                                                   mExternalEditor->GetFileName());
+        message +=
+            wxS("\n\n") + wxString::Format(_("Its file is kept, with any changes made outside, at:\n%s"),
+                                           mExternalEditor->GetFileName());
     wxMessageBox(message, _("Rich text item"), wxOK | wxICON_INFORMATION, this);
 }
 

@@ -126,17 +126,20 @@ void CTableColsAdjuster::OnLeaveWindow(wxMouseEvent&)
 }
 
 CTableDlg::CTableDlg(wxWindow* parent)
-    : wxDialog(parent, wxID_ANY, _("Insert a table"), wxDefaultPosition, wxDefaultSize, wxDEFAULT_DIALOG_STYLE)
+    : wxDialog(parent, wxID_ANY, _("Insert a table"), wxDefaultPosition, wxDefaultSize,
+               wxDEFAULT_DIALOG_STYLE)
 {
     auto* top = new wxBoxSizer(wxVERTICAL);
     auto* intro = new wxBoxSizer(wxHORIZONTAL);
-    intro->Add(new wxStaticBitmap(this, wxID_ANY,
-                                  wxBitmap(ImageFromPng(TablePicture::kTable48Png, sizeof TablePicture::kTable48Png))),
+    intro->Add(new wxStaticBitmap(
+                   this, wxID_ANY,
+                   wxBitmap(ImageFromPng(TablePicture::kTable48Png, sizeof TablePicture::kTable48Png))),
                0, wxALIGN_CENTER);
-    auto* introText = new wxStaticText(this, wxID_ANY,
-                                       _("Please specify the parameters for the table to be inserted. These "
-                                         "parameters, except for the number of rows, cannot be changed after the "
-                                         "creation of the table."));
+    auto* introText =
+        new wxStaticText(this, wxID_ANY,
+                         _("Please specify the parameters for the table to be inserted. These "
+                           "parameters, except for the number of rows, cannot be changed after the "
+                           "creation of the table."));
     introText->Wrap(500);
     intro->Add(introText, 0, wxLEFT, 14);
     top->Add(intro, 0, wxALL, 14);
@@ -159,8 +162,8 @@ CTableDlg::CTableDlg(wxWindow* parent)
     boxes->Add(mWidth, 0, wxALIGN_CENTER_VERTICAL);
     top->Add(boxes, 0, wxLEFT | wxRIGHT | wxBOTTOM, 14);
 
-    auto* hint =
-        new wxStaticText(this, wxID_ANY, _("Drag the column dividers to adjust the relative width of columns."));
+    auto* hint = new wxStaticText(this, wxID_ANY,
+                                  _("Drag the column dividers to adjust the relative width of columns."));
     hint->Wrap(500);
     top->Add(hint, 0, wxLEFT | wxRIGHT | wxBOTTOM, 14);
     mAdjuster = new CTableColsAdjuster(this, wxDefaultPosition, wxSize(-1, 40));

@@ -101,7 +101,8 @@ std::string GenerateRtfTable(const TableParams& params)
                "\\trpaddfr3\n";
         for (uint32_t edge : params.columnEdges)
         {
-            out += "\\clbrdrl\\brdrw10\\brdrs\\clbrdrt\\brdrw10\\brdrs\\clbrdrr\\brdrw10\\brdrs\\clbrdrb\\brdrw10"
+            out += "\\clbrdrl\\brdrw10\\brdrs\\clbrdrt\\brdrw10\\brdrs\\clbrdrr\\brdrw10\\brdrs\\clbrdrb\\brd"
+                   "rw10"
                    "\\brdrs\n";
             out += "\\cellx" + std::to_string(edge) + "\n";
         }

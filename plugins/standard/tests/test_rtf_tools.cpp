@@ -126,8 +126,8 @@ protected:
         SaveScreenshot(*mFrame, ScreenshotPath(name));
         // The whole screen as well, where the desktop's grabber is installed.
         if (std::getenv("KORVEL_TEST_SCREENSHOTS"))
-            std::system(("import -window root '" + std::string(ScreenshotPath(wxString(name) + "_screen").utf8_str()) +
-                         "' 2>/dev/null")
+            std::system(("import -window root '" +
+                         std::string(ScreenshotPath(wxString(name) + "_screen").utf8_str()) + "' 2>/dev/null")
                             .c_str());
     }
 
@@ -296,6 +296,33 @@ TEST_F(RichToolsTest, TheTableDialogStartsFromTheLastTableAndCancelInsertsNothin
         EXPECT_EQ(view->GetControl()->GetValue(), before);
     }
     EXPECT_EQ(LastTableParams()->rows, 4u);
+    {
+        // The first of two dividers dragged with the mouse past the second: in order again on release.
+        DialogScript script;
+        script.Dialog<CTableDlg>(
+            [](CTableDlg& dialog)
+            {
+                dialog.GetWidthBox()->SetValue(100);
+                dialog.GetColumnsBox()->SetValue(3);
+                dialog.GetAdjuster()->SetColCount(3);
+                CTableColsAdjuster& adjuster = *dialog.GetAdjuster();
+                const int width = adjuster.GetClientSize().x;
+                EXPECT_GT(width, 100);
+                adjuster.MouseDown(width / 3 + 2);
+                EXPECT_EQ(adjuster.GetDraggedDivider(), 0);
+                adjuster.MouseMove(width * 9 / 10);
+                adjuster.MouseUp();
+                EXPECT_EQ(adjuster.GetDraggedDivider(), -1);
+                EXPECT_LT(adjuster.GetDividers()[0], adjuster.GetDividers()[1]);
+                return wxID_OK;
+            });
+        view->RunCommand(CMD_INSERT_TABLE);
+    }
+    const std::vector<uint32_t> edges = LastTableParams()->columnEdges;
+    ASSERT_EQ(edges.size(), 3u);
+    EXPECT_EQ(edges[0], 6400u);
+    EXPECT_GT(edges[1], 8000u);
+    EXPECT_EQ(edges[2], 9600u);
     view->Delete();
 }
 

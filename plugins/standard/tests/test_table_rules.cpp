@@ -53,7 +53,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(TableRules, DraggedDividersAreSortedIntoAscendingEdges)
 {
     std::vector<float> dividers = EqualDividers(4); // 0.25 0.5 0.75
-    dividers[0] = DividerAt(300, 400);               // dragged past both others
+    dividers[0] = DividerAt(300, 400);              // dragged past both others
     SortDividers(dividers);
     EXPECT_EQ(MakeTableParams(1, 100, dividers).columnEdges, (std::vector<uint32_t>{4800, 7200, 7200, 9600}));
     dividers = {DividerAt(0, 400), 0.5f};
@@ -94,10 +94,12 @@ std::string ExpectedTable(int rows, const std::vector<uint32_t>& edges)
     std::string out = "{\\rtf1\\ansi\\deff0\n";
     for (int r = 0; r < rows; ++r)
     {
-        out += "\\trowd\\trgaph108\\trleft-108\\trbrdrl\\brdrs\\brdrw10 \\trbrdrt\\brdrs\\brdrw10 \\trbrdrr\\brdrs"
+        out += "\\trowd\\trgaph108\\trleft-108\\trbrdrl\\brdrs\\brdrw10 \\trbrdrt\\brdrs\\brdrw10 "
+               "\\trbrdrr\\brdrs"
                "\\brdrw10 \\trbrdrb\\brdrs\\brdrw10 \\trpaddl108\\trpaddr108\\trpaddfl3\\trpaddfr3\n";
         for (uint32_t e : edges)
-            out += "\\clbrdrl\\brdrw10\\brdrs\\clbrdrt\\brdrw10\\brdrs\\clbrdrr\\brdrw10\\brdrs\\clbrdrb\\brdrw10\\brdrs"
+            out += "\\clbrdrl\\brdrw10\\brdrs\\clbrdrt\\brdrw10\\brdrs\\clbrdrr\\brdrw10\\brdrs\\clbrdrb\\brd"
+                   "rw10\\brdrs"
                    "\n\\cellx" +
                    std::to_string(e) + "\n";
         for (size_t c = 0; c < edges.size(); ++c)
@@ -112,18 +114,21 @@ std::string ExpectedTable(int rows, const std::vector<uint32_t>& edges)
 TEST(TableRules, GeneratedRtfIsExactAndReadsAsRows)
 {
     // One row of two columns at half the page, word for word.
-    EXPECT_EQ(GenerateRtfTable(MakeTableParams(1, 50, EqualDividers(2))),
-              "{\\rtf1\\ansi\\deff0\n"
-              "\\trowd\\trgaph108\\trleft-108\\trbrdrl\\brdrs\\brdrw10 \\trbrdrt\\brdrs\\brdrw10 \\trbrdrr\\brdrs"
-              "\\brdrw10 \\trbrdrb\\brdrs\\brdrw10 \\trpaddl108\\trpaddr108\\trpaddfl3\\trpaddfr3\n"
-              "\\clbrdrl\\brdrw10\\brdrs\\clbrdrt\\brdrw10\\brdrs\\clbrdrr\\brdrw10\\brdrs\\clbrdrb\\brdrw10\\brdrs\n"
-              "\\cellx2400\n"
-              "\\clbrdrl\\brdrw10\\brdrs\\clbrdrt\\brdrw10\\brdrs\\clbrdrr\\brdrw10\\brdrs\\clbrdrb\\brdrw10\\brdrs\n"
-              "\\cellx4800\n"
-              "\\pard\\intbl\\cell \n"
-              "\\pard\\intbl\\cell \n"
-              "\\row\n"
-              "};\n");
+    EXPECT_EQ(
+        GenerateRtfTable(MakeTableParams(1, 50, EqualDividers(2))),
+        "{\\rtf1\\ansi\\deff0\n"
+        "\\trowd\\trgaph108\\trleft-108\\trbrdrl\\brdrs\\brdrw10 \\trbrdrt\\brdrs\\brdrw10 \\trbrdrr\\brdrs"
+        "\\brdrw10 \\trbrdrb\\brdrs\\brdrw10 \\trpaddl108\\trpaddr108\\trpaddfl3\\trpaddfr3\n"
+        "\\clbrdrl\\brdrw10\\brdrs\\clbrdrt\\brdrw10\\brdrs\\clbrdrr\\brdrw10\\brdrs\\clbrdrb\\brdrw10\\brdrs"
+        "\n"
+        "\\cellx2400\n"
+        "\\clbrdrl\\brdrw10\\brdrs\\clbrdrt\\brdrw10\\brdrs\\clbrdrr\\brdrw10\\brdrs\\clbrdrb\\brdrw10\\brdrs"
+        "\n"
+        "\\cellx4800\n"
+        "\\pard\\intbl\\cell \n"
+        "\\pard\\intbl\\cell \n"
+        "\\row\n"
+        "};\n");
     const struct
     {
         int rows, columns, percent;
