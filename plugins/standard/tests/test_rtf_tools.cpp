@@ -116,19 +116,21 @@ protected:
     static bool Exists(const std::wstring& path) { return ::access(WideToUtf8(path).c_str(), F_OK) == 0; }
 
     // A picture of the frame as it is drawn now, for looking at; never compared.
+    // Pictures of the frame and of the screen as they are drawn now, for looking at (only where
+    // KORVEL_TEST_SCREENSHOTS names a folder); never compared.
     void Shot(const char* name)
     {
+        if (!std::getenv("KORVEL_TEST_SCREENSHOTS"))
+            return;
         mFrame->Refresh();
         mFrame->Update();
         PumpEvents();
         wxMilliSleep(300);
         PumpEvents();
         SaveScreenshot(*mFrame, ScreenshotPath(name));
-        // The whole screen as well, where the desktop's grabber is installed.
-        if (std::getenv("KORVEL_TEST_SCREENSHOTS"))
-            std::system(("import -window root '" +
-                         std::string(ScreenshotPath(wxString(name) + "_screen").utf8_str()) + "' 2>/dev/null")
-                            .c_str());
+        const std::string screen = std::string(ScreenshotPath(wxString(name) + "_screen").utf8_str());
+        if (std::system(("import -window root '" + screen + "' 2>/dev/null").c_str()) != 0)
+            std::remove(screen.c_str());
     }
 
     wxFrame* mFrame = nullptr;
@@ -152,7 +154,8 @@ TEST_F(RichToolsTest, AnInsertedTableIsSavedAndReloadedAsATableWithItsCellTexts)
                 dialog.GetColumnsBox()->SetValue(3);
                 dialog.GetAdjuster()->SetColCount(3);
                 PumpEvents();
-                SaveScreenshot(dialog, ScreenshotPath("table_dialog"));
+                if (std::getenv("KORVEL_TEST_SCREENSHOTS"))
+                    SaveScreenshot(dialog, ScreenshotPath("table_dialog"));
                 PressButton(dialog, wxID_OK);
             },
             "Insert a table");
