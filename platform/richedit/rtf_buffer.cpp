@@ -664,6 +664,65 @@ void ReadTable(const wxRichTextTable& table, std::vector<RtfParagraph>& out)
     }
 }
 
+// Whether a paragraph of the buffer holds a table: one the reader made, or one that an insertion put among
+// the text of a paragraph.
+bool HoldsTable(const wxRichTextParagraph& para)
+{
+    if (para.GetProperties().HasProperty(kPropTable))
+        return true;
+    for (const wxRichTextObject* obj : para.GetChildren())
+        if (wxDynamicCast(obj, wxRichTextTable))
+            return true;
+    return false;
+}
+
+// A paragraph with tables among its objects: the text before each table as a paragraph of its own, the
+// table's rows, and the text after the last table with the paragraph's own end. An insertion into the
+// middle of a paragraph puts a table there; none of the text around it is lost.
+void ReadParagraphWithTables(const wxRichTextParagraph& para, const wxRichTextRange* range,
+                             std::vector<RtfParagraph>& out)
+{
+    wxRichTextParagraph part;
+    auto startPart = [&]()
+    {
+        part.DeleteChildren();
+        part.SetAttributes(para.GetAttributes());
+        part.SetProperties(para.GetProperties());
+        part.SetRange(para.GetRange());
+    };
+    // What stands before a table ends as a paragraph; what comes after the last one ends as this one does.
+    auto flushPart = [&](bool beforeTable)
+    {
+        if (part.GetChildCount() == 0)
+            return;
+        RtfParagraph p;
+        ReadParagraph(part, range, p);
+        if (p.runs.empty())
+            return;
+        p.format.inTable = false;
+        if (beforeTable || p.end == RtfParaEnd::Cell || p.end == RtfParaEnd::Row)
+        {
+            p.end = RtfParaEnd::Par;
+            p.rowDefinition.clear();
+            p.cellEdges.clear();
+        }
+        out.push_back(std::move(p));
+    };
+    startPart();
+    for (const wxRichTextObject* obj : para.GetChildren())
+    {
+        if (auto* table = wxDynamicCast(obj, wxRichTextTable))
+        {
+            flushPart(true);
+            startPart();
+            ReadTable(*table, out);
+            continue;
+        }
+        part.AppendChild(obj->Clone());
+    }
+    flushPart(false);
+}
+
 } // namespace
 
 namespace
@@ -795,11 +854,9 @@ RtfDocument BufferToDocument(const wxRichTextParagraphLayoutBox& box, const wxRi
         const wxRichTextRange r = para->GetRange();
         if (range && (r.GetEnd() < range->GetStart() || r.GetStart() > range->GetEnd()))
             continue;
-        if (para->GetProperties().HasProperty(kPropTable))
+        if (HoldsTable(*para))
         {
-            for (const wxRichTextObject* obj : para->GetChildren())
-                if (auto* table = wxDynamicCast(obj, wxRichTextTable))
-                    ReadTable(*table, doc.paragraphs);
+            ReadParagraphWithTables(*para, range, doc.paragraphs);
             continue;
         }
         RtfParagraph out;

@@ -17,6 +17,7 @@
 #include <wx/wfstream.h>
 
 #include "auto_delete_ptr.h"
+#include "external_edit_stub.h"
 #include "hyperlink_dialog.h"
 #include "i_application.h"
 #include "i_db_backend.h"
@@ -75,6 +76,7 @@ const Tool kFormatTools[] = {
 // The tools that go on the second toolbar on narrow screens.
 const Tool kTargetTools[] = {
     {CMD_INSERT_PICTURE, wxTRANSLATE("Insert an image"), wxTRANSLATE("Insert an image"), false},
+    {CMD_INSERT_TABLE, wxTRANSLATE("Insert a table"), wxTRANSLATE("Insert a table"), false},
     {CMD_HYPERLINK, wxTRANSLATE("Insert a hyperlink"), wxTRANSLATE("Insert a hyperlink"), false},
     {0, nullptr, nullptr, false},
     {CMD_FIND, wxTRANSLATE("Find"), wxTRANSLATE("Find"), false},
@@ -82,6 +84,10 @@ const Tool kTargetTools[] = {
     {0, nullptr, nullptr, false},
     {CMD_PRINT, wxTRANSLATE("Print this item"), wxTRANSLATE("Print this item"), false},
     {CMD_EXPORT, wxTRANSLATE("Export item as RTF file"), wxTRANSLATE("Export item as RTF file"), false},
+    {CMD_EXTERNAL_EDIT, wxTRANSLATE("Edit in external program"),
+     wxTRANSLATE("Edit this rich text item in an external program. After you save, the changes will apply to the "
+                 "database item."),
+     false},
 };
 
 void AddTools(wxAuiToolBar& toolbar, const Tool* tools, size_t count)
@@ -156,6 +162,11 @@ CRtfRenderer::CRtfRenderer(IRendererInitStruct* init)
     Bind(wxEVT_TEXT_URL, &CRtfRenderer::OnUrlClick, this);
     Bind(wxEVT_SET_FOCUS, [this](wxFocusEvent&) { mCtrl->SetFocus(); });
     LayOut();
+}
+
+CRtfRenderer::~CRtfRenderer()
+{
+    EndExternalEditOnClose();
 }
 
 void CRtfRenderer::OnIdle(wxIdleEvent& event)
@@ -253,6 +264,8 @@ void CRtfRenderer::LayOut()
 {
     wxWindow* bar = mNotebook ? static_cast<wxWindow*>(mNotebook) : mMainToolbar;
     LayOutBelowBar(*bar, mNotebook ? kNotebookHeight : kToolbarHeight, !mReadOnly && mToolbarCreated);
+    if (mExternalEditor)
+        mExternalEditor->SetSize(mCtrl->GetRect());
 }
 
 void CRtfRenderer::OnSize(wxSizeEvent& event)
@@ -293,12 +306,14 @@ Result CRtfRenderer::Save(bool createRevision)
     const Result saved = mDocument.Save(createRevision);
     if (!IsError(saved))
         mCtrl->DiscardEdits();
+    if (mExternalEditor)
+        ShowExtOpenReminder();
     return saved;
 }
 
 bool CRtfRenderer::IsDirty()
 {
-    return mCtrl->IsModified();
+    return mCtrl->IsModified() || mExternalEditor;
 }
 
 void CRtfRenderer::HighlightSearch(const wxArrayString& terms)
@@ -413,6 +428,12 @@ void CRtfRenderer::RunCommand(int command)
     case CMD_INSERT_PICTURE:
         InsertPic();
         break;
+    case CMD_INSERT_TABLE:
+        InsertTable();
+        break;
+    case CMD_EXTERNAL_EDIT:
+        RunExternalEdit();
+        break;
     case CMD_EXPORT:
         Export();
         break;
@@ -503,6 +524,12 @@ void CRtfRenderer::OnKeyDown(wxKeyEvent& event)
 void CRtfRenderer::OnUrlClick(wxTextUrlEvent& event)
 {
     const wxMouseEvent& mouse = event.GetMouseEvent();
+    if (mouse.RightDown())
+    {
+        SelectLinkForMenu(event.GetURLStart(), event.GetURLEnd());
+        event.Skip();
+        return;
+    }
     if (!mouse.LeftDown() && !mouse.LeftUp())
     {
         event.Skip();

@@ -23,6 +23,7 @@ namespace Korvel
 {
 
 class IDbBackend;
+class CExternalEditStub;
 
 class CRtfRenderer : public CTextRendererBase
 {
@@ -39,6 +40,8 @@ public:
     static constexpr long kLargePicturePixels = 76800;
 
     explicit CRtfRenderer(IRendererInitStruct* init);
+    // A view that goes while its item is edited outside reminds of it, and keeps the file.
+    ~CRtfRenderer() override;
 
     // "rtf": a NUL-terminated RTF text inserted at the selection (1070 when it is not readable RTF);
     // any other name 1062.
@@ -49,6 +52,7 @@ public:
     // The control's RTF and text into the document, which stores them; the control is unmodified after a
     // successful save and stays modified after a failed one.
     Result Save(bool createRevision) override;
+    // Also true while the item is edited in an outside program.
     bool IsDirty() override;
     void HighlightSearch(const wxArrayString& terms) override;
     // What the clipboard holds, pasted at the caret; 1070 when there is nothing to paste.
@@ -72,6 +76,22 @@ public:
     bool IsToolbarCreated() const { return mToolbarCreated; }
     bool IsReadOnly() const { return mReadOnly; }
 
+    // The "Insert a table" dialog; on OK its empty table goes in at the selection.
+    void InsertTable();
+    // The control's RTF into a private file of its own, opened with the desktop's program for RTF; the
+    // control is hidden under the panel of Finish and Cancel, and the toolbars are disabled. 1067 without a
+    // free file name, 1064 when the file cannot be written, 1060 when no program opens it (the file is then
+    // removed again, nothing outside having it).
+    Result ExternalEdit();
+    // Finish (wxOK): the file's RTF replaces the content and the item counts as changed; a file that cannot
+    // be read, or not as RTF, keeps the panel. Cancel (wxCANCEL): the content stays as it was. Then the
+    // panel goes with its file.
+    void OnFinishExternalEdit(int how);
+    // "Reminder: rich text item '...' is still open in an external program.", and, when the view is
+    // closing, where the file with the outside edits is kept.
+    void ShowExtOpenReminder(bool closing = false);
+    CExternalEditStub* GetExternalEditor() const { return mExternalEditor; }
+
     CRtfDocument mDocument;
 
 protected:
@@ -83,6 +103,10 @@ private:
     void LayOut();
     void ApplyChange(const FormatChange& change);
     void InsertPic();
+    void RunExternalEdit();
+    void SelectLinkForMenu(long start, long end);
+    void SetExternalToolsEnabled(bool enable);
+    void EndExternalEditOnClose();
     void Export();
     void OnIdle(wxIdleEvent& event);
     void OnSize(wxSizeEvent& event);
@@ -105,6 +129,7 @@ private:
     RichEdit::CRtfCtrl* mCtrl = nullptr;
     FormatToolStates mShownStates;
     bool mStatesShown = false;
+    CExternalEditStub* mExternalEditor = nullptr;
 };
 
 } // namespace Korvel

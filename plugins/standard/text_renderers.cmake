@@ -2,12 +2,16 @@
 find_package(wxWidgets REQUIRED COMPONENTS aui richtext adv core base)
 target_sources(korvel_standard PRIVATE
     ${CMAKE_CURRENT_LIST_DIR}/text_renderer_rules.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/table_rules.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/external_edit_rules.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/table_dialog.cpp
     ${CMAKE_CURRENT_LIST_DIR}/text_renderer_base.cpp
     ${CMAKE_CURRENT_LIST_DIR}/text_renderer_pictures.cpp
     ${CMAKE_CURRENT_LIST_DIR}/text_printing.cpp
     ${CMAKE_CURRENT_LIST_DIR}/text_printing_gtk.cpp
     ${CMAKE_CURRENT_LIST_DIR}/plain_text_renderer.cpp
     ${CMAKE_CURRENT_LIST_DIR}/rtf_renderer.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/rtf_renderer_tools.cpp
 )
 target_link_libraries(korvel_standard PRIVATE ${wxWidgets_LIBRARIES})
 # Printing into a PDF file calls GTK's print operation itself (text_printing_gtk.cpp).
