@@ -91,6 +91,11 @@ size_t OnWrite(char* data, size_t size, size_t count, void* user)
 int OnProgress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t)
 {
     auto* t = static_cast<Transfer*>(user);
+    if (t->request->tick && !t->request->tick())
+    {
+        t->cancelled = true;
+        return 1;
+    }
     if (!t->request->progress || !t->started)
         return 0;
     if (!t->request->progress(t->response.received, t->response.size))

@@ -67,3 +67,4 @@ korvel_add_test(NAME test_standard_hyperlink_dialog LABEL gui
 include(${CMAKE_CURRENT_LIST_DIR}/text_renderers_tests.cmake)
 include(${CMAKE_CURRENT_LIST_DIR}/import_export_tests.cmake)
 include(${CMAKE_CURRENT_LIST_DIR}/file_items_tests.cmake)
+include(${CMAKE_CURRENT_LIST_DIR}/../webpage/tests/webpage_tests.cmake)
