@@ -60,8 +60,6 @@ protected:
         mServer.Set("/c2", Page(Refresh("0;url=/c3"), "two"));
         mServer.Set("/c3", Page(Refresh("0;url=/c4"), "three"));
         mServer.Set("/c4", Page("", "four"));
-        mServer.Set("/tofile", Page(Refresh("0;url=/etc/passwd"), "web page"));
-        mServer.Set("/tofileurl", Page(Refresh("0;url=file:///etc/passwd"), "web page"));
         mServer.Set("/http302", Answer(302, "", -1, false, "/plain"));
         mServer.Set("/error500", Answer(500, Page("", "server error page")));
         Answer late(200, Page("", "late"));
@@ -119,7 +117,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(PageLoading, RefreshFromTheWebToALocalFileIsNotFollowed)
 {
     LoopbackHttpServer server;
-    for (const char* content : {"0;url=/etc/passwd", "0;url=file:///etc/passwd"})
+    for (const char* content : {"0;url=file:///etc/passwd", "0;url=FILE:/etc/passwd", "0;url=ftp://127.0.0.1/x"})
     {
         server.Set("/p", Page(Refresh(content), "web page"));
         const wxString start = wxString::FromUTF8(server.Url("/p").c_str());
@@ -190,5 +188,5 @@ TEST(PageLoading, WaitLetsGuiEventsRunAndCanBeCancelled)
     EXPECT_EQ(1024, CreateIHtmlDocument2(address, document, 15, nullptr, options));
     timer.Stop();
     EXPECT_GE(ticks, 10);
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
 }
