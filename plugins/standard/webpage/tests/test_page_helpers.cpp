@@ -2,7 +2,6 @@
 // two meta-refresh patterns, the redirect of a page, and the page text with its block padding.
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <string>
 
 #include "meta_refresh.h"
@@ -178,14 +177,13 @@ TEST(PageHelpers, RefreshTagTestNeedsTheAttributeAndNonWordEdges)
 
 TEST(PageHelpers, RefreshPatternsTakeLinearTime)
 {
-    // A hostile attribute of digits and blanks would cost a backtracking engine a square of its length.
+    // A hostile attribute of digits and blanks would cost a backtracking engine a square of its length:
+    // hours for these, past the test's time-out.
     const std::string digits(2000000, '1');
     long delay = 0;
     std::string address;
-    const auto start = std::chrono::steady_clock::now();
     EXPECT_FALSE(ParseRefreshContent(digits + " ", delay, address));
     EXPECT_FALSE(MatchRefreshTag(std::string(2000000, '-') + "http-equiv"));
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(20));
 }
 
 struct RedirectCase

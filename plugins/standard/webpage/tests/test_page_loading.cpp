@@ -184,9 +184,9 @@ TEST(PageLoading, WaitLetsGuiEventsRunAndCanBeCancelled)
     options.cancelled = [&] { return ticks >= 10; };
     wxString address = wxString::FromUTF8(server.Url("/never").c_str());
     HtmlDocumentRef document;
-    const auto start = std::chrono::steady_clock::now();
     EXPECT_EQ(1024, CreateIHtmlDocument2(address, document, 15, nullptr, options));
     timer.Stop();
+    // Stopped by the cancel, long before the time limit (which would have let hundreds of ticks run).
     EXPECT_GE(ticks, 10);
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+    EXPECT_LT(ticks, 100);
 }

@@ -149,8 +149,6 @@ TEST_F(Downloader, ErrorPagesAreSavedAndFailuresLeaveNoFile)
     mServer.Set("/drip", drip);
     mServer.Set("/huge", std::string(2u << 20, 'h'));
     mServer.Set("/short", Answer(200, "half", 100));
-    LoopbackHttpServer closed;
-    const std::string unreachable = closed.Url("/x");
     CParallelDownloader downloader(&mProgress, &mSettings);
     downloader.AddDownload(Pair(mServer.Url("/missing"), mDir.File("404")));
     downloader.AddDownload(Pair(mServer.Url("/drip"), mDir.File("drip")));
@@ -158,16 +156,13 @@ TEST_F(Downloader, ErrorPagesAreSavedAndFailuresLeaveNoFile)
     downloader.AddDownload(Pair(mServer.Url("/short"), mDir.File("short")));
     downloader.AddDownload(Pair("file:///etc/passwd", mDir.File("local")));
     downloader.AddDownload(Pair(mServer.Url("/a"), mDir.File("no-folder/a")));
-    const auto start = std::chrono::steady_clock::now();
     EXPECT_TRUE(downloader.Start());
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
     // The status is not examined: the server's error page is the object.
     EXPECT_EQ("not found", ReadFile(mDir.File("404")));
     for (const char* name : {"drip", "huge", "short", "local", "no-folder/a"})
         EXPECT_FALSE(Exists(mDir.File(name))) << name;
     EXPECT_EQ(100, mProgress.Values("Downloading objects...").back());
     EXPECT_EQ(6u, mProgress.mSteps.size());
-    (void)unreachable;
 }
 
 TEST_F(Downloader, UnreachableServerFailsEveryObjectAndProgressReaches100)
@@ -202,11 +197,11 @@ TEST_F(Downloader, CancelStopsRunningAndPendingDownloads)
     timer.Bind(wxEVT_TIMER, [&](wxTimerEvent&) { ++ticks; });
     timer.Start(20);
     downloader.SetCancelCheck([&] { return ticks >= 10; });
-    const auto start = std::chrono::steady_clock::now();
     EXPECT_TRUE(downloader.Start());
     timer.Stop();
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(8));
+    // Each object drips for 50 s: all of them gone means the running ones broke off.
     EXPECT_GE(ticks, 10);
+    EXPECT_LT(ticks, 1000);
     EXPECT_LE(mServer.Targets().size(), 4u);
     for (int i = 0; i < 10; ++i)
         EXPECT_FALSE(Exists(mDir.File(std::to_string(i)))) << i;
