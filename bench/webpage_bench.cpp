@@ -110,8 +110,9 @@ bool RunCurl(Testing::LoopbackHttpServer& server, const std::string& folder, siz
     const std::string max = std::to_string(parallel);
     // Without --parallel-immediate curl waits for connections it might reuse, which a server that closes
     // each connection never gives.
-    const char* argv[] = {"/usr/bin/curl", "-s", "--parallel", "--parallel-immediate", "--parallel-max", max.c_str(),
-                          "-K", config.c_str(), nullptr};
+    const char* argv[] = {"/usr/bin/curl",  "-s",        "--parallel", "--parallel-immediate",
+                          "--parallel-max", max.c_str(), "-K",         config.c_str(),
+                          nullptr};
     // fork and exec: the project's own spawn.h shadows the system's header here.
     const pid_t pid = ::fork();
     if (pid < 0)
@@ -139,8 +140,8 @@ void Compare(const char* what, Testing::LoopbackHttpServer& server, const std::s
     const double curl = Time([&] { return RunCurl(server, folder, count, threads); }, okCurl);
     // Both sides must have fetched every byte for the times to compare.
     okOurs = okOurs && oursBytes == Bytes(folder, count);
-    std::printf("%-28s %2ld workers: downloader %7.3f s, curl %7.3f s, ratio %.2f%s\n", what, threads, ours, curl,
-                ours / curl, okOurs && okCurl ? "" : "  (a run failed)");
+    std::printf("%-28s %2ld workers: downloader %7.3f s, curl %7.3f s, ratio %.2f%s\n", what, threads, ours,
+                curl, ours / curl, okOurs && okCurl ? "" : "  (a run failed)");
 }
 
 std::string MakePage(size_t bytes)
@@ -149,9 +150,10 @@ std::string MakePage(size_t bytes)
     size_t n = 0;
     while (page.size() < bytes)
     {
-        page += "<div class=\"c\"><p>Paragraph " + std::to_string(n) +
-                " with <b>bold</b> and <a href=\"x.html\">a link</a> text.</p><ul><li>one</li><li>two</li></ul>"
-                "<table><tr><td>cell</td><td>cell</td></tr></table></div>\n";
+        page +=
+            "<div class=\"c\"><p>Paragraph " + std::to_string(n) +
+            " with <b>bold</b> and <a href=\"x.html\">a link</a> text.</p><ul><li>one</li><li>two</li></ul>"
+            "<table><tr><td>cell</td><td>cell</td></tr></table></div>\n";
         ++n;
     }
     return page + "</body></html>";
@@ -184,8 +186,8 @@ int main(int argc, char** argv)
             server.Set("/o" + std::to_string(i), answer);
         }
         for (long threads : {1L, 4L, 12L, 29L})
-            Compare((std::to_string(objects) + " objects, " + std::to_string(latency) + " ms").c_str(), server,
-                    folder, objects, threads);
+            Compare((std::to_string(objects) + " objects, " + std::to_string(latency) + " ms").c_str(),
+                    server, folder, objects, threads);
         Clear(folder, objects);
     }
     {

@@ -12,10 +12,10 @@ namespace
 
 // Sorted, for a binary search.
 constexpr std::array<const char*, 34> kBlockTags = {
-    "address", "blockquote", "center", "dd",    "dir",   "div",   "dl",    "dt",      "fieldset",
-    "form",    "frameset",   "h1",     "h2",    "h3",    "h4",    "h5",    "h6",      "hr",
-    "isindex", "li",         "menu",   "noframes", "noscript", "ol", "p",  "pre",     "table",
-    "tbody",   "td",         "tfoot",  "th",    "thead", "tr",    "ul",
+    "address", "blockquote", "center", "dd",       "dir",      "div", "dl", "dt",  "fieldset",
+    "form",    "frameset",   "h1",     "h2",       "h3",       "h4",  "h5", "h6",  "hr",
+    "isindex", "li",         "menu",   "noframes", "noscript", "ol",  "p",  "pre", "table",
+    "tbody",   "td",         "tfoot",  "th",       "thead",    "tr",  "ul",
 };
 
 } // namespace

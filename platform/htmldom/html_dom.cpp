@@ -73,8 +73,8 @@ bool IsBlank(char c)
 
 bool SkipsText(const xmlNode* node)
 {
-    return node->type == XML_ELEMENT_NODE &&
-           (xmlStrcasecmp(node->name, XmlChars("script")) == 0 || xmlStrcasecmp(node->name, XmlChars("style")) == 0);
+    return node->type == XML_ELEMENT_NODE && (xmlStrcasecmp(node->name, XmlChars("script")) == 0 ||
+                                              xmlStrcasecmp(node->name, XmlChars("style")) == 0);
 }
 
 } // namespace
@@ -160,7 +160,8 @@ std::shared_ptr<Document> Document::Parse(const char* bytes, size_t size, size_t
     if (size > maxBytes || size > static_cast<size_t>(INT_MAX))
         return nullptr;
     xmlDoc* doc = nullptr;
-    constexpr int kOptions = HTML_PARSE_RECOVER | HTML_PARSE_NOERROR | HTML_PARSE_NOWARNING | HTML_PARSE_NONET;
+    constexpr int kOptions =
+        HTML_PARSE_RECOVER | HTML_PARSE_NOERROR | HTML_PARSE_NOWARNING | HTML_PARSE_NONET;
     if (size == 0)
         doc = htmlNewDocNoDtD(nullptr, nullptr);
     else

@@ -1,8 +1,8 @@
 // A web page as a document: parsed from bytes by libxml2's HTML parser (it recovers from broken markup,
 // never touches the network, never expands entities of a document type, and runs no script), with its
 // elements in document order, their attributes, inner and outer markup and text, and the page written out
-// again. The document owns its nodes; an Element is a handle (changing it changes the document) that stays valid while the document lives and
-// the node is in it. Texts are UTF-8.
+// again. The document owns its nodes; an Element is a handle (changing it changes the document) that stays
+// valid while the document lives and the node is in it. Texts are UTF-8.
 #pragma once
 
 #include <cstddef>

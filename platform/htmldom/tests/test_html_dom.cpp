@@ -91,10 +91,11 @@ TEST(HtmlDom, DeeplyNestedPageIsWalkedWithoutRecursion)
 
 TEST(HtmlDom, BlockTagTableHoldsExactlyTheBlockNames)
 {
-    const char* blocks[] = {"address", "blockquote", "center", "dir", "div", "dl", "fieldset", "form", "h1",
-                            "h2", "h3", "h4", "h5", "h6", "hr", "isindex", "menu", "noframes", "noscript", "ol",
-                            "p", "pre", "table", "ul", "dd", "dt", "frameset", "li", "tbody", "td", "tfoot", "th",
-                            "thead", "tr"};
+    const char* blocks[] = {"address", "blockquote", "center", "dir",      "div",      "dl",       "fieldset",
+                            "form",    "h1",         "h2",     "h3",       "h4",       "h5",       "h6",
+                            "hr",      "isindex",    "menu",   "noframes", "noscript", "ol",       "p",
+                            "pre",     "table",      "ul",     "dd",       "dt",       "frameset", "li",
+                            "tbody",   "td",         "tfoot",  "th",       "thead",    "tr"};
     for (const char* name : blocks)
         EXPECT_TRUE(IsBlockTagName(name)) << name;
     for (const char* name : {"span", "b", "br", "body", "html", "P", " p", "h7", "", "title", "tablex"})

@@ -61,7 +61,8 @@ bool ReadLocalFile(const std::string& path, uint64_t maxBytes, std::string& byte
     if (fd < 0)
         return false;
     struct stat info;
-    bool ok = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && static_cast<uint64_t>(info.st_size) <= maxBytes;
+    bool ok =
+        ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && static_cast<uint64_t>(info.st_size) <= maxBytes;
     bytes.clear();
     char buffer[65536];
     while (ok)
@@ -212,7 +213,8 @@ std::string Resolve(const std::string& base, const std::string& link)
                 else
                 {
                     const size_t slash = b.path.rfind('/');
-                    t.path = RemoveDotSegments((slash == std::string::npos ? "" : b.path.substr(0, slash + 1)) + r.path);
+                    t.path = RemoveDotSegments(
+                        (slash == std::string::npos ? "" : b.path.substr(0, slash + 1)) + r.path);
                 }
                 t.hasQuery = r.hasQuery;
                 t.query = r.query;
@@ -237,7 +239,8 @@ std::string Resolve(const std::string& base, const std::string& link)
 // One load into a new document. state becomes "complete", "interactive" (part of the page arrived
 // before the time ran out) or "loading" (nothing did).
 int LoadOnce(const wxString& address, HtmlDocumentRef& document, unsigned seconds, unsigned allowed,
-             IProgressSubscriber* progress, const CPageLoadOptions& options, unsigned& polls, std::string& state)
+             IProgressSubscriber* progress, const CPageLoadOptions& options, unsigned& polls,
+             std::string& state)
 {
     const std::string where = Utf8(address);
     std::string bytes;
@@ -261,7 +264,8 @@ int LoadOnce(const wxString& address, HtmlDocumentRef& document, unsigned second
             {
                 ++polls;
                 if (progress)
-                    progress->OnProgress(_("Importing (creating portable copy..)") + wxString::FromUTF8(state.c_str()),
+                    progress->OnProgress(_("Importing (creating portable copy..)") +
+                                             wxString::FromUTF8(state.c_str()),
                                          ProgressValue(polls, allowed));
             }
             if (now - lastYield >= kYieldEvery)

@@ -226,8 +226,8 @@ CParallelDownloader::~CParallelDownloader()
 void CParallelDownloader::AddDownload(const CFilePair& download)
 {
     KV_ENTRY_ARGS("Korvel::CParallelDownloader::AddDownload",
-                  L"download.src.c_str()=" + download.src.ToStdWstring() +
-                      L", download.dest.c_str()=" + download.dest.ToStdWstring());
+                  L"download.src.c_str()=" + download.src.ToStdWstring() + L", download.dest.c_str()=" +
+                      download.dest.ToStdWstring());
     mPending.push_back(CDownloadJob{Utf8(download.src), Utf8(download.dest)});
 }
 
@@ -264,8 +264,10 @@ bool CParallelDownloader::Start()
     CDownloadLimits limits;
     if (mSettings)
     {
-        limits.connectSeconds = static_cast<unsigned>(std::max(1L, mSettings->ReadLong(Key(L"ConnectTimeout"), 4)));
-        limits.receiveSeconds = static_cast<unsigned>(std::max(1L, mSettings->ReadLong(Key(L"ReceiveTimeout"), 4)));
+        limits.connectSeconds =
+            static_cast<unsigned>(std::max(1L, mSettings->ReadLong(Key(L"ConnectTimeout"), 4)));
+        limits.receiveSeconds =
+            static_cast<unsigned>(std::max(1L, mSettings->ReadLong(Key(L"ReceiveTimeout"), 4)));
         limits.totalSeconds =
             static_cast<unsigned>(std::max(1L, mSettings->ReadLong(Key(L"DownloadTotalTimeout"), 300)));
         limits.maxBytes =
@@ -322,14 +324,16 @@ void CParallelDownloader::MessageLoop(unsigned started)
         case CPDMessage::OBJECT_DONE:
             ++done;
             if (mProgress)
-                mProgress->OnProgress(_("Downloading objects..."), static_cast<int>(70 + (30 * done) / mTotal));
+                mProgress->OnProgress(_("Downloading objects..."),
+                                      static_cast<int>(70 + (30 * done) / mTotal));
             KV_LOG(LOG_DETAIL) << "Downloaded " << done << " out of " << mTotal << "\n";
             break;
         case CPDMessage::THREAD_DONE:
             ++mFinished;
             KV_LOG(LOG_DETAIL) << "Thread " << message.mThreadIndex << " is done; " << (started - mFinished)
                                << " to go\n";
-            KV_CHECK(message.mThreadIndex < static_cast<unsigned>(mNumThreads), "msg.mThreadIndex<mNumThreads");
+            KV_CHECK(message.mThreadIndex < static_cast<unsigned>(mNumThreads),
+                     "msg.mThreadIndex<mNumThreads");
             if (mFinished == started)
                 KV_LOG(LOG_ENTRY) << "Downloads finished\n";
             break;

@@ -55,7 +55,8 @@ TEST_P(UrlDecodeCases, DecodesAsUtf8)
 }
 
 INSTANTIATE_TEST_SUITE_P(PageHelpers, UrlDecodeCases,
-                         testing::Values(DecodeCase{"%41%42c", true, "ABc"}, DecodeCase{"%C3%A9", true, "\xC3\xA9"},
+                         testing::Values(DecodeCase{"%41%42c", true, "ABc"},
+                                         DecodeCase{"%C3%A9", true, "\xC3\xA9"},
                                          DecodeCase{"a+b", true, "a+b"}, DecodeCase{"%4", true, "%4"},
                                          DecodeCase{"%", true, "%"}, DecodeCase{"%zz1", true, "%zz1"},
                                          DecodeCase{"%4g", true, "\x04"}, DecodeCase{"a%00b", true, "a"},
@@ -159,8 +160,8 @@ INSTANTIATE_TEST_SUITE_P(
                     // Each blank position takes one blank: two after the semicolon fail.
                     RefreshCase{"5;  url=a.html", false, 0, ""},
                     // Two before the semicolon: the match starts at the second blank, with no digits.
-                    RefreshCase{"55  ;url=a.html", true, 0, "a.html"},
-                    RefreshCase{"x;url=a^b", true, 0, "a"}, RefreshCase{"5", false, 0, ""},
+                    RefreshCase{"55  ;url=a.html", true, 0, "a.html"}, RefreshCase{"x;url=a^b", true, 0, "a"},
+                    RefreshCase{"5", false, 0, ""},
                     RefreshCase{"99999999999999999999;url=a", true, LONG_MAX, "a"},
                     RefreshCase{"5;url=", true, 5, ""}));
 

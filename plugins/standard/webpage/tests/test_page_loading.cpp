@@ -117,7 +117,8 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(PageLoading, RefreshFromTheWebToALocalFileIsNotFollowed)
 {
     LoopbackHttpServer server;
-    for (const char* content : {"0;url=file:///etc/passwd", "0;url=FILE:/etc/passwd", "0;url=ftp://127.0.0.1/x"})
+    for (const char* content :
+         {"0;url=file:///etc/passwd", "0;url=FILE:/etc/passwd", "0;url=ftp://127.0.0.1/x"})
     {
         server.Set("/p", Page(Refresh(content), "web page"));
         const wxString start = wxString::FromUTF8(server.Url("/p").c_str());
