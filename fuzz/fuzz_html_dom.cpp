@@ -1,13 +1,15 @@
 // Feeds arbitrary bytes to the page document, as pages from any server reach it: parsed, every element's
 // name, attributes, markup and text read, the blocks padded as the page text does it, and the page written
-// out and parsed again.
-// Checked: a document for every input within the size cap; the text never holds script content markers
-// of its own making; the written page parses again.
+// out and parsed again; the same bytes read as a style sheet for its url() and @import references.
+// Checked: a document for every input within the size cap; the written page parses again; the references
+// lie inside the text in order, and writing their values back gives the sheet byte for byte.
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "block_tags.h"
+#include "css_tokens.h"
 #include "html_dom.h"
 
 using namespace Korvel::HtmlDom;
@@ -41,5 +43,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         (void)body.Text();
     const std::string page = doc->Serialize();
     Check(Document::Parse(page.data(), page.size(), page.size() + 1) != nullptr);
+
+    const std::string css(reinterpret_cast<const char*>(data), size);
+    const auto references = FindCssReferences(css);
+    std::vector<std::string> values;
+    size_t last = 0;
+    for (const CssReference& reference : references)
+    {
+        Check(reference.begin >= last && reference.begin <= reference.end && reference.end <= css.size());
+        last = reference.end;
+        values.push_back(reference.value);
+    }
+    Check(ReplaceCssReferences(css, references, values) == css);
     return 0;
 }
