@@ -143,7 +143,9 @@ public:
     // start are still waited for).
     bool Start();
     // Asked on the GUI thread about ten times a second while it waits; true stops the downloads: no
-    // further object is taken and running transfers break off.
+    // further object is taken and running transfers break off. Between messages only paint and size events
+    // are dispatched, so a check that watches a Cancel button lets that window's events run itself (as a
+    // progress dialog's update does).
     void SetCancelCheck(std::function<bool()> cancelled) { mCancelCheck = std::move(cancelled); }
 
     // The object added last of those still pending; false when none is left. Called by the workers.
