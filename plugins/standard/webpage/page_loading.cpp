@@ -323,9 +323,11 @@ int CreateIHtmlDocument2(wxString& address, HtmlDocumentRef& document, unsigned 
         document.reset();
         const unsigned seconds = timeLimit ? timeLimit : kDefaultPageSeconds;
         const unsigned allowed = seconds * 1000 / kPollMs;
-        const bool fromWeb = Http::IsWebAddress(Utf8(address));
+        bool fromWeb = false;
         for (int loads = 0;;)
         {
+            // Once a page of the chain came from the web, no later refresh may lead to a local file.
+            fromWeb = fromWeb || Http::IsWebAddress(Utf8(address));
             unsigned polls = 0;
             std::string state;
             if (LoadOnce(address, document, seconds, allowed, progress, options, polls, state) != kLoadOk)

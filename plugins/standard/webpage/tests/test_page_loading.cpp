@@ -130,6 +130,20 @@ TEST(PageLoading, RefreshFromTheWebToALocalFileIsNotFollowed)
     }
 }
 
+TEST(PageLoading, LocalPageThatLeadsToTheWebCannotComeBackToALocalFile)
+{
+    TempDir dir;
+    LoopbackHttpServer server;
+    std::ofstream(dir.File("start.html")) << Page(Refresh("0;url=" + server.Url("/web")), "local start");
+    std::ofstream(dir.File("secret.html")) << Page("", "secret");
+    server.Set("/web", Page(Refresh("0;url=file://" + dir.File("secret.html")), "web page"));
+    wxString address = wxString::FromUTF8(dir.File("start.html").c_str());
+    HtmlDocumentRef document;
+    EXPECT_EQ(0, CreateIHtmlDocument2(address, document, 2, nullptr));
+    EXPECT_EQ(wxString::FromUTF8(server.Url("/web").c_str()), address);
+    EXPECT_EQ("web page", BodyText(document));
+}
+
 TEST(PageLoading, LocalFilesLoadAndFollowTheirRefreshes)
 {
     TempDir dir;
