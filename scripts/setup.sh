@@ -16,6 +16,7 @@ PACKAGES=(
     libgmime-3.0-dev
     libemail-outlook-message-perl
     libemail-address-perl
+    curl
 )
 
 missing=()

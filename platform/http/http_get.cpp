@@ -133,6 +133,51 @@ Outcome OutcomeOf(CURLcode code)
     }
 }
 
+// How often a caller's tick runs while the transfer waits.
+constexpr int kTickMs = 50;
+
+// The transfer; with a tick, driven step by step so that the caller runs every kTickMs also while the
+// server is silent.
+CURLcode Perform(CURL* c, Transfer& t)
+{
+    if (!t.request->tick)
+        return curl_easy_perform(c);
+    CURLM* multi = curl_multi_init();
+    if (!multi)
+        return CURLE_OUT_OF_MEMORY;
+    curl_multi_add_handle(multi, c);
+    CURLcode result = CURLE_OK;
+    for (;;)
+    {
+        int running = 0;
+        if (curl_multi_perform(multi, &running) != CURLM_OK)
+        {
+            result = CURLE_RECV_ERROR;
+            break;
+        }
+        if (!running)
+        {
+            int queued = 0;
+            while (CURLMsg* message = curl_multi_info_read(multi, &queued))
+            {
+                if (message->msg == CURLMSG_DONE)
+                    result = message->data.result;
+            }
+            break;
+        }
+        if (!t.request->tick())
+        {
+            t.cancelled = true;
+            result = CURLE_ABORTED_BY_CALLBACK;
+            break;
+        }
+        curl_multi_poll(multi, nullptr, 0, kTickMs, nullptr);
+    }
+    curl_multi_remove_handle(multi, c);
+    curl_multi_cleanup(multi);
+    return result;
+}
+
 } // namespace
 
 bool IsWebAddress(const std::string& url)
@@ -187,7 +232,7 @@ Response Get(const Request& request, const Sink& sink)
     curl_easy_setopt(c, CURLOPT_XFERINFODATA, &t);
     curl_easy_setopt(c, CURLOPT_NOPROGRESS, 0L);
 
-    const CURLcode code = curl_easy_perform(c);
+    const CURLcode code = Perform(c, t);
     Outcome outcome = OutcomeOf(code);
     if (code == CURLE_OK && !t.Start())
         outcome = Outcome::Refused;

@@ -40,6 +40,9 @@ struct Request
     std::function<bool(long status, int64_t size)> onStart;
     // Called as bytes arrive with the received count and the announced size (-1 unknown); false cancels.
     std::function<bool(uint64_t received, int64_t size)> progress;
+    // Called about every 50 ms while the transfer runs, also while the server is silent; false cancels.
+    // Lets a caller that waits on its GUI thread keep its windows alive and stop on its user's word.
+    std::function<bool()> tick;
 };
 
 struct Response

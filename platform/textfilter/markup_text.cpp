@@ -10,6 +10,7 @@
 #include <libxml/tree.h>
 #include <unzip.h>
 
+#include "block_tags.h"
 #include "text_filter.h"
 #include "utf.h"
 
@@ -67,6 +68,17 @@ bool NameIn(const xmlNode* node, std::initializer_list<const char*> names)
     return false;
 }
 
+std::string LowerName(const xmlNode* node)
+{
+    std::string name = node->name ? reinterpret_cast<const char*>(node->name) : "";
+    for (char& c : name)
+    {
+        if (c >= 'A' && c <= 'Z')
+            c = static_cast<char>(c - 'A' + 'a');
+    }
+    return name;
+}
+
 enum class Markup
 {
     Html,
@@ -80,8 +92,8 @@ wchar_t BreakAfter(const xmlNode* node, Markup markup)
     {
         if (NameIn(node, {"td", "th"}))
             return L'\t';
-        if (NameIn(node, {"p", "div", "br", "li", "tr", "h1", "h2", "h3", "h4", "h5", "h6", "title", "pre",
-                          "blockquote", "table", "dt", "dd"}))
+        // Blocks end a line, and so do a line break and the title.
+        if (NameIn(node, {"br", "title"}) || HtmlDom::IsBlockTagName(LowerName(node)))
             return L'\n';
         return 0;
     }

@@ -7,6 +7,8 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstring>
 
 namespace Korvel::Testing
@@ -49,14 +51,14 @@ const char* Reason(int status)
 
 } // namespace
 
-LoopbackHttpServer::LoopbackHttpServer()
+LoopbackHttpServer::LoopbackHttpServer(bool concurrent) : mConcurrent(concurrent)
 {
     mListen = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     sockaddr_in address{};
     address.sin_family = AF_INET;
     address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     ::bind(mListen, reinterpret_cast<sockaddr*>(&address), sizeof address);
-    ::listen(mListen, 16);
+    ::listen(mListen, 256);
     socklen_t length = sizeof address;
     ::getsockname(mListen, reinterpret_cast<sockaddr*>(&address), &length);
     mPort = ntohs(address.sin_port);
@@ -67,9 +69,12 @@ LoopbackHttpServer::LoopbackHttpServer()
 
 LoopbackHttpServer::~LoopbackHttpServer()
 {
+    mStopping = true;
     const char byte = 0;
     (void)!::write(mStop[1], &byte, 1);
     mThread.join();
+    for (std::thread& connection : mConnections)
+        connection.join();
     ::close(mListen);
     ::close(mStop[0]);
     ::close(mStop[1]);
@@ -109,6 +114,16 @@ void LoopbackHttpServer::Serve()
         const int fd = ::accept4(mListen, nullptr, nullptr, SOCK_CLOEXEC);
         if (fd < 0)
             continue;
+        if (mConcurrent)
+        {
+            mConnections.emplace_back(
+                [this, fd]
+                {
+                    Answer1(fd);
+                    ::close(fd);
+                });
+            continue;
+        }
         Answer1(fd);
         ::close(fd);
     }
@@ -156,8 +171,30 @@ void LoopbackHttpServer::Answer1(int fd)
     if (!answer.location.empty())
         head += "Location: " + answer.location + "\r\n";
     head += "Connection: close\r\n\r\n";
-    if (SendAll(fd, head.data(), head.size()))
+    // Waits are cut into short sleeps so that a server being destroyed ends them at once.
+    auto pause = [this](int ms)
+    {
+        const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+        while (!Stopping() && std::chrono::steady_clock::now() < until)
+            std::this_thread::sleep_for(std::chrono::milliseconds(std::min(ms, 5)));
+        return !Stopping();
+    };
+    if (answer.delayMs > 0 && !pause(answer.delayMs))
+        return;
+    if (!SendAll(fd, head.data(), head.size()))
+        return;
+    if (answer.dripMs <= 0)
+    {
         SendAll(fd, answer.body.data(), answer.body.size());
+    }
+    else
+    {
+        for (size_t i = 0; i < answer.body.size(); ++i)
+        {
+            if (!SendAll(fd, answer.body.data() + i, 1) || !pause(answer.dripMs))
+                return;
+        }
+    }
     ::shutdown(fd, SHUT_WR);
 }
 

@@ -1,6 +1,7 @@
 // A small HTTP server on 127.0.0.1 for tests: answers GET requests from a table of paths, one connection
-// at a time, each closed after its answer, and records the request targets it saw (a request through a
-// proxy names the whole address).
+// at a time (or each on a thread of its own, for parallel clients), each closed after its answer, and
+// records the request targets it saw (a request through a proxy names the whole address). An answer can
+// wait before it starts and drip its body one byte at a time, like a slow or hostile server.
 #pragma once
 
 #include <atomic>
@@ -31,9 +32,12 @@ public:
         int64_t announced = -1; // Content-Length sent; -1: the body's size
         bool noLength = false;  // no Content-Length at all: the body ends with the connection
         std::string location;   // a Location header (for redirects)
+        int delayMs = 0;        // waited before the head is sent
+        int dripMs = 0;         // > 0: the body is sent one byte at a time with this pause between bytes
     };
 
-    LoopbackHttpServer();
+    // concurrent: every connection is answered on a thread of its own, so that delays overlap.
+    explicit LoopbackHttpServer(bool concurrent = false);
     ~LoopbackHttpServer();
     LoopbackHttpServer(const LoopbackHttpServer&) = delete;
     LoopbackHttpServer& operator=(const LoopbackHttpServer&) = delete;
@@ -53,6 +57,7 @@ public:
 private:
     void Serve();
     void Answer1(int fd);
+    bool Stopping() const { return mStopping.load(); }
 
     int mListen = -1;
     int mStop[2] = {-1, -1};
@@ -61,6 +66,9 @@ private:
     std::map<std::string, std::shared_ptr<const Answer>> mAnswers; // shared: large bodies are not copied
     std::vector<std::string> mTargets;
     std::thread mThread;
+    bool mConcurrent = false;
+    std::atomic<bool> mStopping{false};
+    std::vector<std::thread> mConnections; // only the serving thread touches it
 };
 
 } // namespace Korvel::Testing

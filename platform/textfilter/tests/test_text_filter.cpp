@@ -96,6 +96,9 @@ std::vector<FilterCase> Cases()
          "<html><head><title>T</title><style>p{}</style><script>var x;</script></head>"
          "<body><p>one &amp; two</p><table><tr><td>c1</td><td>c2</td></tr></table>\xC3\xA9</body></html>",
          FILTER_OK, L"T\none & two\nc1\tc2\t\n\u00E9"},
+        // Every block-level element keeps its words apart from the next one's.
+        {"HtmlBlocksApart", "a.htm", "<body><form>a</form><center>b</center><ol><li>c</li></ol>d<hr>e</body>",
+         FILTER_OK, L"a\nb\nc\nd\ne"},
         {"OpenDocument", "a.odt",
          MakeZip(
              {{"mimetype", "application/vnd.oasis.opendocument.text"},

@@ -16,6 +16,7 @@
 
 #include "gui_pump.h"
 #include "screenshot.h"
+#include "temp_dir.h"
 #include "theme_colours.h"
 
 namespace Korvel::Theme
@@ -137,7 +138,13 @@ TEST(ThemeColours, AWindowInTheThemeIsShownAndKeptAsAScreenshot)
     frame->Show();
     Testing::PumpEvents();
     EXPECT_EQ(link->GetForegroundColour(), System(wxSYS_COLOUR_HOTLIGHT));
-    EXPECT_TRUE(Testing::SaveScreenshot(*frame, Testing::ScreenshotPath(IsDark() ? "dark" : "light")));
+    // Kept where screenshots are asked for; else written into the test's own folder, which goes with it.
+    const wxString name = IsDark() ? "dark" : "light";
+    Testing::TempDir folder;
+    const wxString path = std::getenv("KORVEL_TEST_SCREENSHOTS")
+                              ? Testing::ScreenshotPath(name)
+                              : wxString::FromUTF8(folder.File(name.ToStdString() + ".png"));
+    EXPECT_TRUE(Testing::SaveScreenshot(*frame, path));
     frame->Destroy();
     Testing::PumpEvents();
 }

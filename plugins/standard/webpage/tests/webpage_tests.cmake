@@ -1,0 +1,14 @@
+# Tests of the web pages' loading and text and of the parallel downloader.
+
+# The helpers as logic: hash, percent decoding, absolute links, the meta-refresh patterns, the page text.
+korvel_add_test(NAME test_webpage_helpers LABEL unit
+    SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_page_helpers.cpp
+    LIBS korvel_standard)
+# The loader and the downloader against a server on 127.0.0.1, with the GUI thread's event loop running.
+korvel_add_test(NAME test_webpage_loading LABEL gui
+    SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_page_loading.cpp ${CMAKE_CURRENT_LIST_DIR}/test_parallel_downloader.cpp
+        ${CMAKE_SOURCE_DIR}/platform/http/tests/loopback_server.cpp
+    LIBS korvel_standard Threads::Threads)
+if(TARGET test_webpage_loading)
+    target_include_directories(test_webpage_loading PRIVATE ${CMAKE_SOURCE_DIR}/platform/http/tests)
+endif()

@@ -1,0 +1,8 @@
+# Sources of the web pages' loading and text, and of the parallel downloader of their objects.
+target_sources(korvel_standard PRIVATE
+    ${CMAKE_CURRENT_LIST_DIR}/meta_refresh.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/page_loading.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/parallel_downloader.cpp
+)
+target_include_directories(korvel_standard PUBLIC ${CMAKE_CURRENT_LIST_DIR})
+target_link_libraries(korvel_standard PUBLIC kv_htmldom kv_http)
