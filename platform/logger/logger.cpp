@@ -27,7 +27,36 @@ std::string LogUtf8(const std::wstring& text)
 
 // ---- CLogFile ----
 
-CLogFile::CLogFile() = default;
+namespace
+{
+int LeastLevelFromEnvironment()
+{
+    const char* value = std::getenv("KORVEL_LOG_LEVEL");
+    if (value && value[0] >= '0' && value[0] <= '5' && value[1] == '\0')
+        return value[0] - '0';
+    return LOG_ENTRY;
+}
+} // namespace
+
+CLogFile::CLogFile() : mLeastLevel(LeastLevelFromEnvironment()) {}
+
+void CLogFile::SetLevel(int leastLevel)
+{
+    std::lock_guard<std::recursive_mutex> lock(mMutex);
+    mLeastLevel = leastLevel;
+}
+
+int CLogFile::GetLevel() const
+{
+    std::lock_guard<std::recursive_mutex> lock(mMutex);
+    return mLeastLevel;
+}
+
+bool CLogFile::Writes(int level) const
+{
+    std::lock_guard<std::recursive_mutex> lock(mMutex);
+    return !mDiscard && mStream.is_open() && level >= mLeastLevel;
+}
 
 CLogFile::~CLogFile()
 {
@@ -116,7 +145,7 @@ void CLogFile::WriteLine(int level, const std::string& utf8Text)
     // Bulk work logs every statement: a discarded line must cost no formatting.
     {
         std::lock_guard<std::recursive_mutex> lock(mMutex);
-        if (mDiscard || !mStream.is_open())
+        if (mDiscard || !mStream.is_open() || level < mLeastLevel)
             return;
     }
     using namespace std::chrono;
@@ -141,7 +170,7 @@ void CLogFile::WriteLine(int level, const std::string& utf8Text)
 
 // ---- CLog ----
 
-CLog::CLog(int level, CLogFile& file) : mLevel(level), mFile(file), mDiscarding(file.Discards()) {}
+CLog::CLog(int level, CLogFile& file) : mLevel(level), mFile(file), mDiscarding(!file.Writes(level)) {}
 
 CLog::~CLog()
 {
@@ -381,10 +410,11 @@ bool OpenAutoTestConnectionFiles()
 
 // ---- CFunctionScope ----
 
-CFunctionScope::CFunctionScope(const char* qualifiedName, const char* prefix, const std::wstring& details)
+CFunctionScope::CFunctionScope(const char* qualifiedName, const char* prefix, const std::wstring& details,
+                               int level)
     : mExceptionsAtEntry(std::uncaught_exceptions())
 {
-    if (!gLogFile.Discards())
+    if (gLogFile.Writes(level))
     {
         std::string line = prefix ? prefix : "";
         line += qualifiedName ? qualifiedName : "?";
@@ -393,7 +423,7 @@ CFunctionScope::CFunctionScope(const char* qualifiedName, const char* prefix, co
             line += "; ";
             line += LogUtf8(details);
         }
-        gLogFile.WriteLine(LOG_ENTRY, line);
+        gLogFile.WriteLine(level, line);
     }
     gCallStack.Push(qualifiedName);
     gLogFile.Indent();

@@ -47,6 +47,13 @@ public:
     bool IsOpen() const;
     // True while lines go nowhere ("NUL" or no file): callers may skip building them.
     bool Discards() const;
+    // Lines below the least level are dropped. It is LOG_ENTRY unless the environment variable
+    // KORVEL_LOG_LEVEL names another (0 to 5) when the process starts: the detail of every statement
+    // and row (level 0) costs more than the work it describes, so it is written only when asked for.
+    void SetLevel(int leastLevel);
+    int GetLevel() const;
+    // True when a line of the level reaches the file.
+    bool Writes(int level) const;
 
     // Appends the text as it stands (UTF-8 on disk).
     CLogFile& operator<<(const std::wstring& text);
@@ -65,6 +72,7 @@ private:
     mutable std::recursive_mutex mMutex;
     std::ofstream mStream;
     bool mDiscard = false;
+    int mLeastLevel;
     std::wstring mFilename;
     std::string mPathBytes;
     int mIndent = 0;
@@ -156,8 +164,10 @@ class KV_LOGGER_API CFunctionScope
 {
 public:
     // prefix: "DBKEntry: " for back-end entry points, "USR: " for user actions, else empty.
-    // details: text appended after the name ("; itemId=5"), or empty.
-    CFunctionScope(const char* qualifiedName, const char* prefix = "", const std::wstring& details = {});
+    // details: text appended after the name ("; itemId=5"), or empty. level: LOG_ENTRY, or LOG_DETAIL for
+    // the inner helpers that run once per statement or row (KV_DETAIL_ENTRY).
+    CFunctionScope(const char* qualifiedName, const char* prefix = "", const std::wstring& details = {},
+                   int level = LOG_ENTRY);
     ~CFunctionScope();
     CFunctionScope(const CFunctionScope&) = delete;
     CFunctionScope& operator=(const CFunctionScope&) = delete;
@@ -175,6 +185,11 @@ private:
 #define KV_ENTRY(name) ::Korvel::CFunctionScope KV_CONCAT(kvScope_, __LINE__)(name)
 // KV_ENTRY_ARGS("Korvel::CDbBackend::ReadItem", L"itemId=" + std::to_wstring(itemId))
 #define KV_ENTRY_ARGS(name, details) ::Korvel::CFunctionScope KV_CONCAT(kvScope_, __LINE__)(name, "", details)
+// The inner helpers called for every statement or row of an operation: on the call stack as any function,
+// and their entry line at level 0, so that an operation costs its own lines, not one per row.
+#define KV_DETAIL_ENTRY(name) ::Korvel::CFunctionScope KV_CONCAT(kvScope_, __LINE__)(name, "", {}, ::Korvel::LOG_DETAIL)
+#define KV_DETAIL_ENTRY_ARGS(name, details)                                                                   \
+    ::Korvel::CFunctionScope KV_CONCAT(kvScope_, __LINE__)(name, "", details, ::Korvel::LOG_DETAIL)
 // Back-end entry points: "DBKEntry: <name>[; <details>]".
 #define KV_DBENTRY(name) ::Korvel::CFunctionScope KV_CONCAT(kvScope_, __LINE__)(name, "DBKEntry: ")
 #define KV_DBENTRY_ARGS(name, details)                                                                        \

@@ -82,12 +82,12 @@ bool IsStatementLogMasked(sqlite3* connection)
 
 CSqliteQuery::CSqliteQuery(sqlite3* connection) : mConnection(connection)
 {
-    KV_ENTRY("Korvel::CSqliteQuery::CSqliteQuery");
+    KV_DETAIL_ENTRY("Korvel::CSqliteQuery::CSqliteQuery");
 }
 
 CSqliteQuery::~CSqliteQuery()
 {
-    KV_ENTRY("Korvel::CSqliteQuery::~CSqliteQuery");
+    KV_DETAIL_ENTRY("Korvel::CSqliteQuery::~CSqliteQuery");
     try
     {
         if (!mDestructorSql.empty())
@@ -102,7 +102,7 @@ CSqliteQuery::~CSqliteQuery()
 
 void CSqliteQuery::Prepare(const std::wstring& sql)
 {
-    KV_ENTRY("Korvel::CSqliteQuery::Prepare");
+    KV_DETAIL_ENTRY("Korvel::CSqliteQuery::Prepare");
     LogStatement(mConnection, sql);
     RefuseEmbeddedNul(sql);
     WcharToUtf8Converter utf8(sql.c_str());
@@ -119,7 +119,7 @@ void CSqliteQuery::Prepare(const std::wstring& sql)
 
 void CSqliteQuery::Rerun()
 {
-    KV_ENTRY("Korvel::CSqliteQuery::Rerun");
+    KV_DETAIL_ENTRY("Korvel::CSqliteQuery::Rerun");
     if (!mStatement)
         KV_RAISE(Result(ERR_NOT_PREPARED));
     Reset();
@@ -128,7 +128,7 @@ void CSqliteQuery::Rerun()
 
 void CSqliteQuery::Reset()
 {
-    KV_ENTRY("Korvel::CSqliteQuery::Reset");
+    KV_DETAIL_ENTRY("Korvel::CSqliteQuery::Reset");
     if (!mStatement)
         return;
     // The code repeats the last step's failure, which that step already reported.
@@ -139,7 +139,7 @@ void CSqliteQuery::Reset()
 
 void CSqliteQuery::BindInt(int32_t parameter, int64_t value)
 {
-    KV_ENTRY("Korvel::CSqliteQuery::BindInt");
+    KV_DETAIL_ENTRY("Korvel::CSqliteQuery::BindInt");
     KV_LOG(LOG_DETAIL) << "?" << parameter << "=" << static_cast<long long>(value);
     if (!mStatement)
         KV_RAISE(Result(ERR_NOT_PREPARED));
@@ -150,7 +150,7 @@ void CSqliteQuery::BindInt(int32_t parameter, int64_t value)
 
 Result CSqliteQuery::Execute()
 {
-    KV_ENTRY("Korvel::CSqliteQuery::Execute");
+    KV_DETAIL_ENTRY("Korvel::CSqliteQuery::Execute");
     if (!mStatement)
     {
         KV_LOG(LOG_UNEXPECTED) << "Statement not prepared";
@@ -234,7 +234,7 @@ int32_t CSqliteQuery::ColByName(const std::wstring& name) const
 
 Result CSqliteQuery::Finalize()
 {
-    KV_ENTRY("Korvel::CSqliteQuery::Finalize");
+    KV_DETAIL_ENTRY("Korvel::CSqliteQuery::Finalize");
     if (!mStatement)
         return Result(ERR_NOT_PREPARED);
     sqlite3_finalize(mStatement);
@@ -250,7 +250,7 @@ void CSqliteQuery::OnDestrExecSql(const std::wstring& sql)
 
 void CDbUtil::ExecSql(const std::wstring& sql, sqlite3* connection, bool ignoreErrors, bool logText)
 {
-    KV_ENTRY("Korvel::CDbUtil::ExecSql");
+    KV_DETAIL_ENTRY("Korvel::CDbUtil::ExecSql");
     try
     {
         if (logText)
@@ -277,7 +277,7 @@ void CDbUtil::ExecSql(const std::wstring& sql, sqlite3* connection, bool ignoreE
 void CDbUtil::ExecSqlOnMultipleItems(const std::wstring& prefix, sqlite3* connection,
                                      const std::set<uint32_t>& itemIds)
 {
-    KV_ENTRY("Korvel::CDbUtil::ExecSqlOnMultipleItems");
+    KV_DETAIL_ENTRY("Korvel::CDbUtil::ExecSqlOnMultipleItems");
     const std::wstring sql = prefix + L"ItemId IN (" + IdList(itemIds) + L")";
 
     // Prepare logs the statement.
@@ -295,7 +295,7 @@ void CDbUtil::ExecSqlOnMultipleItems(const std::wstring& prefix, sqlite3* connec
 void CDbUtil::BindBlobAndExecute(const std::wstring& sql, sqlite3* connection, const IBlob& blob,
                                  bool allowNulls)
 {
-    KV_ENTRY("Korvel::CDbUtil::BindBlobAndExecute");
+    KV_DETAIL_ENTRY("Korvel::CDbUtil::BindBlobAndExecute");
     if (!allowNulls)
     {
         allowNulls = blob.GetZeroBlobSize() != 0;
@@ -340,7 +340,7 @@ void CDbUtil::BindBlobAndExecute(const std::wstring& sql, sqlite3* connection, c
 
 bool CDbUtil::ItemExists(uint32_t itemId, sqlite3* connection)
 {
-    KV_ENTRY_ARGS("Korvel::CDbUtil::ItemExists", L"itemId=" + std::to_wstring(itemId));
+    KV_DETAIL_ENTRY_ARGS("Korvel::CDbUtil::ItemExists", L"itemId=" + std::to_wstring(itemId));
     if (itemId == 0)
     {
         KV_LOG(LOG_DETAIL) << "Return true";
