@@ -285,6 +285,8 @@ Result CDbBackend::OpenDatabase(const std::wstring& thepath, const std::wstring&
             mItems->DetectFeatures();
             // Index rows written by another program are keyed once, so that lookups need no scans.
             mTokens->PrepareKeys(mReadOnly);
+            if (!mReadOnly)
+                mItems->PrepareIndexes();
         }
         else
         {
@@ -292,10 +294,13 @@ Result CDbBackend::OpenDatabase(const std::wstring& thepath, const std::wstring&
             mTokens->CreateTables();
             mIcons->CreateTables();
             mScalars->CreateTables();
+            mItems->PrepareIndexes();
         }
         mTransaction.Commit();
 
-        CDbUtil::ExecSql(L"PRAGMA synchronous = OFF; ", mConnection);
+        // Every commit reaches the disk before it is reported: with the rollback journal (which other
+        // programs read) a power loss or a crash of the system then keeps each commit whole.
+        CDbUtil::ExecSql(L"PRAGMA synchronous = FULL; ", mConnection);
 
         mDbPath = thepath;
         mOpened = true;
