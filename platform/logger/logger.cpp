@@ -42,20 +42,22 @@ CLogFile::CLogFile() : mLeastLevel(LeastLevelFromEnvironment()) {}
 
 void CLogFile::SetLevel(int leastLevel)
 {
-    std::lock_guard<std::recursive_mutex> lock(mMutex);
-    mLeastLevel = leastLevel;
+    mLeastLevel.store(leastLevel, std::memory_order_relaxed);
 }
 
 int CLogFile::GetLevel() const
 {
-    std::lock_guard<std::recursive_mutex> lock(mMutex);
-    return mLeastLevel;
+    return mLeastLevel.load(std::memory_order_relaxed);
 }
 
 bool CLogFile::Writes(int level) const
 {
-    std::lock_guard<std::recursive_mutex> lock(mMutex);
-    return !mDiscard && mStream.is_open() && level >= mLeastLevel;
+    return mWritable.load(std::memory_order_relaxed) && level >= mLeastLevel.load(std::memory_order_relaxed);
+}
+
+void CLogFile::UpdateWritable()
+{
+    mWritable.store(!mDiscard && mStream.is_open(), std::memory_order_relaxed);
 }
 
 CLogFile::~CLogFile()
@@ -71,10 +73,12 @@ bool CLogFile::Open(const std::wstring& path)
     if (path == L"NUL")
     {
         mDiscard = true;
+        UpdateWritable();
         return true;
     }
     mPathBytes = LogUtf8(path);
     mStream.open(mPathBytes, std::ios::out | std::ios::app | std::ios::binary);
+    UpdateWritable();
     return mStream.is_open();
 }
 
@@ -85,6 +89,7 @@ void CLogFile::Close()
         mStream.close();
     mStream.clear();
     mDiscard = false;
+    UpdateWritable();
 }
 
 bool CLogFile::Clear()
@@ -97,6 +102,7 @@ bool CLogFile::Clear()
     mStream.close();
     mStream.clear();
     mStream.open(mPathBytes, std::ios::out | std::ios::trunc | std::ios::binary);
+    UpdateWritable();
     return mStream.is_open();
 }
 
@@ -143,11 +149,8 @@ CLogFile& CLogFile::operator<<(const std::string& utf8)
 void CLogFile::WriteLine(int level, const std::string& utf8Text)
 {
     // Bulk work logs every statement: a discarded line must cost no formatting.
-    {
-        std::lock_guard<std::recursive_mutex> lock(mMutex);
-        if (mDiscard || !mStream.is_open() || level < mLeastLevel)
-            return;
-    }
+    if (!Writes(level))
+        return;
     using namespace std::chrono;
     const auto now = system_clock::now();
     const std::time_t t = system_clock::to_time_t(now);
@@ -292,7 +295,8 @@ CCallStack& CCallStack::operator=(const CCallStack& other)
 {
     if (this == &other)
         return *this;
-    std::vector<std::string> stack, unwound;
+    std::vector<const char*> stack;
+    std::vector<std::string> unwound;
     bool unwinding;
     {
         std::lock_guard<std::mutex> lock(other.mMutex);
@@ -310,7 +314,7 @@ CCallStack& CCallStack::operator=(const CCallStack& other)
 void CCallStack::Push(const char* qualifiedName)
 {
     std::lock_guard<std::mutex> lock(mMutex);
-    mStack.emplace_back(qualifiedName ? qualifiedName : "?");
+    mStack.push_back(qualifiedName ? qualifiedName : "?");
 }
 
 void CCallStack::Pop(bool unwinding)
@@ -322,7 +326,7 @@ void CCallStack::Pop(bool unwinding)
         // that unwind after it must not overwrite that record.
         if (!mUnwinding)
         {
-            mUnwound = mStack;
+            mUnwound.assign(mStack.begin(), mStack.end());
             mUnwinding = true;
         }
     }
@@ -337,7 +341,7 @@ void CCallStack::Pop(bool unwinding)
 std::vector<std::string> CCallStack::GetStack() const
 {
     std::lock_guard<std::mutex> lock(mMutex);
-    return mStack;
+    return std::vector<std::string>(mStack.begin(), mStack.end());
 }
 
 std::vector<std::string> CCallStack::GetUnwoundStack() const

@@ -5,6 +5,7 @@
 // entry through KV_ENTRY, which also keeps the name on gCallStack and indents the lines of its callees.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <fstream>
 #include <mutex>
@@ -68,11 +69,15 @@ public:
 
 private:
     void WriteRaw(const std::string& bytes);
+    // Called with the mutex held after the stream or the discard flag changed.
+    void UpdateWritable();
 
     mutable std::recursive_mutex mMutex;
     std::ofstream mStream;
     bool mDiscard = false;
-    int mLeastLevel;
+    // Read without the mutex by every function entry, many times per operation.
+    std::atomic<bool> mWritable{false};
+    std::atomic<int> mLeastLevel;
     std::wstring mFilename;
     std::string mPathBytes;
     int mIndent = 0;
@@ -121,6 +126,7 @@ private:
 class KV_LOGGER_API CCallStack
 {
 public:
+    // The text must live until the matching Pop (the entry macros pass literals).
     void Push(const char* qualifiedName);
     // unwinding: the function is being left by a propagating exception.
     void Pop(bool unwinding);
@@ -135,7 +141,9 @@ public:
 
 private:
     mutable std::mutex mMutex;
-    std::vector<std::string> mStack;
+    // The names as the entry macros pass them (texts that live as long as the function runs), so that an
+    // entry allocates nothing; the record of an exception keeps copies.
+    std::vector<const char*> mStack;
     std::vector<std::string> mUnwound;
     bool mUnwinding = false;
 };

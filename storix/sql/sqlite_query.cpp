@@ -196,9 +196,11 @@ void CSqliteQuery::GetRowText(int32_t col, std::wstring& value) const
         gLogFile << gCallStack;
         return;
     }
-    const unsigned char* text = sqlite3_column_text(mStatement, col);
-    Utf8ToWcharConverter wide(reinterpret_cast<const char*>(text));
-    value.assign(wide.GetResult(), wide.Length() - 1);
+    // Straight into the value: the tree's preview reads four texts for each of thousands of rows.
+    const char* text = reinterpret_cast<const char*>(sqlite3_column_text(mStatement, col));
+    if (!text)
+        KV_RAISE(Result(ERR_UNICODE));
+    value = Utf8ToWide(text, std::strlen(text));
 }
 
 void CSqliteQuery::GetRowTextOrEmpty(int32_t col, std::wstring& value) const

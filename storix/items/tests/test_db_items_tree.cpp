@@ -120,7 +120,7 @@ TEST_F(TreeQueryTest, QueriesRunTheirExactStatements)
                             L"Child.DataType, Child.SeqNumber, EXISTS (SELECT 1 FROM items WHERE "
                             L"items.ParentId=Child.ItemId" +
                             GenerateStatusQuery(1) + L") FROM items AS Child WHERE Child.ParentId=" + p +
-                            GenerateStatusQuery(1, L"Child"))),
+                            GenerateStatusQuery(1, L"Child") + L" ORDER BY Child.SeqNumber, Child.ItemId")),
               1u)
         << log.Text();
     EXPECT_EQ(log.Count(sql(L"SELECT ItemId FROM items WHERE ParentId=" + std::to_wstring(Id(L"c1")) +
