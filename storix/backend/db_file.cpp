@@ -104,7 +104,7 @@ struct ProgressRelay
 
 int32_t CDbBackend::AttrInfo::TypeFromString(const std::wstring& type)
 {
-    KV_ENTRY("Korvel::CDbBackend::AttrInfo::TypeFromString");
+    KV_DETAIL_ENTRY("Korvel::CDbBackend::AttrInfo::TypeFromString");
     const std::wstring lower = ToLowerText(type);
     if (lower == L"text")
         return TYPE_TEXT;

@@ -51,7 +51,7 @@ void DelimitersToSpaces(std::wstring& text)
 
 int32_t WordBoundary(const std::wstring& text, size_t pos)
 {
-    KV_ENTRY("Korvel::WordBoundary");
+    KV_DETAIL_ENTRY("Korvel::WordBoundary");
     if (pos >= text.size() || !IsWordChar(text[pos]))
         return 0;
     int32_t boundary = 0;
