@@ -44,10 +44,7 @@ protected:
         setenv("HOME", mDir.File("home").c_str(), 1);
         unsetenv("KorvelRegKey");
         mSavedLog = gLogFile.GetFilename();
-        mSavedLevel = gLogFile.GetLevel();
         gLogFile.Open(mDir.WFile("test.log"));
-        // The results the tests look for are logged at level 0, which the shipped default leaves out.
-        gLogFile.SetLevel(LOG_DETAIL);
     }
     void TearDown() override
     {
@@ -58,7 +55,6 @@ protected:
             else
                 unsetenv(name.c_str());
         }
-        gLogFile.SetLevel(mSavedLevel);
         gLogFile.Open(mSavedLog.empty() ? L"NUL" : mSavedLog);
     }
 
@@ -78,7 +74,6 @@ protected:
     TempDir mDir;
     std::map<std::string, std::pair<bool, std::string>> mSavedEnv;
     std::wstring mSavedLog;
-    int mSavedLevel = LOG_ENTRY;
 };
 
 } // namespace Korvel::Testing

@@ -34,7 +34,9 @@ int LeastLevelFromEnvironment()
     const char* value = std::getenv("KORVEL_LOG_LEVEL");
     if (value && value[0] >= '0' && value[0] <= '5' && value[1] == '\0')
         return value[0] - '0';
-    return LOG_ENTRY;
+    if (value && std::string(value) == "-1")
+        return LOG_DEBUG;
+    return LOG_DETAIL;
 }
 } // namespace
 
@@ -160,7 +162,7 @@ void CLogFile::WriteLine(int level, const std::string& utf8Text)
     char stamp[48];
     std::strftime(stamp, sizeof stamp, "%Y-%m-%d %H:%M:%S", &local);
     char head[80];
-    std::snprintf(head, sizeof head, "%s.%03d %d ", stamp, ms, level);
+    std::snprintf(head, sizeof head, "%s.%03d %d ", stamp, ms, level < LOG_DETAIL ? LOG_DETAIL : level);
 
     std::lock_guard<std::recursive_mutex> lock(mMutex);
     std::string line(head);

@@ -21,6 +21,9 @@ namespace Korvel
 // Log levels as every caller passes them.
 enum LogLevel
 {
+    // Below detail: each statement, row and per-row helper of an operation, written only when asked for
+    // (KORVEL_LOG_LEVEL=-1); its lines show level 0.
+    LOG_DEBUG = -1,
     LOG_DETAIL = 0,
     LOG_ENTRY = 1,
     LOG_MINOR = 2,
@@ -48,9 +51,9 @@ public:
     bool IsOpen() const;
     // True while lines go nowhere ("NUL" or no file): callers may skip building them.
     bool Discards() const;
-    // Lines below the least level are dropped. It is LOG_ENTRY unless the environment variable
-    // KORVEL_LOG_LEVEL names another (0 to 5) when the process starts: the detail of every statement
-    // and row (level 0) costs more than the work it describes, so it is written only when asked for.
+    // Lines below the least level are dropped. It is LOG_DETAIL unless the environment variable
+    // KORVEL_LOG_LEVEL names another (-1 to 5) when the process starts: the debug lines of every
+    // statement and row cost more than the work they describe, so they are written only when asked for.
     void SetLevel(int leastLevel);
     int GetLevel() const;
     // True when a line of the level reaches the file.
@@ -172,7 +175,7 @@ class KV_LOGGER_API CFunctionScope
 {
 public:
     // prefix: "DBKEntry: " for back-end entry points, "USR: " for user actions, else empty.
-    // details: text appended after the name ("; itemId=5"), or empty. level: LOG_ENTRY, or LOG_DETAIL for
+    // details: text appended after the name ("; itemId=5"), or empty. level: LOG_ENTRY, or LOG_DEBUG for
     // the inner helpers that run once per statement or row (KV_DETAIL_ENTRY).
     CFunctionScope(const char* qualifiedName, const char* prefix = "", const std::wstring& details = {},
                    int level = LOG_ENTRY);
@@ -194,10 +197,10 @@ private:
 // KV_ENTRY_ARGS("Korvel::CDbBackend::ReadItem", L"itemId=" + std::to_wstring(itemId))
 #define KV_ENTRY_ARGS(name, details) ::Korvel::CFunctionScope KV_CONCAT(kvScope_, __LINE__)(name, "", details)
 // The inner helpers called for every statement or row of an operation: on the call stack as any function,
-// and their entry line at level 0, so that an operation costs its own lines, not one per row.
-#define KV_DETAIL_ENTRY(name) ::Korvel::CFunctionScope KV_CONCAT(kvScope_, __LINE__)(name, "", {}, ::Korvel::LOG_DETAIL)
+// and their entry line at LOG_DEBUG, so that an operation costs its own lines, not one per row.
+#define KV_DETAIL_ENTRY(name) ::Korvel::CFunctionScope KV_CONCAT(kvScope_, __LINE__)(name, "", {}, ::Korvel::LOG_DEBUG)
 #define KV_DETAIL_ENTRY_ARGS(name, details)                                                                   \
-    ::Korvel::CFunctionScope KV_CONCAT(kvScope_, __LINE__)(name, "", details, ::Korvel::LOG_DETAIL)
+    ::Korvel::CFunctionScope KV_CONCAT(kvScope_, __LINE__)(name, "", details, ::Korvel::LOG_DEBUG)
 // Back-end entry points: "DBKEntry: <name>[; <details>]".
 #define KV_DBENTRY(name) ::Korvel::CFunctionScope KV_CONCAT(kvScope_, __LINE__)(name, "DBKEntry: ")
 #define KV_DBENTRY_ARGS(name, details)                                                                        \

@@ -22,9 +22,12 @@ std::set<sqlite3*>& MaskedConnections()
 
 void LogStatement(sqlite3* connection, const std::wstring& sql)
 {
+    // Statements are debug lines: a bulk operation runs thousands of them.
+    if (!gLogFile.Writes(LOG_DEBUG))
+        return;
     // Masking comes before the cut, so that a cut never leaves part of a literal in the clear.
     const std::wstring shown = IsStatementLogMasked(connection) ? MaskSqlLiterals(sql) : sql;
-    KV_LOG(LOG_DETAIL) << L"SQL: " << shown.substr(0, kLoggedSqlLength);
+    KV_LOG(LOG_DEBUG) << L"SQL: " << shown.substr(0, kLoggedSqlLength);
 }
 
 // The engine reads a statement up to its first zero byte, so a U+0000 inside a value would silently
@@ -140,7 +143,7 @@ void CSqliteQuery::Reset()
 void CSqliteQuery::BindInt(int32_t parameter, int64_t value)
 {
     KV_DETAIL_ENTRY("Korvel::CSqliteQuery::BindInt");
-    KV_LOG(LOG_DETAIL) << "?" << parameter << "=" << static_cast<long long>(value);
+    KV_LOG(LOG_DEBUG) << "?" << parameter << "=" << static_cast<long long>(value);
     if (!mStatement)
         KV_RAISE(Result(ERR_NOT_PREPARED));
     const int rc = sqlite3_bind_int64(mStatement, parameter, static_cast<sqlite3_int64>(value));
@@ -165,9 +168,9 @@ Result CSqliteQuery::Execute()
     if (rc == SQLITE_DONE)
     {
         if (mRowCounter > 0)
-            KV_LOG(LOG_DETAIL) << "SQL_ROW: " << mRowCounter;
+            KV_LOG(LOG_DEBUG) << "SQL_ROW: " << mRowCounter;
         mRowCounter = 0;
-        KV_LOG(LOG_DETAIL) << "SQL_DONE";
+        KV_LOG(LOG_DEBUG) << "SQL_DONE";
         return Result(RESULT_DONE);
     }
     const char* message = sqlite3_errmsg(mConnection);
@@ -304,7 +307,7 @@ void CDbUtil::BindBlobAndExecute(const std::wstring& sql, sqlite3* connection, c
         if (!allowNulls && blob.GetData() == nullptr)
             KV_RAISE(Result(ERR_POINTER));
     }
-    KV_LOG(LOG_DETAIL) << "Eventual allow_nuls: " << (allowNulls ? 1 : 0);
+    KV_LOG(LOG_DEBUG) << "Eventual allow_nuls: " << (allowNulls ? 1 : 0);
 
     RefuseEmbeddedNul(sql);
     WcharToUtf8Converter utf8(sql.c_str());
@@ -329,14 +332,14 @@ void CDbUtil::BindBlobAndExecute(const std::wstring& sql, sqlite3* connection, c
     if (rc != SQLITE_DONE)
         RaiseEngineError(connection, rc);
 
-    KV_LOG(LOG_DETAIL) << "Bound blob size=" << blob.GetLength();
+    KV_LOG(LOG_DEBUG) << "Bound blob size=" << blob.GetLength();
     // The first bytes are content too: an encrypted database keeps them out of the log.
     if (blob.GetLength() >= 4 && blob.GetData() && !IsStatementLogMasked(connection))
     {
         const unsigned char* p = blob.GetData();
         const uint32_t first4 = static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) |
                                 (static_cast<uint32_t>(p[2]) << 16) | (static_cast<uint32_t>(p[3]) << 24);
-        KV_LOG(LOG_DETAIL) << "Blob first 4 bytes: " << first4;
+        KV_LOG(LOG_DEBUG) << "Blob first 4 bytes: " << first4;
     }
 }
 
@@ -345,13 +348,13 @@ bool CDbUtil::ItemExists(uint32_t itemId, sqlite3* connection)
     KV_DETAIL_ENTRY_ARGS("Korvel::CDbUtil::ItemExists", L"itemId=" + std::to_wstring(itemId));
     if (itemId == 0)
     {
-        KV_LOG(LOG_DETAIL) << "Return true";
+        KV_LOG(LOG_DEBUG) << "Return true";
         return true;
     }
     CSqliteQuery query(connection);
     query.Prepare(L"SELECT ItemId FROM items WHERE ItemId=" + std::to_wstring(itemId));
     const bool exists = query.Execute().mResult == RESULT_ROW;
-    KV_LOG(LOG_DETAIL) << (exists ? "Return true" : "Return false");
+    KV_LOG(LOG_DEBUG) << (exists ? "Return true" : "Return false");
     return exists;
 }
 

@@ -15,17 +15,11 @@ namespace Korvel::Testing
 class LogCapture
 {
 public:
-    LogCapture()
-        : mPrevious(gLogFile.GetFilename()), mPreviousLevel(gLogFile.GetLevel()), mPath(mDir.File("test.log"))
+    LogCapture() : mPrevious(gLogFile.GetFilename()), mPath(mDir.File("test.log"))
     {
         gLogFile.Open(Utf8ToWide(mPath));
-        gLogFile.SetLevel(LOG_DETAIL);
     }
-    ~LogCapture()
-    {
-        gLogFile.SetLevel(mPreviousLevel);
-        gLogFile.Open(mPrevious.empty() ? std::wstring(L"NUL") : mPrevious);
-    }
+    ~LogCapture() { gLogFile.Open(mPrevious.empty() ? std::wstring(L"NUL") : mPrevious); }
     LogCapture(const LogCapture&) = delete;
     LogCapture& operator=(const LogCapture&) = delete;
 
@@ -40,7 +34,6 @@ public:
 
 private:
     std::wstring mPrevious;
-    int mPreviousLevel;
     TempDir mDir;
     std::string mPath;
 };

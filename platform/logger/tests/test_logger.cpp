@@ -31,7 +31,7 @@ protected:
     {
         mSaved = gLogFile.GetFilename();
         mSavedLevel = gLogFile.GetLevel();
-        gLogFile.SetLevel(LOG_DETAIL);
+        gLogFile.SetLevel(LOG_DEBUG);
     }
     void TearDown() override
     {
@@ -40,7 +40,7 @@ protected:
     }
     Testing::TempDir mDir;
     std::wstring mSaved;
-    int mSavedLevel = LOG_ENTRY;
+    int mSavedLevel = LOG_DETAIL;
 };
 
 void Inner()
@@ -71,12 +71,12 @@ TEST_F(LoggerTest, LinesCarryLevelAndIndentationOfTheirCaller)
     EXPECT_EQ(gLogFile.GetIndent(), 0);
 }
 
-// The shipped level leaves out level 0: detail lines and the entries of per-row helpers, which still
-// appear on the call stack. A lower level writes them again.
-TEST_F(LoggerTest, DetailIsWrittenOnlyBelowTheShippedLevel)
+// The shipped level leaves out the debug lines and the entries of per-row helpers, which still appear
+// on the call stack; detail (level 0) stays. The debug level writes them, showing level 0.
+TEST_F(LoggerTest, DebugLinesAreWrittenOnlyAtTheDebugLevel)
 {
     if (!std::getenv("KORVEL_LOG_LEVEL"))
-        EXPECT_EQ(CLogFile().GetLevel(), LOG_ENTRY);
+        EXPECT_EQ(CLogFile().GetLevel(), LOG_DETAIL);
     ASSERT_TRUE(gLogFile.Open(mDir.WFile("level.log")));
     const auto lines = [&]
     {
@@ -85,21 +85,23 @@ TEST_F(LoggerTest, DetailIsWrittenOnlyBelowTheShippedLevel)
             KV_ENTRY("Korvel::Test::Operation");
             KV_DETAIL_ENTRY("Korvel::Test::PerRow");
             EXPECT_EQ(gCallStack.GetStack().back(), "Korvel::Test::PerRow");
-            KV_LOG(LOG_DETAIL) << "row 1";
+            KV_LOG(LOG_DEBUG) << "row 1";
+            KV_LOG(LOG_DETAIL) << "operation detail";
             KV_LOG(LOG_WARNING) << "odd row";
         }
         return ReadAll(mDir.File("level.log"));
     };
-    gLogFile.SetLevel(LOG_ENTRY);
+    gLogFile.SetLevel(LOG_DETAIL);
     const std::string shipped = lines();
     EXPECT_NE(shipped.find(" 1 Korvel::Test::Operation\n"), std::string::npos) << shipped;
+    EXPECT_NE(shipped.find(" 0       operation detail\n"), std::string::npos) << shipped;
     EXPECT_NE(shipped.find(" 3       odd row\n"), std::string::npos) << shipped;
     EXPECT_EQ(shipped.find("PerRow"), std::string::npos) << shipped;
     EXPECT_EQ(shipped.find("row 1"), std::string::npos) << shipped;
-    gLogFile.SetLevel(LOG_DETAIL);
-    const std::string detail = lines();
-    EXPECT_NE(detail.find(" 0    Korvel::Test::PerRow\n"), std::string::npos) << detail;
-    EXPECT_NE(detail.find(" 0       row 1\n"), std::string::npos) << detail;
+    gLogFile.SetLevel(LOG_DEBUG);
+    const std::string debug = lines();
+    EXPECT_NE(debug.find(" 0    Korvel::Test::PerRow\n"), std::string::npos) << debug;
+    EXPECT_NE(debug.find(" 0       row 1\n"), std::string::npos) << debug;
     gLogFile.SetLevel(LOG_FAILURE);
     EXPECT_EQ(lines(), "");
 }

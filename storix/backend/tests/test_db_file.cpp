@@ -553,7 +553,8 @@ TEST(DbFileTest, FileWithoutSeqNumberOpensWithoutTheSiblingOrderIndex)
 }
 
 // At the shipped log level an operation writes its own lines, not one or more per row it reads: the
-// log of reading, placing and adding under a parent is as long for 300 children as for 10.
+// log of reading, placing and adding under a parent is as long for 300 children as for 10, and no
+// statement is logged.
 TEST(DbFileTest, OperationsOnALargeParentLogPerOperationNotPerRow)
 {
     const auto logLines = [](size_t children)
@@ -577,7 +578,7 @@ TEST(DbFileTest, OperationsOnALargeParentLogPerOperationNotPerRow)
                 EXPECT_EQ(db.Backend().AddItem(grandchild).mResult, RESULT_OK);
         }
         CapturedLog log(db.Dir());
-        gLogFile.SetLevel(LOG_ENTRY);
+        gLogFile.SetLevel(LOG_DETAIL);
         std::vector<Item> preview;
         EXPECT_EQ(db.Backend().PreviewChildren(parent.ItemId_(), preview, IItem::NORMAL).mResult, RESULT_OK);
         EXPECT_EQ(preview.size(), children);
@@ -587,7 +588,7 @@ TEST(DbFileTest, OperationsOnALargeParentLogPerOperationNotPerRow)
         added.ParentId_() = parent.ItemId_();
         EXPECT_EQ(db.Backend().AddItem(added).mResult, RESULT_OK);
         const std::string text = log.Text();
-        EXPECT_EQ(text.find(" 0 "), std::string::npos) << "no detail at the shipped level";
+        EXPECT_EQ(text.find("SQL: "), std::string::npos) << "no statement at the shipped level";
         return std::count(text.begin(), text.end(), '\n');
     };
     const auto few = logLines(10);

@@ -51,7 +51,7 @@ public:
     CLogCapture() : mPreviousLevel(gLogFile.GetLevel())
     {
         gLogFile.Open(mDir.WFile("capture.log"));
-        gLogFile.SetLevel(LOG_DETAIL);
+        gLogFile.SetLevel(LOG_DEBUG);
     }
     ~CLogCapture()
     {

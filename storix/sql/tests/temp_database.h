@@ -90,8 +90,8 @@ public:
         mPreviousLevel = gLogFile.GetLevel();
         gLogFile.Open(Utf8ToWide(mPath));
         gLogFile.Clear();
-        // The statements and rows are logged at level 0, which the shipped default leaves out.
-        gLogFile.SetLevel(LOG_DETAIL);
+        // The statements and rows are debug lines, which the shipped default leaves out.
+        gLogFile.SetLevel(LOG_DEBUG);
     }
     ~CapturedLog()
     {
@@ -118,7 +118,7 @@ public:
 
 private:
     std::string mPath;
-    int mPreviousLevel = LOG_ENTRY;
+    int mPreviousLevel = LOG_DETAIL;
     std::wstring mPrevious;
 };
 
