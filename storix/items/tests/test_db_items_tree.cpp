@@ -78,6 +78,10 @@ TEST_F(TreeQueryTest, MaskWithoutAnyStatusBitFailsWithTheEngineError)
     {
         EXPECT_EQ(RaisedBy([&] { mItems.GetBranch(0, ids, mask); }).mResult, ERR_ENGINE) << mask;
         EXPECT_EQ(RaisedBy([&] { mItems.HasChildren(0, mask); }).mResult, ERR_ENGINE) << mask;
+        // Not taken for the first sibling (RESULT_NO_NEIGHBOUR).
+        uint32_t neighbour = 0;
+        EXPECT_EQ(RaisedBy([&] { mItems.GetUpperNeighbour(Id(L"c3"), neighbour, mask); }).mResult, ERR_ENGINE)
+            << mask;
     }
     EXPECT_TRUE(ids.empty());
 }
