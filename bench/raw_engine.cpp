@@ -21,6 +21,7 @@ const char* const kSchema =
     "Formatting TEXT, Icon INTEGER,TimeCreated INTEGER,TimeModified INTEGER, Author TEXT, Status INTEGER, "
     "IsTemplate INTEGER, SortingOrder INTEGER, DataType TEXT, SeqNumber INTEGER); "
     "CREATE INDEX IF NOT EXISTS ItemsParentIdIndex ON Items(ParentId); "
+    "CREATE INDEX IF NOT EXISTS ItemsParentSeqIndex ON Items(ParentId, SeqNumber); "
     "CREATE TABLE IF NOT EXISTS Blobs (ItemId INTEGER PRIMARY KEY, TheData BLOB); "
     "CREATE VIRTUAL TABLE FullTextTbl USING FTS3 (ItemId INTEGER PRIMARY KEY, FullText TEXT); "
     "CREATE VIRTUAL TABLE StringsTbl USING FTS3 (ItemId INTEGER PRIMARY KEY, Tags TEXT, KeyText TEXT); ";
@@ -80,7 +81,8 @@ void Run(sqlite3_stmt* s, sqlite3* db)
 RawDb::RawDb(const std::string& path)
 {
     Check(sqlite3_open(path.c_str(), &mDb), mDb, "open");
-    Check(sqlite3_exec(mDb, "PRAGMA synchronous = OFF; ", nullptr, nullptr, nullptr), mDb, "pragma");
+    // Commits as durable as the back end's.
+    Check(sqlite3_exec(mDb, "PRAGMA synchronous = FULL; ", nullptr, nullptr, nullptr), mDb, "pragma");
     Check(sqlite3_exec(mDb, kSchema, nullptr, nullptr, nullptr), mDb, "schema");
 }
 
@@ -255,6 +257,15 @@ void RawDb::Children(uint32_t parentId, std::set<uint32_t>& ids)
     sqlite3_reset(s);
 }
 
+void RawDb::IdsAndTitles(uint32_t parentId, std::vector<std::pair<uint32_t, std::wstring>>& rows)
+{
+    sqlite3_stmt* s = Stmt("SELECT ItemId, KeyText FROM Items WHERE ParentId=? AND Status=1");
+    sqlite3_bind_int64(s, 1, parentId);
+    while (sqlite3_step(s) == SQLITE_ROW)
+        rows.emplace_back(static_cast<uint32_t>(sqlite3_column_int64(s, 0)), Utf8ToWide(ColumnText(s, 1)));
+    sqlite3_reset(s);
+}
+
 void RawDb::Branch(uint32_t rootId, std::vector<uint32_t>& ids)
 {
     ids.push_back(rootId);
@@ -406,7 +417,7 @@ void RewriteIndexRowsElsewhere(const std::string& path)
     sqlite3* db = nullptr;
     Check(sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr), db, "open");
     const char* sql =
-        "BEGIN; "
+        "BEGIN; DROP INDEX IF EXISTS ItemsParentSeqIndex; "
         "CREATE TEMP TABLE f AS SELECT ItemId, FullText FROM FullTextTbl; DELETE FROM FullTextTbl; "
         "INSERT INTO FullTextTbl (ItemId, FullText) SELECT ItemId, FullText FROM temp.f "
         "ORDER BY ItemId DESC; "

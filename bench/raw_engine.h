@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "bench_content.h"
@@ -36,7 +37,8 @@ struct RawRow
 };
 
 // Inserts the index rows of a back-end file again in reverse item order, with docids that the engine
-// chooses, as a program that writes only their ItemId column leaves them.
+// chooses, as a program that writes only their ItemId column leaves them, and without the sibling-order
+// index that the back end adds.
 void RewriteIndexRowsElsewhere(const std::string& path);
 
 class RawDb
@@ -59,6 +61,8 @@ public:
     // column: "StringsTbl.KeyText", "StringsTbl.Tags" or "FullTextTbl.FullText"; the normal items.
     void Search(const std::string& column, const std::string& match, std::vector<uint32_t>& ids);
     void Children(uint32_t parentId, std::set<uint32_t>& ids);
+    // The least a tree row needs: each normal child's id and title.
+    void IdsAndTitles(uint32_t parentId, std::vector<std::pair<uint32_t, std::wstring>>& rows);
 
     // Normal descendants in depth-first sibling order, the root first.
     void Branch(uint32_t rootId, std::vector<uint32_t>& ids);

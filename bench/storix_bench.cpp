@@ -1,10 +1,12 @@
 // storix_bench: the back end's operations beside the same work done directly on the engine, at 1,000,
 // 10,000 and 100,000 items. Each figure is the median of several runs; the ratio is back end / engine.
 //
-//   storix_bench [--sizes 1000,10000,100000] [--runs 5] [--blob-mb 100] [--dir <folder>] [--log <file>]
+//   storix_bench [--sizes 1000,10000,100000] [--runs 5] [--blob-mb 100] [--siblings 10000] [--dir <folder>]
+//                [--log <file>] [--log-modes both|discarded|file]
 //
-// The log goes to "NUL" unless --log names a file, as in the tests: the figures are the back end's own
-// work, not the disk's.
+// Everything runs twice, as the tests run (the log discarded) and as the program ships (the log written to
+// a file, --log or one in the folder), and the table shows both with the cost of the log as a ratio. Both
+// sides commit with synchronous = FULL; one row shows what that costs against OFF.
 #include <unistd.h>
 
 #include <algorithm>
@@ -27,6 +29,7 @@
 #include "logger.h"
 #include "raw_engine.h"
 #include "search_conditions.h"
+#include <sqlcipher/sqlite3.h>
 #include "utf.h"
 
 using namespace Korvel;
@@ -69,33 +72,54 @@ struct Line
     std::string unit;
     std::string note;
 };
-std::vector<Line> gLines;
+// The lines of the pass with the log discarded, and of the pass with the log written to a file.
+std::vector<Line> gLines[2];
+int gPass = 0;
 
 void Report(const std::string& workload, size_t items, double storix, double raw, const std::string& unit,
             const std::string& note = "")
 {
-    gLines.push_back({workload, items, storix, raw, unit, note});
+    gLines[gPass].push_back({workload, items, storix, raw, unit, note});
     std::fprintf(stderr, "  %-38s %7zu  %10.3f %10.3f %s\n", workload.c_str(), items, storix, raw, unit.c_str());
 }
 
+std::string Ratio(double a, double b)
+{
+    char text[32];
+    if (b > 0)
+        std::snprintf(text, sizeof text, "%.2f", a / b);
+    else
+        std::snprintf(text, sizeof text, "-");
+    return text;
+}
+
+// One row per workload: each pass that ran, and the cost of the log (storix with the log written to a
+// file / storix with the log discarded).
 std::string FormatTable()
 {
     std::ostringstream out;
-    char buffer[512];
-    std::snprintf(buffer, sizeof buffer, "| %-38s | %7s | %12s | %12s | %6s | %-5s | %s\n", "workload", "items",
-                  "storix", "raw engine", "ratio", "unit", "note");
+    char buffer[768];
+    std::snprintf(buffer, sizeof buffer, "| %-38s | %7s | %10s | %10s | %6s | %10s | %10s | %6s | %6s | %-5s | %s\n",
+                  "workload", "items", "storix", "raw engine", "ratio", "storix log", "raw log", "ratio", "log x",
+                  "unit", "note");
     out << buffer;
-    out << "|" << std::string(40, '-') << "|" << std::string(9, '-') << "|" << std::string(14, '-') << "|"
-        << std::string(14, '-') << "|" << std::string(8, '-') << "|" << std::string(7, '-') << "|------\n";
-    for (const Line& l : gLines)
+    out << "|---|---|---|---|---|---|---|---|---|---|---|\n";
+    const size_t rows = std::max(gLines[0].size(), gLines[1].size());
+    for (size_t i = 0; i < rows; ++i)
     {
-        char ratio[32];
-        if (l.raw > 0)
-            std::snprintf(ratio, sizeof ratio, "%.2f", l.storix / l.raw);
-        else
-            std::snprintf(ratio, sizeof ratio, "-");
-        std::snprintf(buffer, sizeof buffer, "| %-38s | %7zu | %12.3f | %12.3f | %6s | %-5s | %s\n",
-                      l.workload.c_str(), l.items, l.storix, l.raw, ratio, l.unit.c_str(), l.note.c_str());
+        const Line* d = i < gLines[0].size() ? &gLines[0][i] : nullptr;
+        const Line* f = i < gLines[1].size() ? &gLines[1][i] : nullptr;
+        const Line& l = d ? *d : *f;
+        char discarded[64] = "- | -";
+        char written[64] = "- | -";
+        if (d)
+            std::snprintf(discarded, sizeof discarded, "%10.3f | %10.3f", d->storix, d->raw);
+        if (f)
+            std::snprintf(written, sizeof written, "%10.3f | %10.3f", f->storix, f->raw);
+        std::snprintf(buffer, sizeof buffer, "| %-38s | %7zu | %s | %6s | %s | %6s | %6s | %-5s | %s\n",
+                      l.workload.c_str(), l.items, discarded, d ? Ratio(d->storix, d->raw).c_str() : "-", written,
+                      f ? Ratio(f->storix, f->raw).c_str() : "-", d && f ? Ratio(f->storix, d->storix).c_str() : "-",
+                      l.unit.c_str(), l.note.c_str());
         out << buffer;
     }
     return out.str();
@@ -183,32 +207,46 @@ std::pair<double, double> Fill(Databases& db, ContentGenerator& content, size_t 
     return {storix, raw};
 }
 
-// The parent with 10,000 direct children, in one transaction on each side (not measured: each add
-// under it reads the largest sequence number among its children, which grows with them).
-void AddFlatParent(Databases& db, ContentGenerator& content, size_t children)
+// The parent with many direct children (10,000 unless --siblings says otherwise), in one transaction on
+// each side; returns the seconds of each. Each add under it reads the largest sequence number among its
+// children, which must cost the same however many there are.
+std::pair<double, double> AddFlatParent(Databases& db, ContentGenerator& content, size_t children)
 {
-    db.storix->GetTransaction().BeginTransaction();
-    db.raw->Begin();
-    ItemText text = content.Next();
-    Item flat = MakeItem(text, 0);
-    Ok(db.storix->AddItem(flat), "AddItem");
-    db.flatStorix = flat.ItemId_();
-    db.flatRaw = db.raw->Add(0, text);
-    for (size_t i = 0; i < children; ++i)
-    {
-        text = content.Next();
-        Item item = MakeItem(text, db.flatStorix);
-        Ok(db.storix->AddItem(item), "AddItem");
-        db.raw->Add(db.flatRaw, text);
-    }
-    db.storix->GetTransaction().Commit();
-    db.raw->Commit();
+    std::vector<ItemText> texts;
+    for (size_t i = 0; i <= children; ++i)
+        texts.push_back(content.Next());
+    const double storix = Seconds(
+        [&]
+        {
+            db.storix->GetTransaction().BeginTransaction();
+            Item flat = MakeItem(texts[0], 0);
+            Ok(db.storix->AddItem(flat), "AddItem");
+            db.flatStorix = flat.ItemId_();
+            for (size_t i = 1; i <= children; ++i)
+            {
+                Item item = MakeItem(texts[i], db.flatStorix);
+                Ok(db.storix->AddItem(item), "AddItem");
+            }
+            db.storix->GetTransaction().Commit();
+        });
+    const double raw = Seconds(
+        [&]
+        {
+            db.raw->Begin();
+            db.flatRaw = db.raw->Add(0, texts[0]);
+            for (size_t i = 1; i <= children; ++i)
+                db.raw->Add(db.flatRaw, texts[i]);
+            db.raw->Commit();
+        });
+    return {storix, raw};
 }
 
 class Benchmark
 {
 public:
-    Benchmark(std::string dir, int runs) : mDir(std::move(dir)), mRuns(runs) {}
+    Benchmark(std::string dir, int runs, size_t siblings) : mDir(std::move(dir)), mRuns(runs), mSiblings(siblings)
+    {
+    }
 
     void RunSize(size_t n)
     {
@@ -231,7 +269,14 @@ public:
         Writes(db, n, content);
         Searches(db, n, content);
         WrittenElsewhere(db, n, base);
-        AddFlatParent(db, content, 10000);
+        const auto [flatStorix, flatRaw] = AddFlatParent(db, content, mSiblings);
+        Report("AddItem under one parent, bulk", n, flatStorix / static_cast<double>(mSiblings) * 1e6,
+               flatRaw / static_cast<double>(mSiblings) * 1e6, "us/op",
+               std::to_string(mSiblings) + " siblings, one transaction");
+        Report("AddItem under that parent, own transaction", n,
+               Median(mRuns, 100, [&] { AddEachUnder(db, db.flatStorix, 100, true); }) * 1e6,
+               Median(mRuns, 100, [&] { AddEachUnder(db, db.flatRaw, 100, false); }) * 1e6, "us/op",
+               std::to_string(mSiblings) + "+ siblings");
         Children(db, n);
         if (n >= 10000)
             Branches(db, n);
@@ -292,6 +337,26 @@ private:
             {
                 db.raw->Begin();
                 db.raw->Add(db.folderRaw, text);
+                db.raw->Commit();
+            }
+        }
+    }
+
+    void AddEachUnder(Databases& db, uint32_t parent, size_t count, bool storix)
+    {
+        ContentGenerator& source = storix ? mStorixExtra : mRawExtra;
+        for (size_t i = 0; i < count; ++i)
+        {
+            const ItemText text = source.Next();
+            if (storix)
+            {
+                Item item = MakeItem(text, parent);
+                Ok(db.storix->AddItem(item), "AddItem");
+            }
+            else
+            {
+                db.raw->Begin();
+                db.raw->Add(parent, text);
                 db.raw->Commit();
             }
         }
@@ -417,6 +482,38 @@ private:
                    storix * 1e6, raw * 1e6, "us/op");
         }
 
+        // What durable commits cost: the same title writes with synchronous = OFF on both sides (as
+        // before), beside the rows above (FULL, as shipped).
+        {
+            sqlite3_exec(db.storix->GetConnection(), "PRAGMA synchronous = OFF", nullptr, nullptr, nullptr);
+            sqlite3_exec(db.raw->Db(), "PRAGMA synchronous = OFF", nullptr, nullptr, nullptr);
+            int round = 100;
+            const double storix = Median(mRuns, count,
+                                         [&]
+                                         {
+                                             ++round;
+                                             for (Item& item : items)
+                                             {
+                                                 item.KeyText_() = content.Word(round) + L" " + item.KeyText_().substr(0, 40);
+                                                 Ok(Write(*db.storix, item, 0x1), "WriteItem");
+                                             }
+                                         });
+            const double raw = Median(mRuns, count,
+                                      [&]
+                                      {
+                                          for (size_t i = 0; i < count; ++i)
+                                          {
+                                              db.raw->Begin();
+                                              db.raw->WriteTitle(db.idsRaw[picks[i]], items[i].KeyText_());
+                                              db.raw->Commit();
+                                          }
+                                      });
+            sqlite3_exec(db.storix->GetConnection(), "PRAGMA synchronous = FULL", nullptr, nullptr, nullptr);
+            sqlite3_exec(db.raw->Db(), "PRAGMA synchronous = FULL", nullptr, nullptr, nullptr);
+            Report("WriteItem title, synchronous OFF", n, storix * 1e6, raw * 1e6, "us/op",
+                   "not shipped: what FULL costs");
+        }
+
         // The first write after an open also checks, once per index table, whether every row of the
         // file is keyed by docid: a pass over the table's rows.
         const std::wstring path = db.storix->GetDbPath();
@@ -477,21 +574,6 @@ private:
             if (storixIds.size() != rawIds.size())
                 note += ", storix " + std::to_string(storixIds.size());
             Report(c.name, n, storix * 1e3, raw * 1e3, "ms", note);
-
-            // The same search with every line of the log written, as a user with logging on has it.
-            const std::wstring previousLog = gLogFile.GetFilename();
-            const std::string logPath = mDir + "/search.log";
-            gLogFile.Open(Utf8ToWide(logPath));
-            const double logged =
-                Median(mRuns, 1,
-                       [&]
-                       {
-                           std::vector<uint32_t> ids;
-                           Ok(db.storix->Search(c.text, ids, c.mode, IItem::NORMAL, {}), "Search");
-                       });
-            gLogFile.Open(previousLog);
-            unlink(logPath.c_str());
-            Report(std::string(c.name) + ", log to a file", n, logged * 1e3, raw * 1e3, "ms", note);
         }
     }
 
@@ -511,8 +593,27 @@ private:
                                       std::set<uint32_t> ids;
                                       db.raw->Children(db.flatRaw, ids);
                                   });
-        Report("GetChildren of a 10,000-child parent", n, storix * 1e3, raw * 1e3, "ms",
+        Report("GetChildren of the many-child parent", n, storix * 1e3, raw * 1e3, "ms",
                std::to_string(count) + " children");
+
+        // What a tree row needs of each child, beside the least a reader can do: its id and title.
+        size_t rows = 0;
+        const double preview = Median(mRuns, 1,
+                                      [&]
+                                      {
+                                          std::vector<Item> children;
+                                          Ok(db.storix->PreviewChildren(db.flatStorix, children, IItem::NORMAL),
+                                             "PreviewChildren");
+                                          rows = children.size();
+                                      });
+        const double plain = Median(mRuns, 1,
+                                    [&]
+                                    {
+                                        std::vector<std::pair<uint32_t, std::wstring>> children;
+                                        db.raw->IdsAndTitles(db.flatRaw, children);
+                                    });
+        Report("PreviewChildren of the many-child parent", n, preview * 1e3, plain * 1e3, "ms",
+               std::to_string(rows) + " children; raw: ids and titles");
     }
 
     // Copy, delete, undelete and purge of the copy of the branch, then the copy and the paste of the
@@ -571,6 +672,18 @@ private:
         Report("Copy of the branch (clipboard record)", n, median(copyClipS), median(copyClipR), "ms", items);
         Report("Paste into a second database", n, median(pasteS), median(pasteR), "ms",
                items + ", target grows by one copy a run");
+
+        // One parent with all its children pasted: each pasted child is added below the same parent.
+        {
+            CClipboardObject clip;
+            Ok(clip.Copy(*db.storix, {db.flatStorix}, IClipboardObject::ENTIRE_BRANCH, nullptr), "Copy");
+            const double paste = Seconds([&] { Ok(target.Paste(clip, 0, nullptr), "Paste"); });
+            std::vector<RawRow> rows;
+            db.raw->ReadBranch(db.flatRaw, rows);
+            const double write = Seconds([&] { rawTarget.WriteBranch(rows, 0); });
+            Report("Paste of the many-child parent", n, paste * 1e3, write * 1e3, "ms",
+                   std::to_string(mSiblings) + " siblings under one parent");
+        }
         Ok(target.CloseDatabase(), "CloseDatabase");
     }
 
@@ -590,6 +703,7 @@ private:
 
     std::string mDir;
     int mRuns;
+    size_t mSiblings;
     ContentGenerator mStorixExtra{99};
     ContentGenerator mRawExtra{99};
 };
@@ -611,7 +725,9 @@ int main(int argc, char** argv)
     int runs = 5;
     int blobMb = 100;
     std::string dir;
-    std::string logPath = "NUL";
+    std::string logPath;
+    std::string logModes = "both";
+    size_t siblings = 10000;
     for (int i = 1; i < argc; ++i)
     {
         const std::string arg = argv[i];
@@ -626,10 +742,15 @@ int main(int argc, char** argv)
             dir = argv[++i];
         else if (arg == "--log" && hasValue)
             logPath = argv[++i];
+        else if (arg == "--log-modes" && hasValue)
+            logModes = argv[++i];
+        else if (arg == "--siblings" && hasValue)
+            siblings = std::max<size_t>(1, std::stoul(argv[++i]));
         else
         {
             std::fprintf(stderr, "usage: storix_bench [--sizes 1000,10000,100000] [--runs 5] [--blob-mb 100] "
-                                 "[--dir <folder>] [--log <file>]\n");
+                                 "[--siblings 10000] [--dir <folder>] [--log <file>] "
+                                 "[--log-modes both|discarded|file]\n");
             return 2;
         }
     }
@@ -642,14 +763,26 @@ int main(int argc, char** argv)
         dir = pattern;
         ownDir = true;
     }
-    gLogFile.Open(Utf8ToWide(logPath));
+    const bool ownLog = logPath.empty();
+    if (ownLog)
+        logPath = dir + "/storix_bench.log";
     try
     {
-        Benchmark bench(dir, runs);
-        for (size_t n : sizes)
-            bench.RunSize(n);
-        if (blobMb > 0)
-            bench.Blob(blobMb);
+        for (gPass = 0; gPass < 2; ++gPass)
+        {
+            if ((gPass == 0 && logModes == "file") || (gPass == 1 && logModes == "discarded"))
+                continue;
+            std::fprintf(stderr, gPass == 0 ? "log discarded:\n" : "log written to %s:\n", logPath.c_str());
+            gLogFile.Open(gPass == 0 ? std::wstring(L"NUL") : Utf8ToWide(logPath));
+            Benchmark bench(dir, runs, siblings);
+            for (size_t n : sizes)
+                bench.RunSize(n);
+            if (blobMb > 0)
+                bench.Blob(blobMb);
+            gLogFile.Open(L"NUL");
+            if (gPass == 1 && ownLog)
+                unlink(logPath.c_str());
+        }
     }
     catch (const std::exception& failure)
     {

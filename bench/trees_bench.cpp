@@ -2,7 +2,10 @@
 // as children), each step timed beside the back end's own read of the same rows, with their ratio:
 // the root level shown after constructing the pane and opening the file, expanding the large folder,
 // selecting its last child, sorting it by title, and 1,000 added items arriving as database events under
-// an expanded parent (one sorted by title, one in manual order). Needs an X display (xvfb-run).
+// an expanded parent (one sorted by title, one in manual order); and a folder of 10,000 children (at
+// every size) expanded beside a plain read of their ids and titles, the least an expand can cost. Every
+// step runs twice, with the log discarded and with the log written to a file as the program ships, and
+// the table shows the cost of the log as a ratio. Needs an X display (xvfb-run).
 //
 //     xvfb-run -a build/bin/trees_bench [--sizes 1000,10000,100000]
 #include <algorithm>
@@ -26,6 +29,8 @@
 #include <wx/init.h>
 #include <wx/treebase.h>
 
+#include <sqlcipher/sqlite3.h>
+
 #include "storix/db_backend.h"
 #include "locale_init.h"
 #include "logger.h"
@@ -46,7 +51,10 @@ struct Outline
     std::vector<uint32_t> folders;
     uint32_t big = 0;
     size_t bigChildren = 0;
+    uint32_t flat = 0;
 };
+
+const size_t kFlatChildren = 10000;
 
 // Titles in an order unrelated to their sequence, so that sorting by title moves nodes.
 std::wstring Title(std::mt19937& random, size_t i)
@@ -69,8 +77,43 @@ Outline Build(CDbBackend& db, size_t items)
         item.KeyText_() = Title(random, i);
         Ok(db.AddItem(item), "AddItem");
     }
+    Item flat;
+    flat.KeyText_() = L"Flat folder";
+    Ok(db.AddItem(flat), "AddItem");
+    o.flat = flat.ItemId_();
+    for (size_t i = 0; i < kFlatChildren; ++i)
+    {
+        Item item;
+        item.ParentId_() = o.flat;
+        item.KeyText_() = Title(random, i);
+        Ok(db.AddItem(item), "AddItem");
+    }
     db.GetTransaction().Commit();
     return o;
+}
+
+// The least an expand can cost: the children's ids and titles in one plain statement, no item records.
+double PlainReadMs(CDbBackend& db, uint32_t parent, size_t& rows)
+{
+    sqlite3_stmt* statement = nullptr;
+    const std::string sql =
+        "SELECT ItemId, KeyText FROM Items WHERE ParentId=" + std::to_string(parent) + " AND Status=1";
+    std::vector<std::pair<uint32_t, std::wstring>> children;
+    const double ms = Ms(
+        [&]
+        {
+            if (sqlite3_prepare_v2(db.GetConnection(), sql.c_str(), -1, &statement, nullptr) != SQLITE_OK)
+                throw std::runtime_error("prepare failed");
+            while (sqlite3_step(statement) == SQLITE_ROW)
+            {
+                const unsigned char* title = sqlite3_column_text(statement, 1);
+                children.emplace_back(static_cast<uint32_t>(sqlite3_column_int64(statement, 0)),
+                                      Utf8ToWide(title ? reinterpret_cast<const char*>(title) : ""));
+            }
+            sqlite3_finalize(statement);
+        });
+    rows = children.size();
+    return ms;
 }
 
 struct Line
@@ -82,12 +125,14 @@ struct Line
     double backend;
     std::string reference;
 };
-std::vector<Line> gLines;
+// The pass with the log discarded, and the pass with the log written to a file.
+std::vector<Line> gLines[2];
+int gPass = 0;
 
 void Report(const std::string& step, size_t items, size_t rows, double tree, double backend,
             const std::string& reference)
 {
-    gLines.push_back({step, items, rows, tree, backend, reference});
+    gLines[gPass].push_back({step, items, rows, tree, backend, reference});
     std::fprintf(stderr, "  %-44s %7zu %6zu %10.2f %10.2f\n", step.c_str(), items, rows, tree, backend);
 }
 
@@ -132,6 +177,9 @@ void Run(size_t items, wxFrame* frame)
             Ok(ref.PreviewChildren(0, rootLevel, IItem::NORMAL), "PreviewChildren");
         });
     const double refBig = PreviewMs(ref, outline.big);
+    size_t plainRows = 0;
+    const double refPlain = PlainReadMs(ref, outline.flat, plainRows);
+    const double refFlat = PreviewMs(ref, outline.flat);
     std::mt19937 refRandom(11);
     const double refAddBig = Ms([&] { AddUnder(ref, outline.big, 1000, refRandom); });
     const double refAddManual = Ms([&] { AddUnder(ref, outline.folders[1], 1000, refRandom); });
@@ -177,6 +225,18 @@ void Run(size_t items, wxFrame* frame)
             tree->Update();
         });
     Report("expand the large folder", items, outline.bigChildren, expand, refBig, "PreviewChildren(folder)");
+
+    const wxTreeItemId flat = tree->GetNode(outline.flat);
+    const double expandFlat = Ms(
+        [&]
+        {
+            tree->Expand(flat);
+            tree->Update();
+        });
+    Report("expand the 10,000-child folder", items, plainRows, expandFlat, refPlain,
+           "plain read of ids and titles");
+    Report("  its PreviewChildren alone", items, plainRows, refFlat, refPlain, "plain read of ids and titles");
+    tree->Collapse(flat);
 
     const double select = Ms(
         [&]
@@ -249,20 +309,36 @@ int main(int argc, char** argv)
 
     std::fprintf(stderr, "  %-44s %7s %6s %10s %10s\n", "step", "items", "rows", "tree ms", "backend ms");
     int status = 0;
+    TempFolder logDir("trees_bench_log");
+    const std::string logPath = logDir.File("korvel.log");
     try
     {
-        for (size_t n : sizes)
-            Run(n, frame);
+        for (gPass = 0; gPass < 2; ++gPass)
+        {
+            std::fprintf(stderr, gPass == 0 ? "log discarded:\n" : "log written to a file:\n");
+            gLogFile.Open(gPass == 0 ? std::wstring(L"NUL") : Utf8ToWide(logPath));
+            for (size_t n : sizes)
+                Run(n, frame);
+            gLogFile.Open(L"NUL");
+        }
     }
     catch (const std::exception& e)
     {
         std::fprintf(stderr, "trees_bench: %s\n", e.what());
         status = 1;
     }
-    std::printf("| step | items | rows | tree (ms) | back end (ms) | ratio | back end reference |\n");
-    std::printf("|---|---|---|---|---|---|---|\n");
-    for (const Line& l : gLines)
-        std::printf("| %s | %zu | %zu | %.2f | %.2f | %.1f | %s |\n", l.step.c_str(), l.items, l.rows, l.tree,
-                    l.backend, l.backend > 0 ? l.tree / l.backend : 0.0, l.reference.c_str());
+    const auto ratio = [](double a, double b) { return b > 0 ? a / b : 0.0; };
+    std::printf("| step | items | rows | tree (ms) | back end (ms) | ratio | tree, log to a file (ms) | back end, "
+                "log to a file (ms) | ratio | log cost (tree) | back end reference |\n");
+    std::printf("|---|---|---|---|---|---|---|---|---|---|---|\n");
+    for (size_t i = 0; i < gLines[0].size(); ++i)
+    {
+        const Line& d = gLines[0][i];
+        const Line* f = i < gLines[1].size() ? &gLines[1][i] : nullptr;
+        std::printf("| %s | %zu | %zu | %.2f | %.2f | %.1f | %.2f | %.2f | %.1f | %.2f | %s |\n", d.step.c_str(),
+                    d.items, d.rows, d.tree, d.backend, ratio(d.tree, d.backend), f ? f->tree : 0.0,
+                    f ? f->backend : 0.0, f ? ratio(f->tree, f->backend) : 0.0, f ? ratio(f->tree, d.tree) : 0.0,
+                    d.reference.c_str());
+    }
     return status;
 }

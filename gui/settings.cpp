@@ -318,6 +318,30 @@ bool CSettingsRaw::WriteLong(const std::wstring& key, long value, bool flush)
     return ok;
 }
 
+bool CSettingsRaw::WriteLongs(const std::wstring& group, const std::vector<std::pair<std::wstring, long>>& values)
+{
+    KV_ENTRY_ARGS("Korvel::CSettingsRaw::WriteLongs",
+                  L"group=" + group + L", values=" + std::to_wstring(values.size()));
+    if (!mConfig)
+    {
+        KV_LOG(LOG_WARNING) << "Failed";
+        return false;
+    }
+    CRegistryStore::CGroupValues batch;
+    for (const auto& [key, value] : values)
+    {
+        if (!FitsInt32(value))
+        {
+            KV_LOG(LOG_WARNING) << L"Not a 32-bit value: " << key;
+            return false;
+        }
+        batch.AddInteger(key, static_cast<int32_t>(value));
+    }
+    const bool ok = mConfig->WriteGroupValues(group, batch);
+    KV_LOG(LOG_DETAIL) << "Result: " << ok;
+    return ok;
+}
+
 bool CSettingsRaw::WriteString(const std::wstring& key, const std::wstring& value, bool flush)
 {
     KV_ENTRY_ARGS("Korvel::CSettingsRaw::WriteString",

@@ -8,7 +8,9 @@
 
 #include <set>
 #include <string>
+#include <utility>
 #include <variant>
+#include <vector>
 
 #include "i_settings.h"
 
@@ -59,6 +61,10 @@ public:
     // False without the object or when the write fails.
     bool WriteLong(const std::wstring& key, long value, bool flush);
     bool WriteString(const std::wstring& key, const std::wstring& value, bool flush);
+    // Integers by their keys below the group, in one write of the file (a dialog's settings when it
+    // closes). False without the object, for a value outside 32 bits (nothing written) or when the
+    // write fails.
+    bool WriteLongs(const std::wstring& group, const std::vector<std::pair<std::wstring, long>>& values);
     // A value or a group of that name exists (in the user's or the machine-wide file); true without
     // the object.
     bool Exists(const std::wstring& key);

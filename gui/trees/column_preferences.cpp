@@ -51,6 +51,25 @@ void CColumnPreferences::SaveColumnPreference(const std::wstring& internalName, 
     mSettings->WriteLong(WidthKey(internalName), pref.mWidth);
 }
 
+void CColumnPreferences::SaveColumnPreferences(
+    const std::vector<std::pair<std::wstring, ColumnPreference>>& prefs)
+{
+    KV_ENTRY("Korvel::CColumnPreferences::SaveColumnPreferences");
+    std::vector<std::pair<std::wstring, long>> values;
+    for (const auto& [internalName, pref] : prefs)
+    {
+        if (!pref.mValid)
+        {
+            KV_LOG(5) << "colpref.mValid==false";
+            continue;
+        }
+        values.emplace_back(internalName + L"/Shown", pref.mOn ? 1 : 0);
+        values.emplace_back(internalName + L"/Width", pref.mWidth);
+    }
+    if (!values.empty())
+        mRaw->WriteLongs(L"TreeViews/" + mTreeName + L"/Columns", values);
+}
+
 ColumnLook CColumnPreferences::ColumnLookFor(const std::wstring& internalName, int32_t defaultWidth,
                                              bool defaultShown)
 {

@@ -10,6 +10,8 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace Korvel
 {
@@ -45,6 +47,9 @@ public:
     ColumnPreference LoadColumnPreference(const std::wstring& internalName);
     // Writes both values; an invalid preference writes nothing (logged at level 5).
     void SaveColumnPreference(const std::wstring& internalName, const ColumnPreference& pref);
+    // Writes the preferences of every column given, by internal name, in one write of the settings
+    // file; invalid ones are left out (logged at level 5).
+    void SaveColumnPreferences(const std::vector<std::pair<std::wstring, ColumnPreference>>& prefs);
 
     // The width and shown flag of a column added with these defaults.
     ColumnLook ColumnLookFor(const std::wstring& internalName, int32_t defaultWidth, bool defaultShown);

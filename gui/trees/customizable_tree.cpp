@@ -59,14 +59,17 @@ void CCustomizableTree::SaveColumnPreference(const wxString& internalName, const
 void CCustomizableTree::StoreAllColumnPreferences()
 {
     KV_ENTRY("Korvel::CCustomizableTree::~CCustomizableTree");
+    // One write of the settings file for all columns: each write replaces and syncs the whole file.
+    std::vector<std::pair<std::wstring, ColumnPreference>> prefs;
     for (int i = 0; i < GetColumnCount(); ++i)
     {
         ColumnPreference pref;
         pref.mValid = true;
         pref.mOn = IsColumnShown(i);
         pref.mWidth = static_cast<int32_t>(GetColumnWidth(i));
-        SaveColumnPreference(GetColumn(i).GetInternalName(), pref);
+        prefs.emplace_back(GetColumn(i).GetInternalName().ToStdWstring(), pref);
     }
+    mPrefs.SaveColumnPreferences(prefs);
 }
 
 void CCustomizableTree::ShowColumnsMenu()

@@ -27,7 +27,40 @@ std::string LogUtf8(const std::wstring& text)
 
 // ---- CLogFile ----
 
-CLogFile::CLogFile() = default;
+namespace
+{
+int LeastLevelFromEnvironment()
+{
+    const char* value = std::getenv("KORVEL_LOG_LEVEL");
+    if (value && value[0] >= '0' && value[0] <= '5' && value[1] == '\0')
+        return value[0] - '0';
+    if (value && std::string(value) == "-1")
+        return LOG_DEBUG;
+    return LOG_DETAIL;
+}
+} // namespace
+
+CLogFile::CLogFile() : mLeastLevel(LeastLevelFromEnvironment()) {}
+
+void CLogFile::SetLevel(int leastLevel)
+{
+    mLeastLevel.store(leastLevel, std::memory_order_relaxed);
+}
+
+int CLogFile::GetLevel() const
+{
+    return mLeastLevel.load(std::memory_order_relaxed);
+}
+
+bool CLogFile::Writes(int level) const
+{
+    return mWritable.load(std::memory_order_relaxed) && level >= mLeastLevel.load(std::memory_order_relaxed);
+}
+
+void CLogFile::UpdateWritable()
+{
+    mWritable.store(!mDiscard && mStream.is_open(), std::memory_order_relaxed);
+}
 
 CLogFile::~CLogFile()
 {
@@ -42,10 +75,12 @@ bool CLogFile::Open(const std::wstring& path)
     if (path == L"NUL")
     {
         mDiscard = true;
+        UpdateWritable();
         return true;
     }
     mPathBytes = LogUtf8(path);
     mStream.open(mPathBytes, std::ios::out | std::ios::app | std::ios::binary);
+    UpdateWritable();
     return mStream.is_open();
 }
 
@@ -56,6 +91,7 @@ void CLogFile::Close()
         mStream.close();
     mStream.clear();
     mDiscard = false;
+    UpdateWritable();
 }
 
 bool CLogFile::Clear()
@@ -68,6 +104,7 @@ bool CLogFile::Clear()
     mStream.close();
     mStream.clear();
     mStream.open(mPathBytes, std::ios::out | std::ios::trunc | std::ios::binary);
+    UpdateWritable();
     return mStream.is_open();
 }
 
@@ -114,11 +151,8 @@ CLogFile& CLogFile::operator<<(const std::string& utf8)
 void CLogFile::WriteLine(int level, const std::string& utf8Text)
 {
     // Bulk work logs every statement: a discarded line must cost no formatting.
-    {
-        std::lock_guard<std::recursive_mutex> lock(mMutex);
-        if (mDiscard || !mStream.is_open())
-            return;
-    }
+    if (!Writes(level))
+        return;
     using namespace std::chrono;
     const auto now = system_clock::now();
     const std::time_t t = system_clock::to_time_t(now);
@@ -128,7 +162,7 @@ void CLogFile::WriteLine(int level, const std::string& utf8Text)
     char stamp[48];
     std::strftime(stamp, sizeof stamp, "%Y-%m-%d %H:%M:%S", &local);
     char head[80];
-    std::snprintf(head, sizeof head, "%s.%03d %d ", stamp, ms, level);
+    std::snprintf(head, sizeof head, "%s.%03d %d ", stamp, ms, level < LOG_DETAIL ? LOG_DETAIL : level);
 
     std::lock_guard<std::recursive_mutex> lock(mMutex);
     std::string line(head);
@@ -141,7 +175,7 @@ void CLogFile::WriteLine(int level, const std::string& utf8Text)
 
 // ---- CLog ----
 
-CLog::CLog(int level, CLogFile& file) : mLevel(level), mFile(file), mDiscarding(file.Discards()) {}
+CLog::CLog(int level, CLogFile& file) : mLevel(level), mFile(file), mDiscarding(!file.Writes(level)) {}
 
 CLog::~CLog()
 {
@@ -263,7 +297,8 @@ CCallStack& CCallStack::operator=(const CCallStack& other)
 {
     if (this == &other)
         return *this;
-    std::vector<std::string> stack, unwound;
+    std::vector<const char*> stack;
+    std::vector<std::string> unwound;
     bool unwinding;
     {
         std::lock_guard<std::mutex> lock(other.mMutex);
@@ -281,7 +316,7 @@ CCallStack& CCallStack::operator=(const CCallStack& other)
 void CCallStack::Push(const char* qualifiedName)
 {
     std::lock_guard<std::mutex> lock(mMutex);
-    mStack.emplace_back(qualifiedName ? qualifiedName : "?");
+    mStack.push_back(qualifiedName ? qualifiedName : "?");
 }
 
 void CCallStack::Pop(bool unwinding)
@@ -293,7 +328,7 @@ void CCallStack::Pop(bool unwinding)
         // that unwind after it must not overwrite that record.
         if (!mUnwinding)
         {
-            mUnwound = mStack;
+            mUnwound.assign(mStack.begin(), mStack.end());
             mUnwinding = true;
         }
     }
@@ -308,7 +343,7 @@ void CCallStack::Pop(bool unwinding)
 std::vector<std::string> CCallStack::GetStack() const
 {
     std::lock_guard<std::mutex> lock(mMutex);
-    return mStack;
+    return std::vector<std::string>(mStack.begin(), mStack.end());
 }
 
 std::vector<std::string> CCallStack::GetUnwoundStack() const
@@ -381,10 +416,11 @@ bool OpenAutoTestConnectionFiles()
 
 // ---- CFunctionScope ----
 
-CFunctionScope::CFunctionScope(const char* qualifiedName, const char* prefix, const std::wstring& details)
+CFunctionScope::CFunctionScope(const char* qualifiedName, const char* prefix, const std::wstring& details,
+                               int level)
     : mExceptionsAtEntry(std::uncaught_exceptions())
 {
-    if (!gLogFile.Discards())
+    if (gLogFile.Writes(level))
     {
         std::string line = prefix ? prefix : "";
         line += qualifiedName ? qualifiedName : "?";
@@ -393,7 +429,7 @@ CFunctionScope::CFunctionScope(const char* qualifiedName, const char* prefix, co
             line += "; ";
             line += LogUtf8(details);
         }
-        gLogFile.WriteLine(LOG_ENTRY, line);
+        gLogFile.WriteLine(level, line);
     }
     gCallStack.Push(qualifiedName);
     gLogFile.Indent();

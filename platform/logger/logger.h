@@ -5,6 +5,7 @@
 // entry through KV_ENTRY, which also keeps the name on gCallStack and indents the lines of its callees.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <fstream>
 #include <mutex>
@@ -20,6 +21,9 @@ namespace Korvel
 // Log levels as every caller passes them.
 enum LogLevel
 {
+    // Below detail: each statement, row and per-row helper of an operation, written only when asked for
+    // (KORVEL_LOG_LEVEL=-1); its lines show level 0.
+    LOG_DEBUG = -1,
     LOG_DETAIL = 0,
     LOG_ENTRY = 1,
     LOG_MINOR = 2,
@@ -47,6 +51,13 @@ public:
     bool IsOpen() const;
     // True while lines go nowhere ("NUL" or no file): callers may skip building them.
     bool Discards() const;
+    // Lines below the least level are dropped. It is LOG_DETAIL unless the environment variable
+    // KORVEL_LOG_LEVEL names another (-1 to 5) when the process starts: the debug lines of every
+    // statement and row cost more than the work they describe, so they are written only when asked for.
+    void SetLevel(int leastLevel);
+    int GetLevel() const;
+    // True when a line of the level reaches the file.
+    bool Writes(int level) const;
 
     // Appends the text as it stands (UTF-8 on disk).
     CLogFile& operator<<(const std::wstring& text);
@@ -61,10 +72,15 @@ public:
 
 private:
     void WriteRaw(const std::string& bytes);
+    // Called with the mutex held after the stream or the discard flag changed.
+    void UpdateWritable();
 
     mutable std::recursive_mutex mMutex;
     std::ofstream mStream;
     bool mDiscard = false;
+    // Read without the mutex by every function entry, many times per operation.
+    std::atomic<bool> mWritable{false};
+    std::atomic<int> mLeastLevel;
     std::wstring mFilename;
     std::string mPathBytes;
     int mIndent = 0;
@@ -113,6 +129,7 @@ private:
 class KV_LOGGER_API CCallStack
 {
 public:
+    // The text must live until the matching Pop (the entry macros pass literals).
     void Push(const char* qualifiedName);
     // unwinding: the function is being left by a propagating exception.
     void Pop(bool unwinding);
@@ -127,7 +144,9 @@ public:
 
 private:
     mutable std::mutex mMutex;
-    std::vector<std::string> mStack;
+    // The names as the entry macros pass them (texts that live as long as the function runs), so that an
+    // entry allocates nothing; the record of an exception keeps copies.
+    std::vector<const char*> mStack;
     std::vector<std::string> mUnwound;
     bool mUnwinding = false;
 };
@@ -156,8 +175,10 @@ class KV_LOGGER_API CFunctionScope
 {
 public:
     // prefix: "DBKEntry: " for back-end entry points, "USR: " for user actions, else empty.
-    // details: text appended after the name ("; itemId=5"), or empty.
-    CFunctionScope(const char* qualifiedName, const char* prefix = "", const std::wstring& details = {});
+    // details: text appended after the name ("; itemId=5"), or empty. level: LOG_ENTRY, or LOG_DEBUG for
+    // the inner helpers that run once per statement or row (KV_DETAIL_ENTRY).
+    CFunctionScope(const char* qualifiedName, const char* prefix = "", const std::wstring& details = {},
+                   int level = LOG_ENTRY);
     ~CFunctionScope();
     CFunctionScope(const CFunctionScope&) = delete;
     CFunctionScope& operator=(const CFunctionScope&) = delete;
@@ -175,6 +196,11 @@ private:
 #define KV_ENTRY(name) ::Korvel::CFunctionScope KV_CONCAT(kvScope_, __LINE__)(name)
 // KV_ENTRY_ARGS("Korvel::CDbBackend::ReadItem", L"itemId=" + std::to_wstring(itemId))
 #define KV_ENTRY_ARGS(name, details) ::Korvel::CFunctionScope KV_CONCAT(kvScope_, __LINE__)(name, "", details)
+// The inner helpers called for every statement or row of an operation: on the call stack as any function,
+// and their entry line at LOG_DEBUG, so that an operation costs its own lines, not one per row.
+#define KV_DETAIL_ENTRY(name) ::Korvel::CFunctionScope KV_CONCAT(kvScope_, __LINE__)(name, "", {}, ::Korvel::LOG_DEBUG)
+#define KV_DETAIL_ENTRY_ARGS(name, details)                                                                   \
+    ::Korvel::CFunctionScope KV_CONCAT(kvScope_, __LINE__)(name, "", details, ::Korvel::LOG_DEBUG)
 // Back-end entry points: "DBKEntry: <name>[; <details>]".
 #define KV_DBENTRY(name) ::Korvel::CFunctionScope KV_CONCAT(kvScope_, __LINE__)(name, "DBKEntry: ")
 #define KV_DBENTRY_ARGS(name, details)                                                                        \

@@ -903,6 +903,29 @@ bool CRegistryStore::ReplaceGroup(const std::wstring& groupPath, const CGroupVal
         });
 }
 
+namespace
+{
+// Sets every value of the source into the target, groups created as needed; true when one changed.
+bool MergeGroup(Group& target, const Group& source)
+{
+    bool changed = false;
+    for (const Value& value : source.values)
+        changed = SetValue(target, value.name, value) || changed;
+    for (const Group& child : source.groups)
+        changed = MergeGroup(MakeGroup(target, {child.name}), child) || changed;
+    return changed;
+}
+} // namespace
+
+bool CRegistryStore::WriteGroupValues(const std::wstring& groupPath, const CGroupValues& values)
+{
+    const auto parts = SplitPath(groupPath);
+    const Group& source = *values.mGroup;
+    if (source.values.empty() && source.groups.empty())
+        return true;
+    return Modify([&](Group& root) { return MergeGroup(MakeGroup(root, parts), source); });
+}
+
 bool CRegistryStore::DeleteGroup(const std::wstring& groupPath)
 {
     const auto parts = SplitPath(groupPath);

@@ -103,6 +103,10 @@ public:
     // when the file cannot be written; it is then unchanged, so the group holds either all of the new
     // values or none of them.
     bool ReplaceGroup(const std::wstring& groupPath, const CGroupValues& values);
+    // Writes these values below the group in one write, as WriteInteger and WriteText would one by
+    // one, and keeps every other value; nothing is written when no value changes. False when the file
+    // cannot be written; it is then unchanged.
+    bool WriteGroupValues(const std::wstring& groupPath, const CGroupValues& values);
 
     const std::string& UserFile() const { return mUser.path; }
     const std::string& SystemFile() const { return mSystem.path; }

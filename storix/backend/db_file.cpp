@@ -106,7 +106,7 @@ struct ProgressRelay
 
 int32_t CDbBackend::AttrInfo::TypeFromString(const std::wstring& type)
 {
-    KV_ENTRY("Korvel::CDbBackend::AttrInfo::TypeFromString");
+    KV_DETAIL_ENTRY("Korvel::CDbBackend::AttrInfo::TypeFromString");
     const std::wstring lower = ToLowerText(type);
     if (lower == L"text")
         return TYPE_TEXT;
@@ -312,6 +312,8 @@ Result CDbBackend::OpenFile(const std::wstring& thepath, const std::wstring& pas
             mItems->DetectFeatures();
             // Index rows written by another program are keyed once, so that lookups need no scans.
             mTokens->PrepareKeys(mReadOnly);
+            if (!mReadOnly)
+                mItems->PrepareIndexes();
         }
         else
         {
@@ -319,10 +321,13 @@ Result CDbBackend::OpenFile(const std::wstring& thepath, const std::wstring& pas
             mTokens->CreateTables();
             mIcons->CreateTables();
             mScalars->CreateTables();
+            mItems->PrepareIndexes();
         }
         mTransaction.Commit();
 
-        CDbUtil::ExecSql(L"PRAGMA synchronous = OFF; ", mConnection);
+        // Every commit reaches the disk before it is reported: with the rollback journal (which other
+        // programs read) a power loss or a crash of the system then keeps each commit whole.
+        CDbUtil::ExecSql(L"PRAGMA synchronous = FULL; ", mConnection);
 
         mDbPath = thepath;
         mOpened = true;

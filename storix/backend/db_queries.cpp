@@ -279,7 +279,7 @@ Result CDbBackend::GetAttrInfo(std::vector<AttrInfo>& info) const
 
 const std::vector<CDbBackend::AttrInfo>& CDbBackend::GetSearchableColumns() const
 {
-    KV_ENTRY("Korvel::CDbBackend::GetSearchableColumns");
+    KV_DETAIL_ENTRY("Korvel::CDbBackend::GetSearchableColumns");
     if (const Result closed = CheckOpen(OpenNeed::TABLES); IsError(closed))
         KV_RAISE(closed);
     if (!mSchema.searchableFilled)
@@ -295,7 +295,7 @@ const std::vector<CDbBackend::AttrInfo>& CDbBackend::GetSearchableColumns() cons
 
 bool CDbBackend::HasTable(const std::wstring& table) const
 {
-    KV_ENTRY("Korvel::CDbBackend::HasTable");
+    KV_DETAIL_ENTRY("Korvel::CDbBackend::HasTable");
     const auto known = mSchema.tables.find(table);
     if (known != mSchema.tables.end())
         return known->second;
@@ -313,7 +313,7 @@ bool CDbBackend::HasTable(const std::wstring& table) const
 
 const std::vector<std::wstring>& CDbBackend::GetTableColumns(const std::wstring& table) const
 {
-    KV_ENTRY("Korvel::CDbBackend::GetTableColumns");
+    KV_DETAIL_ENTRY("Korvel::CDbBackend::GetTableColumns");
     const auto known = mSchema.columns.find(table);
     if (known != mSchema.columns.end())
         return known->second;

@@ -19,7 +19,7 @@ std::wstring CSearchConditionInfo::NewViewName()
 
 bool ValidateLocation(const std::wstring& name, bool* qualified)
 {
-    KV_ENTRY("Korvel::ValidateLocation");
+    KV_DETAIL_ENTRY("Korvel::ValidateLocation");
     if (qualified)
         *qualified = false;
     for (const wchar_t c : name)

@@ -13,28 +13,28 @@ ISearchCondition::~ISearchCondition() = default;
 
 ISearchCondition& ISearchCondition::NeedAttr(const std::wstring& attr)
 {
-    KV_ENTRY("Korvel::ISearchCondition::NeedAttr");
+    KV_DETAIL_ENTRY("Korvel::ISearchCondition::NeedAttr");
     mNeededAttrs.push_back(attr);
     return *this;
 }
 
 ISearchCondition& ISearchCondition::NeedAttr()
 {
-    KV_ENTRY("Korvel::ISearchCondition::NeedAttr");
+    KV_DETAIL_ENTRY("Korvel::ISearchCondition::NeedAttr");
     mNeededAttrs.clear();
     return *this;
 }
 
 ISearchCondition& ISearchCondition::NeedTable(const std::wstring& table)
 {
-    KV_ENTRY("Korvel::ISearchCondition::NeedTable");
+    KV_DETAIL_ENTRY("Korvel::ISearchCondition::NeedTable");
     mNeededTables.push_back(table);
     return *this;
 }
 
 ISearchCondition& ISearchCondition::NeedTable()
 {
-    KV_ENTRY("Korvel::ISearchCondition::NeedTable");
+    KV_DETAIL_ENTRY("Korvel::ISearchCondition::NeedTable");
     mNeededTables.clear();
     return *this;
 }

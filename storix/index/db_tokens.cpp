@@ -298,7 +298,7 @@ CDbTokens::KeyState& CDbTokens::StateOf(const std::wstring& table)
 
 CDbTokens::KeyState CDbTokens::CheckKeys(const std::wstring& table)
 {
-    KV_ENTRY("Korvel::CDbTokens::CheckKeys");
+    KV_DETAIL_ENTRY("Korvel::CDbTokens::CheckKeys");
     KeyState& state = StateOf(table);
     if (state != KeyState::UNCHECKED)
         return state;
@@ -335,13 +335,13 @@ CDbTokens::KeyState CDbTokens::CheckKeys(const std::wstring& table)
 
 bool CDbTokens::IsKeyedByDocid(const std::wstring& table)
 {
-    KV_ENTRY("Korvel::CDbTokens::IsKeyedByDocid");
+    KV_DETAIL_ENTRY("Korvel::CDbTokens::IsKeyedByDocid");
     return CheckKeys(table) == KeyState::DOCID;
 }
 
 std::wstring CDbTokens::ItemKeyColumn(const std::wstring& table, bool contentTable)
 {
-    KV_ENTRY("Korvel::CDbTokens::ItemKeyColumn");
+    KV_DETAIL_ENTRY("Korvel::CDbTokens::ItemKeyColumn");
     if (IsKeyedByDocid(table))
         return L"docid";
     return contentTable ? L"c0ItemId" : L"ItemId";
@@ -349,7 +349,7 @@ std::wstring CDbTokens::ItemKeyColumn(const std::wstring& table, bool contentTab
 
 std::wstring CDbTokens::ItemJoin(const std::wstring& table)
 {
-    KV_ENTRY("Korvel::CDbTokens::ItemJoin");
+    KV_DETAIL_ENTRY("Korvel::CDbTokens::ItemJoin");
     switch (CheckKeys(table))
     {
     case KeyState::DOCID:

@@ -41,7 +41,7 @@ void AppendTagWords(const std::wstring& token, std::wstring& out)
 
 void DelimitersToSpaces(std::wstring& text)
 {
-    KV_ENTRY("Korvel::DelimitersToSpaces");
+    KV_DETAIL_ENTRY("Korvel::DelimitersToSpaces");
     for (auto& c : text)
     {
         if (!IsWordChar(c) && c != L'\'' && c != L'_')
@@ -51,7 +51,7 @@ void DelimitersToSpaces(std::wstring& text)
 
 int32_t WordBoundary(const std::wstring& text, size_t pos)
 {
-    KV_ENTRY("Korvel::WordBoundary");
+    KV_DETAIL_ENTRY("Korvel::WordBoundary");
     if (pos >= text.size() || !IsWordChar(text[pos]))
         return 0;
     int32_t boundary = 0;
@@ -64,7 +64,7 @@ int32_t WordBoundary(const std::wstring& text, size_t pos)
 
 void ToUniqueTokens(std::wstring& text, wchar_t delimiter, WordSet* tokens, const WordSet* stopWords)
 {
-    KV_ENTRY("Korvel::ToUniqueTokens");
+    KV_DETAIL_ENTRY("Korvel::ToUniqueTokens");
     WordSet own;
     WordSet& target = tokens ? *tokens : own;
     const bool filter = stopWords && !stopWords->empty();
@@ -101,7 +101,7 @@ void ToUniqueTokens(std::wstring& text, wchar_t delimiter, WordSet* tokens, cons
 void PrepareFulltext(const std::wstring& source, std::wstring& out, const WordSet* stopWords,
                      bool delimitersToSpaces)
 {
-    KV_ENTRY("Korvel::PrepareFulltext");
+    KV_DETAIL_ENTRY("Korvel::PrepareFulltext");
     if (source.empty())
         return;
     LowerCaseConverter lower(source.c_str());
@@ -114,7 +114,7 @@ void PrepareFulltext(const std::wstring& source, std::wstring& out, const WordSe
 
 void PrepareTags(std::wstring& tags)
 {
-    KV_ENTRY("Korvel::PrepareTags");
+    KV_DETAIL_ENTRY("Korvel::PrepareTags");
     WordSet raw;
     ToUniqueTokens(tags, L',', &raw, nullptr);
     std::wstring prepared;
@@ -131,7 +131,7 @@ void PrepareTags(std::wstring& tags)
 
 void UnprepareTags(std::wstring& tags)
 {
-    KV_ENTRY("Korvel::UnprepareTags");
+    KV_DETAIL_ENTRY("Korvel::UnprepareTags");
     std::wstring list;
     list.reserve(tags.size() + tags.size() / 4);
     for (wchar_t c : tags)

@@ -21,6 +21,11 @@ const wchar_t* const kSchema =
     L"CREATE INDEX IF NOT EXISTS ItemsParentIdIndex ON Items(ParentId); "
     L"CREATE TABLE IF NOT EXISTS Blobs (ItemId INTEGER PRIMARY KEY, TheData BLOB); ";
 
+// The order of siblings, for the largest, the adjacent and a given sequence number under one parent. It
+// changes no stored value; a file opened for writing gets it, whoever made the file.
+const wchar_t* const kSiblingOrderIndex =
+    L"CREATE INDEX IF NOT EXISTS ItemsParentSeqIndex ON Items(ParentId, SeqNumber)";
+
 const wchar_t* const kAddTemplates = L"ALTER TABLE Items ADD COLUMN IsTemplate INTEGER; ";
 const wchar_t* const kAddSortingOrder = L"ALTER TABLE Items ADD COLUMN SortingOrder INTEGER; ";
 
@@ -79,6 +84,16 @@ void CDbItems::CreateTables()
     mOwner.ClearSchemaCache();
     mDbHasTemplates = true;
     mDbHasSortingOrder = true;
+}
+
+void CDbItems::PrepareIndexes()
+{
+    KV_ENTRY("Korvel::CDbItems::PrepareIndexes");
+    // A file without the table or its SeqNumber column reads as it is; the index only speeds it up, so
+    // that an engine that refuses it (a full disk) does not refuse the file.
+    if (!ColumnExists(mConnection, L"SELECT SeqNumber from Items LIMIT 1"))
+        return;
+    CDbUtil::ExecSql(kSiblingOrderIndex, mConnection, true);
 }
 
 void CDbItems::DetectFeatures()

@@ -61,6 +61,8 @@ public:
 
     // Items, Blobs and ItemsParentIdIndex of a new file; both optional columns then exist.
     void CreateTables();
+    // The indexes that the sibling order needs, added to a file opened for writing that has the columns.
+    void PrepareIndexes();
     // Probes the optional columns of an existing file; never fails.
     void DetectFeatures();
     // The update of Items for the write mask's bits 0x1, 0x2, 0x4, 0x8, 0x10, 0x80 and 0x100, preceded

@@ -50,16 +50,14 @@ bool CDbItems_Seq::GetAdjacentSeqNum(ShiftMode mode, uint32_t parentId, uint32_t
     if (mode == UP)
     {
         KV_LOG(LOG_DETAIL) << "Shift mode is up";
-        sql = L"SELECT count(SeqNumber), max(SeqNumber) FROM items WHERE ParentId=" +
-              std::to_wstring(parentId) + L" AND SeqNumber<" + std::to_wstring(seqNumber) +
-              GenerateStatusQuery(statusMask);
+        sql = L"SELECT SeqNumber FROM items WHERE ParentId=" + std::to_wstring(parentId) + L" AND SeqNumber<" +
+              std::to_wstring(seqNumber) + GenerateStatusQuery(statusMask) + L" ORDER BY SeqNumber DESC LIMIT 1";
     }
     else if (mode == DOWN)
     {
         KV_LOG(LOG_DETAIL) << "Shift mode is down";
-        sql = L"SELECT count(SeqNumber), min(SeqNumber) FROM items WHERE ParentId=" +
-              std::to_wstring(parentId) + L" AND SeqNumber>" + std::to_wstring(seqNumber) +
-              GenerateStatusQuery(statusMask);
+        sql = L"SELECT SeqNumber FROM items WHERE ParentId=" + std::to_wstring(parentId) + L" AND SeqNumber>" +
+              std::to_wstring(seqNumber) + GenerateStatusQuery(statusMask) + L" ORDER BY SeqNumber LIMIT 1";
     }
     else
     {
@@ -67,25 +65,23 @@ bool CDbItems_Seq::GetAdjacentSeqNum(ShiftMode mode, uint32_t parentId, uint32_t
     }
     CSqliteQuery query(mConnection);
     query.Prepare(sql);
+    // The nearest sibling is one step along the (ParentId, SeqNumber) index, however many siblings
+    // lie before it.
     const Result r = query.Execute();
     if (r.mResult == RESULT_ROW)
     {
-        uint32_t count = 0;
         uint32_t number = 0;
-        query.GetRowUInt(0, count);
-        query.GetRowUInt(1, number);
-        if (count == 0)
-        {
-            KV_LOG(LOG_DETAIL) << "No results from query. This is topmost (bottommost) item. Return false.";
-            return false;
-        }
+        query.GetRowUInt(0, number);
         KV_LOG(LOG_DETAIL) << "Adjacent seq number is " << number;
         adjacent = number;
         return true;
     }
     if (r.mResult == RESULT_DONE)
-        KV_RAISE(Result(ERR_INTERNAL));
-    return false;
+    {
+        KV_LOG(LOG_DETAIL) << "No results from query. This is topmost (bottommost) item. Return false.";
+        return false;
+    }
+    KV_RAISE(r);
 }
 
 uint32_t CDbItems_Seq::FindItemBySeqNo(uint32_t parentId, uint32_t seqNo)

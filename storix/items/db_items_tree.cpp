@@ -75,11 +75,15 @@ void CDbItems::PreviewChildren(uint32_t parentId, std::vector<Item>& children, i
     KV_ENTRY_ARGS("Korvel::CDbItems::PreviewChildren",
                   L"parentId=" + std::to_wstring(parentId) + L", statusMask=" + std::to_wstring(statusMask));
     CSqliteQuery query(mConnection);
+    // Whether each child has children of its own comes in the same statement: one query per child
+    // cost more than reading the children. The rows come in sequence order along the sibling index.
     query.Prepare(
-        L"SELECT items.ItemId, items.KeyText, items.Formatting, items.Icon, items.TimeCreated, "
-        L"items.TimeModified, items.Author, items.Status, items.DataType, items.SeqNumber FROM items "
-        L"WHERE items.ParentId=" +
-        std::to_wstring(parentId) + GenerateStatusQuery(statusMask));
+        L"SELECT Child.ItemId, Child.KeyText, Child.Formatting, Child.Icon, Child.TimeCreated, "
+        L"Child.TimeModified, Child.Author, Child.Status, Child.DataType, Child.SeqNumber, EXISTS (SELECT 1 "
+        L"FROM items WHERE items.ParentId=Child.ItemId" +
+        GenerateStatusQuery(statusMask) + L") FROM items AS Child WHERE Child.ParentId=" +
+        std::to_wstring(parentId) + GenerateStatusQuery(statusMask, L"Child") +
+        L" ORDER BY Child.SeqNumber, Child.ItemId");
     // Texts another program left NULL read as empty: one such row must not hide all of its siblings.
     ForEachRow(query,
                [&]
@@ -97,13 +101,17 @@ void CDbItems::PreviewChildren(uint32_t parentId, std::vector<Item>& children, i
                    child.Status_() = static_cast<IItem::Status>(status);
                    query.GetRowTextOrEmpty(8, child.DataType_());
                    query.GetRowUInt(9, child.SeqNumber_());
+                   uint32_t hasChildren = 0;
+                   query.GetRowUInt(10, hasChildren);
+                   child.HasChildren_() = hasChildren != 0;
                    child.ParentId_() = parentId;
-                   children.push_back(child);
+                   children.push_back(std::move(child));
                });
-    for (Item& child : children)
-        child.HasChildren_() = HasChildren(child.ItemId_(), statusMask);
-    std::stable_sort(children.begin(), children.end(),
-                     [](const Item& a, const Item& b) { return a.SeqNumber_() < b.SeqNumber_(); });
+    // Numbers that read as unsigned in another order (negative ones another program stored) are sorted
+    // here; sorting rows that are in order already would copy every one of them.
+    const auto bySequence = [](const Item& a, const Item& b) { return a.SeqNumber_() < b.SeqNumber_(); };
+    if (!std::is_sorted(children.begin(), children.end(), bySequence))
+        std::stable_sort(children.begin(), children.end(), bySequence);
 }
 
 bool CDbItems::HasChildren(uint32_t parentId, int32_t statusMask)

@@ -32,7 +32,7 @@ const std::wstring kSortingOrder = L"SortingOrder";
 
 void Item::FromSqliteResult(const CSqliteQuery& query)
 {
-    KV_ENTRY("Korvel::Item::FromSqliteResult");
+    KV_DETAIL_ENTRY("Korvel::Item::FromSqliteResult");
     UintFromSqliteResult(query, kItemId, ItemId_());
     LoadedId_() = ItemId_();
     UintFromSqliteResult(query, kParentId, ParentId_());

@@ -9,7 +9,7 @@ namespace Korvel
 
 std::wstring EscapeQuotes(const std::wstring& text)
 {
-    KV_ENTRY("Korvel::EscapeQuotes");
+    KV_DETAIL_ENTRY("Korvel::EscapeQuotes");
     std::wstring escaped;
     escaped.reserve(text.size() + 8);
     for (wchar_t c : text)
@@ -21,9 +21,9 @@ std::wstring EscapeQuotes(const std::wstring& text)
     return escaped;
 }
 
-std::wstring GenerateStatusQuery(int32_t statusMask)
+std::wstring GenerateStatusQuery(int32_t statusMask, const wchar_t* table)
 {
-    KV_ENTRY_ARGS("Korvel::GenerateStatusQuery", L"statusMask=" + std::to_wstring(statusMask));
+    KV_DETAIL_ENTRY_ARGS("Korvel::GenerateStatusQuery", L"statusMask=" + std::to_wstring(statusMask));
     if (statusMask == -1)
         return std::wstring();
     std::wstring text = L" AND (";
@@ -34,7 +34,9 @@ std::wstring GenerateStatusQuery(int32_t statusMask)
             continue;
         if (!first)
             text += L" OR ";
-        text += L" Items.Status=" + std::to_wstring(bit);
+        text += L" ";
+        text += table;
+        text += L".Status=" + std::to_wstring(bit);
         first = false;
     }
     text += L")";
@@ -55,7 +57,7 @@ std::wstring IdList(const std::set<uint32_t>& ids)
 
 bool CheckMetaStringLength(const IItem& item)
 {
-    KV_ENTRY("Korvel::CheckMetaStringLength");
+    KV_DETAIL_ENTRY("Korvel::CheckMetaStringLength");
     const size_t limit = 256;
     return Utf16Length(item.KeyText_()) <= limit && Utf16Length(item.Author_()) <= limit &&
            Utf16Length(item.DataType_()) <= limit && Utf16Length(item.Tags_()) <= limit;

@@ -19,8 +19,9 @@ class IItem;
 STORIX_API std::wstring EscapeQuotes(const std::wstring& text);
 
 // " AND ( Items.Status=1 OR  Items.Status=2 ...)" for the bits 1, 2 and 4 of the mask; empty for -1.
-// A mask without any of those bits yields " AND ()", which the engine refuses.
-STORIX_API std::wstring GenerateStatusQuery(int32_t statusMask);
+// A mask without any of those bits yields " AND ()", which the engine refuses. table names another
+// table or alias in place of Items.
+STORIX_API std::wstring GenerateStatusQuery(int32_t statusMask, const wchar_t* table = L"Items");
 
 // "id,id,..." in ascending order, for an IN list: one list, since an OR chain of the ids exceeds the
 // engine's expression depth from about 1,000 ids.

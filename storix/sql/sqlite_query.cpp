@@ -22,9 +22,12 @@ std::set<sqlite3*>& MaskedConnections()
 
 void LogStatement(sqlite3* connection, const std::wstring& sql)
 {
+    // Statements are debug lines: a bulk operation runs thousands of them.
+    if (!gLogFile.Writes(LOG_DEBUG))
+        return;
     // Masking comes before the cut, so that a cut never leaves part of a literal in the clear.
     const std::wstring shown = IsStatementLogMasked(connection) ? MaskSqlLiterals(sql) : sql;
-    KV_LOG(LOG_DETAIL) << L"SQL: " << shown.substr(0, kLoggedSqlLength);
+    KV_LOG(LOG_DEBUG) << L"SQL: " << shown.substr(0, kLoggedSqlLength);
 }
 
 // The engine reads a statement up to its first zero byte, so a U+0000 inside a value would silently
@@ -82,12 +85,12 @@ bool IsStatementLogMasked(sqlite3* connection)
 
 CSqliteQuery::CSqliteQuery(sqlite3* connection) : mConnection(connection)
 {
-    KV_ENTRY("Korvel::CSqliteQuery::CSqliteQuery");
+    KV_DETAIL_ENTRY("Korvel::CSqliteQuery::CSqliteQuery");
 }
 
 CSqliteQuery::~CSqliteQuery()
 {
-    KV_ENTRY("Korvel::CSqliteQuery::~CSqliteQuery");
+    KV_DETAIL_ENTRY("Korvel::CSqliteQuery::~CSqliteQuery");
     try
     {
         if (!mDestructorSql.empty())
@@ -102,7 +105,7 @@ CSqliteQuery::~CSqliteQuery()
 
 void CSqliteQuery::Prepare(const std::wstring& sql)
 {
-    KV_ENTRY("Korvel::CSqliteQuery::Prepare");
+    KV_DETAIL_ENTRY("Korvel::CSqliteQuery::Prepare");
     LogStatement(mConnection, sql);
     RefuseEmbeddedNul(sql);
     WcharToUtf8Converter utf8(sql.c_str());
@@ -119,7 +122,7 @@ void CSqliteQuery::Prepare(const std::wstring& sql)
 
 void CSqliteQuery::Rerun()
 {
-    KV_ENTRY("Korvel::CSqliteQuery::Rerun");
+    KV_DETAIL_ENTRY("Korvel::CSqliteQuery::Rerun");
     if (!mStatement)
         KV_RAISE(Result(ERR_NOT_PREPARED));
     Reset();
@@ -128,7 +131,7 @@ void CSqliteQuery::Rerun()
 
 void CSqliteQuery::Reset()
 {
-    KV_ENTRY("Korvel::CSqliteQuery::Reset");
+    KV_DETAIL_ENTRY("Korvel::CSqliteQuery::Reset");
     if (!mStatement)
         return;
     // The code repeats the last step's failure, which that step already reported.
@@ -139,8 +142,8 @@ void CSqliteQuery::Reset()
 
 void CSqliteQuery::BindInt(int32_t parameter, int64_t value)
 {
-    KV_ENTRY("Korvel::CSqliteQuery::BindInt");
-    KV_LOG(LOG_DETAIL) << "?" << parameter << "=" << static_cast<long long>(value);
+    KV_DETAIL_ENTRY("Korvel::CSqliteQuery::BindInt");
+    KV_LOG(LOG_DEBUG) << "?" << parameter << "=" << static_cast<long long>(value);
     if (!mStatement)
         KV_RAISE(Result(ERR_NOT_PREPARED));
     const int rc = sqlite3_bind_int64(mStatement, parameter, static_cast<sqlite3_int64>(value));
@@ -150,7 +153,7 @@ void CSqliteQuery::BindInt(int32_t parameter, int64_t value)
 
 Result CSqliteQuery::Execute()
 {
-    KV_ENTRY("Korvel::CSqliteQuery::Execute");
+    KV_DETAIL_ENTRY("Korvel::CSqliteQuery::Execute");
     if (!mStatement)
     {
         KV_LOG(LOG_UNEXPECTED) << "Statement not prepared";
@@ -165,9 +168,9 @@ Result CSqliteQuery::Execute()
     if (rc == SQLITE_DONE)
     {
         if (mRowCounter > 0)
-            KV_LOG(LOG_DETAIL) << "SQL_ROW: " << mRowCounter;
+            KV_LOG(LOG_DEBUG) << "SQL_ROW: " << mRowCounter;
         mRowCounter = 0;
-        KV_LOG(LOG_DETAIL) << "SQL_DONE";
+        KV_LOG(LOG_DEBUG) << "SQL_DONE";
         return Result(RESULT_DONE);
     }
     const char* message = sqlite3_errmsg(mConnection);
@@ -196,9 +199,11 @@ void CSqliteQuery::GetRowText(int32_t col, std::wstring& value) const
         gLogFile << gCallStack;
         return;
     }
-    const unsigned char* text = sqlite3_column_text(mStatement, col);
-    Utf8ToWcharConverter wide(reinterpret_cast<const char*>(text));
-    value.assign(wide.GetResult(), wide.Length() - 1);
+    // Straight into the value: the tree's preview reads four texts for each of thousands of rows.
+    const char* text = reinterpret_cast<const char*>(sqlite3_column_text(mStatement, col));
+    if (!text)
+        KV_RAISE(Result(ERR_UNICODE));
+    value = Utf8ToWide(text, std::strlen(text));
 }
 
 void CSqliteQuery::GetRowTextOrEmpty(int32_t col, std::wstring& value) const
@@ -234,7 +239,7 @@ int32_t CSqliteQuery::ColByName(const std::wstring& name) const
 
 Result CSqliteQuery::Finalize()
 {
-    KV_ENTRY("Korvel::CSqliteQuery::Finalize");
+    KV_DETAIL_ENTRY("Korvel::CSqliteQuery::Finalize");
     if (!mStatement)
         return Result(ERR_NOT_PREPARED);
     sqlite3_finalize(mStatement);
@@ -250,7 +255,7 @@ void CSqliteQuery::OnDestrExecSql(const std::wstring& sql)
 
 void CDbUtil::ExecSql(const std::wstring& sql, sqlite3* connection, bool ignoreErrors, bool logText)
 {
-    KV_ENTRY("Korvel::CDbUtil::ExecSql");
+    KV_DETAIL_ENTRY("Korvel::CDbUtil::ExecSql");
     try
     {
         if (logText)
@@ -277,7 +282,7 @@ void CDbUtil::ExecSql(const std::wstring& sql, sqlite3* connection, bool ignoreE
 void CDbUtil::ExecSqlOnMultipleItems(const std::wstring& prefix, sqlite3* connection,
                                      const std::set<uint32_t>& itemIds)
 {
-    KV_ENTRY("Korvel::CDbUtil::ExecSqlOnMultipleItems");
+    KV_DETAIL_ENTRY("Korvel::CDbUtil::ExecSqlOnMultipleItems");
     const std::wstring sql = prefix + L"ItemId IN (" + IdList(itemIds) + L")";
 
     // Prepare logs the statement.
@@ -295,14 +300,14 @@ void CDbUtil::ExecSqlOnMultipleItems(const std::wstring& prefix, sqlite3* connec
 void CDbUtil::BindBlobAndExecute(const std::wstring& sql, sqlite3* connection, const IBlob& blob,
                                  bool allowNulls)
 {
-    KV_ENTRY("Korvel::CDbUtil::BindBlobAndExecute");
+    KV_DETAIL_ENTRY("Korvel::CDbUtil::BindBlobAndExecute");
     if (!allowNulls)
     {
         allowNulls = blob.GetZeroBlobSize() != 0;
         if (!allowNulls && blob.GetData() == nullptr)
             KV_RAISE(Result(ERR_POINTER));
     }
-    KV_LOG(LOG_DETAIL) << "Eventual allow_nuls: " << (allowNulls ? 1 : 0);
+    KV_LOG(LOG_DEBUG) << "Eventual allow_nuls: " << (allowNulls ? 1 : 0);
 
     RefuseEmbeddedNul(sql);
     WcharToUtf8Converter utf8(sql.c_str());
@@ -327,29 +332,29 @@ void CDbUtil::BindBlobAndExecute(const std::wstring& sql, sqlite3* connection, c
     if (rc != SQLITE_DONE)
         RaiseEngineError(connection, rc);
 
-    KV_LOG(LOG_DETAIL) << "Bound blob size=" << blob.GetLength();
+    KV_LOG(LOG_DEBUG) << "Bound blob size=" << blob.GetLength();
     // The first bytes are content too: an encrypted database keeps them out of the log.
     if (blob.GetLength() >= 4 && blob.GetData() && !IsStatementLogMasked(connection))
     {
         const unsigned char* p = blob.GetData();
         const uint32_t first4 = static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) |
                                 (static_cast<uint32_t>(p[2]) << 16) | (static_cast<uint32_t>(p[3]) << 24);
-        KV_LOG(LOG_DETAIL) << "Blob first 4 bytes: " << first4;
+        KV_LOG(LOG_DEBUG) << "Blob first 4 bytes: " << first4;
     }
 }
 
 bool CDbUtil::ItemExists(uint32_t itemId, sqlite3* connection)
 {
-    KV_ENTRY_ARGS("Korvel::CDbUtil::ItemExists", L"itemId=" + std::to_wstring(itemId));
+    KV_DETAIL_ENTRY_ARGS("Korvel::CDbUtil::ItemExists", L"itemId=" + std::to_wstring(itemId));
     if (itemId == 0)
     {
-        KV_LOG(LOG_DETAIL) << "Return true";
+        KV_LOG(LOG_DEBUG) << "Return true";
         return true;
     }
     CSqliteQuery query(connection);
     query.Prepare(L"SELECT ItemId FROM items WHERE ItemId=" + std::to_wstring(itemId));
     const bool exists = query.Execute().mResult == RESULT_ROW;
-    KV_LOG(LOG_DETAIL) << (exists ? "Return true" : "Return false");
+    KV_LOG(LOG_DEBUG) << (exists ? "Return true" : "Return false");
     return exists;
 }
 

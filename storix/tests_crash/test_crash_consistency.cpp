@@ -3,6 +3,8 @@
 // a random moment, then opens the file: it must pass the engine's integrity check and hold exactly the
 // outline of the last reported step, or of the step after it (which may have committed just before the
 // kill, unreported). Every kill continues the same deterministic script, so the file ages over the run.
+// The writer commits as the back end ships: synchronous = FULL with the rollback journal, which it checks
+// before its first step (exit code 4 otherwise).
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -271,6 +273,20 @@ void Fail(const char* what, const Result& r)
     Result r = db.OpenDatabase(Utf8ToWide(path), L"");
     if (IsError(r))
         Fail("OpenDatabase", r);
+    for (const auto& [pragma, expected] : {std::pair<const wchar_t*, const wchar_t*>{L"PRAGMA synchronous", L"2"},
+                                           {L"PRAGMA journal_mode", L"delete"}})
+    {
+        CSqliteQuery query(db.GetConnection());
+        query.Prepare(pragma);
+        std::wstring value;
+        if (query.Execute().mResult == RESULT_ROW)
+            query.GetRowText(0, value);
+        if (value != expected)
+        {
+            std::fprintf(stderr, "writer: %ls is %ls\n", pragma, value.c_str());
+            _exit(4);
+        }
+    }
     std::map<std::wstring, uint32_t> idOf;
     for (const auto& entry : ReadOutline(db))
         idOf[entry.first] = entry.second.id;

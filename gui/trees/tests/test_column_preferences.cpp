@@ -4,10 +4,19 @@
 
 #include <gtest/gtest.h>
 
-#include <optional>
+#include <sys/inotify.h>
+#include <unistd.h>
 
+#include <functional>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "registry_store.h"
 #include "settings.h"
 #include "settings_env.h"
+#include "utf.h"
 
 namespace Korvel
 {
@@ -81,6 +90,50 @@ TEST_F(ColumnPreferencesTest, AnInvalidPreferenceWritesNothing)
     EXPECT_FALSE(mRawStore->Exists(L"TreeViews/MainTree/Columns/Author/Shown"));
     EXPECT_FALSE(mRawStore->Exists(L"TreeViews/MainTree/Columns/Author/Width"));
     EXPECT_NE(Log().find("colpref.mValid==false"), std::string::npos);
+}
+
+// Renames of the settings file into its folder while the work runs: each write of the store is one.
+int SettingsFileWrites(const std::string& settingsFile, const std::function<void()>& work)
+{
+    const std::string folder = settingsFile.substr(0, settingsFile.rfind('/'));
+    const std::string name = settingsFile.substr(settingsFile.rfind('/') + 1);
+    const int fd = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    EXPECT_GE(fd, 0);
+    EXPECT_GE(inotify_add_watch(fd, folder.c_str(), IN_MOVED_TO), 0);
+    work();
+    int writes = 0;
+    alignas(inotify_event) char buffer[8192];
+    for (ssize_t n; (n = read(fd, buffer, sizeof buffer)) > 0;)
+    {
+        for (char* p = buffer; p < buffer + n;)
+        {
+            const auto* event = reinterpret_cast<const inotify_event*>(p);
+            if (event->len > 0 && name == event->name)
+                ++writes;
+            p += sizeof(inotify_event) + event->len;
+        }
+    }
+    close(fd);
+    return writes;
+}
+
+TEST_F(ColumnPreferencesTest, AllColumnsOfAListAreSavedInOneWriteAndOtherValuesStay)
+{
+    mSettings.WriteLong(L"TreeViews/SaveAll/Columns/Other/Shown", 1);
+    mSettings.WriteLong(L"TreeViews/SaveAll/Columns/Label/Width", 10);
+    std::vector<std::pair<std::wstring, ColumnPreference>> columns;
+    for (const wchar_t* name : {L"Label", L"Type", L"Size", L"Author", L"Created", L"Modified", L"Path", L"Id"})
+        columns.push_back({name, {true, true, 60}});
+    columns.push_back({L"Invalid", {false, true, 1}});
+    const std::string file = CRegistryStore::Application()->UserFile();
+    EXPECT_EQ(SettingsFileWrites(file, [&] { Prefs(L"SaveAll").SaveColumnPreferences(columns); }), 1);
+    CColumnPreferences prefs = Prefs(L"SaveAll");
+    for (const auto& [name, pref] : columns)
+        EXPECT_EQ(prefs.LoadColumnPreference(name).mValid, pref.mValid) << WideToUtf8(name);
+    EXPECT_EQ(prefs.LoadColumnPreference(L"Label").mWidth, 60);
+    EXPECT_TRUE(prefs.LoadColumnPreference(L"Other").mValid);
+    // Saving the same preferences again changes nothing and writes nothing.
+    EXPECT_EQ(SettingsFileWrites(file, [&] { Prefs(L"SaveAll").SaveColumnPreferences(columns); }), 0);
 }
 
 TEST(ColumnMenu, TheFirstColumnAndUnhidableColumnsAreDisabled)

@@ -3,6 +3,7 @@
 
 #include <dlfcn.h>
 
+#include <cstdlib>
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
@@ -26,10 +27,20 @@ std::string ReadAll(const std::string& path)
 class LoggerTest : public ::testing::Test
 {
 protected:
-    void SetUp() override { mSaved = gLogFile.GetFilename(); }
-    void TearDown() override { gLogFile.Open(mSaved.empty() ? L"NUL" : mSaved); }
+    void SetUp() override
+    {
+        mSaved = gLogFile.GetFilename();
+        mSavedLevel = gLogFile.GetLevel();
+        gLogFile.SetLevel(LOG_DEBUG);
+    }
+    void TearDown() override
+    {
+        gLogFile.SetLevel(mSavedLevel);
+        gLogFile.Open(mSaved.empty() ? L"NUL" : mSaved);
+    }
     Testing::TempDir mDir;
     std::wstring mSaved;
+    int mSavedLevel = LOG_DETAIL;
 };
 
 void Inner()
@@ -58,6 +69,41 @@ TEST_F(LoggerTest, LinesCarryLevelAndIndentationOfTheirCaller)
     EXPECT_NE(text.find(" 4    inside 42 1 \xC3\x84\n"), std::string::npos) << text;
     EXPECT_NE(text.find(" 0 after\n"), std::string::npos) << text;
     EXPECT_EQ(gLogFile.GetIndent(), 0);
+}
+
+// The shipped level leaves out the debug lines and the entries of per-row helpers, which still appear
+// on the call stack; detail (level 0) stays. The debug level writes them, showing level 0.
+TEST_F(LoggerTest, DebugLinesAreWrittenOnlyAtTheDebugLevel)
+{
+    if (!std::getenv("KORVEL_LOG_LEVEL"))
+        EXPECT_EQ(CLogFile().GetLevel(), LOG_DETAIL);
+    ASSERT_TRUE(gLogFile.Open(mDir.WFile("level.log")));
+    const auto lines = [&]
+    {
+        gLogFile.Clear();
+        {
+            KV_ENTRY("Korvel::Test::Operation");
+            KV_DETAIL_ENTRY("Korvel::Test::PerRow");
+            EXPECT_EQ(gCallStack.GetStack().back(), "Korvel::Test::PerRow");
+            KV_LOG(LOG_DEBUG) << "row 1";
+            KV_LOG(LOG_DETAIL) << "operation detail";
+            KV_LOG(LOG_WARNING) << "odd row";
+        }
+        return ReadAll(mDir.File("level.log"));
+    };
+    gLogFile.SetLevel(LOG_DETAIL);
+    const std::string shipped = lines();
+    EXPECT_NE(shipped.find(" 1 Korvel::Test::Operation\n"), std::string::npos) << shipped;
+    EXPECT_NE(shipped.find(" 0       operation detail\n"), std::string::npos) << shipped;
+    EXPECT_NE(shipped.find(" 3       odd row\n"), std::string::npos) << shipped;
+    EXPECT_EQ(shipped.find("PerRow"), std::string::npos) << shipped;
+    EXPECT_EQ(shipped.find("row 1"), std::string::npos) << shipped;
+    gLogFile.SetLevel(LOG_DEBUG);
+    const std::string debug = lines();
+    EXPECT_NE(debug.find(" 0    Korvel::Test::PerRow\n"), std::string::npos) << debug;
+    EXPECT_NE(debug.find(" 0       row 1\n"), std::string::npos) << debug;
+    gLogFile.SetLevel(LOG_FAILURE);
+    EXPECT_EQ(lines(), "");
 }
 
 TEST_F(LoggerTest, NulDiscardsAndKeepsItsName)

@@ -257,6 +257,41 @@ TEST_F(RegistryTest, ReplacingAGroupLeavesExactlyTheNewValuesInOneWrite)
     EXPECT_TRUE(Fresh()->HasValue(L"/Other/v"));
 }
 
+// A group write of single values: each replaces its value of either type, groups are made as needed,
+// and every other value of the group and around it stays; unchanged values write nothing.
+TEST_F(RegistryTest, WriteGroupValuesSetsEachValueInOneWriteAndKeepsTheRest)
+{
+    ASSERT_TRUE(Store().WriteText(L"/Cols/A/Width", L"old text"));
+    ASSERT_TRUE(Store().WriteInteger(L"/Cols/Kept/Width", 7));
+    ASSERT_TRUE(Store().WriteInteger(L"/Other", 1));
+    CRegistryStore::CGroupValues values;
+    values.AddInteger(L"A/Width", 120);
+    values.AddInteger(L"A/Shown", 1);
+    values.AddText(L"B/Deep/Name", L"b");
+    ASSERT_TRUE(Store().WriteGroupValues(L"/Cols", values));
+
+    auto other = Fresh();
+    int32_t n = 0;
+    EXPECT_EQ(other->ReadInteger(L"/Cols/A/Width", n), REG_FOUND);
+    EXPECT_EQ(n, 120);
+    EXPECT_EQ(other->ReadInteger(L"/Cols/A/Shown", n), REG_FOUND);
+    EXPECT_EQ(n, 1);
+    EXPECT_EQ(other->ReadInteger(L"/Cols/Kept/Width", n), REG_FOUND);
+    EXPECT_EQ(n, 7);
+    EXPECT_EQ(other->ReadInteger(L"/Other", n), REG_FOUND);
+    std::wstring text;
+    EXPECT_EQ(other->ReadText(L"/Cols/B/Deep/Name", text), REG_FOUND);
+    EXPECT_EQ(text, L"b");
+
+    struct stat before = {};
+    ASSERT_EQ(stat(Store().UserFile().c_str(), &before), 0);
+    ASSERT_TRUE(Store().WriteGroupValues(L"/Cols", values));
+    ASSERT_TRUE(Store().WriteGroupValues(L"/Cols", CRegistryStore::CGroupValues()));
+    struct stat after = {};
+    ASSERT_EQ(stat(Store().UserFile().c_str(), &after), 0);
+    EXPECT_EQ(before.st_ino, after.st_ino) << "nothing changed, nothing written";
+}
+
 TEST_F(RegistryTest, ReadsFallBackToTheMachineWideFileWithoutCopyingIt)
 {
     WriteSystemFile("[/]\nCheckForUpdates=i:0\n[/Plugins/X]\nShared=s:machine\nOnlyHere=i:3\n");

@@ -6,6 +6,7 @@
 #include <dlfcn.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -15,6 +16,7 @@
 
 #include "child_process.h"
 #include "db_backend.h"
+#include "logger.h"
 #include "opened_database.h"
 #include "result_info.h"
 #include "sqlite_query.h"
@@ -115,11 +117,14 @@ TEST(DbFileTest, NewFileGetsEveryTableAndVersionZeroThree)
     EXPECT_FALSE(db.Backend().IsDatabaseEncrypted());
     EXPECT_EQ(db.Backend().GetDbPath(), db.WPath());
     EXPECT_EQ(SchemaObjects(db.Db()),
-              L"Blobs DatabaseVersionInfo FullTextTbl Icons Items ItemsParentIdIndex ScalarKeyIndex Scalars StringsTbl ");
+              L"Blobs DatabaseVersionInfo FullTextTbl Icons Items ItemsParentIdIndex ItemsParentSeqIndex ScalarKeyIndex "
+              L"Scalars StringsTbl ");
     EXPECT_EQ(db.Text(L"SELECT count(*) FROM DatabaseVersionInfo"), L"1");
     EXPECT_EQ(db.Text(L"SELECT VersionMaj || '.' || VersionMin FROM DatabaseVersionInfo"), L"0.3");
     EXPECT_TRUE(FileExists(LockPath(db.Path())));
-    EXPECT_EQ(db.Text(L"PRAGMA synchronous"), L"0");
+    // FULL, with the rollback journal.
+    EXPECT_EQ(db.Text(L"PRAGMA synchronous"), L"2");
+    EXPECT_EQ(db.Text(L"PRAGMA journal_mode"), L"delete");
 }
 
 TEST(DbFileTest, ReopeningLogsTheVersionAndCreatesNothing)
@@ -228,8 +233,8 @@ TEST_P(EmptyFileTest, OpensAsANewFile)
     CDbBackend backend;
     ASSERT_EQ(backend.OpenDatabase(dir.WFile("e.kvd"), L"").mResult, RESULT_OK);
     EXPECT_EQ(SchemaObjects(backend.GetConnection()),
-              L"Blobs DatabaseVersionInfo FullTextTbl Icons Items ItemsParentIdIndex ScalarKeyIndex Scalars "
-              L"StringsTbl ");
+              L"Blobs DatabaseVersionInfo FullTextTbl Icons Items ItemsParentIdIndex ItemsParentSeqIndex "
+              L"ScalarKeyIndex Scalars StringsTbl ");
     EXPECT_EQ(QueryText(backend.GetConnection(),
                         L"SELECT VersionMaj || '.' || VersionMin FROM DatabaseVersionInfo"),
               L"0.3");
@@ -564,6 +569,123 @@ TEST(DbFileTest, AReaderMakesNoMissingFile)
     EXPECT_EQ(r.mEngineCode, SQLITE_CANTOPEN);
     EXPECT_FALSE(backend.IsDatabaseOpened());
     EXPECT_TRUE(std::filesystem::is_empty(dir.Path()));
+
+// A file that another program wrote lacks the sibling-order index: the first writable open adds it, and
+// a read-only open changes no byte of the file, with or without the index.
+TEST(DbFileTest, SiblingOrderIndexIsAddedByAWritableOpenAndAReadOnlyOpenChangesNoByte)
+{
+    TempDir dir;
+    const std::string path = dir.File("elsewhere.kvd");
+    {
+        CDbBackend backend;
+        ASSERT_EQ(backend.OpenDatabase(Utf8ToWide(path), L"").mResult, RESULT_OK);
+        Item item;
+        item.KeyText_() = L"a";
+        ASSERT_EQ(backend.AddItem(item).mResult, RESULT_OK);
+        CDbUtil::ExecSql(L"DROP INDEX ItemsParentSeqIndex", backend.GetConnection());
+        ASSERT_EQ(backend.CloseDatabase().mResult, RESULT_OK);
+    }
+    const auto bytesOf = [](const std::string& file) { return FileHead(file, 1 << 24); };
+    const auto hasIndex = [&]
+    {
+        sqlite3* raw = CDbBackendTestAccess::OpenConnectionForTesting(path);
+        const std::wstring count =
+            QueryText(raw, L"SELECT count(*) FROM sqlite_master WHERE type='index' AND name='ItemsParentSeqIndex' "
+                           L"AND sql LIKE '%(ParentId, SeqNumber)'");
+        CDbBackendTestAccess::CloseConnectionForTesting(raw);
+        return count == L"1";
+    };
+    ASSERT_FALSE(hasIndex());
+    ASSERT_EQ(chmod(dir.Path().c_str(), 0755), 0);
+    for (const bool withIndex : {false, true})
+    {
+        ASSERT_EQ(chmod(path.c_str(), 0444), 0);
+        const std::string before = bytesOf(path);
+        // Root may write a 0444 file, so the opener runs as another user.
+        const int code = RunInChild(
+            [&]
+            {
+                CDbBackend backend;
+                if (backend.OpenDatabase(Utf8ToWide(path), L"").mResult != RESULT_OK || !backend.IsDatabaseReadOnly())
+                    return 1;
+                std::vector<Item> children;
+                if (backend.PreviewChildren(0, children, IItem::NORMAL).mResult != RESULT_OK || children.size() != 1)
+                    return 2;
+                return backend.CloseDatabase().mResult == RESULT_OK ? 0 : 3;
+            },
+            true);
+        EXPECT_EQ(code, 0) << withIndex;
+        EXPECT_EQ(bytesOf(path), before) << withIndex;
+        EXPECT_EQ(hasIndex(), withIndex);
+        if (withIndex)
+            break;
+        ASSERT_EQ(chmod(path.c_str(), 0644), 0);
+        CDbBackend backend;
+        ASSERT_EQ(backend.OpenDatabase(Utf8ToWide(path), L"").mResult, RESULT_OK);
+        ASSERT_FALSE(backend.IsDatabaseReadOnly());
+        ASSERT_EQ(backend.CloseDatabase().mResult, RESULT_OK);
+        ASSERT_TRUE(hasIndex());
+    }
+}
+
+// A file made without the SeqNumber column (an old program) opens for writing without the index.
+TEST(DbFileTest, FileWithoutSeqNumberOpensWithoutTheSiblingOrderIndex)
+{
+    TempDir dir;
+    const std::string path = dir.File("old.kvd");
+    sqlite3* raw = CDbBackendTestAccess::OpenConnectionForTesting(path);
+    CDbUtil::ExecSql(L"CREATE TABLE DatabaseVersionInfo (VersionMaj INTEGER NOT NULL UNIQUE, VersionMin INTEGER "
+                     L"NOT NULL UNIQUE); INSERT INTO DatabaseVersionInfo VALUES (0, 3); CREATE TABLE Items (ItemId "
+                     L"INTEGER PRIMARY KEY, ParentId INTEGER NOT NULL, KeyText TEXT, Status INTEGER)",
+                     raw);
+    CDbBackendTestAccess::CloseConnectionForTesting(raw);
+    CDbBackend backend;
+    ASSERT_EQ(backend.OpenDatabase(Utf8ToWide(path), L"").mResult, RESULT_OK);
+    EXPECT_EQ(QueryText(backend.GetConnection(), L"SELECT count(*) FROM sqlite_master WHERE name='ItemsParentSeqIndex'"), L"0");
+}
+
+// At the shipped log level an operation writes its own lines, not one or more per row it reads: the
+// log of reading, placing and adding under a parent is as long for 300 children as for 10, and no
+// statement is logged.
+TEST(DbFileTest, OperationsOnALargeParentLogPerOperationNotPerRow)
+{
+    const auto logLines = [](size_t children)
+    {
+        OpenedDatabase db;
+        Item parent;
+        parent.KeyText_() = L"parent";
+        EXPECT_EQ(db.Backend().AddItem(parent).mResult, RESULT_OK);
+        uint32_t last = 0;
+        for (size_t i = 0; i < children; ++i)
+        {
+            Item child;
+            child.KeyText_() = L"child " + std::to_wstring(i);
+            child.ParentId_() = parent.ItemId_();
+            EXPECT_EQ(db.Backend().AddItem(child).mResult, RESULT_OK);
+            last = child.ItemId_();
+            // Every other child has one of its own.
+            Item grandchild;
+            grandchild.ParentId_() = child.ItemId_();
+            if (i % 2 == 0)
+                EXPECT_EQ(db.Backend().AddItem(grandchild).mResult, RESULT_OK);
+        }
+        CapturedLog log(db.Dir());
+        gLogFile.SetLevel(LOG_DETAIL);
+        std::vector<Item> preview;
+        EXPECT_EQ(db.Backend().PreviewChildren(parent.ItemId_(), preview, IItem::NORMAL).mResult, RESULT_OK);
+        EXPECT_EQ(preview.size(), children);
+        uint32_t upper = 0;
+        EXPECT_EQ(db.Backend().GetUpperNeighbour(last, upper, IItem::NORMAL).mResult, RESULT_OK);
+        Item added;
+        added.ParentId_() = parent.ItemId_();
+        EXPECT_EQ(db.Backend().AddItem(added).mResult, RESULT_OK);
+        const std::string text = log.Text();
+        EXPECT_EQ(text.find("SQL: "), std::string::npos) << "no statement at the shipped level";
+        return std::count(text.begin(), text.end(), '\n');
+    };
+    const auto few = logLines(10);
+    EXPECT_GT(few, 0);
+    EXPECT_EQ(logLines(300), few);
 }
 
 TEST(DbFileTest, WritableFileOpenedByOrdinaryUserIsNotReadOnly)

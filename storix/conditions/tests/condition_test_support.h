@@ -48,8 +48,16 @@ private:
 class CLogCapture
 {
 public:
-    CLogCapture() { gLogFile.Open(mDir.WFile("capture.log")); }
-    ~CLogCapture() { gLogFile.Open(L"NUL"); }
+    CLogCapture() : mPreviousLevel(gLogFile.GetLevel())
+    {
+        gLogFile.Open(mDir.WFile("capture.log"));
+        gLogFile.SetLevel(LOG_DEBUG);
+    }
+    ~CLogCapture()
+    {
+        gLogFile.SetLevel(mPreviousLevel);
+        gLogFile.Open(L"NUL");
+    }
 
     std::vector<std::string> Lines(int level = 0) const
     {
@@ -73,6 +81,7 @@ public:
     }
 
 private:
+    int mPreviousLevel;
     TempDir mDir;
 };
 

@@ -78,6 +78,10 @@ TEST_F(TreeQueryTest, MaskWithoutAnyStatusBitFailsWithTheEngineError)
     {
         EXPECT_EQ(RaisedBy([&] { mItems.GetBranch(0, ids, mask); }).mResult, ERR_ENGINE) << mask;
         EXPECT_EQ(RaisedBy([&] { mItems.HasChildren(0, mask); }).mResult, ERR_ENGINE) << mask;
+        // Not taken for the first sibling (RESULT_NO_NEIGHBOUR).
+        uint32_t neighbour = 0;
+        EXPECT_EQ(RaisedBy([&] { mItems.GetUpperNeighbour(Id(L"c3"), neighbour, mask); }).mResult, ERR_ENGINE)
+            << mask;
     }
     EXPECT_TRUE(ids.empty());
 }
@@ -114,15 +118,18 @@ TEST_F(TreeQueryTest, QueriesRunTheirExactStatements)
     { return "SQL: " + WideToUtf8(text.substr(0, 256)) + "\n"; };
     EXPECT_EQ(log.Count(sql(L"SELECT ItemId FROM items WHERE ParentId=" + p + GenerateStatusQuery(3))), 1u)
         << log.Text();
-    EXPECT_EQ(
-        log.Count(sql(L"SELECT items.ItemId, items.KeyText, items.Formatting, items.Icon, "
-                      L"items.TimeCreated, items.TimeModified, items.Author, items.Status, items.DataType, "
-                      L"items.SeqNumber FROM items WHERE items.ParentId=" +
-                      p + GenerateStatusQuery(1))),
-        1u);
+    // The preview is one statement, whether each child has children included.
+    EXPECT_EQ(log.Count(sql(L"SELECT Child.ItemId, Child.KeyText, Child.Formatting, Child.Icon, "
+                            L"Child.TimeCreated, Child.TimeModified, Child.Author, Child.Status, "
+                            L"Child.DataType, Child.SeqNumber, EXISTS (SELECT 1 FROM items WHERE "
+                            L"items.ParentId=Child.ItemId" +
+                            GenerateStatusQuery(1) + L") FROM items AS Child WHERE Child.ParentId=" + p +
+                            GenerateStatusQuery(1, L"Child") + L" ORDER BY Child.SeqNumber, Child.ItemId")),
+              1u)
+        << log.Text();
     EXPECT_EQ(log.Count(sql(L"SELECT ItemId FROM items WHERE ParentId=" + std::to_wstring(Id(L"c1")) +
                             GenerateStatusQuery(1) + L" LIMIT 1")),
-              1u);
+              0u);
     EXPECT_EQ(log.Count(sql(L"SELECT ItemId FROM items WHERE 1=1 ")), 1u);
     EXPECT_EQ(log.Count(sql(L"SELECT ItemId FROM Items WHERE IsTemplate=1 AND Status=1")), 1u);
 }

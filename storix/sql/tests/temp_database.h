@@ -87,10 +87,17 @@ public:
     explicit CapturedLog(const TempDir& dir) : mPath(dir.File("captured.log"))
     {
         mPrevious = gLogFile.GetFilename();
+        mPreviousLevel = gLogFile.GetLevel();
         gLogFile.Open(Utf8ToWide(mPath));
         gLogFile.Clear();
+        // The statements and rows are debug lines, which the shipped default leaves out.
+        gLogFile.SetLevel(LOG_DEBUG);
     }
-    ~CapturedLog() { gLogFile.Open(mPrevious.empty() ? std::wstring(L"NUL") : mPrevious); }
+    ~CapturedLog()
+    {
+        gLogFile.SetLevel(mPreviousLevel);
+        gLogFile.Open(mPrevious.empty() ? std::wstring(L"NUL") : mPrevious);
+    }
 
     std::string Text() const
     {
@@ -111,6 +118,7 @@ public:
 
 private:
     std::string mPath;
+    int mPreviousLevel = LOG_DETAIL;
     std::wstring mPrevious;
 };
 
