@@ -6,7 +6,11 @@
 #include "i_init_structs.h"
 #include "little_endian.h"
 #include "logger.h"
+#include "reminder_icon.h"
 #include "utf.h"
+
+#include <wx/image.h>
+#include <wx/mstream.h>
 
 namespace Korvel
 {
@@ -82,6 +86,26 @@ wxDateTime OnDay(int64_t days, int hour, int minute, int second, int ms)
 {
     const SYSTEMTIME d = tz::CivilTime(days * 86400, 0);
     return MakeLocalDateTime(d.wYear, d.wMonth - 1, d.wDay, hour, minute, second, ms);
+}
+
+constexpr int32_t kWriteIcon = 0x4;
+
+// Gives a new item the reminder icon; a failure leaves it without one and is not reported.
+void AssignReminderIcon(IDbBackend* db, uint32_t itemId)
+{
+    CAutoDeletePtr<IIcon> icon(db->CreateIconObject());
+    if (!icon)
+        return;
+    icon->GetImage().SetData(ReminderPictures::kReminder16Gif, sizeof ReminderPictures::kReminder16Gif);
+    if (IsError(db->AddIcon(*icon)))
+        return;
+    CAutoDeletePtr<IItem> item(db->CreateItemObject());
+    if (!item)
+        return;
+    item->ItemId_() = itemId;
+    item->IconId_() = icon->GetIconId();
+    uint32_t revision = 0;
+    db->WriteItem(*item, kWriteIcon, false, revision);
 }
 
 bool Later(const wxDateTime& a, const wxDateTime& b) { return a.IsValid() && b.IsValid() && a.GetValue() > b.GetValue(); }
@@ -203,6 +227,8 @@ Result CReminderDocument::Load()
     if (blob.GetLength() == 0) {
         KV_LOG(LOG_DETAIL) << "Item is new";
         mTimeZone = tz::MachineZone();
+        if (item->IconId_() == 0)
+            AssignReminderIcon(mDbBackend, mItemId);
     } else {
         int version = 0;
         if (!DecodeBlob(blob.GetData(), static_cast<size_t>(blob.GetLength()), version)) {
@@ -228,6 +254,14 @@ Result CReminderDocument::Save(bool createRevision)
     item->FullText_() = mDescription.ToStdWstring();
     uint32_t revision = 0;
     return mDbBackend->WriteItem(*item, kWriteBlobAndFullText, createRevision, revision);
+}
+
+wxImage* CReminderDocument::GetDatatypeIcon()
+{
+    if (!wxImage::FindHandler(wxBITMAP_TYPE_GIF))
+        wxImage::AddHandler(new wxGIFHandler);
+    wxMemoryInputStream stream(ReminderPictures::kReminder16Gif, sizeof ReminderPictures::kReminder16Gif);
+    return new wxImage(stream, wxBITMAP_TYPE_ANY, -1);
 }
 
 void CReminderDocument::LogObject() const

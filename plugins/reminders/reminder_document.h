@@ -57,6 +57,8 @@ public:
 
     void Reset();
     void LogObject() const;
+    // A new image of the reminder icon; the caller owns it.
+    static wxImage* GetDatatypeIcon();
 
     // The blob of the document's fields, and the fields of a blob
     // (false for a blob that is refused; the document is then unchanged).
