@@ -13,6 +13,7 @@ PACKAGES=(
     libgtest-dev libgmock-dev googletest libbenchmark-dev
     clang-14 libclang-rt-14-dev
     xvfb xauth locales util-linux
+    tzdata python3
 )
 
 missing=()

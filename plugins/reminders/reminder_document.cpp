@@ -330,6 +330,7 @@ wxDateTime CReminderDocument::CalcNextOccurrence() const
 {
     const wxDateTime nowOrig = Tz_LocalToOriginal_Conditional(Now());
     KV_LOG(LOG_DETAIL) << "now(orig tz)=" << Text(nowOrig).ToStdWstring();
+    LogObject();
     if (!mEnabled) {
         KV_LOG(LOG_DETAIL) << "Reminder disabled.";
         return wxInvalidDateTime;
@@ -339,9 +340,12 @@ wxDateTime CReminderDocument::CalcNextOccurrence() const
     const Fields now = FieldsOf(nowOrig);
     switch (mMode) {
     case ONCE: {
+        KV_LOG(LOG_DETAIL) << "Mode: Once. ";
         const wxDateTime t = mDateTime;
-        if (Later(t, nowOrig))
+        if (Later(t, nowOrig)) {
+            KV_LOG(LOG_DETAIL) << "Return " << Text(t).ToStdWstring();
             return t;
+        }
         KV_LOG(LOG_DETAIL) << "Occurs in the past. Return invalid. ";
         return wxInvalidDateTime;
     }
@@ -357,6 +361,7 @@ wxDateTime CReminderDocument::CalcNextOccurrence() const
     case MONTHLY:
         return CalcMonthlyOccurrence(nowOrig);
     case YEARLY: {
+        KV_LOG(LOG_DETAIL) << "Mode: Yearly.";
         const SYSTEMTIME today = tz::CivilTime(now.days * 86400, 0);
         for (int y = today.wYear; y < today.wYear + kMaxYearsTried; ++y) {
             if (mDateTime.mDay <= tz::DaysInMonth(y, mDateTime.mMonth + 1)) {

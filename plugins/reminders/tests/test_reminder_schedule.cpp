@@ -117,6 +117,10 @@ TEST_P(ScheduleTest, OneShotExpiresOnceItsMinuteHasPassedWhateverItsState)
         EXPECT_EQ(doc.IsExpiredOneShot(), i == 1) << zone;
         doc.mMode = CReminderDocument::DAILY;
         EXPECT_FALSE(doc.IsExpiredOneShot());
+        // A date that does not exist is over, whatever the mode.
+        doc.mDateTime.mMonth = wxDateTime::Feb;
+        doc.mDateTime.mDay = 30;
+        EXPECT_TRUE(doc.IsExpiredOneShot());
     }
 }
 
