@@ -35,7 +35,8 @@ TIME_ZONE_INFORMATION ZoneOf(const char* name)
 int main(int argc, char** argv)
 {
     long reminders = 10000, conversions = 1000000;
-    for (int i = 1; i + 1 < argc; i += 2) {
+    for (int i = 1; i + 1 < argc; i += 2)
+    {
         if (!std::strcmp(argv[i], "--reminders"))
             reminders = std::atol(argv[i + 1]);
         else if (!std::strcmp(argv[i], "--conversions"))
@@ -47,7 +48,8 @@ int main(int argc, char** argv)
 
     std::vector<CReminderDocument> docs;
     docs.reserve(reminders);
-    for (long i = 0; i < reminders; ++i) {
+    for (long i = 0; i < reminders; ++i)
+    {
         CReminderDocument doc(nullptr);
         doc.mMode = static_cast<uint32_t>(i % 5);
         doc.mTimeZone = zones[i % zones.size()];
@@ -66,15 +68,17 @@ int main(int argc, char** argv)
     for (const auto& doc : docs)
         found += doc.CalcNextOccurrence().IsValid();
     const double calc = Seconds(start);
-    std::printf("CalcNextOccurrence: %ld reminders in 5 zones, %.2f us per reminder (%ld with an occurrence)\n",
-                reminders, calc * 1e6 / reminders, found);
+    std::printf(
+        "CalcNextOccurrence: %ld reminders in 5 zones, %.2f us per reminder (%ld with an occurrence)\n",
+        reminders, calc * 1e6 / reminders, found);
 
     const TIME_ZONE_INFORMATION berlin = tz::MachineZone();
     const int64_t base = tz::CivilSeconds(2026, 1, 1, 0, 0, 0);
     const int64_t step = 365LL * 86400 / conversions + 1;
     int64_t sum = 0;
     start = std::chrono::steady_clock::now();
-    for (long i = 0; i < conversions; ++i) {
+    for (long i = 0; i < conversions; ++i)
+    {
         SYSTEMTIME local;
         tz::UtcToLocal(&berlin, tz::CivilTime(base + i * step, 0), local);
         SYSTEMTIME utc;
@@ -83,7 +87,8 @@ int main(int argc, char** argv)
     }
     const double engine = Seconds(start);
     start = std::chrono::steady_clock::now();
-    for (long i = 0; i < conversions; ++i) {
+    for (long i = 0; i < conversions; ++i)
+    {
         const time_t t = static_cast<time_t>(base + i * step);
         struct tm tm;
         localtime_r(&t, &tm);

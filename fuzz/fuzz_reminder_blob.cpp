@@ -26,7 +26,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     CReminderDocument doc(blank);
     const std::string before = doc.EncodeBlob();
     int version = 0;
-    if (!doc.DecodeBlob(data, size, version)) {
+    if (!doc.DecodeBlob(data, size, version))
+    {
         Check(doc.EncodeBlob() == before);
         return 0;
     }

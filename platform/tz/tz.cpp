@@ -38,7 +38,10 @@ void CivilFromDays(int64_t z, int& y, int& m, int& d)
     y = static_cast<int>(yoe + era * 400 + (m <= 2));
 }
 
-int64_t FloorDiv(int64_t a, int64_t b) { return a / b - ((a % b != 0) && ((a < 0) != (b < 0))); }
+int64_t FloorDiv(int64_t a, int64_t b)
+{
+    return a / b - ((a % b != 0) && ((a < 0) != (b < 0)));
+}
 
 bool IsValidChangeDate(const SYSTEMTIME& date)
 {
@@ -49,16 +52,22 @@ bool IsValidChangeDate(const SYSTEMTIME& date)
     return date.wDay >= 1 && date.wDay <= DaysInMonth(date.wYear, date.wMonth);
 }
 
-bool HasDaylightSaving(const TIME_ZONE_INFORMATION& zone) { return zone.StandardDate.wMonth != 0; }
+bool HasDaylightSaving(const TIME_ZONE_INFORMATION& zone)
+{
+    return zone.StandardDate.wMonth != 0;
+}
 
 // The wall-clock seconds of a change in a year, or false when the change does not happen that year.
 bool ChangeInYear(const SYSTEMTIME& date, int year, int64_t& wall)
 {
     int day = date.wDay;
-    if (date.wYear != 0) {
+    if (date.wYear != 0)
+    {
         if (date.wYear != year)
             return false;
-    } else {
+    }
+    else
+    {
         const int64_t first = DaysFromCivil(year, date.wMonth, 1);
         const int firstDow = static_cast<int>(((first % 7) + 11) % 7); // 1970-01-01 was a Thursday (4)
         day = 1 + (date.wDayOfWeek - firstDow + 7) % 7 + 7 * (date.wDay - 1);
@@ -69,8 +78,14 @@ bool ChangeInYear(const SYSTEMTIME& date, int year, int64_t& wall)
     return true;
 }
 
-int StandardOffset(const TIME_ZONE_INFORMATION& z) { return (z.Bias + z.StandardBias) * 60; }
-int DaylightOffset(const TIME_ZONE_INFORMATION& z) { return (z.Bias + z.DaylightBias) * 60; }
+int StandardOffset(const TIME_ZONE_INFORMATION& z)
+{
+    return (z.Bias + z.StandardBias) * 60;
+}
+int DaylightOffset(const TIME_ZONE_INFORMATION& z)
+{
+    return (z.Bias + z.DaylightBias) * 60;
+}
 
 // The universal times at which daylight saving starts and ends in a year (false: none that year).
 bool Changes(const TIME_ZONE_INFORMATION& z, int year, int64_t& start, int64_t& end)
@@ -114,11 +129,13 @@ bool LocalSecondsToUtc(const TIME_ZONE_INFORMATION& z, int64_t wall, int64_t& ut
     const int64_t asDaylight = wall + DaylightOffset(z);
     const bool standardOk = !IsDaylight(z, asStandard);
     const bool daylightOk = HasDaylightSaving(z) && IsDaylight(z, asDaylight);
-    if (standardOk && daylightOk) {
+    if (standardOk && daylightOk)
+    {
         utc = std::min(asStandard, asDaylight); // overlap: the first of the two moments
         return true;
     }
-    if (standardOk || daylightOk) {
+    if (standardOk || daylightOk)
+    {
         utc = standardOk ? asStandard : asDaylight;
         return true;
     }
@@ -126,12 +143,14 @@ bool LocalSecondsToUtc(const TIME_ZONE_INFORMATION& z, int64_t wall, int64_t& ut
     // valid time after the gap.
     const int64_t lo = std::min(asStandard, asDaylight), hi = std::max(asStandard, asDaylight);
     const int year = YearOfUtc(wall);
-    for (int y = year - 1; y <= year + 1; ++y) {
+    for (int y = year - 1; y <= year + 1; ++y)
+    {
         int64_t start = 0, end = 0;
         if (!Changes(z, y, start, end))
             continue;
         for (int64_t change : {start, end})
-            if (change >= lo && change <= hi) {
+            if (change >= lo && change <= hi)
+            {
                 utc = change;
                 return true;
             }
@@ -164,7 +183,8 @@ long GmtOffset(time_t t)
 time_t FindChange(time_t lo, time_t hi)
 {
     const long before = GmtOffset(lo);
-    while (hi - lo > 1) {
+    while (hi - lo > 1)
+    {
         const time_t mid = lo + (hi - lo) / 2;
         if (GmtOffset(mid) == before)
             lo = mid;
@@ -203,16 +223,19 @@ TIME_ZONE_INFORMATION BuildMachineZone(int year)
     time_t changes[8];
     int count = 0;
     long offset = GmtOffset(from);
-    for (time_t t = from + 3600; t <= to && count < 8; t += 3600) {
+    for (time_t t = from + 3600; t <= to && count < 8; t += 3600)
+    {
         const long now = GmtOffset(t);
-        if (now != offset) {
+        if (now != offset)
+        {
             changes[count++] = FindChange(t - 3600, t);
             offset = now;
         }
     }
     // Keep the changes of the year itself (the margins only make sure none at the edge is missed).
     int kept = 0;
-    for (int i = 0; i < count; ++i) {
+    for (int i = 0; i < count; ++i)
+    {
         struct tm tm;
         const time_t before = changes[i] - 1;
         localtime_r(&before, &tm);
@@ -222,15 +245,18 @@ TIME_ZONE_INFORMATION BuildMachineZone(int year)
     count = kept;
     SetName(z.StandardName, tzname[0]);
     SetName(z.DaylightName, tzname[1]);
-    if (count == 2) {
+    if (count == 2)
+    {
         struct tm a, b;
         localtime_r(&changes[0], &a);
         localtime_r(&changes[1], &b);
-        const bool firstStartsDaylight = a.tm_isdst > 0 || (a.tm_isdst == b.tm_isdst && a.tm_gmtoff > b.tm_gmtoff);
+        const bool firstStartsDaylight =
+            a.tm_isdst > 0 || (a.tm_isdst == b.tm_isdst && a.tm_gmtoff > b.tm_gmtoff);
         const time_t start = firstStartsDaylight ? changes[0] : changes[1];
         const time_t end = firstStartsDaylight ? changes[1] : changes[0];
         const long standardOffset = GmtOffset(start - 1), daylightOffset = GmtOffset(start);
-        if (GmtOffset(end) == standardOffset && daylightOffset != standardOffset) {
+        if (GmtOffset(end) == standardOffset && daylightOffset != standardOffset)
+        {
             z.Bias = static_cast<int32_t>(-standardOffset / 60);
             z.StandardBias = 0;
             z.DaylightBias = static_cast<int32_t>(-(daylightOffset - standardOffset) / 60);
@@ -314,8 +340,9 @@ bool LocalToUtc(const TIME_ZONE_INFORMATION* zone, const SYSTEMTIME& local, SYST
     if (!IsValidZone(z) || !IsValidTime(local))
         return false;
     int64_t seconds = 0;
-    LocalSecondsToUtc(z, CivilSeconds(local.wYear, local.wMonth, local.wDay, local.wHour, local.wMinute, local.wSecond),
-                      seconds);
+    LocalSecondsToUtc(
+        z, CivilSeconds(local.wYear, local.wMonth, local.wDay, local.wHour, local.wMinute, local.wSecond),
+        seconds);
     utc = CivilTime(seconds, local.wMilliseconds);
     return true;
 }
@@ -325,7 +352,8 @@ bool UtcToLocal(const TIME_ZONE_INFORMATION* zone, const SYSTEMTIME& utc, SYSTEM
     const TIME_ZONE_INFORMATION z = zone ? *zone : MachineZone();
     if (!IsValidZone(z) || !IsValidTime(utc))
         return false;
-    const int64_t seconds = CivilSeconds(utc.wYear, utc.wMonth, utc.wDay, utc.wHour, utc.wMinute, utc.wSecond);
+    const int64_t seconds =
+        CivilSeconds(utc.wYear, utc.wMonth, utc.wDay, utc.wHour, utc.wMinute, utc.wSecond);
     local = CivilTime(seconds - OffsetAt(z, seconds), utc.wMilliseconds);
     return true;
 }
@@ -336,7 +364,8 @@ TIME_ZONE_INFORMATION MachineZone()
     const char* tzValue = std::getenv("TZ");
     const std::string key = tzValue ? std::string("=") + tzValue : std::string();
     std::lock_guard<std::mutex> lock(gMutex);
-    if (!gCache.filled || gCache.year != year || gCache.tzValue != key) {
+    if (!gCache.filled || gCache.year != year || gCache.tzValue != key)
+    {
         gCache.zone = BuildMachineZone(year);
         gCache.year = year;
         gCache.tzValue = key;

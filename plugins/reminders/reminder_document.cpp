@@ -26,7 +26,10 @@ constexpr int32_t kWriteBlobAndFullText = 0x30;
 constexpr int kMaxYearsTried = 9;
 constexpr int kMaxMonthsTried = 48;
 
-wxString Text(const wxDateTime& t) { return t.IsValid() ? t.Format() : wxString("---------"); }
+wxString Text(const wxDateTime& t)
+{
+    return t.IsValid() ? t.Format() : wxString("---------");
+}
 
 void PutDateTime(std::string& out, int year, int month, int day, int hour, int minute)
 {
@@ -39,7 +42,8 @@ void PutDateTime(std::string& out, int year, int month, int day, int hour, int m
 
 void PutOptional(std::string& out, const CDateTime& t)
 {
-    if (!t.IsValid()) {
+    if (!t.IsValid())
+    {
         PutLittleEndian(out, 0, 1);
         return;
     }
@@ -79,7 +83,8 @@ struct Fields
 Fields FieldsOf(const wxDateTime& t)
 {
     const wxDateTime::Tm tm = t.GetTm(wxDateTime::Local);
-    return {tz::CivilSeconds(tm.year, tm.mon + 1, tm.mday, 0, 0, 0) / 86400, tm.hour, tm.min, tm.sec, tm.msec};
+    return {tz::CivilSeconds(tm.year, tm.mon + 1, tm.mday, 0, 0, 0) / 86400, tm.hour, tm.min, tm.sec,
+            tm.msec};
 }
 
 wxDateTime OnDay(int64_t days, int hour, int minute, int second, int ms)
@@ -108,7 +113,10 @@ void AssignReminderIcon(IDbBackend* db, uint32_t itemId)
     db->WriteItem(*item, kWriteIcon, false, revision);
 }
 
-bool Later(const wxDateTime& a, const wxDateTime& b) { return a.IsValid() && b.IsValid() && a.GetValue() > b.GetValue(); }
+bool Later(const wxDateTime& a, const wxDateTime& b)
+{
+    return a.IsValid() && b.IsValid() && a.GetValue() > b.GetValue();
+}
 
 } // namespace
 
@@ -190,13 +198,15 @@ bool CReminderDocument::DecodeBlob(const unsigned char* data, size_t size, int& 
     if (!tz::IsValidZone(d.mTimeZone))
         in.Fail();
     d.mRemindInAdvance = wxTimeSpan::Minutes(in.Get(2));
-    for (uint32_t n = in.Get(1); n > 0 && in.Ok(); --n) {
+    for (uint32_t n = in.Get(1); n > 0 && in.Ok(); --n)
+    {
         const uint32_t day = in.Get(1);
         if (day > 6)
             in.Fail();
         d.mWeekdays.insert(static_cast<uint16_t>(day));
     }
-    for (uint32_t n = in.Get(1); n > 0 && in.Ok(); --n) {
+    for (uint32_t n = in.Get(1); n > 0 && in.Ok(); --n)
+    {
         const uint32_t day = in.Get(1);
         if (day < 1 || day > 31)
             in.Fail();
@@ -224,15 +234,20 @@ Result CReminderDocument::Load()
         return read;
     mTitle = item->KeyText_();
     const CBlob& blob = item->Data_();
-    if (blob.GetLength() == 0) {
+    if (blob.GetLength() == 0)
+    {
         KV_LOG(LOG_DETAIL) << "Item is new";
         mTimeZone = tz::MachineZone();
         if (item->IconId_() == 0)
             AssignReminderIcon(mDbBackend, mItemId);
-    } else {
+    }
+    else
+    {
         int version = 0;
-        if (!DecodeBlob(blob.GetData(), static_cast<size_t>(blob.GetLength()), version)) {
-            KV_LOG(LOG_UNEXPECTED) << (version != kBlobVersion ? "Version mismatch" : "Damaged reminder data");
+        if (!DecodeBlob(blob.GetData(), static_cast<size_t>(blob.GetLength()), version))
+        {
+            KV_LOG(LOG_UNEXPECTED) << (version != kBlobVersion ? "Version mismatch"
+                                                               : "Damaged reminder data");
             return Result(ERR_ITEM_VERSION);
         }
     }
@@ -250,7 +265,8 @@ Result CReminderDocument::Save(bool createRevision)
     CAutoDeletePtr<IItem> item(mDbBackend->CreateItemObject());
     item->ItemId_() = mItemId;
     const std::string blob = EncodeBlob();
-    item->Data_().SetData(reinterpret_cast<const unsigned char*>(blob.data()), static_cast<int32_t>(blob.size()));
+    item->Data_().SetData(reinterpret_cast<const unsigned char*>(blob.data()),
+                          static_cast<int32_t>(blob.size()));
     item->FullText_() = mDescription.ToStdWstring();
     uint32_t revision = 0;
     return mDbBackend->WriteItem(*item, kWriteBlobAndFullText, createRevision, revision);
@@ -308,11 +324,15 @@ wxDateTime CReminderDocument::Tz_OriginalToLocal_Conditional(const wxDateTime& t
     return mTzIndependent ? t : Tz_OriginalToLocal(t);
 }
 
-wxDateTime CReminderDocument::GetDateTime_TzLocal() const { return Tz_OriginalToLocal_Conditional(mDateTime); }
+wxDateTime CReminderDocument::GetDateTime_TzLocal() const
+{
+    return Tz_OriginalToLocal_Conditional(mDateTime);
+}
 
 int8_t CReminderDocument::DetectDateShift() const
 {
-    if (mTzIndependent) {
+    if (mTzIndependent)
+    {
         KV_LOG(LOG_DETAIL) << "Independent";
         return 0;
     }
@@ -331,25 +351,30 @@ wxDateTime CReminderDocument::CalcNextOccurrence() const
     const wxDateTime nowOrig = Tz_LocalToOriginal_Conditional(Now());
     KV_LOG(LOG_DETAIL) << "now(orig tz)=" << Text(nowOrig).ToStdWstring();
     LogObject();
-    if (!mEnabled) {
+    if (!mEnabled)
+    {
         KV_LOG(LOG_DETAIL) << "Reminder disabled.";
         return wxInvalidDateTime;
     }
     if (!nowOrig.IsValid())
         return wxInvalidDateTime;
     const Fields now = FieldsOf(nowOrig);
-    switch (mMode) {
-    case ONCE: {
+    switch (mMode)
+    {
+    case ONCE:
+    {
         KV_LOG(LOG_DETAIL) << "Mode: Once. ";
         const wxDateTime t = mDateTime;
-        if (Later(t, nowOrig)) {
+        if (Later(t, nowOrig))
+        {
             KV_LOG(LOG_DETAIL) << "Return " << Text(t).ToStdWstring();
             return t;
         }
         KV_LOG(LOG_DETAIL) << "Occurs in the past. Return invalid. ";
         return wxInvalidDateTime;
     }
-    case DAILY: {
+    case DAILY:
+    {
         wxDateTime t = OnDay(now.days, mDateTime.mHour, mDateTime.mMinute, 0, now.ms);
         if (t.IsValid() && t.GetValue() < nowOrig.GetValue())
             t = OnDay(now.days + 1, mDateTime.mHour, mDateTime.mMinute, 0, now.ms);
@@ -360,18 +385,24 @@ wxDateTime CReminderDocument::CalcNextOccurrence() const
         return CalcWeeklyOccurrence(nowOrig);
     case MONTHLY:
         return CalcMonthlyOccurrence(nowOrig);
-    case YEARLY: {
+    case YEARLY:
+    {
         KV_LOG(LOG_DETAIL) << "Mode: Yearly.";
         const SYSTEMTIME today = tz::CivilTime(now.days * 86400, 0);
-        for (int y = today.wYear; y < today.wYear + kMaxYearsTried; ++y) {
-            if (mDateTime.mDay <= tz::DaysInMonth(y, mDateTime.mMonth + 1)) {
-                const wxDateTime t = MakeLocalDateTime(y, mDateTime.mMonth, mDateTime.mDay, mDateTime.mHour, mDateTime.mMinute, 0, 0);
-                if (Later(t, nowOrig)) {
+        for (int y = today.wYear; y < today.wYear + kMaxYearsTried; ++y)
+        {
+            if (mDateTime.mDay <= tz::DaysInMonth(y, mDateTime.mMonth + 1))
+            {
+                const wxDateTime t = MakeLocalDateTime(y, mDateTime.mMonth, mDateTime.mDay, mDateTime.mHour,
+                                                       mDateTime.mMinute, 0, 0);
+                if (Later(t, nowOrig))
+                {
                     KV_LOG(LOG_DETAIL) << "Mode: Yearly. Return " << Text(t).ToStdWstring();
                     return t;
                 }
             }
-            KV_LOG(LOG_DETAIL) << "Tried and failed: " << unsigned(mDateTime.mDay) << "." << int(mDateTime.mMonth) << "." << y;
+            KV_LOG(LOG_DETAIL) << "Tried and failed: " << unsigned(mDateTime.mDay) << "."
+                               << int(mDateTime.mMonth) << "." << y;
         }
         return wxInvalidDateTime;
     }
@@ -387,16 +418,19 @@ wxDateTime CReminderDocument::CalcWeeklyOccurrence(const wxDateTime& nowOrig) co
     for (int w : {1, 2, 3, 4, 5, 6, 0})
         if (mWeekdays.count(static_cast<uint16_t>(w)))
             order.push_back(w);
-    if (order.empty()) {
+    if (order.empty())
+    {
         KV_LOG(LOG_DETAIL) << "No weekdays.";
         return wxInvalidDateTime;
     }
     const Fields now = FieldsOf(nowOrig);
     const int dow = static_cast<int>(((now.days % 7) + 11) % 7);
     const int64_t monday = now.days - (dow + 6) % 7;
-    for (int w : order) {
+    for (int w : order)
+    {
         const wxDateTime t = OnDay(monday + (w + 6) % 7, mDateTime.mHour, mDateTime.mMinute, 0, now.ms);
-        if (Later(t, nowOrig)) {
+        if (Later(t, nowOrig))
+        {
             KV_LOG(LOG_DETAIL) << "This weekday is the next.";
             return t;
         }
@@ -410,32 +444,40 @@ wxDateTime CReminderDocument::CalcMonthlyOccurrence(const wxDateTime& nowOrig) c
     for (uint16_t d : mMonthDays)
         if (d >= 1 && d <= 31)
             days.push_back(d);
-    if (days.empty()) {
+    if (days.empty())
+    {
         KV_LOG(LOG_DETAIL) << "No monthdays.";
         return wxInvalidDateTime;
     }
     const Fields now = FieldsOf(nowOrig);
     const SYSTEMTIME today = tz::CivilTime(now.days * 86400, 0);
     int year = today.wYear, month = today.wMonth;
-    for (int d : days) {
-        if (d > tz::DaysInMonth(year, month)) {
+    for (int d : days)
+    {
+        if (d > tz::DaysInMonth(year, month))
+        {
             KV_LOG(LOG_DETAIL) << "Monthday beyond month size";
             continue;
         }
-        const wxDateTime t = MakeLocalDateTime(year, month - 1, d, mDateTime.mHour, mDateTime.mMinute, 0, now.ms);
-        if (Later(t, nowOrig)) {
+        const wxDateTime t =
+            MakeLocalDateTime(year, month - 1, d, mDateTime.mHour, mDateTime.mMinute, 0, now.ms);
+        if (Later(t, nowOrig))
+        {
             KV_LOG(LOG_DETAIL) << "This monthday is the next.";
             return t;
         }
     }
     const int first = days.front();
-    for (int i = 0; i < kMaxMonthsTried; ++i) {
+    for (int i = 0; i < kMaxMonthsTried; ++i)
+    {
         KV_LOG(LOG_DETAIL) << "No next monthday found. Setting monthday to " << first << " next month.";
-        if (++month > 12) {
+        if (++month > 12)
+        {
             month = 1;
             ++year;
         }
-        if (first > tz::DaysInMonth(year, month)) {
+        if (first > tz::DaysInMonth(year, month))
+        {
             KV_LOG(LOG_DETAIL) << "first_configured_monthday > lastMonthDay; continue";
             continue;
         }

@@ -52,7 +52,8 @@ wxDateTime MakeLocalDateTime(int year, int month, int day, int hour, int minute,
     SYSTEMTIME utc;
     if (year < 1601 || year > 30827 || month < 0 || month > 11 || !tz::LocalToUtc(nullptr, local, utc))
         return wxInvalidDateTime;
-    const int64_t seconds = tz::CivilSeconds(utc.wYear, utc.wMonth, utc.wDay, utc.wHour, utc.wMinute, utc.wSecond);
+    const int64_t seconds =
+        tz::CivilSeconds(utc.wYear, utc.wMonth, utc.wDay, utc.wHour, utc.wMinute, utc.wSecond);
     return wxDateTime(wxLongLong(seconds * 1000 + millisecond));
 }
 
@@ -81,7 +82,10 @@ CDateTime::operator wxDateTime() const
     return MakeLocalDateTime(mYear, mMonth, mDay, mHour, mMinute, 0, 0);
 }
 
-wxDateTime Now() { return SystemTimeToWxDateTime(tz::LocalNow()); }
+wxDateTime Now()
+{
+    return SystemTimeToWxDateTime(tz::LocalNow());
+}
 
 wxString FormatDateTime(const wxDateTime& t)
 {
@@ -92,8 +96,8 @@ wxString FormatDateTime(const wxDateTime& t)
 
 wxDateTime SystemTimeToWxDateTime(const SYSTEMTIME& st)
 {
-    const wxDateTime ret =
-        MakeLocalDateTime(st.wYear, st.wMonth - 1, st.wDay, st.wHour, st.wMinute, st.wSecond, st.wMilliseconds);
+    const wxDateTime ret = MakeLocalDateTime(st.wYear, st.wMonth - 1, st.wDay, st.wHour, st.wMinute,
+                                             st.wSecond, st.wMilliseconds);
     Check(ret.IsValid(), "ret.IsValid()", "Korvel::SystemTimeToWxDateTime", __LINE__);
     return ret;
 }
@@ -142,7 +146,8 @@ void PutBlobString(std::string& out, const std::string& utf8)
 
 void SerializeSystemTime(const SYSTEMTIME& st, std::string& out)
 {
-    for (uint16_t v : {st.wYear, st.wMonth, st.wDayOfWeek, st.wDay, st.wHour, st.wMinute, st.wSecond, st.wMilliseconds})
+    for (uint16_t v :
+         {st.wYear, st.wMonth, st.wDayOfWeek, st.wDay, st.wHour, st.wMinute, st.wSecond, st.wMilliseconds})
         PutLittleEndian(out, v, 2);
 }
 
@@ -159,7 +164,8 @@ void SerializeTimeZoneInfo(const TIME_ZONE_INFORMATION& tz, std::string& out)
 
 uint32_t CBlobReader::Get(int bytes)
 {
-    if (!mOk || mLeft < static_cast<size_t>(bytes)) {
+    if (!mOk || mLeft < static_cast<size_t>(bytes))
+    {
         mOk = false;
         return 0;
     }
@@ -172,7 +178,8 @@ uint32_t CBlobReader::Get(int bytes)
 std::string CBlobReader::GetString()
 {
     const uint32_t size = Get(4);
-    if (!mOk || size > mLeft) {
+    if (!mOk || size > mLeft)
+    {
         mOk = false;
         return std::string();
     }
@@ -203,8 +210,8 @@ void DeserializeTimeZoneInfo(CBlobReader& in, TIME_ZONE_INFORMATION& tz)
 void LogSystemTime(const SYSTEMTIME& st)
 {
     KV_LOG(LOG_DETAIL) << unsigned(st.wYear) << "." << unsigned(st.wMonth) << "." << unsigned(st.wDay) << ", "
-                       << unsigned(st.wHour) << ":" << unsigned(st.wMinute) << ":" << unsigned(st.wSecond) << "."
-                       << unsigned(st.wMilliseconds) << "(" << unsigned(st.wDayOfWeek) << ")";
+                       << unsigned(st.wHour) << ":" << unsigned(st.wMinute) << ":" << unsigned(st.wSecond)
+                       << "." << unsigned(st.wMilliseconds) << "(" << unsigned(st.wDayOfWeek) << ")";
 }
 
 void LogTimeZoneInfo(const TIME_ZONE_INFORMATION& tz)
@@ -213,7 +220,8 @@ void LogTimeZoneInfo(const TIME_ZONE_INFORMATION& tz)
     KV_LOG(LOG_DETAIL) << "Bias: " << int(tz.Bias) << ", std.name: " << NameToUtf8(tz.StandardName);
     KV_LOG(LOG_DETAIL) << "Standard Date: ";
     LogSystemTime(tz.StandardDate);
-    KV_LOG(LOG_DETAIL) << "Stdbias: " << int(tz.StandardBias) << ", day.name: " << NameToUtf8(tz.DaylightName);
+    KV_LOG(LOG_DETAIL) << "Stdbias: " << int(tz.StandardBias)
+                       << ", day.name: " << NameToUtf8(tz.DaylightName);
     KV_LOG(LOG_DETAIL) << "Daylight Date: ";
     LogSystemTime(tz.DaylightDate);
     KV_LOG(LOG_DETAIL) << "DaylightBias: " << int(tz.DaylightBias);

@@ -27,10 +27,14 @@ struct CDateTime
     CDateTime(const wxDateTime& t);
     operator wxDateTime() const;
     bool IsValid() const;
-    bool IsNone() const { return mYear == 0x8000 && mMonth == wxDateTime::Inv_Month && mDay == 1 && mHour == 0 && mMinute == 0; }
+    bool IsNone() const
+    {
+        return mYear == 0x8000 && mMonth == wxDateTime::Inv_Month && mDay == 1 && mHour == 0 && mMinute == 0;
+    }
     bool operator==(const CDateTime& o) const
     {
-        return mYear == o.mYear && mMonth == o.mMonth && mDay == o.mDay && mHour == o.mHour && mMinute == o.mMinute;
+        return mYear == o.mYear && mMonth == o.mMonth && mDay == o.mDay && mHour == o.mHour &&
+               mMinute == o.mMinute;
     }
 };
 

@@ -17,8 +17,14 @@ namespace
 
 const int64_t kJune2026 = tz::CivilSeconds(2026, 6, 15, 12, 0, 0) * 1000;
 
-int64_t Seconds(const SYSTEMTIME& t) { return tz::CivilSeconds(t.wYear, t.wMonth, t.wDay, t.wHour, t.wMinute, t.wSecond); }
-SYSTEMTIME At(int64_t seconds) { return tz::CivilTime(seconds, 0); }
+int64_t Seconds(const SYSTEMTIME& t)
+{
+    return tz::CivilSeconds(t.wYear, t.wMonth, t.wDay, t.wHour, t.wMinute, t.wSecond);
+}
+SYSTEMTIME At(int64_t seconds)
+{
+    return tz::CivilTime(seconds, 0);
+}
 
 class ZoneEnvironment
 {
@@ -104,7 +110,8 @@ Expected RunPython(const char* zone)
     char kind = 0;
     long long a = 0, b = 0;
     char line[128];
-    while (p && fgets(line, sizeof line, p)) {
+    while (p && fgets(line, sizeof line, p))
+    {
         if (sscanf(line, "%c %lld %lld", &kind, &a, &b) == 3)
             (kind == 'U' ? e.utcToLocal : e.localToUtc).emplace_back(a, b);
         else if (sscanf(line, "C %lld", &a) == 1)
@@ -127,12 +134,14 @@ TEST_P(MachineZoneTest, AgreesWithZoneinfoAcrossTheYearAndAroundEveryChange)
     ZoneEnvironment env(GetParam());
     const TIME_ZONE_INFORMATION machine = tz::MachineZone();
     EXPECT_EQ(machine.StandardDate.wMonth != 0, expected.changes == 2);
-    for (const auto& [utc, local] : expected.utcToLocal) {
+    for (const auto& [utc, local] : expected.utcToLocal)
+    {
         SYSTEMTIME out;
         ASSERT_TRUE(tz::UtcToLocal(nullptr, At(utc), out));
         EXPECT_EQ(Seconds(out), local) << GetParam() << " utc " << utc;
     }
-    for (const auto& [local, utc] : expected.localToUtc) {
+    for (const auto& [local, utc] : expected.localToUtc)
+    {
         SYSTEMTIME out;
         ASSERT_TRUE(tz::LocalToUtc(nullptr, At(local), out));
         EXPECT_EQ(Seconds(out), utc) << GetParam() << " local " << local;
@@ -212,19 +221,31 @@ INSTANTIATE_TEST_SUITE_P(
     Records, ResolveTest,
     testing::Values(
         // Berlin, 29 March 2026: 02:00-03:00 does not exist; 25 October 2026: 02:00-03:00 twice.
-        ResolveCase{BerlinRecord, tz::CivilSeconds(2026, 3, 29, 1, 59, 0), tz::CivilSeconds(2026, 3, 29, 0, 59, 0)},
-        ResolveCase{BerlinRecord, tz::CivilSeconds(2026, 3, 29, 2, 0, 0), tz::CivilSeconds(2026, 3, 29, 1, 0, 0)},
-        ResolveCase{BerlinRecord, tz::CivilSeconds(2026, 3, 29, 2, 30, 0), tz::CivilSeconds(2026, 3, 29, 1, 0, 0)},
-        ResolveCase{BerlinRecord, tz::CivilSeconds(2026, 3, 29, 3, 0, 0), tz::CivilSeconds(2026, 3, 29, 1, 0, 0)},
-        ResolveCase{BerlinRecord, tz::CivilSeconds(2026, 10, 25, 2, 30, 0), tz::CivilSeconds(2026, 10, 25, 0, 30, 0)},
-        ResolveCase{BerlinRecord, tz::CivilSeconds(2026, 10, 25, 3, 0, 0), tz::CivilSeconds(2026, 10, 25, 2, 0, 0)},
-        ResolveCase{BerlinRecord, tz::CivilSeconds(2026, 7, 1, 12, 0, 0), tz::CivilSeconds(2026, 7, 1, 10, 0, 0)},
-        ResolveCase{BerlinRecord, tz::CivilSeconds(2026, 1, 1, 12, 0, 0), tz::CivilSeconds(2026, 1, 1, 11, 0, 0)},
+        ResolveCase{BerlinRecord, tz::CivilSeconds(2026, 3, 29, 1, 59, 0),
+                    tz::CivilSeconds(2026, 3, 29, 0, 59, 0)},
+        ResolveCase{BerlinRecord, tz::CivilSeconds(2026, 3, 29, 2, 0, 0),
+                    tz::CivilSeconds(2026, 3, 29, 1, 0, 0)},
+        ResolveCase{BerlinRecord, tz::CivilSeconds(2026, 3, 29, 2, 30, 0),
+                    tz::CivilSeconds(2026, 3, 29, 1, 0, 0)},
+        ResolveCase{BerlinRecord, tz::CivilSeconds(2026, 3, 29, 3, 0, 0),
+                    tz::CivilSeconds(2026, 3, 29, 1, 0, 0)},
+        ResolveCase{BerlinRecord, tz::CivilSeconds(2026, 10, 25, 2, 30, 0),
+                    tz::CivilSeconds(2026, 10, 25, 0, 30, 0)},
+        ResolveCase{BerlinRecord, tz::CivilSeconds(2026, 10, 25, 3, 0, 0),
+                    tz::CivilSeconds(2026, 10, 25, 2, 0, 0)},
+        ResolveCase{BerlinRecord, tz::CivilSeconds(2026, 7, 1, 12, 0, 0),
+                    tz::CivilSeconds(2026, 7, 1, 10, 0, 0)},
+        ResolveCase{BerlinRecord, tz::CivilSeconds(2026, 1, 1, 12, 0, 0),
+                    tz::CivilSeconds(2026, 1, 1, 11, 0, 0)},
         // Sydney, 4 October 2026: 02:00-03:00 does not exist; 5 April 2026: 02:00-03:00 twice.
-        ResolveCase{SydneyRecord, tz::CivilSeconds(2026, 10, 4, 2, 15, 0), tz::CivilSeconds(2026, 10, 4, 2, 0, 0) - 10 * H},
-        ResolveCase{SydneyRecord, tz::CivilSeconds(2026, 4, 5, 2, 30, 0), tz::CivilSeconds(2026, 4, 5, 2, 30, 0) - 11 * H},
-        ResolveCase{SydneyRecord, tz::CivilSeconds(2026, 1, 10, 12, 0, 0), tz::CivilSeconds(2026, 1, 10, 1, 0, 0)},
-        ResolveCase{SydneyRecord, tz::CivilSeconds(2026, 7, 10, 12, 0, 0), tz::CivilSeconds(2026, 7, 10, 2, 0, 0)}));
+        ResolveCase{SydneyRecord, tz::CivilSeconds(2026, 10, 4, 2, 15, 0),
+                    tz::CivilSeconds(2026, 10, 4, 2, 0, 0) - 10 * H},
+        ResolveCase{SydneyRecord, tz::CivilSeconds(2026, 4, 5, 2, 30, 0),
+                    tz::CivilSeconds(2026, 4, 5, 2, 30, 0) - 11 * H},
+        ResolveCase{SydneyRecord, tz::CivilSeconds(2026, 1, 10, 12, 0, 0),
+                    tz::CivilSeconds(2026, 1, 10, 1, 0, 0)},
+        ResolveCase{SydneyRecord, tz::CivilSeconds(2026, 7, 10, 12, 0, 0),
+                    tz::CivilSeconds(2026, 7, 10, 2, 0, 0)}));
 
 TEST(ZoneRecordTest, FixedBiasesConvertBothWays)
 {
@@ -262,7 +283,8 @@ TEST(ZoneRecordTest, DamagedRecordsAndReadingsAreRefused)
     damaged[4].StandardDate = {2026, 2, 0, 30, 0, 0, 0, 0};
     damaged[5].DaylightDate.wHour = 24;
     SYSTEMTIME out;
-    for (const auto& z : damaged) {
+    for (const auto& z : damaged)
+    {
         EXPECT_FALSE(tz::IsValidZone(z));
         EXPECT_FALSE(tz::LocalToUtc(&z, At(0), out));
         EXPECT_FALSE(tz::UtcToLocal(&z, At(0), out));

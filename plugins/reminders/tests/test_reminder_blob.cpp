@@ -24,12 +24,11 @@ const std::string kZeros16(16, '\0');
 const std::string& Golden()
 {
     static const std::string golden =
-        Bytes({0x01, 0x00, 0x06, 0x00, 0x00, 0x00, 'Z', 0xC3, 0xA4, 'h', 'n', 'e', 0x01, 0x03,
-               0xEA, 0x07, 0x02, 0x01, 0x09, 0x05, 0x00,
-               0xB6, 0xFE, 0x03, 0x00, 0x00, 0x00, 'I', 'S', 'T'}) +
+        Bytes({0x01, 0x00, 0x06, 0x00, 0x00, 0x00, 'Z',  0xC3, 0xA4, 'h',  'n',  'e',  0x01, 0x03, 0xEA,
+               0x07, 0x02, 0x01, 0x09, 0x05, 0x00, 0xB6, 0xFE, 0x03, 0x00, 0x00, 0x00, 'I',  'S',  'T'}) +
         kZeros16 + Bytes({0x00, 0x00, 0x00, 0x00, 0x00, 0x00}) + kZeros16 +
-        Bytes({0x00, 0x00, 0x0F, 0x00, 0x00, 0x02, 0x01, 0x0F, 0x00, 0x01, 0xEA, 0x07, 0x01, 0x1C, 0x09,
-               0x05, 0x00, 0x0A, 0x00});
+        Bytes({0x00, 0x00, 0x0F, 0x00, 0x00, 0x02, 0x01, 0x0F, 0x00, 0x01, 0xEA, 0x07, 0x01, 0x1C, 0x09, 0x05,
+               0x00, 0x0A, 0x00});
     return golden;
 }
 
@@ -119,22 +118,24 @@ TEST(ReminderBlobTest, DamagedBlobsAreRefusedAndChangeNothing)
     for (size_t n = 0; n < Golden().size(); ++n)
         damaged.push_back(Golden().substr(0, n));
     damaged.push_back(Golden() + '\0');
-    const auto patched = [](size_t offset, int value) {
+    const auto patched = [](size_t offset, int value)
+    {
         std::string s = Golden();
         s[offset] = static_cast<char>(value);
         return s;
     };
-    damaged.push_back(patched(13, 5));        // mode
-    damaged.push_back(patched(16, 12));       // month of the date-time
-    damaged.push_back(patched(17, 31));       // 31 March is fine, so: day 0
+    damaged.push_back(patched(13, 5));  // mode
+    damaged.push_back(patched(16, 12)); // month of the date-time
+    damaged.push_back(patched(17, 31)); // 31 March is fine, so: day 0
     damaged.back()[17] = 0;
-    damaged.push_back(patched(18, 24));       // hour
-    damaged.push_back(patched(20, 2));        // zone-independent flag
-    damaged.push_back(patched(2, 0x40));      // description longer than the blob
+    damaged.push_back(patched(18, 24));  // hour
+    damaged.push_back(patched(20, 2));   // zone-independent flag
+    damaged.push_back(patched(2, 0x40)); // description longer than the blob
     std::string badMonthDay = Golden();
     badMonthDay[Golden().size() - 14] = 32;
     damaged.push_back(badMonthDay);
-    for (size_t i = 0; i < damaged.size(); ++i) {
+    for (size_t i = 0; i < damaged.size(); ++i)
+    {
         CReminderDocument doc = GoldenDocument();
         doc.mDescription = "kept";
         int version = 0;

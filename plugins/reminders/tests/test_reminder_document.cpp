@@ -59,7 +59,8 @@ TEST_F(ReminderDocumentTest, SaveWritesTheBlobAndTheFullTextAndLoadReadsItBack)
     const uint32_t id = AddItem(L"Plants", kReminderType);
     DocumentInitStruct init = Init(id);
     CReminderDocument doc(&init);
-    doc.mDescription = wxString::FromUTF8("Gie\xC3\x9F" "en");
+    doc.mDescription = wxString::FromUTF8("Gie\xC3\x9F"
+                                          "en");
     doc.mMode = CReminderDocument::WEEKLY;
     doc.mWeekdays = {0, 3};
     doc.mRemindInAdvance = wxTimeSpan::Minutes(30);

@@ -31,24 +31,109 @@ const std::vector<ScheduleCase>& Cases()
         {"once past", D::ONCE, "2026-03-10T09:00:00", {}, "2026-03-10T09:00:30", nullptr},
         {"daily tomorrow", D::DAILY, "2020-01-01T07:30:00", {}, "2026-03-10T08:00:00", "2026-03-11T07:30:00"},
         {"daily today", D::DAILY, "2030-01-01T07:30:00", {}, "2026-03-10T07:00:00", "2026-03-10T07:30:00"},
-        {"daily over the spring change", D::DAILY, "2026-01-01T07:30:00", {}, "2026-03-28T22:00:00", "2026-03-29T07:30:00"},
-        {"daily into the Berlin gap", D::DAILY, "2026-01-01T02:30:00", {}, "2026-03-28T23:00:00", "2026-03-29T02:30:00"},
-        {"daily into the Sydney gap", D::DAILY, "2026-01-01T02:30:00", {}, "2026-10-03T23:00:00", "2026-10-04T02:30:00"},
-        {"daily in the Berlin overlap", D::DAILY, "2026-01-01T02:30:00", {}, "2026-10-25T00:00:00", "2026-10-25T02:30:00"},
-        {"daily after the first of two", D::DAILY, "2026-01-01T02:30:00", {}, "2026-10-25T02:31:00", "2026-10-26T02:30:00"},
-        {"weekly Monday to Wednesday", D::WEEKLY, "2026-01-01T10:00:00", {0, 3}, "2026-03-09T09:00:00", "2026-03-11T10:00:00"},
-        {"weekly Thursday to Sunday", D::WEEKLY, "2026-01-01T10:00:00", {0, 3}, "2026-03-12T09:00:00", "2026-03-15T10:00:00"},
-        {"weekly Sunday late", D::WEEKLY, "2026-01-01T10:00:00", {0, 3}, "2026-03-15T11:00:00", "2026-03-18T10:00:00"},
-        {"weekly Monday only", D::WEEKLY, "2026-01-01T10:00:00", {1}, "2026-03-09T11:00:00", "2026-03-16T10:00:00"},
+        {"daily over the spring change",
+         D::DAILY,
+         "2026-01-01T07:30:00",
+         {},
+         "2026-03-28T22:00:00",
+         "2026-03-29T07:30:00"},
+        {"daily into the Berlin gap",
+         D::DAILY,
+         "2026-01-01T02:30:00",
+         {},
+         "2026-03-28T23:00:00",
+         "2026-03-29T02:30:00"},
+        {"daily into the Sydney gap",
+         D::DAILY,
+         "2026-01-01T02:30:00",
+         {},
+         "2026-10-03T23:00:00",
+         "2026-10-04T02:30:00"},
+        {"daily in the Berlin overlap",
+         D::DAILY,
+         "2026-01-01T02:30:00",
+         {},
+         "2026-10-25T00:00:00",
+         "2026-10-25T02:30:00"},
+        {"daily after the first of two",
+         D::DAILY,
+         "2026-01-01T02:30:00",
+         {},
+         "2026-10-25T02:31:00",
+         "2026-10-26T02:30:00"},
+        {"weekly Monday to Wednesday",
+         D::WEEKLY,
+         "2026-01-01T10:00:00",
+         {0, 3},
+         "2026-03-09T09:00:00",
+         "2026-03-11T10:00:00"},
+        {"weekly Thursday to Sunday",
+         D::WEEKLY,
+         "2026-01-01T10:00:00",
+         {0, 3},
+         "2026-03-12T09:00:00",
+         "2026-03-15T10:00:00"},
+        {"weekly Sunday late",
+         D::WEEKLY,
+         "2026-01-01T10:00:00",
+         {0, 3},
+         "2026-03-15T11:00:00",
+         "2026-03-18T10:00:00"},
+        {"weekly Monday only",
+         D::WEEKLY,
+         "2026-01-01T10:00:00",
+         {1},
+         "2026-03-09T11:00:00",
+         "2026-03-16T10:00:00"},
         {"weekly none", D::WEEKLY, "2026-01-01T10:00:00", {}, "2026-03-09T11:00:00", nullptr},
-        {"monthly 31 in April", D::MONTHLY, "2026-01-01T10:00:00", {31}, "2026-04-05T09:00:00", "2026-05-31T10:00:00"},
-        {"monthly 10 20 on 15th", D::MONTHLY, "2026-01-01T10:00:00", {10, 20}, "2026-03-15T09:00:00", "2026-03-20T10:00:00"},
-        {"monthly 10 20 on 25th", D::MONTHLY, "2026-01-01T10:00:00", {10, 20}, "2026-03-25T09:00:00", "2026-04-10T10:00:00"},
-        {"monthly 31 past January", D::MONTHLY, "2026-01-01T10:00:00", {31}, "2026-01-31T11:00:00", "2026-03-31T10:00:00"},
-        {"monthly 30 31 in December", D::MONTHLY, "2026-01-01T10:00:00", {30, 31}, "2026-12-31T11:00:00", "2027-01-30T10:00:00"},
-        {"yearly 29 February", D::YEARLY, "2024-02-29T08:00:00", {}, "2026-06-01T09:00:00", "2028-02-29T08:00:00"},
-        {"yearly passed today", D::YEARLY, "2020-03-15T08:00:00", {}, "2026-03-15T09:00:00", "2027-03-15T08:00:00"},
-        {"yearly later today", D::YEARLY, "2020-03-15T10:00:00", {}, "2026-03-15T09:00:00", "2026-03-15T10:00:00"},
+        {"monthly 31 in April",
+         D::MONTHLY,
+         "2026-01-01T10:00:00",
+         {31},
+         "2026-04-05T09:00:00",
+         "2026-05-31T10:00:00"},
+        {"monthly 10 20 on 15th",
+         D::MONTHLY,
+         "2026-01-01T10:00:00",
+         {10, 20},
+         "2026-03-15T09:00:00",
+         "2026-03-20T10:00:00"},
+        {"monthly 10 20 on 25th",
+         D::MONTHLY,
+         "2026-01-01T10:00:00",
+         {10, 20},
+         "2026-03-25T09:00:00",
+         "2026-04-10T10:00:00"},
+        {"monthly 31 past January",
+         D::MONTHLY,
+         "2026-01-01T10:00:00",
+         {31},
+         "2026-01-31T11:00:00",
+         "2026-03-31T10:00:00"},
+        {"monthly 30 31 in December",
+         D::MONTHLY,
+         "2026-01-01T10:00:00",
+         {30, 31},
+         "2026-12-31T11:00:00",
+         "2027-01-30T10:00:00"},
+        {"yearly 29 February",
+         D::YEARLY,
+         "2024-02-29T08:00:00",
+         {},
+         "2026-06-01T09:00:00",
+         "2028-02-29T08:00:00"},
+        {"yearly passed today",
+         D::YEARLY,
+         "2020-03-15T08:00:00",
+         {},
+         "2026-03-15T09:00:00",
+         "2027-03-15T08:00:00"},
+        {"yearly later today",
+         D::YEARLY,
+         "2020-03-15T10:00:00",
+         {},
+         "2026-03-15T09:00:00",
+         "2026-03-15T10:00:00"},
         {"disabled", D::DAILY, "2026-01-01T10:00:00", {}, "2026-03-15T09:00:00", nullptr, false},
     };
     return cases;
@@ -75,14 +160,16 @@ TEST_P(ScheduleTest, NextOccurrenceOfEveryModeIsTheExpectedMoment)
 {
     const char* zone = GetParam();
     std::vector<std::string> walls;
-    for (const auto& c : Cases()) {
+    for (const auto& c : Cases())
+    {
         walls.push_back(c.now);
         walls.push_back(c.expected ? c.expected : c.now);
     }
     const std::vector<long long> utc = ZoneinfoUtc(zone, walls);
     ASSERT_EQ(utc.size(), walls.size()) << "python3 with zoneinfo did not run";
     CZoneEnvironment env(zone);
-    for (size_t i = 0; i < Cases().size(); ++i) {
+    for (size_t i = 0; i < Cases().size(); ++i)
+    {
         const ScheduleCase& c = Cases()[i];
         const long long nowUtc = utc[2 * i];
         tz::SetClockForTests([nowUtc] { return nowUtc * 1000; });
@@ -93,7 +180,8 @@ TEST_P(ScheduleTest, NextOccurrenceOfEveryModeIsTheExpectedMoment)
         for (uint16_t d : c.days)
             (c.mode == CReminderDocument::WEEKLY ? doc.mWeekdays : doc.mMonthDays).insert(d);
         const wxDateTime next = doc.CalcNextOccurrence();
-        if (!c.expected) {
+        if (!c.expected)
+        {
             EXPECT_FALSE(next.IsValid()) << zone << ": " << c.name;
             continue;
         }
@@ -108,7 +196,8 @@ TEST_P(ScheduleTest, OneShotExpiresOnceItsMinuteHasPassedWhateverItsState)
     const std::vector<long long> utc = ZoneinfoUtc(zone, {"2026-03-10T08:59:30", "2026-03-10T09:00:30"});
     ASSERT_EQ(utc.size(), 2u);
     CZoneEnvironment env(zone);
-    for (int i = 0; i < 2; ++i) {
+    for (int i = 0; i < 2; ++i)
+    {
         const long long now = utc[i];
         tz::SetClockForTests([now] { return now * 1000; });
         CReminderDocument doc(nullptr);

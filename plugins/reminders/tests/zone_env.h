@@ -68,7 +68,8 @@ for w in sys.argv[2:]:
     std::string command = std::string("python3 ") + path + " " + zone;
     for (const auto& w : walls)
         command += " " + w;
-    if (FILE* p = popen(command.c_str(), "r")) {
+    if (FILE* p = popen(command.c_str(), "r"))
+    {
         long long v = 0;
         while (fscanf(p, "%lld", &v) == 1)
             out.push_back(v);
