@@ -283,3 +283,27 @@ TEST(DateTimeTest, NoneValueAndFields)
 }
 
 } // namespace
+
+namespace
+{
+
+// A stored reading in the local gap is the first valid minute after it; one in the overlap is the first
+// of its two moments, so a reminder is neither skipped nor raised twice.
+TEST(DateTimeTest, ReadingsInTheGapAndTheOverlapResolveToOneMoment)
+{
+    CZoneEnvironment env("Europe/Berlin");
+    const std::vector<std::pair<const char*, int64_t>> cases = {
+        {"2026-03-29T02:30:00", tz::CivilSeconds(2026, 3, 29, 1, 0, 0)},
+        {"2026-03-29T02:00:00", tz::CivilSeconds(2026, 3, 29, 1, 0, 0)},
+        {"2026-03-29T03:00:00", tz::CivilSeconds(2026, 3, 29, 1, 0, 0)},
+        {"2026-10-25T02:30:00", tz::CivilSeconds(2026, 10, 25, 0, 30, 0)},
+        {"2026-10-25T03:00:00", tz::CivilSeconds(2026, 10, 25, 2, 0, 0)},
+    };
+    for (const auto& [wall, utc] : cases) {
+        const wxDateTime t = Parse(wall);
+        ASSERT_TRUE(t.IsValid()) << wall;
+        EXPECT_EQ(t.GetValue().GetValue() / 1000, utc) << wall;
+    }
+}
+
+} // namespace
