@@ -17,6 +17,7 @@ PACKAGES=(
     libemail-outlook-message-perl
     libemail-address-perl
     curl
+    tzdata python3
 )
 
 missing=()

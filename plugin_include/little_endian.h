@@ -1,6 +1,6 @@
 #pragma once
 
-// Fixed-width integers in the standard documents' stored blobs, low byte first.
+// Fixed-width integers in the modules' stored blobs, low byte first.
 
 #include <cstdint>
 #include <string>
