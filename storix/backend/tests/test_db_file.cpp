@@ -569,6 +569,7 @@ TEST(DbFileTest, AReaderMakesNoMissingFile)
     EXPECT_EQ(r.mEngineCode, SQLITE_CANTOPEN);
     EXPECT_FALSE(backend.IsDatabaseOpened());
     EXPECT_TRUE(std::filesystem::is_empty(dir.Path()));
+}
 
 // A file that another program wrote lacks the sibling-order index: the first writable open adds it, and
 // a read-only open changes no byte of the file, with or without the index.
