@@ -9,11 +9,25 @@
 //   load       read, then the document into the toolkit's rich-text buffer (each picture checked to load)
 //   save       the buffer back to a document and to RTF
 //
-// Usage: richedit_bench [--runs N]. No display is needed. The best of the runs is reported.
+// Then, under a display, a text of 40,000 short paragraphs (5 MB) in the editing control on a shown frame:
+//   show       the RTF set into the control and the control painted
+//   find       every hit of a word found one search after the other, as find next does
+//   highlight  the hits marked and the control painted
+//   replace    the first 100 hits of another word replaced one after the other, as replace all does
+// each with the log discarded and with the log going to a file as shipped, and the ratio of the two.
+//
+// Usage: richedit_bench [--runs N] [--paragraphs 40000]. The first part needs no display. The best of the
+// runs is reported.
+#include "logger.h"
 #include "rtf_buffer.h"
+#include "rtf_ctrl.h"
 #include "rtf_document.h"
 #include "rtf_tree.h"
 
+#include <wx/app.h>
+#include <wx/apptrait.h>
+#include <wx/evtloop.h>
+#include <wx/frame.h>
 #include <wx/image.h>
 #include <wx/init.h>
 #include <wx/mstream.h>
@@ -26,9 +40,13 @@
 #include <cstring>
 #include <functional>
 #include <random>
+#include <memory>
 #include <string>
+#include <unistd.h>
+#include <vector>
 
 using namespace Korvel::RichEdit;
+using Korvel::gLogFile;
 
 namespace
 {
@@ -108,16 +126,179 @@ double Best(int runs, const std::function<void()>& step)
     return best;
 }
 
+void Pump()
+{
+    wxEventLoopBase* loop = wxEventLoopBase::GetActive();
+    while (loop->Pending())
+        loop->Dispatch();
+    while (wxTheApp->ProcessIdle())
+    {
+    }
+}
+
+class BenchApp : public wxApp
+{
+public:
+    bool OnInit() override { return true; }
+};
+
+wxAppConsole* CreateBenchApp()
+{
+    return new BenchApp;
+}
+
+// Replacements of the replace step: each lays out the text after it anew, so all hits of the long text
+// would take hours.
+constexpr size_t kReplaced = 100;
+
+struct ShowTimes
+{
+    double show = 0, find = 0, highlight = 0, replace = 0;
+    size_t hits = 0;
+};
+
+// One round of the control's steps on a fresh control; the log goes where gLogFile points.
+ShowTimes ShowRound(wxFrame& frame, const std::string& rtf)
+{
+    ShowTimes t;
+    auto* ctrl = new CRtfCtrl(&frame, wxID_ANY, nullptr, nullptr, wxString(), nullptr, wxDefaultPosition,
+                              frame.GetClientSize());
+    Pump();
+    auto start = Clock::now();
+    auto lap = [&start]
+    {
+        const auto now = Clock::now();
+        const double s = std::chrono::duration<double>(now - start).count();
+        start = now;
+        return s;
+    };
+    if (!ctrl->SetRtf(rtf))
+        std::abort();
+    ctrl->Update();
+    Pump();
+    t.show = lap();
+    std::vector<std::pair<int32_t, int32_t>> hits;
+    FindTextEx find;
+    find.text = L"database";
+    find.chrg = {0, -1};
+    while (ctrl->Find(find, FR_DOWN))
+    {
+        hits.emplace_back(find.chrgText.cpMin, find.chrgText.cpMax);
+        find.chrg.cpMin = find.chrgText.cpMin + 1;
+    }
+    t.find = lap();
+    t.hits = hits.size();
+    ctrl->HighlightRanges(hits);
+    ctrl->Update();
+    Pump();
+    t.highlight = lap();
+    ctrl->ClearHighlights();
+    lap();
+    find.text = L"note";
+    find.chrg = {0, -1};
+    size_t replaced = 0;
+    while (replaced < kReplaced && ctrl->Find(find, FR_DOWN))
+    {
+        ctrl->Replace(find.chrgText.cpMin, find.chrgText.cpMax, wxS("memo"));
+        find.chrg.cpMin = find.chrgText.cpMin + 4;
+        ++replaced;
+    }
+    ctrl->Update();
+    Pump();
+    t.replace = lap();
+    // The replaced ones are the first ones.
+    if (replaced != kReplaced || ctrl->GetSearchText().rfind(L"memo") > ctrl->GetSearchText().find(L"note"))
+    {
+        std::fprintf(stderr, "richedit_bench: %zu replaced, \"note\" left at %zu\n", replaced,
+                     ctrl->GetSearchText().find(L"note"));
+        std::abort();
+    }
+    ctrl->Destroy();
+    Pump();
+    return t;
+}
+
+// The control's part, on the toolkit started with a display.
+int ShowInControl(int runs, int paragraphs)
+{
+    {
+        std::unique_ptr<wxEventLoopBase> loop(wxTheApp->GetTraits()->CreateEventLoop());
+        wxEventLoopBase::SetActive(loop.get());
+        wxTheApp->CallOnInit();
+        auto* frame = new wxFrame(nullptr, wxID_ANY, "richedit_bench", wxDefaultPosition, wxSize(1000, 800));
+        frame->Show();
+        Pump();
+        std::mt19937 random(11);
+        const std::string rtf =
+            MakeDocument(paragraphs, 0, static_cast<size_t>(5e6 * paragraphs / 40000), random);
+        const double mb = rtf.size() / 1e6;
+        char logName[] = "/tmp/richedit_bench.XXXXXX";
+        const int fd = mkstemp(logName);
+        if (fd < 0)
+            return 1;
+        close(fd);
+        std::printf("\n%.2f MB, %d paragraphs in the control; best of %d\n", mb, paragraphs, runs);
+        std::printf("%-22s %10s %10s %10s %10s %8s\n", "log", "show", "find", "highlight", "replace", "hits");
+        ShowTimes best[2];
+        for (int mode = 0; mode < 2; ++mode)
+        {
+            gLogFile.Open(mode == 0 ? std::wstring(L"NUL") : wxString(logName).ToStdWstring());
+            for (int r = 0; r < runs; ++r)
+            {
+                const ShowTimes t = ShowRound(*frame, rtf);
+                ShowTimes& b = best[mode];
+                if (r == 0)
+                    b = t;
+                b.show = std::min(b.show, t.show);
+                b.find = std::min(b.find, t.find);
+                b.highlight = std::min(b.highlight, t.highlight);
+                b.replace = std::min(b.replace, t.replace);
+            }
+            const ShowTimes& b = best[mode];
+            std::printf("%-22s %9.3fs %9.3fs %9.3fs %9.3fs %8zu\n", mode == 0 ? "discarded" : "to a file",
+                        b.show, b.find, b.highlight, b.replace, b.hits);
+        }
+        gLogFile.Open(L"NUL");
+        unlink(logName);
+        std::printf("%-22s %10.2f %10.2f %10.2f %10.2f\n", "file / discarded", best[1].show / best[0].show,
+                    best[1].find / best[0].find, best[1].highlight / best[0].highlight,
+                    best[1].replace / best[0].replace);
+        std::printf("%-22s %8.3fs/MB\n", "show per MB", best[0].show / mb);
+        frame->Destroy();
+        Pump();
+        wxTheApp->OnExit();
+    }
+    wxEntryCleanup();
+    return 0;
+}
+
+// The toolkit with a display when there is one, else without windows.
+bool StartToolkit(char* argv0, std::unique_ptr<wxInitializer>& console)
+{
+    int argc = 1;
+    char* argv[] = {argv0, nullptr};
+    wxApp::SetInitializerFunction(&CreateBenchApp);
+    if (getenv("DISPLAY") && wxEntryStart(argc, argv))
+        return true;
+    console = std::make_unique<wxInitializer>();
+    return false;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
-    int runs = 3;
+    int runs = 3, paragraphs = 40000;
     for (int i = 1; i + 1 < argc; ++i)
+    {
         if (std::strcmp(argv[i], "--runs") == 0)
             runs = std::max(1, std::atoi(argv[i + 1]));
-    wxInitializer init;
-    if (!init.IsOk())
+        if (std::strcmp(argv[i], "--paragraphs") == 0)
+            paragraphs = std::max(100, std::atoi(argv[i + 1]));
+    }
+    std::unique_ptr<wxInitializer> console;
+    const bool display = StartToolkit(argv[0], console);
+    if (!display && !console->IsOk())
     {
         std::fprintf(stderr, "richedit_bench: the toolkit did not start\n");
         return 1;
@@ -181,5 +362,10 @@ int main(int argc, char** argv)
         std::printf("%-10s %8s %6s %6s %8.3fs/MB %6.3fs/MB %6.3fs/MB %6.3fs/MB\n", "", "", "", "",
                     tokenize / mb, read / mb, load / mb, save / mb);
     }
-    return 0;
+    if (!display)
+    {
+        std::printf("(no display: the control's steps are left out; run under xvfb-run)\n");
+        return 0;
+    }
+    return ShowInControl(runs, paragraphs);
 }

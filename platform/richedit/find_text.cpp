@@ -30,11 +30,17 @@ bool MatchesAt(const std::wstring& text, const std::wstring& what, size_t at, bo
 
 long FindInText(const std::wstring& haystack, FindTextEx& find, int flags)
 {
+    if ((flags & FR_MATCHCASE) != 0)
+        return FindInSearchText(haystack, find, flags);
+    return FindInSearchText(ToLowerText(haystack), find, flags);
+}
+
+long FindInSearchText(const std::wstring& text, FindTextEx& find, int flags)
+{
     find.chrgText = {-1, -1};
     if (find.text.empty())
         return -1;
     const bool matchCase = (flags & FR_MATCHCASE) != 0;
-    const std::wstring text = matchCase ? haystack : ToLowerText(haystack);
     const std::wstring what = matchCase ? find.text : ToLowerText(find.text);
     const long length = static_cast<long>(text.size());
     const long size = static_cast<long>(what.size());

@@ -29,5 +29,8 @@ struct FindTextEx
 
 // Answers the match's start, or -1.
 long FindInText(const std::wstring& haystack, FindTextEx& find, int flags);
+// The same on a text already in the form the search compares: lower-cased (ToLowerText) unless the flags
+// match case, so that many searches over one text lower-case it once.
+long FindInSearchText(const std::wstring& searched, FindTextEx& find, int flags);
 
 } // namespace Korvel::RichEdit

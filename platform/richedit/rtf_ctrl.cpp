@@ -5,6 +5,7 @@
 #include "rtf_buffer.h"
 #include "rtf_document.h"
 #include "rtf_links.h"
+#include "text_case.h"
 #include "utf.h"
 
 #include <wx/caret.h>
@@ -33,9 +34,10 @@ wxBEGIN_EVENT_TABLE(CRtfCtrl, wxRichTextCtrl) EVT_KEY_DOWN(CRtfCtrl::OnKeyDown) 
         EVT_SIZE(CRtfCtrl::OnSize) EVT_RICHTEXT_CONTENT_INSERTED(wxID_ANY, CRtfCtrl::OnContentChanged)
             EVT_RICHTEXT_CONTENT_DELETED(wxID_ANY, CRtfCtrl::OnContentChanged)
                 EVT_RICHTEXT_STYLE_CHANGED(wxID_ANY, CRtfCtrl::OnContentChanged)
-                    EVT_RICHTEXT_BUFFER_RESET(wxID_ANY, CRtfCtrl::OnContentChanged) wxEND_EVENT_TABLE()
+                    EVT_RICHTEXT_BUFFER_RESET(wxID_ANY, CRtfCtrl::OnContentChanged)
+                        EVT_TEXT(wxID_ANY, CRtfCtrl::OnTextChanged) wxEND_EVENT_TABLE()
 
-                        namespace
+                            namespace
 {
 
     constexpr int kMarginX = 20;
@@ -190,6 +192,7 @@ bool CRtfCtrl::SetRtf(const std::string& rtf)
     Freeze();
     Clear();
     DocumentToBuffer(doc, GetBuffer());
+    ForgetSearchText();
     ApplyMargins();
     GetBuffer().UpdateRanges();
     GetBuffer().Invalidate(wxRICHTEXT_ALL);
@@ -217,6 +220,7 @@ bool CRtfCtrl::InsertDocument(const RtfDocument& doc)
     const long at = GetInsertionPoint();
     const bool ok = GetFocusObject()->InsertParagraphsWithUndo(&GetBuffer(), at, box, this, 0);
     EndBatchUndo();
+    ForgetSearchText();
     long length = 0;
     for (const RtfParagraph& para : doc.paragraphs)
     {
@@ -725,9 +729,28 @@ bool CRtfCtrl::SetParaStyle(const ParaFormat& f)
     return ok;
 }
 
-std::wstring CRtfCtrl::GetSearchText() const
+bool CRtfCtrl::SearchTextIsCurrent() const
 {
-    std::wstring text;
+    wxCommandProcessor* processor = const_cast<CRtfCtrl*>(this)->GetCommandProcessor();
+    const void* command = processor ? processor->GetCurrentCommand() : nullptr;
+    const size_t commands = processor ? processor->GetCommands().GetCount() : 0;
+    const long last = GetLastPosition();
+    const bool current = mSearchTextMade && command == mSearchTextCommand &&
+                         commands == mSearchTextCommands && last == mSearchTextLast;
+    mSearchTextCommand = command;
+    mSearchTextCommands = commands;
+    mSearchTextLast = last;
+    return current;
+}
+
+const std::wstring& CRtfCtrl::GetSearchText() const
+{
+    if (!SearchTextIsCurrent())
+        ForgetSearchText();
+    if (mSearchTextMade)
+        return mSearchText;
+    std::wstring& text = mSearchText;
+    text.clear();
     const wxRichTextParagraphLayoutBox& box = const_cast<CRtfCtrl*>(this)->GetBuffer();
     for (const wxRichTextObject* child : box.GetChildren())
     {
@@ -745,12 +768,25 @@ std::wstring CRtfCtrl::GetSearchText() const
     }
     if (!text.empty())
         text.pop_back(); // the last paragraph has no end of its own
+    mSearchTextMade = true;
     return text;
+}
+
+const std::wstring& CRtfCtrl::GetLowerSearchText() const
+{
+    const std::wstring& text = GetSearchText();
+    if (!mLowerSearchTextMade)
+    {
+        mLowerSearchText = ToLowerText(text);
+        mLowerSearchTextMade = true;
+    }
+    return mLowerSearchText;
 }
 
 bool CRtfCtrl::Find(FindTextEx& find, int flags)
 {
-    return FindInText(GetSearchText(), find, flags) >= 0;
+    const bool matchCase = (flags & FR_MATCHCASE) != 0;
+    return FindInSearchText(matchCase ? GetSearchText() : GetLowerSearchText(), find, flags) >= 0;
 }
 
 bool CRtfCtrl::InsertImage(const wxImage& image)
@@ -807,8 +843,16 @@ void CRtfCtrl::ClearHighlights()
     Refresh();
 }
 
+void CRtfCtrl::OnTextChanged(wxCommandEvent& event)
+{
+    ForgetSearchText();
+    event.Skip();
+}
+
 void CRtfCtrl::OnContentChanged(wxRichTextEvent& event)
 {
+    if (event.GetEventType() != wxEVT_RICHTEXT_STYLE_CHANGED)
+        ForgetSearchText();
     // The marks belong to the text they were made for.
     ClearHighlights();
     event.Skip();
@@ -948,12 +992,25 @@ void CRtfCtrl::PaintBackground(wxDC& dc)
     wxRichTextCtrl::PaintBackground(dc);
     if (mHighlights.empty())
         return;
+    // Only the marks on screen are drawn: finding a character's place walks the paragraphs, so marking
+    // every hit of a long text at each paint would cost the text times the hits.
+    long firstShown = 0, lastShown = GetLastPosition();
+    const wxSize client = GetClientSize();
+    long hit = 0;
+    if (HitTest(wxPoint(0, 0), &hit) != wxTE_HT_UNKNOWN)
+        if (const wxRichTextParagraph* para = GetBuffer().GetParagraphAtPosition(hit))
+            firstShown = para->GetRange().GetStart();
+    if (HitTest(wxPoint(client.x - 1, client.y - 1), &hit) != wxTE_HT_UNKNOWN)
+        if (const wxRichTextParagraph* para = GetBuffer().GetParagraphAtPosition(hit))
+            lastShown = para->GetRange().GetEnd();
     wxRichTextDrawingContext context(&GetBuffer());
     dc.SetPen(*wxTRANSPARENT_PEN);
     dc.SetBrush(wxBrush(wxColour(255, 255, 0)));
     for (const auto& r : mHighlights)
     {
-        for (long p = r.first; p < r.second; ++p)
+        if (r.second <= firstShown || r.first > lastShown)
+            continue;
+        for (long p = std::max<long>(r.first, firstShown); p < std::min<long>(r.second, lastShown + 1); ++p)
         {
             wxPoint pt, next;
             int height = 0, nextHeight = 0;

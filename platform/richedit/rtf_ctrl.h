@@ -74,8 +74,11 @@ public:
 
     // One search (see find_text.h); true with the match in find.chrgText.
     bool Find(FindTextEx& find, int flags);
-    // The text as the search and the ranges number it.
-    std::wstring GetSearchText() const;
+    // The text as the search and the ranges number it, and the same lower-cased (ToLowerText). Both are
+    // made once after a change of the content and kept until the next one, so that finding every hit of a
+    // long text does not rebuild it at each hit.
+    const std::wstring& GetSearchText() const;
+    const std::wstring& GetLowerSearchText() const;
 
     // The clipboard's rich text (RTF from other programs) goes in through the RTF reader; anything else as
     // the toolkit's control pastes it. A text-only control pastes the offered text alone, and rings when
@@ -145,6 +148,9 @@ private:
     void TypeOutsideLink();
     void GroupTyping(wxCommand* before, long caretBefore, bool replacedSelection, wxChar typed);
     void OnContentChanged(wxRichTextEvent& event);
+    void OnTextChanged(wxCommandEvent& event);
+    // The content changed: the kept search texts are made anew when next asked for.
+    void ForgetSearchText() const { mSearchTextMade = mLowerSearchTextMade = false; }
     // Marks the web addresses of the paragraphs from `from` to `to` anew (all of them for -1), or only
     // takes the old marks away while detection is off; the document and its undo steps do not change.
     void DetectUrls(long from = -1, long to = -1);
@@ -165,6 +171,13 @@ private:
     long mDetectFrom = 0, mDetectTo = 0;
     bool mDetectPending = false;
     std::vector<std::pair<int32_t, int32_t>> mHighlights;
+    mutable std::wstring mSearchText, mLowerSearchText;
+    mutable bool mSearchTextMade = false, mLowerSearchTextMade = false;
+    // What the kept search text was made on, beside the events of a change: undo and redo send none.
+    mutable const void* mSearchTextCommand = nullptr;
+    mutable size_t mSearchTextCommands = 0;
+    mutable long mSearchTextLast = -1;
+    bool SearchTextIsCurrent() const;
     LinkDialog mLinkDialog;
     bool mTextOnly = false;
     // The undo step that typing goes on with, the caret after it, when and whether a blank came last.

@@ -129,8 +129,11 @@ bool CPlainTextRenderer::FindNext(wxFindDialogEvent& event, int32_t& start, int3
     CPlainTextSearch search;
     search.mPosition = mSearchPosition;
     long from = 0, to = 0;
-    const bool found = search.FindNext(mCtrl->GetSearchText(), event.GetFindString().ToStdWstring(),
-                                       event.GetFlags(), mCtrl->GetInsertionPoint(), from, to);
+    const int flags = event.GetFlags();
+    const std::wstring& text =
+        (flags & kFindMatchCase) != 0 ? mCtrl->GetSearchText() : mCtrl->GetLowerSearchText();
+    const bool found = search.FindNextIn(text, event.GetFindString().ToStdWstring(), flags,
+                                         mCtrl->GetInsertionPoint(), from, to);
     mSearchPosition = search.mPosition;
     if (!found)
         return false;

@@ -64,6 +64,13 @@ bool IsWholeWordAt(const std::wstring& text, size_t start, size_t end)
 bool CPlainTextSearch::FindNext(const std::wstring& text, const std::wstring& pattern, int flags, long caret,
                                 long& start, long& end)
 {
+    const bool matchCase = (flags & kFindMatchCase) != 0;
+    return FindNextIn(matchCase ? text : ToLowerText(text), pattern, flags, caret, start, end);
+}
+
+bool CPlainTextSearch::FindNextIn(const std::wstring& haystack, const std::wstring& pattern, int flags,
+                                  long caret, long& start, long& end)
+{
     if (mPosition == kNothingLeftUpwards || pattern.empty())
     {
         mPosition = -1;
@@ -72,7 +79,6 @@ bool CPlainTextSearch::FindNext(const std::wstring& text, const std::wstring& pa
     if (mPosition == -1)
         mPosition = static_cast<int32_t>(caret);
     const bool matchCase = (flags & kFindMatchCase) != 0;
-    const std::wstring haystack = matchCase ? text : ToLowerText(text);
     const std::wstring what = matchCase ? pattern : ToLowerText(pattern);
     const bool wholeWord = (flags & kFindWholeWord) != 0;
     const size_t size = what.size();

@@ -50,6 +50,10 @@ public:
     // back to -1) when there is no further match or the pattern is empty.
     bool FindNext(const std::wstring& text, const std::wstring& pattern, int flags, long caret, long& start,
                   long& end);
+    // The same on a text already in the form the search compares: lower-cased (ToLowerText) unless the
+    // flags match case, so that the steps of one search over an unchanged text lower-case it once.
+    bool FindNextIn(const std::wstring& searched, const std::wstring& pattern, int flags, long caret,
+                    long& start, long& end);
 
     int32_t mPosition = -1;
 };

@@ -279,6 +279,64 @@ TEST_F(RtfCtrlTest, FindsInBothDirectionsWithWholeWordAndCase)
     EXPECT_EQ(ctrl->GetRange(find.chrgText.cpMin, find.chrgText.cpMax), "find");
 }
 
+// The search text is kept between searches: every way the content changes makes the next search see the
+// new text, in both the exact and the lower-cased form.
+TEST_F(RtfCtrlTest, SearchSeesEveryChangeOfTheContent)
+{
+    const std::vector<std::pair<const char*, std::function<void(CRtfCtrl&)>>> changes = {
+        {"replace", [](CRtfCtrl& c) { c.Replace(0, 3, "Seven"); }},
+        {"write",
+         [](CRtfCtrl& c)
+         {
+             c.SetInsertionPoint(0);
+             c.WriteText("Seven ");
+         }},
+        {"remove", [](CRtfCtrl& c) { c.Remove(6, 7); }},
+        {"undo and redo",
+         [](CRtfCtrl& c)
+         {
+             c.Replace(0, 3, "Seven");
+             FindTextEx f;
+             f.text = L"seven";
+             f.chrg = {0, -1};
+             EXPECT_TRUE(c.Find(f, FR_DOWN));
+             c.Undo();
+             EXPECT_FALSE(c.Find(f, FR_DOWN));
+             c.Redo();
+         }},
+        {"set rtf", [](CRtfCtrl& c) { c.SetRtf("{\\rtf1 Seven eight\\par}"); }},
+        {"insert rtf",
+         [](CRtfCtrl& c)
+         {
+             c.SetSelection(0, 3);
+             c.InsertRtf("{\\rtf1 {\\b Seven}}");
+         }},
+        {"clear",
+         [](CRtfCtrl& c)
+         {
+             c.Clear();
+             c.WriteText("Seven");
+         }},
+        {"set value", [](CRtfCtrl& c) { c.SetValue("x Seven"); }},
+    };
+    for (const auto& [name, change] : changes)
+    {
+        SCOPED_TRACE(name);
+        Load("{\\rtf1 One Se-ven two\\par three\\par}");
+        FindTextEx find;
+        find.text = L"seven";
+        find.chrg = {0, -1};
+        EXPECT_FALSE(ctrl->Find(find, FR_DOWN));
+        EXPECT_FALSE(ctrl->Find(find, FR_DOWN | FR_MATCHCASE));
+        change(*ctrl);
+        EXPECT_EQ(ctrl->GetSearchText(), ctrl->GetRange(0, ctrl->GetLastPosition()).ToStdWstring());
+        ASSERT_TRUE(ctrl->Find(find, FR_DOWN));
+        EXPECT_EQ(ctrl->GetRange(find.chrgText.cpMin, find.chrgText.cpMax), "Seven");
+        find.text = L"Seven";
+        EXPECT_TRUE(ctrl->Find(find, FR_DOWN | FR_MATCHCASE));
+    }
+}
+
 // Marks are drawn over the text: they never reach the RTF, and they go with the next change.
 TEST_F(RtfCtrlTest, HighlightsAreNeverStoredAndGoWithAChange)
 {
