@@ -3,14 +3,12 @@
 // afterwards (the test program's own exit is that check).
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <unistd.h>
-
 #include <wx/frame.h>
 #include <wx/sizer.h>
 #include <wx/webview.h>
 
 #include "browser_view.h"
+#include "browser_test_page.h"
 #include "gui_pump.h"
 
 namespace Korvel::Browser
@@ -21,12 +19,7 @@ namespace
 class BrowserViewTest : public ::testing::Test
 {
 protected:
-    static void SetUpTestSuite()
-    {
-        // WebKit will not start its sandbox as root, as CI's containers run; only the tests turn it off.
-        if (geteuid() == 0)
-            setenv("WEBKIT_DISABLE_SANDBOX_THIS_IS_DANGEROUS", "1", 0);
-    }
+    static void SetUpTestSuite() { BrowserTesting::AllowWebKitAsRoot(); }
 
     // A shown frame with a browser filling it.
     wxWebView* MakeView(wxFrame*& frame)
@@ -42,30 +35,6 @@ protected:
         frame->Show();
         return view;
     }
-
-    // Shows the page and waits until it is loaded: the view's first, empty page may report its own load
-    // late, so the page is known by the text of its element "ready".
-    static bool ShowPage(wxWebView* view, const wxString& html, const wxString& readyText)
-    {
-        view->SetPage(html, "about:blank");
-        const wxString probe = "(function(){var e = document.getElementById('ready');"
-                               "return e ? e.textContent : '';})()";
-        return Testing::PumpUntil(
-            [&]
-            {
-                wxString text;
-                return !view->IsBusy() && view->RunScript(probe, &text) && text == readyText;
-            },
-            std::chrono::milliseconds(20000));
-    }
-
-    static wxString Evaluate(wxWebView* view, const wxString& script)
-    {
-        wxString result;
-        if (!view->RunScript(script, &result))
-            return "<script failed>";
-        return result;
-    }
 };
 
 TEST_F(BrowserViewTest, TwentyViewsAreCreatedShownAndDestroyed)
@@ -77,8 +46,9 @@ TEST_F(BrowserViewTest, TwentyViewsAreCreatedShownAndDestroyed)
         wxWebView* view = MakeView(frame);
         ASSERT_NE(view, nullptr);
         const wxString text = wxString::Format("page %d", i);
-        ASSERT_TRUE(ShowPage(view, "<html><body><p id='ready'>" + text + "</p></body></html>", text));
-        EXPECT_EQ(Evaluate(view, "document.body.textContent"), text);
+        ASSERT_TRUE(
+            BrowserTesting::ShowPage(view, "<html><body><p id='ready'>" + text + "</p></body></html>", text));
+        EXPECT_EQ(BrowserTesting::Evaluate(view, "document.body.textContent"), text);
         frame->Destroy();
         Testing::PumpEvents();
     }
@@ -110,13 +80,13 @@ TEST_F(BrowserViewTest, ThePagesOwnScriptsStayOffWhileTheProgramsRun)
                "<script>document.title = 'ran';</script><p id='ready'>" +
                text + "</p></body></html>";
     };
-    ASSERT_TRUE(ShowPage(view, page("first"), "first"));
-    EXPECT_EQ(Evaluate(view, "document.title"), "before");
+    ASSERT_TRUE(BrowserTesting::ShowPage(view, page("first"), "first"));
+    EXPECT_EQ(BrowserTesting::Evaluate(view, "document.title"), "before");
 
     ASSERT_TRUE(SetPageScriptsEnabled(view, true));
     EXPECT_TRUE(PageScriptsEnabled(view));
-    ASSERT_TRUE(ShowPage(view, page("second"), "second"));
-    EXPECT_EQ(Evaluate(view, "document.title"), "ran");
+    ASSERT_TRUE(BrowserTesting::ShowPage(view, page("second"), "second"));
+    EXPECT_EQ(BrowserTesting::Evaluate(view, "document.title"), "ran");
 }
 
 } // namespace
