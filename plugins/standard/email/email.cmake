@@ -4,6 +4,7 @@ target_sources(korvel_standard PRIVATE
     ${CMAKE_CURRENT_LIST_DIR}/email_blob.cpp
     ${CMAKE_CURRENT_LIST_DIR}/email_document.cpp
     ${CMAKE_CURRENT_LIST_DIR}/email_html_unpack.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/email_navigation_rules.cpp
     ${CMAKE_CURRENT_LIST_DIR}/outlook_conversion.cpp
 )
 target_include_directories(korvel_standard PUBLIC ${CMAKE_CURRENT_LIST_DIR})
