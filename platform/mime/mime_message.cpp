@@ -285,6 +285,37 @@ std::string CMimeMessage::HtmlBodyCharset() const
     return charset ? charset : "";
 }
 
+std::string CMimeMessage::HtmlBody() const
+{
+    GMimeObject* html = mImpl->FirstText("html");
+    return html ? PartContent(GMIME_PART(html), true) : std::string();
+}
+
+std::vector<CMimeMessage::RelatedPart> CMimeMessage::RelatedParts() const
+{
+    std::vector<RelatedPart> parts;
+    GMimeObject* html = mImpl->FirstText("html");
+    for (const Leaf& leaf : mImpl->Leaves())
+    {
+        if (leaf.mObject == html || !GMIME_IS_PART(leaf.mObject))
+            continue;
+        const char* id = g_mime_object_get_content_id(leaf.mObject);
+        const char* location = g_mime_object_get_header(leaf.mObject, "Content-Location");
+        if ((!id || !*id) && (!location || !*location))
+            continue;
+        RelatedPart part;
+        part.mContentId = id ? id : "";
+        if (location)
+            part.mContentLocation = Owned(g_strstrip(g_strdup(location)));
+        if (GMimeContentType* type = g_mime_object_get_content_type(leaf.mObject))
+            part.mContentType =
+                Owned(g_ascii_strdown(Owned(g_mime_content_type_get_mime_type(type)).c_str(), -1));
+        part.mBytes = PartContent(GMIME_PART(leaf.mObject), false);
+        parts.push_back(std::move(part));
+    }
+    return parts;
+}
+
 std::vector<CMimeMessage::Attachment> CMimeMessage::Attachments() const
 {
     std::vector<Attachment> attachments;

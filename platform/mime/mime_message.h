@@ -56,6 +56,20 @@ public:
     bool HasHtmlBody() const;
     // The charset parameter of the HTML body; empty without one.
     std::string HtmlBodyCharset() const;
+    // The HTML body in UTF-8; empty without one.
+    std::string HtmlBody() const;
+
+    // A part that the HTML body can refer to: it has a Content-ID (without its angle brackets) or a
+    // Content-Location, as the message gives them. Its bytes are decoded.
+    struct RelatedPart
+    {
+        std::string mContentId;
+        std::string mContentLocation;
+        std::string mContentType; // "type/subtype" in lower case
+        std::string mBytes;
+    };
+    // Every such part other than the HTML body, in message order.
+    std::vector<RelatedPart> RelatedParts() const;
 
     struct Attachment
     {

@@ -3,7 +3,10 @@
 target_sources(korvel_standard PRIVATE
     ${CMAKE_CURRENT_LIST_DIR}/email_blob.cpp
     ${CMAKE_CURRENT_LIST_DIR}/email_document.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/email_html_unpack.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/email_navigation_rules.cpp
     ${CMAKE_CURRENT_LIST_DIR}/outlook_conversion.cpp
 )
 target_include_directories(korvel_standard PUBLIC ${CMAKE_CURRENT_LIST_DIR})
 target_link_libraries(korvel_standard PUBLIC kv_mime)
+target_link_libraries(korvel_standard PUBLIC kv_htmldom)
