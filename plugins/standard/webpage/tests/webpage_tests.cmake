@@ -12,3 +12,7 @@ korvel_add_test(NAME test_webpage_loading LABEL gui
 if(TARGET test_webpage_loading)
     target_include_directories(test_webpage_loading PRIVATE ${CMAKE_SOURCE_DIR}/platform/http/tests)
 endif()
+# The stored form of web pages: the header, byte for byte.
+korvel_add_test(NAME test_web_blob LABEL unit
+    SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_web_blob.cpp
+    LIBS korvel_standard)
