@@ -16,3 +16,10 @@ endif()
 korvel_add_test(NAME test_web_blob LABEL unit
     SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_web_blob.cpp
     LIBS korvel_standard)
+# The archive of a stored page unpacked into a folder: names, the guard and the cap.
+korvel_add_test(NAME test_web_archive LABEL unit
+    SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_web_archive.cpp
+    LIBS korvel_standard kv_test_support)
+if(TARGET test_web_archive)
+    target_include_directories(test_web_archive PRIVATE ${CMAKE_SOURCE_DIR}/platform/textfilter/tests)
+endif()
