@@ -7,7 +7,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "export_names.h"
 #include "zip_memory.h"
 
 namespace Korvel
@@ -128,13 +127,6 @@ Copy CopyEntry(unzFile zip, const Entry& entry, const std::string& path)
 }
 
 } // namespace
-
-std::wstring PageFileTitle(const std::wstring& itemTitle)
-{
-    std::wstring title = itemTitle.substr(0, kPageTitleCharacters);
-    ForbiddenToUnderscores(title);
-    return title;
-}
 
 bool IsSafeEntryName(const std::string& name)
 {

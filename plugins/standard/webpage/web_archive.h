@@ -21,12 +21,6 @@ namespace Korvel
 // More than any saved page needs; far less than a disk.
 constexpr uint64_t kMaxUnpackedPageBytes = uint64_t(1) << 30;
 constexpr size_t kMaxPageEntries = 100000;
-constexpr size_t kPageTitleCharacters = 35;
-
-// The item's title as the name of the page file: its first 35 characters, with the characters that
-// are forbidden in file names turned into underscores.
-std::wstring PageFileTitle(const std::wstring& itemTitle);
-
 // True for a relative name of a file: no leading "/", no empty, "." or ".." step, no trailing "/".
 bool IsSafeEntryName(const std::string& name);
 

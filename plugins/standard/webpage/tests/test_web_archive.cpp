@@ -7,6 +7,7 @@
 
 #include <sys/stat.h>
 
+#include "page_loading.h"
 #include "temp_dir.h"
 #include "web_archive.h"
 #include "zip_fixture.h"
