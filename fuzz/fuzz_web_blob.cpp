@@ -34,13 +34,21 @@ int RemoveOne(const char* path, const struct stat*, int, struct FTW*)
     return ::remove(path);
 }
 
+// A private folder per process, kept in a plain array so that it outlives every destructor.
+char gFolder[] = "/tmp/fuzz_web_blob.XXXXXX";
+
+void RemoveFolder()
+{
+    ::rmdir(gFolder);
+}
+
 const std::string& Folder()
 {
-    static const std::string folder = [] {
-        char pattern[] = "/tmp/fuzz_web_blob.XXXXXX";
-        Check(::mkdtemp(pattern) != nullptr);
-        std::atexit([] { ::rmdir(Folder().c_str()); });
-        return std::string(pattern);
+    static const std::string folder = []
+    {
+        Check(::mkdtemp(gFolder) != nullptr);
+        std::atexit(RemoveFolder);
+        return std::string(gFolder);
     }();
     return folder;
 }
@@ -69,8 +77,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     // The archive starts at 410; shorter inputs are read whole, so the reader meets them too.
     const size_t start = size > SIZE_HTML_HEADER ? SIZE_HTML_HEADER : 0;
     const std::string& folder = Folder();
-    const WebArchiveExport result = ExportWebArchive(reinterpret_cast<const char*>(data) + start, size - start,
-                                                     folder, "page", nullptr, kFuzzCap);
+    const WebArchiveExport result = ExportWebArchive(reinterpret_cast<const char*>(data) + start,
+                                                     size - start, folder, "page", nullptr, kFuzzCap);
     uint64_t total = 0;
     for (const std::string& name : result.mFiles)
     {
