@@ -23,3 +23,11 @@ korvel_add_test(NAME test_web_archive LABEL unit
 if(TARGET test_web_archive)
     target_include_directories(test_web_archive PRIVATE ${CMAKE_SOURCE_DIR}/platform/textfilter/tests)
 endif()
+# The web-page document on real temporary databases.
+korvel_add_test(NAME test_html_document LABEL unit
+    SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_html_document.cpp
+    LIBS korvel_standard storix)
+if(TARGET test_html_document)
+    target_include_directories(test_html_document PRIVATE ${CMAKE_SOURCE_DIR}/platform/textfilter/tests
+        ${CMAKE_SOURCE_DIR}/plugins/standard/tests)
+endif()
