@@ -16,8 +16,10 @@
 #include "i_application.h"
 #include "i_db_backend.h"
 #include "i_init_structs.h"
+#include "i_settings.h"
 #include "logger.h"
 #include "page_loading.h"
+#include "standard_types.h"
 #include "utf.h"
 #include "web_archive.h"
 #include "web_blob.h"
@@ -29,6 +31,7 @@ namespace
 {
 
 constexpr int32_t READ_PROPERTIES = 0x2;
+constexpr int32_t READ_FULLTEXT = 0x80;
 constexpr int32_t READ_ITEMID = 0x100;
 constexpr int32_t WRITE_KEYTEXT = 0x1;
 constexpr int32_t WRITE_BLOB = 0x10;
@@ -228,6 +231,75 @@ Result CHtmlDocument::Export(const wxString& folder)
     if (IsError(unpacked.mResult))
         return unpacked.mResult;
     KV_LOG(LOG_DETAIL) << "Export OK";
+    return Result(RESULT_OK);
+}
+
+Result CHtmlDocument::Reindex()
+{
+    KV_ENTRY("Korvel::CHtmlDocument::Reindex");
+    if (!mDb)
+        return Result(ERR_POINTER);
+    // A fresh private folder, removed with everything in it: the page is not left in the clear.
+    std::string pattern = SystemTempFolder() + "/korvel_reindexXXXXXX";
+    if (!::mkdtemp(pattern.data()))
+        return Result(ERR_FILE_WRITE);
+    struct FolderRemover
+    {
+        std::string path;
+        ~FolderRemover() { ::nftw(path.c_str(), RemoveOne, 16, FTW_DEPTH | FTW_PHYS); }
+    } remover{pattern};
+    const wxString folder = wxString::FromUTF8(pattern);
+    Result result = Export(folder);
+    if (IsError(result))
+    {
+        KV_LOG(LOG_WARNING) << "Export failed";
+        return result;
+    }
+    wxString page = folder + "/" + mIndexFile;
+    CAutoDeletePtr<IItem> item(mDb->CreateItemObject());
+    if (!item)
+        return Result(ERR_OUT_OF_MEMORY);
+    mDb->ReadItem(mItemId, *item, READ_FULLTEXT);
+    const long timeout =
+        mSettings ? mSettings->ReadLong(std::wstring(L"Plugins/") + kTypeHtml + L"/DownloadTimeoutHTML", 15)
+                  : 15;
+    HtmlDocumentRef document;
+    int loaded = kLoadFailed;
+    try
+    {
+        loaded =
+            CreateIHtmlDocument2(page, document, static_cast<unsigned>(timeout > 0 ? timeout : 0), mProgress);
+    }
+    catch (...)
+    {
+        loaded = kLoadFailed;
+    }
+    if (loaded >= kLoadFailed || !document)
+    {
+        KV_LOG(LOG_WARNING) << "Could not create MSHTML document";
+        return Result(static_cast<Results>(loaded >= kLoadFailed ? loaded : kLoadFailed));
+    }
+    Report(wxGetTranslation("Extracting text..."), 100);
+    wxString text;
+    try
+    {
+        ExtractFulltext(text, document);
+    }
+    catch (...)
+    {
+        KV_LOG(LOG_WARNING) << "Text extraction failed";
+        return Result(ERR_INTERNAL);
+    }
+    if (!text.empty())
+    {
+        mFulltext = text;
+        KV_LOG(LOG_ENTRY) << "Reindex: updating";
+        SaveHeaderAndFulltext();
+    }
+    else if (!item->FullText_().empty())
+        KV_LOG(LOG_ENTRY) << "Reindex: preserved old fulltext, new is absent";
+    else
+        KV_LOG(LOG_ENTRY) << "Reindex: Fulltext remains empty";
     return Result(RESULT_OK);
 }
 

@@ -35,6 +35,8 @@ public:
     Result Import(const wxString& path) override { return Result(ERR_NOT_IMPLEMENTED); }
     // Unpacks the stored page into the existing folder; the page file is named after the item.
     Result Export(const wxString& folder) override;
+    // Rebuilds the item's full text from the stored page; an empty text keeps the stored one.
+    Result Reindex() override;
     void SetProgressSubscriber(IProgressSubscriber* subscriber) override { mProgress = subscriber; }
 
     Result LoadHeader();

@@ -172,6 +172,25 @@ TEST_F(HtmlDocuments, EmptyShortAndForeignBlobs)
     EXPECT_TRUE(FolderEntries(document->mTempDir.ToStdString()).empty());
 }
 
+TEST_F(HtmlDocuments, ReindexRebuildsTheTextAndKeepsItWhenThePageHasNone)
+{
+    const uint32_t itemId = AddItem(L"page", kTypeHtml);
+    auto document = Document(itemId);
+    ASSERT_FALSE(IsError(document->Load()));
+    document->mTitle = L"t";
+    ASSERT_FALSE(IsError(document->StorePage(MakeZip({{"index.html", "<p>hello world</p>"}}))));
+    document = Document(itemId);
+    ASSERT_FALSE(IsError(document->Load()));
+    ASSERT_FALSE(IsError(document->Reindex()));
+    EXPECT_NE(std::wstring::npos, Read(itemId).FullText_().find(L"hello world"));
+
+    WriteBlob(itemId, Header(1, L"t", L"") + MakeZip({{"index.html", "<p></p>"}}));
+    document = Document(itemId);
+    ASSERT_FALSE(IsError(document->Load()));
+    ASSERT_FALSE(IsError(document->Reindex()));
+    EXPECT_NE(std::wstring::npos, Read(itemId).FullText_().find(L"hello world"));
+}
+
 TEST_F(HtmlDocuments, SupportsFilenameByExtensionButNotFolders)
 {
     EXPECT_EQ(224, CHtmlDocument::SupportsFilename("Page.HTM"));
