@@ -13,6 +13,7 @@
 #include "block_tags.h"
 #include "text_filter.h"
 #include "utf.h"
+#include "zip_memory.h"
 
 namespace Korvel::TextFilter
 {
@@ -164,68 +165,10 @@ bool ParseOfficeXml(const std::string& bytes, ChunkWriter& writer)
     return true;
 }
 
-// The minizip file functions over a buffer in memory.
-struct MemoryFile
-{
-    const char* data;
-    size_t size;
-    size_t at;
-};
-
-voidpf ZCALLBACK MemoryOpen(voidpf opaque, const void*, int mode)
-{
-    if (mode & ZLIB_FILEFUNC_MODE_WRITE)
-        return nullptr;
-    static_cast<MemoryFile*>(opaque)->at = 0;
-    return opaque;
-}
-uLong ZCALLBACK MemoryRead(voidpf, voidpf stream, void* buffer, uLong size)
-{
-    auto* file = static_cast<MemoryFile*>(stream);
-    const size_t count = std::min<size_t>(size, file->size - file->at);
-    std::memcpy(buffer, file->data + file->at, count);
-    file->at += count;
-    return static_cast<uLong>(count);
-}
-uLong ZCALLBACK MemoryWrite(voidpf, voidpf, const void*, uLong)
-{
-    return 0;
-}
-ZPOS64_T ZCALLBACK MemoryTell(voidpf, voidpf stream)
-{
-    return static_cast<MemoryFile*>(stream)->at;
-}
-long ZCALLBACK MemorySeek(voidpf, voidpf stream, ZPOS64_T offset, int origin)
-{
-    auto* file = static_cast<MemoryFile*>(stream);
-    ZPOS64_T base = 0;
-    if (origin == ZLIB_FILEFUNC_SEEK_CUR)
-        base = file->at;
-    else if (origin == ZLIB_FILEFUNC_SEEK_END)
-        base = file->size;
-    if (offset > file->size - base)
-        return -1;
-    file->at = static_cast<size_t>(base + offset);
-    return 0;
-}
-int ZCALLBACK MemoryClose(voidpf, voidpf)
-{
-    return 0;
-}
-int ZCALLBACK MemoryError(voidpf, voidpf)
-{
-    return 0;
-}
-
 class ZipReader
 {
 public:
-    ZipReader(const char* bytes, size_t size) : mFile{bytes, size, 0}
-    {
-        zlib_filefunc64_def functions{MemoryOpen, MemoryRead,  MemoryWrite, MemoryTell,
-                                      MemorySeek, MemoryClose, MemoryError, &mFile};
-        mZip = unzOpen2_64("memory", &functions);
-    }
+    ZipReader(const char* bytes, size_t size) : mFile{bytes, size, 0} { mZip = OpenZipInMemory(mFile); }
     ~ZipReader()
     {
         if (mZip)
@@ -268,7 +211,7 @@ public:
     }
 
 private:
-    MemoryFile mFile;
+    ZipMemoryFile mFile;
     unzFile mZip = nullptr;
 };
 

@@ -40,7 +40,8 @@ constexpr KindOfExtension kKinds[] = {
     {L"ott", FilterKind::OpenDocument},   {L"docx", FilterKind::OfficeOpenXml},
     {L"docm", FilterKind::OfficeOpenXml}, {L"xlsx", FilterKind::OfficeOpenXml},
     {L"xlsm", FilterKind::OfficeOpenXml}, {L"pptx", FilterKind::OfficeOpenXml},
-    {L"pptm", FilterKind::OfficeOpenXml},
+    {L"pptm", FilterKind::OfficeOpenXml}, {L"mht", FilterKind::WebArchive},
+    {L"mhtml", FilterKind::WebArchive},
 };
 
 struct FileCloser
@@ -132,6 +133,8 @@ FilterResult ExtractFile(const std::wstring& path, const ChunkSink& sink)
         return ExtractOpenDocument(bytes.data(), bytes.size(), sink);
     case FilterKind::OfficeOpenXml:
         return ExtractOfficeOpenXml(bytes.data(), bytes.size(), sink);
+    case FilterKind::WebArchive:
+        return ExtractWebArchive(bytes.data(), bytes.size(), sink);
     default:
         return FILTER_NONE;
     }

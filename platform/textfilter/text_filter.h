@@ -1,7 +1,7 @@
 // The text of files by their kind, for the full-text index: a filter is chosen by the file's lower-cased
 // extension and hands the text over in chunks of at most kChunkUnits characters. Plain text, RTF, HTML,
-// OpenDocument and Office Open XML are read here; other kinds (PDF, the binary office formats) have no
-// filter in this library and are the business of the outside helper.
+// web archives (MIME), OpenDocument and Office Open XML are read here; other kinds (PDF, the binary office
+// formats) have no filter in this library and are the business of the outside helper.
 //
 // Every filter reads bytes that anybody may have written: it never recurses by the input's nesting, never
 // expands entities or fetches anything from the network, and bounds what it inflates from a container.
@@ -38,6 +38,7 @@ enum class FilterKind
     Html,
     OpenDocument,
     OfficeOpenXml,
+    WebArchive, // a page saved as one MIME message (".mht")
 };
 
 // The filter for a path by its extension (compared lower-cased).
@@ -53,6 +54,7 @@ FilterResult ExtractRtf(const char* bytes, size_t size, const ChunkSink& sink);
 FilterResult ExtractHtml(const char* bytes, size_t size, const ChunkSink& sink);
 FilterResult ExtractOpenDocument(const char* bytes, size_t size, const ChunkSink& sink);
 FilterResult ExtractOfficeOpenXml(const char* bytes, size_t size, const ChunkSink& sink);
+FilterResult ExtractWebArchive(const char* bytes, size_t size, const ChunkSink& sink);
 
 // Decodes plain-text bytes piece by piece: a byte-order mark at the start selects UTF-32, UTF-16 (either
 // order) or UTF-8; without one the bytes are UTF-8, and every byte that is not part of a valid UTF-8

@@ -123,6 +123,14 @@ std::vector<FilterCase> Cases()
                    "<!DOCTYPE d [<!ENTITY e SYSTEM \"file:///etc/passwd\">]><d><p>&e;x</p></d>"}}),
          FILTER_OK, L"x\n"},
         {"NotAZip", "a.docx", "PK but not really", FILTER_INIT_FAILED, L""},
+        // A saved web archive: the page's HTML part decoded from its transfer encoding and charset.
+        {"WebArchive", "page.MHT",
+         "MIME-Version: 1.0\r\nContent-Type: multipart/related; boundary=\"b\"; type=\"text/html\"\r\n\r\n"
+         "--b\r\nContent-Type: text/html; charset=\"iso-8859-1\"\r\nContent-Transfer-Encoding: "
+         "quoted-printable\r\n\r\n<html><body><p>Caf=E9 ol=\r\ne</p></body></html>\r\n"
+         "--b\r\nContent-Type: image/png\r\nContent-Transfer-Encoding: base64\r\n"
+         "Content-Location: http://example.org/x.png\r\n\r\niVBORw0KGgo=\r\n--b--\r\n",
+         FILTER_OK, L"Caf\u00E9 ole\n"},
         {"NoFilterForPdf", "a.pdf", "%PDF-1.4", FILTER_NONE, L""},
         {"NoExtension", "README", "words", FILTER_NONE, L""},
     };

@@ -17,6 +17,7 @@
 #include <wx/intl.h>
 
 #include "block_tags.h"
+#include "export_names.h"
 #include "http_get.h"
 #include "i_plugin_object.h"
 #include "logger.h"
@@ -470,6 +471,13 @@ int HashString(const wxString& text)
 bool IsBlockLevelTag(const wxString& tagName)
 {
     return HtmlDom::IsBlockTagName(Utf8(tagName));
+}
+
+std::wstring PageFileTitle(const std::wstring& itemTitle)
+{
+    std::wstring title = itemTitle.substr(0, 35);
+    ForbiddenToUnderscores(title);
+    return title;
 }
 
 } // namespace Korvel

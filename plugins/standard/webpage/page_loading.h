@@ -68,4 +68,8 @@ int HashString(const wxString& text);
 // True for a block-level tag name (trimmed, lower case).
 bool IsBlockLevelTag(const wxString& tagName);
 
+// The item's title as the name of an exported page file: its first 35 characters, with the
+// characters that are forbidden in file names turned into underscores.
+std::wstring PageFileTitle(const std::wstring& itemTitle);
+
 } // namespace Korvel

@@ -6,3 +6,5 @@ target_sources(korvel_standard PRIVATE
 )
 target_include_directories(korvel_standard PUBLIC ${CMAKE_CURRENT_LIST_DIR})
 target_link_libraries(korvel_standard PUBLIC kv_htmldom kv_http)
+target_sources(korvel_standard PRIVATE ${CMAKE_CURRENT_LIST_DIR}/web_blob.cpp ${CMAKE_CURRENT_LIST_DIR}/web_archive.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/html_document.cpp)

@@ -12,3 +12,22 @@ korvel_add_test(NAME test_webpage_loading LABEL gui
 if(TARGET test_webpage_loading)
     target_include_directories(test_webpage_loading PRIVATE ${CMAKE_SOURCE_DIR}/platform/http/tests)
 endif()
+# The stored form of web pages: the header, byte for byte.
+korvel_add_test(NAME test_web_blob LABEL unit
+    SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_web_blob.cpp
+    LIBS korvel_standard)
+# The archive of a stored page unpacked into a folder: names, the guard and the cap.
+korvel_add_test(NAME test_web_archive LABEL unit
+    SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_web_archive.cpp
+    LIBS korvel_standard kv_test_support)
+if(TARGET test_web_archive)
+    target_include_directories(test_web_archive PRIVATE ${CMAKE_SOURCE_DIR}/platform/textfilter/tests)
+endif()
+# The web-page document on real temporary databases.
+korvel_add_test(NAME test_html_document LABEL unit
+    SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_html_document.cpp
+    LIBS korvel_standard storix)
+if(TARGET test_html_document)
+    target_include_directories(test_html_document PRIVATE ${CMAKE_SOURCE_DIR}/platform/textfilter/tests
+        ${CMAKE_SOURCE_DIR}/plugins/standard/tests)
+endif()

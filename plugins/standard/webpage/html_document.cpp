@@ -1,0 +1,400 @@
+#include "html_document.h"
+
+#include <cstdlib>
+#include <memory>
+
+#include <ftw.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <wx/app.h>
+#include <wx/filename.h>
+#include <wx/intl.h>
+#include <wx/utils.h>
+
+#include "auto_delete_ptr.h"
+#include "i_application.h"
+#include "i_db_backend.h"
+#include "i_init_structs.h"
+#include "i_settings.h"
+#include "logger.h"
+#include "page_loading.h"
+#include "standard_types.h"
+#include "utf.h"
+#include "web_archive.h"
+#include "web_blob.h"
+
+namespace Korvel
+{
+
+namespace
+{
+
+constexpr int32_t READ_PROPERTIES = 0x2;
+constexpr int32_t READ_FULLTEXT = 0x80;
+constexpr int32_t READ_ITEMID = 0x100;
+constexpr int32_t WRITE_KEYTEXT = 0x1;
+constexpr int32_t WRITE_BLOB = 0x10;
+constexpr int32_t WRITE_FULLTEXT = 0x20;
+// The back end keeps titles of at most this many UTF-16 units.
+constexpr size_t kTitleUnitsLimit = 256;
+
+std::string SystemTempFolder()
+{
+    const char* tmp = std::getenv("TMPDIR");
+    struct stat st;
+    if (tmp && *tmp == '/' && ::stat(tmp, &st) == 0 && S_ISDIR(st.st_mode))
+        return tmp;
+    return "/tmp";
+}
+
+int RemoveOne(const char* path, const struct stat*, int, struct FTW*)
+{
+    return ::remove(path);
+}
+
+std::string Native(const wxString& path)
+{
+    return WideToUtf8(path.ToStdWstring());
+}
+
+} // namespace
+
+CHtmlDocument::CHtmlDocument(IDocumentInitStruct* init)
+{
+    IApplication* application = init ? init->GetApplication() : nullptr;
+    mDb = application ? application->GetDbBackend() : nullptr;
+    mSettings = application ? application->GetSettings() : nullptr;
+    mItemId = init ? init->GetItemId() : 0;
+}
+
+CHtmlDocument::~CHtmlDocument()
+{
+    if (!mTempDir.empty())
+        ::nftw(Native(mTempDir).c_str(), RemoveOne, 16, FTW_DEPTH | FTW_PHYS);
+}
+
+void CHtmlDocument::Report(const wxString& text, int percent)
+{
+    if (mProgress)
+        mProgress->OnProgress(text, percent);
+}
+
+Result CHtmlDocument::OpenIncrementalBlob(bool write, IIncrementalBlob& blob)
+{
+    CAutoDeletePtr<IItem> item(mDb->CreateItemObject());
+    if (!item)
+        return Result(ERR_OUT_OF_MEMORY);
+    const Result read = mDb->ReadItem(mItemId, *item, READ_ITEMID);
+    if (IsError(read))
+        return read;
+    return mDb->OpenIncrementalBlob(item->ItemId_(), write, blob);
+}
+
+Result CHtmlDocument::Load()
+{
+    KV_ENTRY("Korvel::CHtmlDocument::Load");
+    const Result header = LoadHeader();
+    if (IsError(header) || mIsNew)
+        return header;
+    return LoadStream();
+}
+
+Result CHtmlDocument::LoadHeader()
+{
+    KV_ENTRY("Korvel::CHtmlDocument::LoadHeader");
+    if (!mDb)
+        return Result(ERR_POINTER);
+    CAutoDeletePtr<IIncrementalBlob> blob(mDb->CreateIncrementalBlob());
+    if (!blob)
+        return Result(ERR_OUT_OF_MEMORY);
+    if (IsError(OpenIncrementalBlob(false, *blob)))
+    {
+        KV_LOG(LOG_DETAIL) << "This item is new";
+        CAutoDeletePtr<IItem> item(mDb->CreateItemObject());
+        if (!item)
+            return Result(ERR_OUT_OF_MEMORY);
+        const Result read = mDb->ReadItem(mItemId, *item, READ_PROPERTIES);
+        if (IsError(read))
+            return read;
+        if (item->KeyText_() == L"-")
+            mTitleFromDocument = true;
+        mIsNew = true;
+        return Result(RESULT_OK);
+    }
+    KV_LOG(LOG_DETAIL) << "This item is NOT new";
+    if (blob->GetBlobSize() == 0)
+    {
+        KV_LOG(LOG_DETAIL) << "This item is empty";
+        mIsNew = true;
+        return Result(RESULT_OK);
+    }
+    unsigned char bytes[SIZE_HTML_HEADER];
+    const Result read = blob->Read(bytes, SIZE_HTML_HEADER, 0);
+    if (IsError(read))
+        return read;
+    HtmlHeader header;
+    const HtmlHeaderRead decoded = DecodeHtmlHeader(bytes, sizeof bytes, header);
+    if (decoded == HtmlHeaderRead::OtherVersion)
+    {
+        KV_LOG(LOG_UNEXPECTED) << "Version mismatch (read " << header.mVersion << ")";
+        return Result(ERR_ITEM_VERSION);
+    }
+    if (decoded == HtmlHeaderRead::Damaged)
+    {
+        KV_LOG(LOG_UNEXPECTED) << "Damaged web-page header";
+        return Result(ERR_ITEM_VERSION);
+    }
+    mTitle = header.mTitle;
+    mOriginalUrl = header.mOriginalUrl;
+    mIsNew = false;
+    KV_LOG(LOG_DETAIL) << "LoadHeader OK";
+    return Result(RESULT_OK);
+}
+
+Result CHtmlDocument::LoadStream()
+{
+    KV_ENTRY("Korvel::CHtmlDocument::LoadStream");
+    Report(wxGetTranslation("Loading HTML..."), 0);
+    // Only where there is a window to show it on.
+    std::unique_ptr<wxBusyCursor> busy;
+    if (wxTheApp && wxTheApp->GetTopWindow())
+        busy = std::make_unique<wxBusyCursor>();
+    // A fresh folder of this document's own (0700): two views never share one, and no other user
+    // reads the decrypted page or plants files in it.
+    std::string pattern = SystemTempFolder() + "/kvdXXXXXX";
+    if (!::mkdtemp(pattern.data()))
+    {
+        KV_LOG(LOG_UNEXPECTED) << "Temp path could not be created";
+        return Result(ERR_FILE_WRITE);
+    }
+    const wxString folder = wxString::FromUTF8(pattern);
+    KV_LOG(LOG_DETAIL) << "Temp path: " << folder.ToStdWstring();
+    if (!mTempDir.empty())
+        ::nftw(Native(mTempDir).c_str(), RemoveOne, 16, FTW_DEPTH | FTW_PHYS);
+    mTempDir = folder;
+    KV_LOG(LOG_DETAIL) << "Exporting to temp dir: " << folder.ToStdWstring();
+    return Export(mTempDir);
+}
+
+Result CHtmlDocument::Export(const wxString& folder)
+{
+    KV_ENTRY("Korvel::CHtmlDocument::Export");
+    if (!mDb)
+        return Result(ERR_POINTER);
+    if (!wxFileName::DirExists(folder))
+    {
+        KV_LOG(LOG_UNEXPECTED) << "Arg path " << folder.ToStdWstring() << "does not exist";
+        return Result(ERR_ARGUMENT);
+    }
+    CAutoDeletePtr<IItem> item(mDb->CreateItemObject());
+    if (!item)
+        return Result(ERR_OUT_OF_MEMORY);
+    Result result = mDb->ReadItem(mItemId, *item, READ_PROPERTIES);
+    if (IsError(result))
+        return result;
+    const std::wstring fileTitle = PageFileTitle(item->KeyText_());
+    CAutoDeletePtr<IIncrementalBlob> blob(mDb->CreateIncrementalBlob());
+    if (!blob)
+        return Result(ERR_OUT_OF_MEMORY);
+    result = OpenIncrementalBlob(false, *blob);
+    if (IsError(result))
+        return result;
+    const int size = blob->GetBlobSize();
+    KV_LOG(LOG_DETAIL) << "blobsize=" << size;
+    // A blob shorter than its header holds no archive.
+    if (size < static_cast<int>(SIZE_HTML_HEADER))
+        return Result(ERR_ITEM_VERSION);
+    std::string archive(static_cast<size_t>(size) - SIZE_HTML_HEADER, '\0');
+    if (!archive.empty())
+    {
+        result = blob->Read(archive.data(), static_cast<int>(archive.size()), SIZE_HTML_HEADER);
+        if (IsError(result))
+            return result;
+    }
+    blob->Close();
+    const WebArchiveExport unpacked =
+        ExportWebArchive(archive.data(), archive.size(), Native(folder), WideToUtf8(fileTitle),
+                         [this](size_t entry, size_t total, int percent)
+                         {
+                             Report(wxString::Format(wxGetTranslation("Loading HTML object %d of %d..."),
+                                                     static_cast<int>(entry), static_cast<int>(total)),
+                                    percent);
+                         });
+    for (const std::string& skipped : unpacked.mSkipped)
+        KV_LOG(LOG_UNEXPECTED) << "Could not open file " << Utf8ToWide(skipped);
+    if (!unpacked.mFailedFolder.empty())
+        KV_LOG(LOG_UNEXPECTED) << "Output path " << Utf8ToWide(unpacked.mFailedFolder)
+                               << " could not be created";
+    if (!unpacked.mIndexFile.empty())
+        mIndexFile = wxString::FromUTF8(unpacked.mIndexFile);
+    if (IsError(unpacked.mResult))
+        return unpacked.mResult;
+    KV_LOG(LOG_DETAIL) << "Export OK";
+    return Result(RESULT_OK);
+}
+
+Result CHtmlDocument::Reindex()
+{
+    KV_ENTRY("Korvel::CHtmlDocument::Reindex");
+    if (!mDb)
+        return Result(ERR_POINTER);
+    // A fresh private folder, removed with everything in it: the page is not left in the clear.
+    std::string pattern = SystemTempFolder() + "/korvel_reindexXXXXXX";
+    if (!::mkdtemp(pattern.data()))
+        return Result(ERR_FILE_WRITE);
+    struct FolderRemover
+    {
+        std::string path;
+        ~FolderRemover() { ::nftw(path.c_str(), RemoveOne, 16, FTW_DEPTH | FTW_PHYS); }
+    } remover{pattern};
+    const wxString folder = wxString::FromUTF8(pattern);
+    Result result = Export(folder);
+    if (IsError(result))
+    {
+        KV_LOG(LOG_WARNING) << "Export failed";
+        return result;
+    }
+    wxString page = folder + "/" + mIndexFile;
+    CAutoDeletePtr<IItem> item(mDb->CreateItemObject());
+    if (!item)
+        return Result(ERR_OUT_OF_MEMORY);
+    mDb->ReadItem(mItemId, *item, READ_FULLTEXT);
+    const long timeout =
+        mSettings ? mSettings->ReadLong(std::wstring(L"Plugins/") + kTypeHtml + L"/DownloadTimeoutHTML", 15)
+                  : 15;
+    HtmlDocumentRef document;
+    int loaded = kLoadFailed;
+    try
+    {
+        loaded =
+            CreateIHtmlDocument2(page, document, static_cast<unsigned>(timeout > 0 ? timeout : 0), mProgress);
+    }
+    catch (...)
+    {
+        loaded = kLoadFailed;
+    }
+    if (loaded >= kLoadFailed || !document)
+    {
+        KV_LOG(LOG_WARNING) << "Could not create MSHTML document";
+        return Result(static_cast<Results>(loaded >= kLoadFailed ? loaded : kLoadFailed));
+    }
+    Report(wxGetTranslation("Extracting text..."), 100);
+    wxString text;
+    try
+    {
+        ExtractFulltext(text, document);
+    }
+    catch (...)
+    {
+        KV_LOG(LOG_WARNING) << "Text extraction failed";
+        return Result(ERR_INTERNAL);
+    }
+    if (!text.empty())
+    {
+        mFulltext = text;
+        KV_LOG(LOG_ENTRY) << "Reindex: updating";
+        SaveHeaderAndFulltext();
+    }
+    else if (!item->FullText_().empty())
+        KV_LOG(LOG_ENTRY) << "Reindex: preserved old fulltext, new is absent";
+    else
+        KV_LOG(LOG_ENTRY) << "Reindex: Fulltext remains empty";
+    return Result(RESULT_OK);
+}
+
+Result CHtmlDocument::SaveHeaderAndFulltext()
+{
+    KV_ENTRY("Korvel::CHtmlDocument::SaveHeaderAndFulltext");
+    const bool titleFromDocument = mTitleFromDocument;
+    mTitleFromDocument = false;
+    if (!mDb)
+        return Result(ERR_POINTER);
+    CAutoDeletePtr<IIncrementalBlob> blob(mDb->CreateIncrementalBlob());
+    if (!blob)
+        return Result(ERR_OUT_OF_MEMORY);
+    Result result = OpenIncrementalBlob(true, *blob);
+    if (IsError(result))
+        return result;
+    HtmlHeader header;
+    header.mVersion = static_cast<uint16_t>(mVersion);
+    header.mTitle = mTitle.ToStdWstring();
+    header.mOriginalUrl = mOriginalUrl.ToStdWstring();
+    bool cut = false;
+    const std::string bytes = EncodeHtmlHeader(header, &cut);
+    if (cut)
+        KV_LOG(LOG_MINOR) << "Title and address shortened to fit the header";
+    result = blob->Write(bytes.data(), static_cast<int>(bytes.size()), 0);
+    if (IsError(result))
+        return result;
+    blob->Close();
+
+    CAutoDeletePtr<IItem> item(mDb->CreateItemObject());
+    if (!item)
+        return Result(ERR_OUT_OF_MEMORY);
+    item->ItemId_() = mItemId;
+    item->FullText_() = mFulltext.ToStdWstring();
+    int32_t mask = 0;
+    if (!mFulltext.empty())
+    {
+        KV_LOG(LOG_DETAIL) << "Will write fulltext";
+        mask |= WRITE_FULLTEXT;
+        mFulltext.clear();
+    }
+    if (titleFromDocument)
+    {
+        KV_LOG(LOG_DETAIL) << "Will write keytext";
+        mask |= WRITE_KEYTEXT;
+        // The back end refuses longer titles; cut between characters.
+        item->KeyText_() = CutToUtf16Units(mTitle.ToStdWstring(), kTitleUnitsLimit);
+    }
+    if (mask == 0)
+        return Result(RESULT_OK);
+    uint32_t revision = 0;
+    return mDb->WriteItem(*item, mask, false, revision);
+}
+
+Result CHtmlDocument::SaveStream(const std::string& bytes)
+{
+    CAutoDeletePtr<IIncrementalBlob> blob(mDb->CreateIncrementalBlob());
+    if (!blob)
+        return Result(ERR_OUT_OF_MEMORY);
+    Result result = OpenIncrementalBlob(true, *blob);
+    if (IsError(result))
+        return result;
+    result = blob->Write(bytes.data(), static_cast<int>(bytes.size()), SIZE_HTML_HEADER);
+    blob->Close();
+    return result;
+}
+
+Result CHtmlDocument::StorePage(const std::string& archive)
+{
+    KV_ENTRY("Korvel::CHtmlDocument::StorePage");
+    if (!mDb)
+        return Result(ERR_POINTER);
+    if (archive.size() > static_cast<size_t>(INT32_MAX) - SIZE_HTML_HEADER)
+        return Result(ERR_STRING_TOO_LONG);
+    CAutoDeletePtr<IItem> item(mDb->CreateItemObject());
+    if (!item)
+        return Result(ERR_OUT_OF_MEMORY);
+    item->ItemId_() = mItemId;
+    item->Data_().SetZeroBlobSize(static_cast<int32_t>(SIZE_HTML_HEADER + archive.size()));
+    uint32_t revision = 0;
+    Result result = mDb->WriteItem(*item, WRITE_BLOB, false, revision);
+    if (IsError(result))
+        return result;
+    result = SaveHeaderAndFulltext();
+    if (IsError(result))
+        return result;
+    return SaveStream(archive);
+}
+
+uint8_t CHtmlDocument::SupportsFilename(const wxString& path)
+{
+    if (wxFileName::DirExists(path))
+        return 0;
+    const wxString extension = wxFileName(path).GetExt().Lower();
+    return extension == "html" || extension == "htm" || extension == "shtml" || extension == "mht" ? 224 : 0;
+}
+
+} // namespace Korvel

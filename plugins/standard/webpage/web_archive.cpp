@@ -1,0 +1,217 @@
+#include "web_archive.h"
+
+#include <cerrno>
+#include <memory>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "zip_memory.h"
+
+namespace Korvel
+{
+
+namespace
+{
+
+constexpr size_t kBlock = 65536;
+constexpr char kPagePrefix[] = "index.";
+
+struct ZipCloser
+{
+    void operator()(void* zip) const
+    {
+        if (zip)
+            unzClose(zip);
+    }
+};
+using ZipHandle = std::unique_ptr<void, ZipCloser>;
+
+bool IsFolder(const std::string& path)
+{
+    struct stat st;
+    return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+bool WriteAll(int fd, const char* data, size_t size)
+{
+    while (size > 0)
+    {
+        const ssize_t written = ::write(fd, data, size);
+        if (written < 0 && errno == EINTR)
+            continue;
+        if (written <= 0)
+            return false;
+        data += written;
+        size -= static_cast<size_t>(written);
+    }
+    return true;
+}
+
+struct Entry
+{
+    std::string name;
+    uint64_t size = 0;
+    unz64_file_pos position{};
+};
+
+// The entries of the central directory; false when there are more than the cap allows.
+bool ListEntries(unzFile zip, std::vector<Entry>& entries, uint64_t& stated)
+{
+    stated = 0;
+    for (int status = unzGoToFirstFile(zip); status == UNZ_OK; status = unzGoToNextFile(zip))
+    {
+        if (entries.size() >= kMaxPageEntries)
+            return false;
+        unz_file_info64 info;
+        if (unzGetCurrentFileInfo64(zip, &info, nullptr, 0, nullptr, 0, nullptr, 0) != UNZ_OK)
+            break;
+        Entry entry;
+        entry.name.resize(info.size_filename);
+        if (unzGetCurrentFileInfo64(zip, &info, entry.name.data(), entry.name.size(), nullptr, 0, nullptr,
+                                    0) != UNZ_OK ||
+            unzGetFilePos64(zip, &entry.position) != UNZ_OK)
+            break;
+        entry.size = info.uncompressed_size;
+        stated += entry.size;
+        entries.push_back(std::move(entry));
+    }
+    return true;
+}
+
+enum class Copy
+{
+    Ok,
+    CannotOpen, // the entry's file could not be created or the entry read: skipped
+    TooLarge,   // the entry inflates past its stated size
+};
+
+Copy CopyEntry(unzFile zip, const Entry& entry, const std::string& path)
+{
+    if (unzGoToFilePos64(zip, &entry.position) != UNZ_OK || unzOpenCurrentFile(zip) != UNZ_OK)
+        return Copy::CannotOpen;
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd < 0)
+    {
+        unzCloseCurrentFile(zip);
+        return Copy::CannotOpen;
+    }
+    std::unique_ptr<char[]> buffer(new char[kBlock]);
+    uint64_t written = 0;
+    Copy outcome = Copy::Ok;
+    int got;
+    while ((got = unzReadCurrentFile(zip, buffer.get(), kBlock)) > 0)
+    {
+        written += static_cast<uint64_t>(got);
+        if (written > entry.size)
+        {
+            outcome = Copy::TooLarge;
+            break;
+        }
+        if (!WriteAll(fd, buffer.get(), static_cast<size_t>(got)))
+        {
+            outcome = Copy::CannotOpen;
+            break;
+        }
+    }
+    if (got < 0)
+        outcome = Copy::CannotOpen;
+    // A damaged entry fails its CRC check here; a partial file must not pass for the object.
+    if (unzCloseCurrentFile(zip) != UNZ_OK && outcome == Copy::Ok)
+        outcome = Copy::CannotOpen;
+    ::close(fd);
+    if (outcome != Copy::Ok)
+        ::unlink(path.c_str());
+    return outcome;
+}
+
+} // namespace
+
+bool IsSafeEntryName(const std::string& name)
+{
+    if (name.empty() || name.front() == '/' || name.back() == '/')
+        return false;
+    size_t start = 0;
+    while (start <= name.size())
+    {
+        size_t end = name.find('/', start);
+        if (end == std::string::npos)
+            end = name.size();
+        const std::string step = name.substr(start, end - start);
+        if (step.empty() || step == "." || step == "..")
+            return false;
+        start = end + 1;
+    }
+    return true;
+}
+
+std::string ExportedEntryName(const std::string& entry, const std::string& fileTitle, bool& isPage)
+{
+    isPage =
+        entry.compare(0, sizeof kPagePrefix - 1, kPagePrefix) == 0 && entry.find('/') == std::string::npos;
+    if (!isPage)
+        return entry;
+    return fileTitle + entry.substr(sizeof kPagePrefix - 2);
+}
+
+WebArchiveExport ExportWebArchive(const char* data, size_t size, const std::string& folder,
+                                  const std::string& fileTitle, const ExportProgress& progress,
+                                  uint64_t maxBytes)
+{
+    WebArchiveExport result;
+    ZipMemoryFile file{data, size, 0};
+    ZipHandle zip(OpenZipInMemory(file));
+    if (!zip)
+        return result;
+    std::vector<Entry> entries;
+    uint64_t stated = 0;
+    if (!ListEntries(zip.get(), entries, stated) || stated > maxBytes)
+    {
+        result.mResult = Result(ERR_COMPRESSION);
+        return result;
+    }
+    const size_t total = entries.size();
+    for (size_t i = 0; i < total; ++i)
+    {
+        const Entry& entry = entries[i];
+        if (progress && i % 10 == 0)
+            progress(i + 1, total, static_cast<int>(i * 100 / total));
+        if (!IsSafeEntryName(entry.name))
+        {
+            result.mSkipped.push_back(entry.name);
+            continue;
+        }
+        const size_t slash = entry.name.rfind('/');
+        if (slash != std::string::npos)
+        {
+            // One level is made per entry; its parent must exist already.
+            const std::string sub = folder + "/" + entry.name.substr(0, slash);
+            if (!IsFolder(sub) && ::mkdir(sub.c_str(), 0700) != 0)
+            {
+                result.mFailedFolder = sub;
+                result.mResult = Result(ERR_FILE_WRITE);
+                return result;
+            }
+        }
+        bool isPage = false;
+        const std::string name = ExportedEntryName(entry.name, fileTitle, isPage);
+        const Copy copy = CopyEntry(zip.get(), entry, folder + "/" + name);
+        if (copy == Copy::TooLarge)
+        {
+            result.mResult = Result(ERR_COMPRESSION);
+            return result;
+        }
+        if (copy == Copy::CannotOpen)
+        {
+            result.mSkipped.push_back(entry.name);
+            continue;
+        }
+        result.mFiles.push_back(name);
+        if (isPage)
+            result.mIndexFile = name;
+    }
+    return result;
+}
+
+} // namespace Korvel
