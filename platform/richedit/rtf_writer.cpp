@@ -126,7 +126,7 @@ private:
             {
                 if (run.kind == RtfRun::Kind::Kept)
                     continue;
-                if (run.format.font.name.empty())
+                if (run.format.font == RtfFont())
                     mUsesDefaultFont = true;
                 else if (std::find(mFonts.begin(), mFonts.end(), run.format.font) == mFonts.end())
                     mFonts.push_back(run.format.font);
@@ -254,7 +254,9 @@ private:
         if (mHaveFormat && f == mFormat)
             return;
         out += "\\plain";
-        if (!f.font.name.empty())
+        // Only the default font itself goes without a font word: a nameless entry of another file's table
+        // carries a family or character set that must read back as it was.
+        if (!(f.font == RtfFont()))
             AppendNumber(out, "f", FontIndex(f.font));
         AppendNumber(out, "fs", f.size);
         if (f.bold)

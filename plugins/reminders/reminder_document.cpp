@@ -55,7 +55,11 @@ CDateTime GetDateTime(CBlobReader& in)
 {
     CDateTime t;
     t.mYear = static_cast<uint16_t>(in.Get(2));
-    t.mMonth = static_cast<wxDateTime::Month>(in.Get(1));
+    // A byte beyond the none month is no month at all; it must not even reach the enumeration.
+    const uint32_t month = in.Get(1);
+    if (month > wxDateTime::Inv_Month)
+        in.Fail();
+    t.mMonth = month > wxDateTime::Inv_Month ? wxDateTime::Inv_Month : static_cast<wxDateTime::Month>(month);
     t.mDay = static_cast<uint16_t>(in.Get(1));
     t.mHour = static_cast<uint16_t>(in.Get(1));
     t.mMinute = static_cast<uint16_t>(in.Get(1));

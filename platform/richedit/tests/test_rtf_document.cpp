@@ -99,6 +99,11 @@ std::vector<Samples::Sample> RoundTripFaults()
         // A last paragraph without \\par whose text is beyond ASCII: written as Unicode escapes, it lost its
         // format (here its centring) on the next reading.
         {"LastParagraphWrittenAsUnicodeEscapes", "{\\rtf1\\pard\\qc \\'e9}"},
+        // A font entry without a name but with a family: written without a font word, as the default
+        // font is, it read back as the default font.
+        {"NamelessFontWithAFamily",
+         "{\\rtf1\\ansi\\ansicpg1251\\deff0{\\fonttbl{\\f0\\fnil\\fcharsec;}{\\f2\\fnil\\fcharset238 Arial "
+         "CE;}}\\pard\\f0 \\'cf\\'f0\\'e8\\'e2\\'e5\\'f2 \\f1\\'a0 \\f2\\'e6\\par}"},
     };
 }
 

@@ -126,6 +126,7 @@ TEST(ReminderBlobTest, DamagedBlobsAreRefusedAndChangeNothing)
     };
     damaged.push_back(patched(13, 5));  // mode
     damaged.push_back(patched(16, 12)); // month of the date-time
+    damaged.push_back(patched(16, 234)); // a byte that is no month, not even the none value's
     damaged.push_back(patched(17, 31)); // 31 March is fine, so: day 0
     damaged.back()[17] = 0;
     damaged.push_back(patched(18, 24));  // hour
