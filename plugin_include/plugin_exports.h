@@ -39,6 +39,9 @@ enum DataTypeProperty
     DATATYPE_PROPERTY_ICON = 1,
     // bool: items may hold internal links, so their documents take part in RemapCrossLinks.
     DATATYPE_PROPERTY_HAS_CROSS_LINKS = 2,
+    // bool: the module can show and fill an item of the type, so a new one is worth offering. A module
+    // that does not answer leaves the type offered.
+    DATATYPE_PROPERTY_HAS_VIEW = 3,
 };
 
 // Property 0 of GetImporterProperty and of GetExporterProperty: wxImage, the 24-pixel icon.

@@ -224,15 +224,15 @@ PluginLists CKvMainFrame::ReadPluginLists()
         }
     };
     read(FLAVOR_DATATYPE, 1, lists.mDataTypes);
-    // A data type whose module makes no document for it could only make items that nothing can show or
-    // fill: it is not offered.
+    // A data type whose module makes no document for it, or cannot show its items, could only make items
+    // that nothing can show or fill: it is not offered.
     std::vector<PluginEntry> offered;
     for (const PluginEntry& type : lists.mDataTypes)
     {
-        if (DataTypeHasDocument(type.mTypeId))
+        if (DataTypeHasDocument(type.mTypeId) && DataTypeHasView(type.mTypeId))
             offered.push_back(type);
         else
-            KV_LOG(LOG_WARNING) << "No document for the data type " << type.mTypeId << ": not offered";
+            KV_LOG(LOG_WARNING) << "No document or view for the data type " << type.mTypeId << ": not offered";
     }
     lists.mDataTypes.swap(offered);
     read(FLAVOR_IMPORTER, 0, lists.mImporters);
@@ -650,6 +650,17 @@ bool DataTypeHasDocument(const wxString& typeId)
         return false;
     document->Delete();
     return true;
+}
+
+bool DataTypeHasView(const wxString& typeId)
+{
+    CPluginManager* manager = CPluginManager::Instance();
+    void* value = nullptr;
+    if (!manager->GetPluginProperty(typeId, FLAVOR_DATATYPE, DATATYPE_PROPERTY_HAS_VIEW, &value) || !value)
+        return true;
+    const bool hasView = *static_cast<bool*>(value);
+    manager->Delete(typeId, value);
+    return hasView;
 }
 
 bool DataTypeSupportsDash(const wxString& typeId)

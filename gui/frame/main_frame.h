@@ -372,6 +372,8 @@ private:
 
 // True when a module makes a document for the data type: only then can an item of it be made and filled.
 bool DataTypeHasDocument(const wxString& typeId);
+// False only when the type's module says it cannot show an item of the type.
+bool DataTypeHasView(const wxString& typeId);
 // True when a new item of the data type titled "-" takes its title from its document (the plug-in's
 // property 0); false when the plug-in does not answer.
 bool DataTypeSupportsDash(const wxString& typeId);

@@ -246,6 +246,15 @@ bool StandardDataTypeProperty(const wxString& typeId, int property, bool& flag, 
     case DATATYPE_PROPERTY_HAS_CROSS_LINKS:
         flag = typeId == kTypeRtf || typeId == kTypeReference;
         return true;
+    case DATATYPE_PROPERTY_HAS_VIEW:
+    {
+        // A reference is shown as its target, so it needs no view of its own.
+        const DataTypeClasses* type = FindDataType(typeId);
+        if (!type)
+            return false;
+        flag = type->mCreateRenderer != nullptr || typeId == kTypeReference;
+        return true;
+    }
     case DATATYPE_PROPERTY_ICON:
     {
         const DataTypeClasses* type = FindDataType(typeId);

@@ -395,7 +395,7 @@ TEST_F(NewItemsTest, OnlyDataTypesWithADocumentAreOffered)
     for (const auto& [info, library] : announced)
     {
         const bool offered = NewItemCommand(info.mTypeId.ToStdWstring()) >= FIRST_NEW_ITEM_ID;
-        EXPECT_EQ(offered, DataTypeHasDocument(info.mTypeId)) << info.mTypeId;
+        EXPECT_EQ(offered, DataTypeHasDocument(info.mTypeId) && DataTypeHasView(info.mTypeId)) << info.mTypeId;
     }
     const auto& types = mFrame->GetPluginLists().mDataTypes;
     for (size_t i = 0; i < types.size(); ++i)

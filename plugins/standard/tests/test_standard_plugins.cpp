@@ -94,12 +94,26 @@ TEST(StandardPlugins, OtherPropertiesAndUnknownIdsHandOutNothing)
     wxImage* image = nullptr;
     EXPECT_FALSE(StandardDataTypeProperty(L"folder|24A1B35E-B391-184F-12C3-FBB2A40B9B37",
                                           DATATYPE_PROPERTY_ICON, flag, image));
-    EXPECT_FALSE(StandardDataTypeProperty(kTypeFolder, 3, flag, image));
+    EXPECT_FALSE(StandardDataTypeProperty(kTypeFolder, 4, flag, image));
     EXPECT_FALSE(StandardDataTypeProperty(kTypeFolder, -1, flag, image));
     EXPECT_EQ(image, nullptr);
     EXPECT_EQ(StandardImporterIcon(kTypeImportFiles, 1), nullptr);
     EXPECT_EQ(StandardImporterIcon(kTypeExportFiles, 0), nullptr);
     EXPECT_EQ(StandardExporterIcon(kTypeImportFiles, 0), nullptr);
+}
+
+// Only a type whose items the module can show is worth a new item; a reference shows its target.
+TEST(StandardPlugins, TheTypesWithoutAViewSaySo)
+{
+    for (const auto& [type, hasView] : std::vector<std::pair<const wchar_t*, bool>>{
+             {kTypeFolder, true}, {kTypeRtf, true}, {kTypeReference, true}, {kTypeEmail, false}, {kTypeHtml, false}})
+    {
+        bool flag = !hasView;
+        wxImage* image = nullptr;
+        ASSERT_TRUE(StandardDataTypeProperty(type, DATATYPE_PROPERTY_HAS_VIEW, flag, image)) << type;
+        EXPECT_EQ(flag, hasView) << type;
+        EXPECT_EQ(image, nullptr);
+    }
 }
 
 TEST(StandardPlugins, ModuleBuildTimeIsTheCompilersDateAndTime)
