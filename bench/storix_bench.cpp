@@ -391,7 +391,7 @@ private:
     }
 
     // A copy of the back end's file whose index rows another program wrote (docids not the item ids):
-    // its first open for writing keys them once, and from then on reads cost what they cost on the
+    // its first open for writing indexes their item ids once, and from then on reads cost what they cost on the
     // back end's own file, which the raw column shows here.
     void WrittenElsewhere(Databases& db, size_t n, const std::string& base)
     {
@@ -410,7 +410,7 @@ private:
         const double openOwn =
             Seconds([&] { Ok(db.storix->OpenDatabase(Utf8ToWide(own), L""), "OpenDatabase"); });
         Report("first open, file written elsewhere", n, openElsewhere * 1e3, openOwn * 1e3, "ms",
-               "raw column: storix's own file; keys the index rows once");
+               "raw column: storix's own file; indexes the rows' item ids once");
 
         const size_t count = 1000;
         std::vector<size_t> picks;

@@ -310,7 +310,7 @@ Result CDbBackend::OpenFile(const std::wstring& thepath, const std::wstring& pas
         if (hasTables)
         {
             mItems->DetectFeatures();
-            // Index rows written by another program are keyed once, so that lookups need no scans.
+            // Index rows written by another program get an index on their item ids, so that lookups need no scans.
             mTokens->PrepareKeys(mReadOnly);
             if (!mReadOnly)
                 mItems->PrepareIndexes();

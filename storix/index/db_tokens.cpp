@@ -36,6 +36,22 @@ std::wstring PreparedTitle(const IItem& item)
     return prepared;
 }
 
+// The index on the item ids of a table's content rows, for files whose docids are not the item ids.
+std::wstring ItemIdIndex(const std::wstring& table)
+{
+    return table + L"ItemIdIndex";
+}
+
+// The docids of the content rows whose item id is one of ids, one step along the item id index per id.
+// Each id is looked for as a number and as its text: another program may have stored either, and a
+// comparison that converts one to the other could not use the index.
+std::wstring RowsOfIds(const std::wstring& table, const std::vector<std::wstring>& ids)
+{
+    std::wstring list;
+    for (const std::wstring& id : ids)
+        list += (list.empty() ? L"" : L", ") + id + L", CAST(" + id + L" AS TEXT)";
+    return L"(SELECT docid FROM " + table + L"_content WHERE c0ItemId IN (" + list + L"))";
+}
 bool TouchesIndex(int32_t writeMask)
 {
     return (writeMask & (CDbTokens::WRITE_KEYTEXT | CDbTokens::WRITE_FULLTEXT | CDbTokens::WRITE_TAGS)) != 0;
@@ -87,20 +103,20 @@ std::wstring CDbTokens::GenerateUpdateQuery(const std::wstring& fullText, const 
                                             const std::wstring& title, uint32_t itemId, int32_t writeMask)
 {
     KV_ENTRY("Korvel::CDbTokens::GenerateUpdateQuery");
-    return UpdateQuery(fullText, tags, title, itemId, writeMask, L"ItemId", L"ItemId");
+    const std::wstring byItemId = L"ItemId=" + std::to_wstring(itemId);
+    return UpdateQuery(fullText, tags, title, writeMask, byItemId, byItemId);
 }
 
 std::wstring CDbTokens::UpdateQuery(const std::wstring& fullText, const std::wstring& tags,
-                                    const std::wstring& title, uint32_t itemId, int32_t writeMask,
-                                    const std::wstring& fullTextKey, const std::wstring& stringsKey)
+                                    const std::wstring& title, int32_t writeMask, const std::wstring& fullTextRow,
+                                    const std::wstring& stringsRow)
 {
     KV_ENTRY("Korvel::CDbTokens::UpdateQuery");
     if (!TouchesIndex(writeMask))
         KV_RAISE(Result(ERR_WRITE_MASK));
-    const std::wstring id = std::to_wstring(itemId);
     std::wstring sql;
     if (writeMask & WRITE_FULLTEXT)
-        sql += L"UPDATE FullTextTbl SET FullText='" + fullText + L"' WHERE " + fullTextKey + L"=" + id + L"; ";
+        sql += L"UPDATE FullTextTbl SET FullText='" + fullText + L"' WHERE " + fullTextRow + L"; ";
     if (writeMask & (WRITE_TAGS | WRITE_KEYTEXT))
     {
         sql += L"UPDATE StringsTbl SET ";
@@ -112,7 +128,7 @@ std::wstring CDbTokens::UpdateQuery(const std::wstring& fullText, const std::wst
                 sql += L", ";
             sql += L" Keytext='" + title + L"'";
         }
-        sql += L" WHERE " + stringsKey + L"=" + id;
+        sql += L" WHERE " + stringsRow;
     }
     return sql;
 }
@@ -138,11 +154,10 @@ void CDbTokens::WriteItem(IItem& revision, const IItem& item, int32_t writeMask)
         tags = PreparedTags(item);
     if (writeMask & WRITE_KEYTEXT)
         title = PreparedTitle(item);
-    const std::wstring fullTextKey = (writeMask & WRITE_FULLTEXT) ? ItemKeyColumn(L"FullTextTbl") : L"ItemId";
-    const std::wstring stringsKey =
-        (writeMask & (WRITE_TAGS | WRITE_KEYTEXT)) ? ItemKeyColumn(L"StringsTbl") : L"ItemId";
-    CDbUtil::ExecSql(UpdateQuery(fullText, tags, title, item.ItemId_(), writeMask, fullTextKey, stringsKey),
-                     mConnection);
+    const std::wstring id = std::to_wstring(item.ItemId_());
+    const std::wstring fullTextRow = (writeMask & WRITE_FULLTEXT) ? ItemRows(L"FullTextTbl", id) : L"";
+    const std::wstring stringsRow = (writeMask & (WRITE_TAGS | WRITE_KEYTEXT)) ? ItemRows(L"StringsTbl", id) : L"";
+    CDbUtil::ExecSql(UpdateQuery(fullText, tags, title, writeMask, fullTextRow, stringsRow), mConnection);
 }
 
 void CDbTokens::CreateRevision(IItem& revision, uint32_t sourceId)
@@ -181,7 +196,16 @@ void CDbTokens::PurgeBranch(uint32_t rootId, const std::set<uint32_t>& itemIds)
 void CDbTokens::DeleteRows(const std::wstring& table, const std::set<uint32_t>& itemIds)
 {
     KV_ENTRY("Korvel::CDbTokens::DeleteRows");
-    if (!IsKeyedByDocid(table))
+    const KeyState state = CheckKeys(table);
+    if (state == KeyState::INDEXED)
+    {
+        std::vector<std::wstring> ids;
+        for (const uint32_t id : itemIds)
+            ids.push_back(std::to_wstring(id));
+        CDbUtil::ExecSql(L"DELETE FROM " + table + L" WHERE docid IN " + RowsOfIds(table, ids), mConnection);
+        return;
+    }
+    if (state != KeyState::DOCID)
     {
         CDbUtil::ExecSqlOnMultipleItems(L"DELETE FROM " + table + L" WHERE ", mConnection, itemIds);
         return;
@@ -275,16 +299,11 @@ void CDbTokens::Optimize()
 
 namespace
 {
-// The columns of each index table after ItemId, as the table declares them.
-const wchar_t* TextColumns(const std::wstring& table)
-{
-    return table == L"FullTextTbl" ? L"FullText" : L"Tags, KeyText";
-}
-
 std::wstring MapTable(const std::wstring& table)
 {
     return L"temp." + table + L"_ItemRows";
 }
+
 } // namespace
 
 CDbTokens::KeyState& CDbTokens::StateOf(const std::wstring& table)
@@ -312,6 +331,10 @@ CDbTokens::KeyState CDbTokens::CheckKeys(const std::wstring& table)
         KV_RAISE(step);
     if (step.mResult == RESULT_DONE)
         state = KeyState::DOCID;
+    else if (HasItemIdIndex(table))
+        state = KeyState::INDEXED;
+    else if (!mReadOnly && MakeItemIdIndex(table))
+        state = KeyState::INDEXED;
     else if (mReadOnly)
     {
         // Nothing writes a read-only file while it is open, so the map stays true for the whole open.
@@ -327,10 +350,44 @@ CDbTokens::KeyState CDbTokens::CheckKeys(const std::wstring& table)
     else
         state = KeyState::SCAN;
     KV_LOG(LOG_DETAIL) << table
-                       << (state == KeyState::DOCID    ? L" rows are keyed by docid"
-                           : state == KeyState::MAPPED ? L" rows are found through a map"
-                                                       : L" rows are found by ItemId");
+                       << (state == KeyState::DOCID     ? L" rows are keyed by docid"
+                           : state == KeyState::INDEXED ? L" rows are found through the item id index"
+                           : state == KeyState::MAPPED  ? L" rows are found through a map"
+                                                        : L" rows are found by ItemId");
     return state;
+}
+
+bool CDbTokens::HasItemIdIndex(const std::wstring& table)
+{
+    CSqliteQuery query(mConnection);
+    query.Prepare(L"SELECT 1 FROM sqlite_master WHERE type='index' AND name='" + ItemIdIndex(table) + L"'");
+    const Result step = query.Execute();
+    if (step.mResult != RESULT_ROW && step.mResult != RESULT_DONE)
+        KV_RAISE(step);
+    return step.mResult == RESULT_ROW;
+}
+
+bool CDbTokens::MakeItemIdIndex(const std::wstring& table)
+{
+    KV_ENTRY_ARGS("Korvel::CDbTokens::MakeItemIdIndex", L"table=" + table);
+    // An index on the content rows keeps every row, its docid and its tokens as the other program
+    // wrote them (re-keying them re-tokenized every text, seconds for a large file), and the full-text
+    // engine keeps it up to date like any index of an ordinary table.
+    try
+    {
+        CDbUtil::ExecSql(L"SAVEPOINT ItemIdIndex; CREATE INDEX IF NOT EXISTS " + ItemIdIndex(table) + L" ON " +
+                             table + L"_content(c0ItemId); RELEASE ItemIdIndex",
+                         mConnection);
+        mBackend.ClearSchemaCache();
+    }
+    catch (const Result&)
+    {
+        // The file stays as it was; its lookups stay on ItemId.
+        CDbUtil::ExecSql(L"ROLLBACK TO ItemIdIndex; RELEASE ItemIdIndex", mConnection, true);
+        return false;
+    }
+    KV_LOG(LOG_MINOR) << table << L" rows indexed by item id";
+    return true;
 }
 
 bool CDbTokens::IsKeyedByDocid(const std::wstring& table)
@@ -347,6 +404,20 @@ std::wstring CDbTokens::ItemKeyColumn(const std::wstring& table, bool contentTab
     return contentTable ? L"c0ItemId" : L"ItemId";
 }
 
+std::wstring CDbTokens::ItemRows(const std::wstring& table, const std::wstring& id)
+{
+    KV_DETAIL_ENTRY("Korvel::CDbTokens::ItemRows");
+    switch (CheckKeys(table))
+    {
+    case KeyState::DOCID:
+        return L"docid=" + id;
+    case KeyState::INDEXED:
+        return L"docid IN " + RowsOfIds(table, {id});
+    default:
+        return L"ItemId=" + id;
+    }
+}
+
 std::wstring CDbTokens::ItemJoin(const std::wstring& table)
 {
     KV_DETAIL_ENTRY("Korvel::CDbTokens::ItemJoin");
@@ -354,6 +425,9 @@ std::wstring CDbTokens::ItemJoin(const std::wstring& table)
     {
     case KeyState::DOCID:
         return table + L".docid=Items.ItemId";
+    case KeyState::INDEXED:
+        // The plus keeps the comparison without affinity, as the index compares.
+        return table + L".docid IN " + RowsOfIds(table, {L"+Items.ItemId"});
     case KeyState::MAPPED:
         return table + L".docid=(SELECT RowId FROM " + MapTable(table) + L" WHERE ItemId=Items.ItemId)";
     default:
@@ -367,66 +441,13 @@ void CDbTokens::PrepareKeys(bool readOnly)
     mReadOnly = readOnly;
     if (readOnly)
         return;
+    // Settled inside the open's transaction, so that the item id index of a file written elsewhere is
+    // made, or not, with the open.
     for (const wchar_t* table : {L"FullTextTbl", L"StringsTbl"})
     {
-        if (!mBackend.HasTable(table) || CheckKeys(table) != KeyState::SCAN)
-            continue;
-        if (Rekey(table))
-            StateOf(table) = KeyState::DOCID;
+        if (mBackend.HasTable(table))
+            CheckKeys(table);
     }
-}
-
-bool CDbTokens::Rekey(const std::wstring& table)
-{
-    KV_ENTRY_ARGS("Korvel::CDbTokens::Rekey", L"table=" + table);
-    // Each row becomes its item's row: every item id must be an integer, and no two rows may share one.
-    CSqliteQuery check(mConnection);
-    check.Prepare(L"SELECT count(*) - count(DISTINCT ItemId), count(*) - count(CASE WHEN typeof(ItemId)="
-                  L"'integer' AND ItemId>0 THEN 1 END) FROM " +
-                  table);
-    const Result step = check.Execute();
-    if (step.mResult != RESULT_ROW)
-        KV_RAISE(step);
-    uint32_t shared = 0;
-    uint32_t notIds = 0;
-    check.GetRowUInt(0, shared);
-    check.GetRowUInt(1, notIds);
-    check.Finalize();
-    if (shared != 0 || notIds != 0)
-    {
-        KV_LOG(LOG_WARNING) << table << L" rows cannot be keyed by item id: " << shared << L" shared, "
-                            << notIds << L" not item ids";
-        return false;
-    }
-    // The table is made anew by its own CREATE text and filled again: removing every row through the
-    // full-text module would cost more than indexing them all once more.
-    CSqliteQuery create(mConnection);
-    create.Prepare(L"SELECT sql FROM sqlite_master WHERE type='table' AND name='" + table + L"'");
-    if (create.Execute().mResult != RESULT_ROW)
-        return false;
-    std::wstring createSql;
-    create.GetRowText(0, createSql);
-    create.Finalize();
-    const std::wstring columns = TextColumns(table);
-    try
-    {
-        CDbUtil::ExecSql(
-            L"SAVEPOINT RekeyRows; CREATE TEMP TABLE RekeyRows AS SELECT ItemId, " + columns + L" FROM " +
-                table + L"; DROP TABLE " + table + L"; " + createSql + L"; INSERT INTO " + table +
-                L" (docid, ItemId, " + columns + L") SELECT ItemId, ItemId, " + columns +
-                L" FROM temp.RekeyRows ORDER BY ItemId; DROP TABLE temp.RekeyRows; RELEASE RekeyRows",
-            mConnection);
-        mBackend.ClearSchemaCache();
-    }
-    catch (const Result&)
-    {
-        // The file stays as it was; its lookups stay on ItemId.
-        CDbUtil::ExecSql(L"ROLLBACK TO RekeyRows; RELEASE RekeyRows; DROP TABLE IF EXISTS temp.RekeyRows",
-                         mConnection, true);
-        return false;
-    }
-    KV_LOG(LOG_MINOR) << table << L" rows keyed by item id";
-    return true;
 }
 
 } // namespace Korvel

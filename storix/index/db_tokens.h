@@ -10,10 +10,11 @@
 // read of one item cost in proportion to the database. So the rows this back end inserts carry the
 // item id as their docid too, and an item's row is looked up by docid in a table where every row
 // follows that rule. Files written by another program have rows with engine-chosen docids: opened for
-// writing, such a table gets its rows inserted again once, keyed by item id, with the same columns
-// and contents (RekeyRows); opened read-only, it gets a map from item id to docid in the connection's
-// temporary database, built at its first lookup. A table that cannot be keyed (an item id that is not
-// an integer, or that two rows share) keeps the ItemId lookups. The file format is the same either way.
+// writing, such a table's content rows get an index on their item ids (made once, kept by the engine
+// from then on, rows and docids left as they are), and its rows are found through it; opened read-only
+// without that index, it gets a map from item id to docid in the connection's temporary database, built
+// at its first lookup. Where the index cannot be made, the rows are found by the ItemId column. The
+// tables' own format is the same either way.
 #pragma once
 
 #include <cstdint>
@@ -90,17 +91,19 @@ public:
     // The condition that joins the table's row of an item to Items ("T.docid=Items.ItemId" or its
     // equivalent through the map or the ItemId column). Raises ERR_ENGINE (1027).
     std::wstring ItemJoin(const std::wstring& table);
-    // Called by the open of an existing file, inside its transaction. Opened for writing, the rows of
-    // both tables are keyed by item id where they are not yet; a table that cannot be keyed, or whose
-    // keying the engine refuses, is left as it was. Opened read-only, unkeyed tables get their map at
-    // their first lookup. Raises ERR_ENGINE (1027) only when the tables cannot be read.
+    // Called by the open of an existing file, inside its transaction. Opened for writing, a table whose
+    // rows are not keyed by item id gets its item id index, unless the engine refuses it (the table is
+    // then left as it was). Opened read-only, unkeyed tables without that index get their map at their
+    // first lookup. Raises ERR_ENGINE (1027) only when the tables cannot be read.
     void PrepareKeys(bool readOnly);
 
 private:
-    // The update of GenerateUpdateQuery with the row lookup in keyColumn.
+    // The update of GenerateUpdateQuery with the row conditions of each table.
     std::wstring UpdateQuery(const std::wstring& fullText, const std::wstring& tags, const std::wstring& title,
-                             uint32_t itemId, int32_t writeMask, const std::wstring& fullTextKey,
-                             const std::wstring& stringsKey);
+                             int32_t writeMask, const std::wstring& fullTextRow, const std::wstring& stringsRow);
+    // The condition on the table's rows of item id ("docid=5", or the docids found through the item id
+    // index, or "ItemId=5").
+    std::wstring ItemRows(const std::wstring& table, const std::wstring& id);
     void DeleteRows(const std::wstring& table, const std::set<uint32_t>& itemIds);
 
     CDbBackend& mBackend;
@@ -111,12 +114,14 @@ private:
     {
         UNCHECKED,
         DOCID,  // every row's docid is its item id
-        MAPPED, // through the map of a read-only open
-        SCAN,   // by the ItemId column
+        INDEXED, // through the index on the content rows' item ids
+        MAPPED,  // through the map of a read-only open of a file without that index
+        SCAN,    // by the ItemId column
     };
     KeyState& StateOf(const std::wstring& table);
     KeyState CheckKeys(const std::wstring& table);
-    bool Rekey(const std::wstring& table);
+    bool HasItemIdIndex(const std::wstring& table);
+    bool MakeItemIdIndex(const std::wstring& table);
     bool mReadOnly = false;
     KeyState mFullTextKey = KeyState::UNCHECKED;
     KeyState mStringsKey = KeyState::UNCHECKED;

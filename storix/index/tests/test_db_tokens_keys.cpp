@@ -169,23 +169,37 @@ TEST_P(TokenKeysTest, WritesRevisionsReadsAndPurgesMeetTheItemsOwnRows)
     EXPECT_EQ(Rows(L"FullTextTbl", added.ItemId_()), L"1");
 }
 
-TEST_P(TokenKeysTest, OnlyAKeyedFileIsSearchedByDocid)
+TEST_P(TokenKeysTest, EveryRowLookupIsOneStepAlongAnIndex)
 {
     const bool keyed = GetParam() == FileKind::MadeHere;
     EXPECT_EQ(Tokens().ItemKeyColumn(L"FullTextTbl"), keyed ? L"docid" : L"ItemId");
     EXPECT_EQ(Tokens().ItemKeyColumn(L"StringsTbl", true), keyed ? L"docid" : L"c0ItemId");
-    // FTS3 plans index 1 for a docid lookup and index 0 for a scan of every row.
-    const std::wstring plan = PlanOf(mDb.Db(), L"UPDATE FullTextTbl SET FullText='' WHERE " +
-                                                   Tokens().ItemKeyColumn(L"FullTextTbl") + L"=1");
-    EXPECT_NE(plan.find(keyed ? L"VIRTUAL TABLE INDEX 1:" : L"VIRTUAL TABLE INDEX 0:"), std::wstring::npos) << plan;
 
+    // FTS3 plans index 1 for a docid lookup and index 0 for a scan of every row; in a file made elsewhere
+    // the docids come from the item id index of the content table.
     Item item = mOld.front();
     item.FullText_() = L"changed";
     Item noRevision;
     CapturedLog log(mDb.Dir());
     Tokens().WriteItem(noRevision, item, CDbTokens::WRITE_FULLTEXT);
-    const std::string where = keyed ? "WHERE docid=" : "WHERE ItemId=";
-    EXPECT_EQ(log.Count(where + std::to_string(item.ItemId_())), 1u) << log.Text();
+    const std::string id = std::to_string(item.ItemId_());
+    const std::string where =
+        keyed ? "WHERE docid=" + id
+              : "WHERE docid IN (SELECT docid FROM FullTextTbl_content WHERE c0ItemId IN (" + id + ", CAST(" + id;
+    EXPECT_EQ(log.Count(where), 1u) << log.Text();
+    const std::wstring byIndex = L"docid IN (SELECT docid FROM FullTextTbl_content WHERE c0ItemId IN (1, '1'))";
+    const std::wstring update =
+        L"UPDATE FullTextTbl SET FullText='' WHERE " + (keyed ? std::wstring(L"docid=1") : byIndex);
+    std::wstring plan = PlanOf(mDb.Db(), update);
+    EXPECT_NE(plan.find(L"VIRTUAL TABLE INDEX 1:"), std::wstring::npos) << plan;
+    if (!keyed)
+        EXPECT_NE(plan.find(L"USING COVERING INDEX FullTextTblItemIdIndex"), std::wstring::npos) << plan;
+    plan = PlanOf(mDb.Db(), L"SELECT Tags FROM Items, StringsTbl WHERE Items.ItemId=1 AND " +
+                                Tokens().ItemJoin(L"StringsTbl"));
+    EXPECT_NE(plan.find(L"VIRTUAL TABLE INDEX 1:"), std::wstring::npos) << plan;
+    plan = PlanOf(mDb.Db(), L"SELECT c1FullText FROM FullTextTbl_content WHERE " +
+                                Tokens().ItemKeyColumn(L"FullTextTbl", true) + L"=1");
+    EXPECT_EQ(plan.find(L"SCAN"), std::wstring::npos) << plan;
 
     // Within an open the kind of a file lasts: new rows of a file made elsewhere never make it look keyed.
     Item added = AddItemRow(L"added");
@@ -193,19 +207,21 @@ TEST_P(TokenKeysTest, OnlyAKeyedFileIsSearchedByDocid)
     EXPECT_EQ(Tokens().IsKeyedByDocid(L"FullTextTbl"), keyed);
     EXPECT_EQ(Tokens().IsKeyedByDocid(L"StringsTbl"), keyed);
 
-    // The next open for writing keys every row by its item id, with the same columns and contents.
+    // The next open for writing keeps every row as it is, docids included (rewriting the rows of a large
+    // file re-tokenized every text, for seconds), and finds them through the index as before.
+    const std::wstring rowsSql = L"SELECT group_concat(docid || ':' || c0ItemId, ',') FROM FullTextTbl_content";
+    const std::wstring rows = mDb.Text(rowsSql);
     const std::wstring fullTexts = Contents(L"FullTextTbl");
     const std::wstring strings = Contents(L"StringsTbl");
     const std::wstring schemaSql = L"SELECT group_concat(sql, '|') FROM (SELECT sql FROM sqlite_master WHERE "
                                    L"name LIKE '%Tbl%' ORDER BY name)";
     const std::wstring schema = mDb.Text(schemaSql);
+    EXPECT_EQ(schema.find(L"ItemIdIndex") != std::wstring::npos, !keyed) << schema;
     ASSERT_EQ(mDb.Backend().CloseDatabase().mResult, RESULT_OK);
     ASSERT_EQ(mDb.Backend().OpenDatabase(mDb.WPath(), L"").mResult, RESULT_OK);
     EXPECT_EQ(mDb.Text(schemaSql), schema);
-    EXPECT_TRUE(Tokens().IsKeyedByDocid(L"FullTextTbl"));
-    EXPECT_TRUE(Tokens().IsKeyedByDocid(L"StringsTbl"));
-    EXPECT_EQ(mDb.Text(L"SELECT count(*) FROM FullTextTbl_content WHERE docid IS NOT c0ItemId"), L"0");
-    EXPECT_EQ(mDb.Text(L"SELECT count(*) FROM StringsTbl_content WHERE docid IS NOT c0ItemId"), L"0");
+    EXPECT_EQ(mDb.Text(rowsSql), rows);
+    EXPECT_EQ(Tokens().IsKeyedByDocid(L"FullTextTbl"), keyed);
     EXPECT_EQ(Contents(L"FullTextTbl"), fullTexts);
     EXPECT_EQ(Contents(L"StringsTbl"), strings);
     std::vector<uint32_t> found;
@@ -214,8 +230,8 @@ TEST_P(TokenKeysTest, OnlyAKeyedFileIsSearchedByDocid)
     EXPECT_EQ(mDb.Text(L"PRAGMA integrity_check"), L"ok");
 }
 
-// A file made elsewhere and opened read-only cannot be keyed: its reads find the rows through a map
-// from item id to docid, by docid, and the file stays as it was.
+// A file made elsewhere and opened read-only finds the rows by docid too (through the item id index a
+// writable open made, or through a map of its own), and the file stays as it was.
 TEST_P(TokenKeysTest, ReadOnlyOpenFindsTheRowsWithoutScanning)
 {
     const bool keyed = GetParam() == FileKind::MadeHere;
@@ -224,46 +240,56 @@ TEST_P(TokenKeysTest, ReadOnlyOpenFindsTheRowsWithoutScanning)
     std::vector<uint32_t> ids;
     for (const Item& item : mOld)
         ids.push_back(item.ItemId_());
-    ASSERT_EQ(mDb.Backend().CloseDatabase().mResult, RESULT_OK);
-    ASSERT_EQ(chmod(mDb.Dir().Path().c_str(), 0755), 0);
-    ASSERT_EQ(chmod(mDb.Path().c_str(), 0444), 0);
-    // Root may write to a 0444 file, so the opener runs as another user.
-    const std::wstring path = mDb.WPath();
-    const int code = RunInChild(
-        [&]
-        {
-            CDbBackend backend;
-            if (backend.OpenDatabase(path, L"").mResult != RESULT_OK || !backend.IsDatabaseReadOnly())
-                return 1;
-            for (const uint32_t id : ids)
+    // The first read-only open finds no item id index (no writable open made one yet) and maps the rows;
+    // the second comes after a writable open and goes through the index.
+    for (const bool afterWritableOpen : {false, true})
+    {
+        SCOPED_TRACE(afterWritableOpen ? "after a writable open" : "first open");
+        ASSERT_EQ(mDb.Backend().CloseDatabase().mResult, RESULT_OK);
+        const std::string bytes = FileHead(mDb.Path(), 1u << 20);
+        ASSERT_EQ(chmod(mDb.Dir().Path().c_str(), 0755), 0);
+        ASSERT_EQ(chmod(mDb.Path().c_str(), 0444), 0);
+        // Root may write to a 0444 file, so the opener runs as another user.
+        const std::wstring path = mDb.WPath();
+        const int code = RunInChild(
+            [&]
             {
-                Item read;
-                if (backend.ReadItem(id, read, 0x10 | 0x80).mResult != RESULT_OK ||
-                    read.FullText_() != L"word" + std::to_wstring(id) || read.Tags_() != L"old tag")
-                    return 2;
-            }
-            const std::wstring join = backend.GetTokens()->ItemJoin(L"StringsTbl");
-            const std::wstring plan =
-                PlanOf(backend.GetConnection(), L"SELECT Tags FROM Items, StringsTbl WHERE "
-                                                L"Items.ItemId=1 AND " +
-                                                    join);
-            if (plan.find(L"VIRTUAL TABLE INDEX 1:") == std::wstring::npos)
-                return 3;
-            std::vector<uint32_t> found;
-            if (backend.Search(L"word" + std::to_wstring(ids.back()), found, FULL_TEXT, IItem::NORMAL, {})
-                        .mResult != RESULT_OK ||
-                found != std::vector<uint32_t>{ids.back()})
-                return 4;
-            if (backend.GetTokens()->IsKeyedByDocid(L"FullTextTbl") != keyed)
-                return 5;
-            return 0;
-        },
-        true);
-    EXPECT_EQ(code, 0);
-    ASSERT_EQ(chmod(mDb.Path().c_str(), 0644), 0);
-    ASSERT_EQ(mDb.Backend().OpenDatabase(mDb.WPath(), L"").mResult, RESULT_OK);
-    EXPECT_EQ(Contents(L"FullTextTbl"), fullTexts);
-    EXPECT_EQ(Contents(L"StringsTbl"), strings);
+                CDbBackend backend;
+                if (backend.OpenDatabase(path, L"").mResult != RESULT_OK || !backend.IsDatabaseReadOnly())
+                    return 1;
+                for (const uint32_t id : ids)
+                {
+                    Item read;
+                    if (backend.ReadItem(id, read, 0x10 | 0x80).mResult != RESULT_OK ||
+                        read.FullText_() != L"word" + std::to_wstring(id) || read.Tags_() != L"old tag")
+                        return 2;
+                }
+                const std::wstring join = backend.GetTokens()->ItemJoin(L"StringsTbl");
+                const std::wstring plan =
+                    PlanOf(backend.GetConnection(), L"SELECT Tags FROM Items, StringsTbl WHERE "
+                                                    L"Items.ItemId=1 AND " +
+                                                        join);
+                if (plan.find(L"VIRTUAL TABLE INDEX 1:") == std::wstring::npos)
+                    return 3;
+                if (!keyed && afterWritableOpen && plan.find(L"StringsTblItemIdIndex") == std::wstring::npos)
+                    return 6;
+                std::vector<uint32_t> found;
+                if (backend.Search(L"word" + std::to_wstring(ids.back()), found, FULL_TEXT, IItem::NORMAL, {})
+                            .mResult != RESULT_OK ||
+                    found != std::vector<uint32_t>{ids.back()})
+                    return 4;
+                if (backend.GetTokens()->IsKeyedByDocid(L"FullTextTbl") != keyed)
+                    return 5;
+                return 0;
+            },
+            true);
+        EXPECT_EQ(code, 0);
+        ASSERT_EQ(chmod(mDb.Path().c_str(), 0644), 0);
+        EXPECT_EQ(FileHead(mDb.Path(), 1u << 20), bytes);
+        ASSERT_EQ(mDb.Backend().OpenDatabase(mDb.WPath(), L"").mResult, RESULT_OK);
+        EXPECT_EQ(Contents(L"FullTextTbl"), fullTexts);
+        EXPECT_EQ(Contents(L"StringsTbl"), strings);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Files, TokenKeysTest, ::testing::Values(FileKind::MadeHere, FileKind::MadeElsewhere),
