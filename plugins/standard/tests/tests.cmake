@@ -86,3 +86,15 @@ if(TARGET test_standard_config_pages)
         KV_STANDARD_MODULE="$<TARGET_FILE:korvel_standard_module>")
     add_dependencies(test_standard_config_pages korvel_standard_module)
 endif()
+# The pages inside the host's settings dialog, with korvel.kvp loaded from a "plugins" folder; the
+# program does not link the module's sources, as the host does not.
+korvel_add_test(NAME test_standard_settings_dialog_pages LABEL gui
+    SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_settings_dialog_pages.cpp
+    LIBS korvel_settings_dlg)
+if(TARGET test_standard_settings_dialog_pages)
+    target_link_options(test_standard_settings_dialog_pages PRIVATE "LINKER:--no-as-needed")
+    target_include_directories(test_standard_settings_dialog_pages PRIVATE ${CMAKE_CURRENT_LIST_DIR})
+    target_compile_definitions(test_standard_settings_dialog_pages PRIVATE
+        KV_STANDARD_MODULE="$<TARGET_FILE:korvel_standard_module>")
+    add_dependencies(test_standard_settings_dialog_pages korvel_standard_module)
+endif()
