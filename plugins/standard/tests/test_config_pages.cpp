@@ -2,6 +2,7 @@
 // loaded by the host's plug-in manager: the pages the module hands to the settings dialog and their
 // order, what they show with nothing stored and with stored values, OK storing what they show, a page
 // closed without OK storing nothing, and a table of settings against what their readers then do.
+#include <wx/filedlg.h>
 #include <wx/fontpicker.h>
 #include <wx/radiobut.h>
 #include <wx/spinctrl.h>
@@ -12,6 +13,7 @@
 #include <functional>
 
 #include "config_pages.h"
+#include "dialog_script.h"
 #include "email_document.h"
 #include "file_preferences.h"
 #include "files_importer.h"
@@ -21,6 +23,7 @@
 #include "parallel_downloader.h"
 #include "registry_store.h"
 #include "rtf_ctrl.h"
+#include "rtf_renderer.h"
 #include "screenshot.h"
 #include "settings.h"
 #include "text_renderer_base.h"
@@ -421,6 +424,45 @@ TEST_F(ConfigPagesTest, EveryTextFitsItsPage)
         if (std::getenv("KORVEL_TEST_SCREENSHOTS"))
             SaveScreenshot(*mFrame, ScreenshotPath(shots[i]));
     }
+}
+
+// The rich-text view asks before inserting a large picture while the page's box is ticked, and inserts
+// it at once after the box was unticked and OK pressed.
+TEST_F(ConfigPagesTest, TheLargeImageBoxDecidesWhetherTheRichTextViewAsks)
+{
+    const std::string picture = mDir.File("large.png");
+    wxInitAllImageHandlers();
+    wxImage large(400, 300);
+    ASSERT_TRUE(large.SaveFile(wxString::FromUTF8(picture), wxBITMAP_TYPE_PNG));
+    const uint32_t id = AddItem(L"Letter", kTypeRtf);
+    const auto insert = [&](bool asked)
+    {
+        RendererInitStruct init;
+        init.mApplication = &mReal;
+        init.mItemId = id;
+        init.mParent = mFrame;
+        init.mId = wxID_ANY;
+        init.mSize = mFrame->GetClientSize();
+        auto* view = new CRtfRenderer(&init);
+        EXPECT_EQ(view->Load().mResult, RESULT_OK);
+        {
+            DialogScript script;
+            script.Interact<wxFileDialog>([&](wxFileDialog& chooser)
+                                          { AcceptChooser(chooser, wxString::FromUTF8(picture)); });
+            if (asked)
+                script.MessageBox(wxID_YES, "Insert an image");
+            view->RunCommand(CMD_INSERT_PICTURE);
+            EXPECT_EQ(script.Shown().size(), asked ? 2u : 1u);
+        }
+        EXPECT_TRUE(view->IsDirty());
+        view->Destroy();
+        PumpEvents();
+    };
+    insert(true);
+    auto* page = Make<CConfigPage_RichTextItems>();
+    Click(page->GetLargeImageBox(), false);
+    OkAndClose(page);
+    insert(false);
 }
 
 // One row: what the user does on a page before OK, what the setting's reader does, before and after.
