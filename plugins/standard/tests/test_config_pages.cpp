@@ -18,13 +18,11 @@
 #include "file_preferences.h"
 #include "files_importer.h"
 #include "import_export_test_env.h"
-#include "label_fit.h"
 #include "loopback_server.h"
 #include "parallel_downloader.h"
 #include "registry_store.h"
 #include "rtf_ctrl.h"
 #include "rtf_renderer.h"
-#include "screenshot.h"
 #include "settings.h"
 #include "text_renderer_base.h"
 #include "webpage_test_env.h"
@@ -403,27 +401,6 @@ TEST_F(ConfigPagesTest, WithoutTheApplicationKeyTheRegistryValuesShowDefaultsAnd
     EXPECT_EQ(CFileRenderer::GetPreference(FILE_PREF_WARN_OPEN), 1);
     setenv("KorvelRegKey", mRegKey.c_str(), 1);
     EXPECT_EQ(StoredLong(L"Plugins/" + std::wstring(kTypeFile) + L"/WarnOpen"), "missing");
-}
-
-TEST_F(ConfigPagesTest, EveryTextFitsItsPage)
-{
-    const char* shots[] = {"config_page_file_items", "config_page_rich_text", "config_page_import",
-                           "config_page_email", "config_page_web"};
-    std::vector<IConfigPage*> pages = {Make<CConfigPage_FileItems>(), Make<CConfigPage_RichTextItems>(),
-                                       Make<CConfigPage_Import>(), Make<CConfigPage_Email>(),
-                                       Make<CConfigPage_HTML>()};
-    for (size_t i = 0; i < pages.size(); ++i)
-    {
-        for (IConfigPage* page : pages)
-            page->Hide();
-        pages[i]->SetSize(mFrame->GetClientSize());
-        pages[i]->Show();
-        PumpEvents();
-        const std::vector<std::string> cutOff = LabelsCutOff(*pages[i]);
-        EXPECT_TRUE(cutOff.empty()) << pages[i]->GetTitle() << ": " << (cutOff.empty() ? "" : cutOff.front());
-        if (std::getenv("KORVEL_TEST_SCREENSHOTS"))
-            SaveScreenshot(*mFrame, ScreenshotPath(shots[i]));
-    }
 }
 
 // The rich-text view asks before inserting a large picture while the page's box is ticked, and inserts

@@ -17,7 +17,6 @@
 #include "gui_pump.h"
 #include "label_fit.h"
 #include "plugin_manager.h"
-#include "screenshot.h"
 #include "settings.h"
 #include "settings_dlg.h"
 #include "standard_test_db.h"
@@ -134,12 +133,6 @@ TEST_F(SettingsDialogPagesTest, TheFivePagesStandBeforeLogsAndEachTextFits)
         PumpEvents();
         const std::vector<std::string> cutOff = LabelsCutOff(dialog);
         EXPECT_TRUE(cutOff.empty()) << title << ": " << (cutOff.empty() ? std::string() : cutOff.front());
-        if (std::getenv("KORVEL_TEST_SCREENSHOTS"))
-        {
-            wxString name = wxString("settings_") + title;
-            name.Replace(" ", "_");
-            SaveScreenshot(dialog, ScreenshotPath(name));
-        }
     }
     dialog.Hide();
 }
