@@ -189,8 +189,9 @@ CConfigPage_Import::CConfigPage_Import(IConfigPageInitStruct* init)
     {
         auto* field = new wxTextCtrl(this, wxID_ANY, wxString(), wxDefaultPosition, wxSize(-1, 60),
                                      wxTE_MULTILINE | wxTE_RICH2);
-        // GTK has no length limit for multi-line fields: what goes past it is cut right after it arrives.
-        field->ChangeValue(text.Left(kPatternsLength));
+        // The stored text is shown whole: the readers' normalising may leave it a pattern longer than
+        // what can be typed, and OK must not cut a pattern that the user never touched.
+        field->ChangeValue(text);
         field->Bind(wxEVT_TEXT, &CConfigPage_Import::OnPatternsChanged, this);
         return field;
     };
@@ -210,6 +211,8 @@ CConfigPage_Import::CConfigPage_Import(IConfigPageInitStruct* init)
                            kWidth),
                0, wxEXPAND | wxLEFT | wxRIGHT, 10);
     mIgnore = patternField(CFilesImporter::GetIgnoredFilesAndDirectories());
+    mPlainTextShown = mPlainText->GetValue().length();
+    mIgnoreShown = mIgnore->GetValue().length();
     sizer->Add(mIgnore, 1, wxEXPAND | wxLEFT | wxRIGHT | wxTOP, 10);
     sizer->Add(new wxStaticLine(this), 0, wxEXPAND | wxALL, 10);
     mExtension = new CWrapCheckBox(this, _("Include file extension in item title"), kWidth);
@@ -222,20 +225,30 @@ CConfigPage_Import::CConfigPage_Import(IConfigPageInitStruct* init)
     mExtension->SetValue(ReadLong(mSettings, kTypeImportFiles, L"ExtensionInTitle", 1) != 0);
 }
 
+size_t CConfigPage_Import::PatternsLimit(const wxTextCtrl* field) const
+{
+    const size_t shown = field == mPlainText ? mPlainTextShown : mIgnoreShown;
+    return std::max(static_cast<size_t>(kPatternsLength), shown);
+}
+
 void CConfigPage_Import::OnPatternsChanged(wxCommandEvent& event)
 {
+    // GTK has no length limit for multi-line fields: what goes past it is cut right after it arrives,
+    // not inside the toolkit's insertion, whose text buffer must not change under it.
     auto* field = dynamic_cast<wxTextCtrl*>(event.GetEventObject());
-    if (field && field->GetValue().length() > static_cast<size_t>(kPatternsLength))
+    if (field && field->GetValue().length() > PatternsLimit(field))
     {
-        // Not inside the toolkit's insertion: the text buffer must not change under it.
         wxWeakRef<wxTextCtrl> later(field);
         CallAfter(
-            [later]()
+            [this, later]()
             {
-                if (!later || later->GetValue().length() <= static_cast<size_t>(kPatternsLength))
+                if (!later)
                     return;
-                const long at = std::min(later->GetInsertionPoint(), static_cast<long>(kPatternsLength));
-                later->ChangeValue(later->GetValue().Left(kPatternsLength));
+                const size_t limit = PatternsLimit(later.get());
+                if (later->GetValue().length() <= limit)
+                    return;
+                const long at = std::min(later->GetInsertionPoint(), static_cast<long>(limit));
+                later->ChangeValue(later->GetValue().Left(limit));
                 later->SetInsertionPoint(at);
             });
     }

@@ -79,7 +79,7 @@ private:
 class CConfigPage_Import : public IConfigPage
 {
 public:
-    // Longest text a pattern field takes.
+    // Longest text that can be typed into a pattern field.
     static constexpr int kPatternsLength = 500;
 
     explicit CConfigPage_Import(IConfigPageInitStruct* init);
@@ -92,11 +92,15 @@ public:
 
 private:
     void OnPatternsChanged(wxCommandEvent& event);
+    // The longest text the field takes: the typing limit, or the stored text when that is longer.
+    size_t PatternsLimit(const wxTextCtrl* field) const;
 
     ISettings* mSettings = nullptr;
     wxTextCtrl* mPlainText = nullptr;
     wxTextCtrl* mIgnore = nullptr;
     CWrapCheckBox* mExtension = nullptr;
+    size_t mPlainTextShown = 0;
+    size_t mIgnoreShown = 0;
 };
 
 class CConfigPage_Email : public IConfigPage

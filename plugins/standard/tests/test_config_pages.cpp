@@ -326,6 +326,29 @@ TEST_F(ConfigPagesTest, APatternFieldTakesAtMost500Characters)
     }
 }
 
+TEST_F(ConfigPagesTest, StoredPatternsLongerThanTheTypingLimitShowWholeAndOkKeepsThem)
+{
+    // Normalising keeps the pattern that passes 500 characters, so the stored text is longer.
+    wxString many;
+    for (int i = 100; i < 200; ++i)
+        many += wxString::Format("*.e%d ", i);
+    CPlainTextDocument::SetSupportedExtensions(many);
+    CFilesImporter::SetIgnoredFilesAndDirectories(many);
+    const wxString plain = CPlainTextDocument::GetSupportedExtensions();
+    const wxString ignored = CFilesImporter::GetIgnoredFilesAndDirectories();
+    ASSERT_GT(plain.length(), 500u);
+    ASSERT_GT(ignored.length(), 500u);
+    auto* import = Make<CConfigPage_Import>();
+    EXPECT_EQ(import->GetPlainTextPatterns()->GetValue(), plain);
+    // Typing does not make it longer still.
+    import->GetIgnorePatterns()->AppendText(" *.x");
+    PumpEvents();
+    EXPECT_EQ(import->GetIgnorePatterns()->GetValue(), ignored);
+    OkAndClose(import);
+    EXPECT_EQ(CPlainTextDocument::GetSupportedExtensions(), plain);
+    EXPECT_EQ(CFilesImporter::GetIgnoredFilesAndDirectories(), ignored);
+}
+
 TEST_F(ConfigPagesTest, UntickingTheReportBoxKeepsTheSuppressionsAndTickingClearsAllFive)
 {
     CReportDialog::SetPreference_DoNotShowDialog(PROMPT_INDEX_PDF, true);
