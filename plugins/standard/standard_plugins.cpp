@@ -3,6 +3,7 @@
 #include <wx/image.h>
 #include <wx/intl.h>
 
+#include "config_pages.h"
 #include "email_document.h"
 #include "file_document.h"
 #include "file_renderer_actions.h"
@@ -148,9 +149,7 @@ void StandardQueryPlugins(std::vector<PluginInfo>* plugins)
 void StandardQueryConfigPages(IConfigPageInitStruct* init, std::vector<IConfigPage*>* pages)
 {
     KV_ENTRY("Korvel::QueryConfigPages");
-    for (const char* page : {"CConfigPage_FileItems", "CConfigPage_RichTextItems", "CConfigPage_HTML",
-                             "CConfigPage_Email", "CConfigPage_Import"})
-        KV_LOG(LOG_WARNING) << page << " is not in this build: page not added";
+    CreateStandardConfigPages(init, pages);
 }
 
 IDocument* StandardCreateDocument(const wxString& typeId, IDocumentInitStruct* init)

@@ -69,3 +69,32 @@ include(${CMAKE_CURRENT_LIST_DIR}/import_export_tests.cmake)
 include(${CMAKE_CURRENT_LIST_DIR}/file_items_tests.cmake)
 include(${CMAKE_CURRENT_LIST_DIR}/../email/tests/email_tests.cmake)
 include(${CMAKE_CURRENT_LIST_DIR}/../webpage/tests/webpage_tests.cmake)
+
+# The option pages: their rules as logic, and the pages on a real settings store with their readers.
+korvel_add_test(NAME test_standard_config_page_rules LABEL unit
+    SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_config_pages_rules.cpp
+    LIBS korvel_standard)
+korvel_add_test(NAME test_standard_config_pages LABEL gui
+    SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_config_pages.cpp ${CMAKE_SOURCE_DIR}/gui/settings.cpp
+        ${CMAKE_SOURCE_DIR}/platform/http/tests/loopback_server.cpp
+    LIBS korvel_standard korvel_plugin_host storix kvregistry Threads::Threads)
+if(TARGET test_standard_config_pages)
+    target_link_options(test_standard_config_pages PRIVATE "LINKER:--no-as-needed")
+    target_include_directories(test_standard_config_pages PRIVATE ${CMAKE_SOURCE_DIR}/gui
+        ${CMAKE_SOURCE_DIR}/platform/http/tests ${CMAKE_CURRENT_LIST_DIR}/../webpage/tests)
+    target_compile_definitions(test_standard_config_pages PRIVATE
+        KV_STANDARD_MODULE="$<TARGET_FILE:korvel_standard_module>")
+    add_dependencies(test_standard_config_pages korvel_standard_module)
+endif()
+# The pages inside the host's settings dialog, with korvel.kvp loaded from a "plugins" folder; the
+# program does not link the module's sources, as the host does not.
+korvel_add_test(NAME test_standard_settings_dialog_pages LABEL gui
+    SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_settings_dialog_pages.cpp
+    LIBS korvel_settings_dlg)
+if(TARGET test_standard_settings_dialog_pages)
+    target_link_options(test_standard_settings_dialog_pages PRIVATE "LINKER:--no-as-needed")
+    target_include_directories(test_standard_settings_dialog_pages PRIVATE ${CMAKE_CURRENT_LIST_DIR})
+    target_compile_definitions(test_standard_settings_dialog_pages PRIVATE
+        KV_STANDARD_MODULE="$<TARGET_FILE:korvel_standard_module>")
+    add_dependencies(test_standard_settings_dialog_pages korvel_standard_module)
+endif()
