@@ -552,21 +552,26 @@ Result CHtmlDocument::ImportFolder(const wxString& htmlFileDir)
         return Result(ERR_INTERNAL);
     }
     std::sort(names.begin(), names.end());
+    uint64_t packed = 0;
+    for (const std::string& name : names)
+    {
+        if (::stat((dir + "/" + name).c_str(), &info) == 0)
+            packed += static_cast<uint64_t>(info.st_size);
+    }
+    // A page that could not be unpacked again is not stored.
+    if (packed > kMaxUnpackedPageBytes)
+    {
+        KV_LOG(LOG_UNEXPECTED) << "Page larger than a stored page may be: " << packed << " bytes";
+        return Result(ERR_STRING_TOO_LONG);
+    }
     KV_LOG(LOG_DETAIL) << "Putting linked files in the archive";
     WebArchiveWriter writer;
-    uint64_t packed = 0;
+    // The archive is at most a little larger than its files.
+    writer.Reserve(static_cast<size_t>(packed) + names.size() * 256 + 65536);
     for (size_t i = 0; i < names.size(); ++i)
     {
         const std::string full = dir + "/" + names[i];
         KV_LOG(LOG_DETAIL) << "Reading file " << full;
-        if (::stat(full.c_str(), &info) == 0)
-            packed += static_cast<uint64_t>(info.st_size);
-        // A page that could not be unpacked again is not stored.
-        if (packed > kMaxUnpackedPageBytes)
-        {
-            KV_LOG(LOG_UNEXPECTED) << "Page larger than a stored page may be: " << full;
-            return Result(ERR_STRING_TOO_LONG);
-        }
         KV_LOG(LOG_DETAIL) << "Putting to archive as " << names[i];
         if (!writer.AddFile(names[i], full))
         {

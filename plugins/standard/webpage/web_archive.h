@@ -63,6 +63,9 @@ public:
     // The file at path (streamed in blocks, never held whole) as the entry name; false when it cannot be
     // read or the archive refuses it.
     bool AddFile(const std::string& name, const std::string& path);
+    // Room for about that many bytes of archive made at once: the buffer's untouched pages cost no
+    // memory, and it is never copied to grow while the archive stays within it.
+    void Reserve(size_t bytes) { mBuffer.bytes.reserve(bytes); }
     // Closes the archive; its bytes, or empty when it failed.
     std::string Finish();
 
