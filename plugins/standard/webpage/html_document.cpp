@@ -292,32 +292,42 @@ Result CHtmlDocument::Reindex()
     const long timeout =
         mSettings ? mSettings->ReadLong(std::wstring(L"Plugins/") + kTypeHtml + L"/DownloadTimeoutHTML", 15)
                   : 15;
-    HtmlDocumentRef document;
-    int loaded = kLoadFailed;
-    try
-    {
-        loaded =
-            CreateIHtmlDocument2(page, document, static_cast<unsigned>(timeout > 0 ? timeout : 0), mProgress);
-    }
-    catch (...)
-    {
-        loaded = kLoadFailed;
-    }
-    if (loaded >= kLoadFailed || !document)
-    {
-        KV_LOG(LOG_WARNING) << "Could not create MSHTML document";
-        return Result(static_cast<Results>(loaded >= kLoadFailed ? loaded : kLoadFailed));
-    }
-    Report(wxGetTranslation("Extracting text..."), 100);
     wxString text;
-    try
+    if (mIndexFile.Lower().EndsWith(".mht"))
     {
-        ExtractFulltext(text, document);
+        // A web archive is a MIME message, not HTML: its text comes through the archive's own filter.
+        std::wstring archived;
+        if (RetrieveFileFulltext(page, archived, mProgress) == 0)
+            text = archived;
     }
-    catch (...)
+    else
     {
-        KV_LOG(LOG_WARNING) << "Text extraction failed";
-        return Result(ERR_INTERNAL);
+        HtmlDocumentRef document;
+        int loaded = kLoadFailed;
+        try
+        {
+            loaded =
+                CreateIHtmlDocument2(page, document, static_cast<unsigned>(timeout > 0 ? timeout : 0), mProgress);
+        }
+        catch (...)
+        {
+            loaded = kLoadFailed;
+        }
+        if (loaded >= kLoadFailed || !document)
+        {
+            KV_LOG(LOG_WARNING) << "Could not create MSHTML document";
+            return Result(static_cast<Results>(loaded >= kLoadFailed ? loaded : kLoadFailed));
+        }
+        Report(wxGetTranslation("Extracting text..."), 100);
+        try
+        {
+            ExtractFulltext(text, document);
+        }
+        catch (...)
+        {
+            KV_LOG(LOG_WARNING) << "Text extraction failed";
+            return Result(ERR_INTERNAL);
+        }
     }
     if (!text.empty())
     {

@@ -257,8 +257,19 @@ TEST_F(HtmlImports, WebArchiveIsStoredAsItStandsWithVersion2)
     EXPECT_EQ(std::vector<std::string>{"index.mht"}, ArchiveNames(blob));
     EXPECT_EQ(L"Report 2011", Read(itemId).KeyText_());
     EXPECT_NE(std::wstring::npos, Read(itemId).FullText_().find(L"archived"));
+    // A new item without a picture took the type's.
+    EXPECT_NE(0u, Read(itemId).IconId_());
     const auto [folder, pageFile] = Exported(itemId, "out");
     EXPECT_EQ(archive, ReadFileBytes(folder + "/" + pageFile));
+
+    // Re-indexing reads the archive as a message again, not its MIME source as a page.
+    auto reindexed = Document(itemId);
+    ASSERT_FALSE(IsError(reindexed->Load()));
+    ASSERT_FALSE(IsError(reindexed->Reindex()));
+    const std::wstring text = Read(itemId).FullText_();
+    EXPECT_NE(std::wstring::npos, text.find(L"archived"));
+    EXPECT_EQ(std::wstring::npos, text.find(L"boundary"));
+    EXPECT_EQ(std::wstring::npos, text.find(L"multipart"));
 }
 
 // An address whose last component ends in ".mht" is taken for an archive file, which cannot be copied.
