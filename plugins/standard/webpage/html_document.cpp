@@ -445,7 +445,8 @@ struct FolderGuard
 // Copies a regular file into a new file; false (and nothing left) when it cannot.
 bool CopyIntoNewFile(const std::string& from, const std::string& to)
 {
-    const int in = ::open(from.c_str(), O_RDONLY | O_CLOEXEC);
+    // Never waits on a pipe named like an archive.
+    const int in = ::open(from.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (in < 0)
         return false;
     struct stat info;

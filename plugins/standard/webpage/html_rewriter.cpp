@@ -142,7 +142,8 @@ void LetEventsRun()
 
 bool ReadLocalFile(const std::string& path, uint64_t maxBytes, std::string& bytes)
 {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    // Never waits on a pipe that stands where a file was.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0)
         return false;
     struct stat info;
@@ -198,7 +199,7 @@ bool WriteNewFile(const std::string& path, const std::string& bytes)
 // Copies a regular file into a new one; a partial copy is removed.
 bool CopyNewFile(const std::string& from, const std::string& to)
 {
-    const int in = ::open(from.c_str(), O_RDONLY | O_CLOEXEC);
+    const int in = ::open(from.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (in < 0)
         return false;
     struct stat info;

@@ -293,7 +293,7 @@ bool WebArchiveWriter::AddFile(const std::string& name, const std::string& path)
 {
     if (mFailed)
         return false;
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0)
         return false;
     struct stat info;

@@ -104,7 +104,8 @@ protected:
 TEST_F(HtmlImports, LocalPageFolderComesAlongWholeAndEveryReferenceNamesAFileOfTheArchive)
 {
     MakeFolders({"site", "site/pages", "site/images", "site/css", "site/css/parts", "site/js"});
-    for (const char* picture : {"a b.png", "bg.png", "dot.png", "p.png", "inline.png", "block.png"})
+    for (const char* picture :
+         {"a b.png", "bg.png", "dot.png", "p.png", "inline.png", "block.png", "100% sure.png", "icon.svg"})
         WriteFileBytes(mDir.File(std::string("site/images/") + picture), std::string("PNG ") + picture);
     WriteFileBytes(mDir.File("site/js/app.js"), "var x = 1;");
     WriteFileBytes(mDir.File("site/css/main.css"),
@@ -123,6 +124,8 @@ TEST_F(HtmlImports, LocalPageFolderComesAlongWholeAndEveryReferenceNamesAFileOfT
                    "<img src=\"../images/a%20b.png\"><img src=\"../images/a b.png\">"
                    "<img src=\"./../images/../images/a%20b.png\">"
                    "<img src=\"missing.png\"><img src=\"data:image/png;base64,AAAA\">"
+                   // An escaped "%" and a fragment: the saved names must still be found.
+                   "<img src=\"../images/100%25%20sure.png\"><img src=\"../images/icon.svg#i\">"
                    "<div style=\"background: url(../images/inline.png) no-repeat\">x</div>"
                    "</body></html>");
     const std::string source = mDir.File("site/pages/page.html");
@@ -143,8 +146,8 @@ TEST_F(HtmlImports, LocalPageFolderComesAlongWholeAndEveryReferenceNamesAFileOfT
 
     const auto [folder, pageFile] = Exported(itemId, "out");
     EXPECT_EQ("Local page.html", pageFile);
-    // The one picture named three ways was saved once: the page, the script, three sheets, six pictures.
-    EXPECT_EQ(11u, FilesIn(folder).size()) << testing::PrintToString(FilesIn(folder));
+    // The one picture named three ways was saved once: the page, the script, three sheets, eight pictures.
+    EXPECT_EQ(13u, FilesIn(folder).size()) << testing::PrintToString(FilesIn(folder));
     EXPECT_EQ((std::vector<std::string>{"missing.png", "data:image/png;base64,AAAA"}),
               ReferencesWithoutFile(folder, pageFile));
     const std::string page = ReadFileBytes(folder + "/" + pageFile);

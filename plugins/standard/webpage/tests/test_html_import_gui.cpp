@@ -112,6 +112,24 @@ TEST_F(RemoteImports, PageFromTheServerComesAlongAndWhatCannotBeFetchedIsListed)
     document.reset();
 }
 
+// The page's address is the one a meta refresh led to, and its objects resolve against that page.
+TEST_F(RemoteImports, AddressIsWhereTheRefreshLed)
+{
+    mServer.Set("/start", "<meta http-equiv=\"refresh\" content=\"0; url=/moved/page.html\"><p>old</p>");
+    mServer.Set("/moved/page.html", "<title>Moved</title><img src=\"pic.png\"><p>new words</p>");
+    mServer.Set("/moved/pic.png", "PNG");
+    const uint32_t itemId = AddItem(L"-", kTypeHtml);
+    DocumentInitStruct init = Init(itemId);
+    CHtmlDocument document(&init);
+    ASSERT_FALSE(IsError(document.Load()));
+    ASSERT_FALSE(IsError(document.Import(wxString::FromUTF8(mServer.Url("/start")))));
+    EXPECT_EQ(wxString::FromUTF8(mServer.Url("/moved/page.html")), document.mOriginalUrl);
+    EXPECT_TRUE(document.mFailedObjects.empty());
+    EXPECT_EQ(L"Moved", Read(itemId).KeyText_());
+    std::vector<std::string> targets = mServer.Targets();
+    EXPECT_NE(targets.end(), std::find(targets.begin(), targets.end(), "/moved/pic.png"));
+}
+
 TEST_F(RemoteImports, PageThatDoesNotArriveFailsAndStoresNothing)
 {
     const uint32_t itemId = AddItem(L"-", kTypeHtml);
