@@ -97,17 +97,22 @@ void MakeSite(const std::string& site, size_t elements, size_t rules)
         Write(site + "/images/p" + std::to_string(i) + ".png", std::string(2048, static_cast<char>(i)));
     Write(site + "/css/main.css", "@import url(more.css);\n" + Rules(rules / 4, pictures));
     Write(site + "/css/more.css", Rules(rules / 4, pictures));
-    std::string page = "<html><head><title>Bench page</title><link rel=\"stylesheet\" href=\"../css/main.css\">"
-                       "<style>" +
-                       Rules(rules - rules / 2, pictures) + "</style></head><body>\n";
+    std::string page =
+        "<html><head><title>Bench page</title><link rel=\"stylesheet\" href=\"../css/main.css\">"
+        "<style>" +
+        Rules(rules - rules / 2, pictures) + "</style></head><body>\n";
     // Elements in groups of ten: a block, a paragraph of words, a picture, an inline style, and others.
     for (size_t i = 0; i + 10 <= elements; i += 10)
     {
         const std::string n = std::to_string(i);
         page += "<div class=\"r" + std::to_string(i % rules) + "\"><p>Words of paragraph " + n +
-                " with <b>bold</b> and <i>italic</i> text <a href=\"#a" + n + "\">link</a></p>"
-                "<img src=\"../images/p" + std::to_string(i % pictures) + ".png\" alt=\"p\">"
-                "<span style=\"background: url(../images/p" + std::to_string((i + 7) % pictures) +
+                " with <b>bold</b> and <i>italic</i> text <a href=\"#a" + n +
+                "\">link</a></p>"
+                "<img src=\"../images/p" +
+                std::to_string(i % pictures) +
+                ".png\" alt=\"p\">"
+                "<span style=\"background: url(../images/p" +
+                std::to_string((i + 7) % pictures) +
                 ".png)\">s</span><ul><li>one</li></ul><em>e</em></div>\n";
     }
     page += "</body></html>\n";
@@ -176,7 +181,8 @@ int main(int argc, char** argv)
         if (serialized.empty())
             return 1;
     }
-    std::printf("rewrite (%zu objects copied)  %7.3f s  %7.1f MB/s\n", saved, bestRewrite, pageMb / bestRewrite);
+    std::printf("rewrite (%zu objects copied)  %7.3f s  %7.1f MB/s\n", saved, bestRewrite,
+                pageMb / bestRewrite);
     std::printf("libxml2 parse + serialize     %7.3f s  %7.1f MB/s\n", bestParse, pageMb / bestParse);
     std::printf("ratio (rewrite / parse+serialize): %.2f\n", bestRewrite / bestParse);
     RemoveTree(site);
@@ -242,8 +248,8 @@ int main(int argc, char** argv)
     const double folderMb = double(objects * objectSize) / (1024 * 1024);
     std::printf("ImportFolder %.1f MB (%zu files)  %7.3f s  %7.1f MB/s\n", folderMb, objects + 1, bestImport,
                 folderMb / bestImport);
-    std::printf("peak memory: %ld KB before, %ld KB after (the stored blob is %d KB)\n", peakBefore, peakAfter,
-                blobBytes / 1024);
+    std::printf("peak memory: %ld KB before, %ld KB after (the stored blob is %d KB)\n", peakBefore,
+                peakAfter, blobBytes / 1024);
     RemoveTree(base);
     return 0;
 }

@@ -153,17 +153,18 @@ CReportDialogHtml::CReportDialogHtml(wxWindow* parent, const wxString& title, co
 {
     KV_ENTRY("Korvel::CReportDialogHtml::CReportDialogHtml");
     wxBoxSizer* column = new wxBoxSizer(wxVERTICAL);
-    wxStaticText* text =
-        new wxStaticText(this, wxID_ANY,
-                         Tr("Webpage import was successful. The following objects (images or style sheets) could "
-                            "not be imported. The webpage may look different."));
+    wxStaticText* text = new wxStaticText(
+        this, wxID_ANY,
+        Tr("Webpage import was successful. The following objects (images or style sheets) could "
+           "not be imported. The webpage may look different."));
     text->Wrap(500);
     column->Add(text, 0, wxALL, 10);
     mList = new wxListCtrl(this, wxID_ANY, wxDefaultPosition, wxSize(500, 200), wxLC_REPORT);
     mList->InsertColumn(0, Tr("Linked object URL"), wxLIST_FORMAT_LEFT, 300);
     mList->InsertColumn(1, Tr("Notice"), wxLIST_FORMAT_LEFT, 195);
     wxImageList* pictures = new wxImageList(16, 16, true, 1);
-    pictures->Add(wxBitmap(ImageFromPng(WebpagePictures::kMissing16Png, sizeof WebpagePictures::kMissing16Png)));
+    pictures->Add(
+        wxBitmap(ImageFromPng(WebpagePictures::kMissing16Png, sizeof WebpagePictures::kMissing16Png)));
     mList->AssignImageList(pictures, wxIMAGE_LIST_SMALL);
     column->Add(mList, 1, wxEXPAND | wxLEFT | wxRIGHT, 10);
     wxBoxSizer* row = new wxBoxSizer(wxHORIZONTAL);

@@ -277,7 +277,8 @@ void SetTextContent(xmlNode* element, const std::string& text)
         child = next;
     }
     if (first)
-        xmlNodeSetContentLen(first, reinterpret_cast<const xmlChar*>(text.data()), static_cast<int>(text.size()));
+        xmlNodeSetContentLen(first, reinterpret_cast<const xmlChar*>(text.data()),
+                             static_cast<int>(text.size()));
     else
         xmlAddChild(element, xmlNewTextLen(reinterpret_cast<const xmlChar*>(text.data()),
                                            static_cast<int>(text.size())));
@@ -336,7 +337,8 @@ Result CHtmlRewriter::Go()
         mSource = absolute.GetFullPath();
     }
     const long limit =
-        mSettings ? mSettings->ReadLong(std::wstring(L"Plugins/") + kTypeHtml + L"/DownloadTimeoutHTML", 15) : 15;
+        mSettings ? mSettings->ReadLong(std::wstring(L"Plugins/") + kTypeHtml + L"/DownloadTimeoutHTML", 15)
+                  : 15;
     mTimeLimit = static_cast<unsigned>(limit > 0 ? limit : 0);
     int loaded = kLoadFailed;
     try
@@ -379,7 +381,8 @@ void CHtmlRewriter::Handled()
 
 void CHtmlRewriter::AddFailed(const wxString& object)
 {
-    if (!object.empty() && std::find(mFailedObjects.begin(), mFailedObjects.end(), object) == mFailedObjects.end())
+    if (!object.empty() &&
+        std::find(mFailedObjects.begin(), mFailedObjects.end(), object) == mFailedObjects.end())
         mFailedObjects.push_back(object);
 }
 
@@ -396,7 +399,8 @@ Result CHtmlRewriter::ReadAndModifyObjUrls()
             images.push_back(element);
         else if (tag == "script")
             scripts.push_back(element);
-        else if (tag == "style" || (tag == "link" && HasStyleSheetRel(element) && element.GetAttribute("href", href)))
+        else if (tag == "style" ||
+                 (tag == "link" && HasStyleSheetRel(element) && element.GetAttribute("href", href)))
             sheets.push_back(element);
         else if (tag == "base")
             bases.push_back(element);
@@ -716,7 +720,8 @@ wxString CHtmlRewriter::AbsSrcLocation(const wxString& href, const wxString& bas
             decoded.clear();
         out = ChooseWhichFileExists(cut, decoded);
     }
-    KV_LOG(LOG_DETAIL) << "href.c_str()=" << Utf8(href) << " base.c_str()=" << Utf8(base) << " out: " << Utf8(out);
+    KV_LOG(LOG_DETAIL) << "href.c_str()=" << Utf8(href) << " base.c_str()=" << Utf8(base)
+                       << " out: " << Utf8(out);
     return out;
 }
 

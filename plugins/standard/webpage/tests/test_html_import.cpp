@@ -115,19 +115,20 @@ TEST_F(HtmlImports, LocalPageFolderComesAlongWholeAndEveryReferenceNamesAFileOfT
     WriteFileBytes(mDir.File("site/css/parts/more.css"),
                    "@import url(../main.css);li{list-style-image:url('../../images/dot.png')}");
     WriteFileBytes(mDir.File("site/css/block.css"), "b{background-image:url(../images/block.png)}");
-    WriteFileBytes(mDir.File("site/pages/page.html"),
-                   "<html><head><title>Local page</title><base href=\"http://example.invalid/\">"
-                   "<link rel=\"stylesheet\" href=\"../css/main.css\">"
-                   "<style>@import url(../css/block.css); p{background-image:url(\"../images/p.png\")}</style>"
-                   "<script src=\"../js/app.js\"></script></head><body>"
-                   "<h1>Heading words</h1><p>First paragraph</p>"
-                   "<img src=\"../images/a%20b.png\"><img src=\"../images/a b.png\">"
-                   "<img src=\"./../images/../images/a%20b.png\">"
-                   "<img src=\"missing.png\"><img src=\"data:image/png;base64,AAAA\">"
-                   // An escaped "%" and a fragment: the saved names must still be found.
-                   "<img src=\"../images/100%25%20sure.png\"><img src=\"../images/icon.svg#i\">"
-                   "<div style=\"background: url(../images/inline.png) no-repeat\">x</div>"
-                   "</body></html>");
+    WriteFileBytes(
+        mDir.File("site/pages/page.html"),
+        "<html><head><title>Local page</title><base href=\"http://example.invalid/\">"
+        "<link rel=\"stylesheet\" href=\"../css/main.css\">"
+        "<style>@import url(../css/block.css); p{background-image:url(\"../images/p.png\")}</style>"
+        "<script src=\"../js/app.js\"></script></head><body>"
+        "<h1>Heading words</h1><p>First paragraph</p>"
+        "<img src=\"../images/a%20b.png\"><img src=\"../images/a b.png\">"
+        "<img src=\"./../images/../images/a%20b.png\">"
+        "<img src=\"missing.png\"><img src=\"data:image/png;base64,AAAA\">"
+        // An escaped "%" and a fragment: the saved names must still be found.
+        "<img src=\"../images/100%25%20sure.png\"><img src=\"../images/icon.svg#i\">"
+        "<div style=\"background: url(../images/inline.png) no-repeat\">x</div>"
+        "</body></html>");
     const std::string source = mDir.File("site/pages/page.html");
     Result result;
     std::vector<wxString> failed;
@@ -157,7 +158,8 @@ TEST_F(HtmlImports, LocalPageFolderComesAlongWholeAndEveryReferenceNamesAFileOfT
     for (const std::string& name : FilesIn(folder))
     {
         if (name.size() > 4 && name.compare(name.size() - 4, 4, ".css") == 0)
-            sawFontFace = sawFontFace || ReadFileBytes(folder + "/" + name).find("font-face") != std::string::npos;
+            sawFontFace =
+                sawFontFace || ReadFileBytes(folder + "/" + name).find("font-face") != std::string::npos;
     }
     EXPECT_FALSE(sawFontFace);
 }
@@ -252,8 +254,8 @@ TEST_F(HtmlImports, WebArchiveIsStoredAsItStandsWithVersion2)
     EXPECT_TRUE(failed.empty());
     const std::string blob = Blob(itemId);
     HtmlHeader header;
-    ASSERT_EQ(HtmlHeaderRead::Ok, DecodeHtmlHeader(reinterpret_cast<const unsigned char*>(blob.data()),
-                                                   blob.size(), header));
+    ASSERT_EQ(HtmlHeaderRead::Ok,
+              DecodeHtmlHeader(reinterpret_cast<const unsigned char*>(blob.data()), blob.size(), header));
     EXPECT_EQ(2, header.mVersion);
     EXPECT_EQ(L"Report 2011", header.mTitle);
     EXPECT_EQ(L"", header.mOriginalUrl);
@@ -333,11 +335,11 @@ TEST_P(RewriterNames, LocalCopyIsNamedAfterTheLastSegment)
     EXPECT_EQ(expected, rewriter.AbsDestLocation(reference));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Table, RewriterNames,
-    testing::Values(NameCase{"http://h/a%20b.png?x=1", "a_b.png_x=1"}, NameCase{"c:\\pages\\y.gif", "y.gif"},
-                    NameCase{"http://h/%C3%A9t%C3%A9.png", "_t_.png"}, NameCase{"x<y>|\"*:&z", "x_y______z"},
-                    NameCase{"a!b#c", "a_b#c"}));
+INSTANTIATE_TEST_SUITE_P(Table, RewriterNames,
+                         testing::Values(NameCase{"http://h/a%20b.png?x=1", "a_b.png_x=1"},
+                                         NameCase{"c:\\pages\\y.gif", "y.gif"},
+                                         NameCase{"http://h/%C3%A9t%C3%A9.png", "_t_.png"},
+                                         NameCase{"x<y>|\"*:&z", "x_y______z"}, NameCase{"a!b#c", "a_b#c"}));
 
 TEST(HtmlRewriter, ReferenceWithoutNameIsNamedByItsHash)
 {

@@ -64,8 +64,8 @@ TEST_F(RemoteImports, PageFromTheServerComesAlongAndWhatCannotBeFetchedIsListed)
     mServer.Set("/site/css/s.css", "@import \"more.css\";\np{background:url(../img/p%20q.png)}\n"
                                    "@font-face { src: url(f.woff) }");
     mServer.Set("/site/css/more.css", "li{list-style-image:url('dot.png')}");
-    for (const char* path : {"/site/sub/pic.png", "/site/sub/bg.png", "/site/sub/block.png", "/site/img/p%20q.png",
-                             "/site/css/dot.png", "/js/a.js"})
+    for (const char* path : {"/site/sub/pic.png", "/site/sub/bg.png", "/site/sub/block.png",
+                             "/site/img/p%20q.png", "/site/css/dot.png", "/js/a.js"})
         mServer.Set(path, std::string("bytes of ") + path);
 
     const uint32_t itemId = AddItem(L"-", kTypeHtml);
@@ -88,9 +88,9 @@ TEST_F(RemoteImports, PageFromTheServerComesAlongAndWhatCannotBeFetchedIsListed)
     // Every object was asked for once, however often the page names it.
     std::vector<std::string> targets = mServer.Targets();
     std::sort(targets.begin(), targets.end());
-    EXPECT_EQ((std::vector<std::string>{"/js/a.js", "/site/css/dot.png", "/site/css/more.css", "/site/css/s.css",
-                                        "/site/img/p%20q.png", "/site/page.html", "/site/sub/bg.png",
-                                        "/site/sub/block.png", "/site/sub/pic.png"}),
+    EXPECT_EQ((std::vector<std::string>{"/js/a.js", "/site/css/dot.png", "/site/css/more.css",
+                                        "/site/css/s.css", "/site/img/p%20q.png", "/site/page.html",
+                                        "/site/sub/bg.png", "/site/sub/block.png", "/site/sub/pic.png"}),
               targets);
 
     const std::string folder = mDir.File("out");
