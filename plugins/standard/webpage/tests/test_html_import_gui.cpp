@@ -218,6 +218,8 @@ TEST(HtmlImportWindows, ReportListsEveryObjectWithItsNotice)
     if (std::getenv("KORVEL_TEST_SCREENSHOTS"))
     {
         report.Show();
+        report.Raise();
+        PumpUntil([&] { return report.IsShownOnScreen(); });
         PumpEvents();
         SaveScreenshot(report, ScreenshotPath("html_import_report"));
     }
