@@ -544,7 +544,17 @@ wxString CHtmlRewriter::ProcessStyleSheet(const wxString& href, const wxString& 
         return Leaf(mirrored->second);
     const wxString dest = UniqueDestination(AbsDestLocation(href));
     std::string css;
-    if (depth > kMaxImportDepth || !ReadSheet(styleBase, css))
+    bool refused = false;
+    const bool read = depth <= kMaxImportDepth && ReadSheet(styleBase, css, refused);
+    if (!read && refused)
+    {
+        // An error page is no style sheet: the sheet is missing, and the report says so.
+        KV_LOG(LOG_MINOR) << "Style sheet refused by its server: " << Utf8(styleBase);
+        mTakenDestinations.erase(dest);
+        AddFailed(styleBase);
+        return wxString();
+    }
+    if (!read)
     {
         // Its own references cannot be rewritten: the file is copied or downloaded as it is.
         KV_LOG(LOG_ENTRY) << "Failed: style sheet not readable: " << Utf8(styleBase);
@@ -607,8 +617,9 @@ void CHtmlRewriter::ProcessInlineStyle(const HtmlDom::Element& element)
         element.SetAttribute("style", rewritten);
 }
 
-bool CHtmlRewriter::ReadSheet(const wxString& location, std::string& css)
+bool CHtmlRewriter::ReadSheet(const wxString& location, std::string& css, bool& refused)
 {
+    refused = false;
     if (mLocal)
         return ReadLocalFile(Utf8(location), kMaxSheetBytes, css);
     Http::Request request;
@@ -618,7 +629,11 @@ bool CHtmlRewriter::ReadSheet(const wxString& location, std::string& css)
     request.totalTimeoutMs = request.connectTimeoutMs;
     request.maxBytes = kMaxSheetBytes;
     // An error page is no style sheet.
-    request.onStart = [](long status, int64_t) { return status >= 200 && status < 300; };
+    request.onStart = [&refused](long status, int64_t)
+    {
+        refused = status < 200 || status >= 300;
+        return !refused;
+    };
     auto lastYield = std::chrono::steady_clock::now();
     request.tick = [&lastYield]()
     {

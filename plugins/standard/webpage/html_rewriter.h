@@ -76,7 +76,8 @@ private:
     std::string ProcessStyleSheetRules(const std::string& css, const wxString& base, int depth);
     void ProcessStyleBlock(const HtmlDom::Element& element);
     void ProcessInlineStyle(const HtmlDom::Element& element);
-    bool ReadSheet(const wxString& location, std::string& css);
+    // False when the sheet cannot be read; refused tells that its server answered with an error.
+    bool ReadSheet(const wxString& location, std::string& css, bool& refused);
     bool SaveStyleSheet(const std::string& css, const wxString& dest);
     void CopyObjects();
     void DownloadObjects();

@@ -57,6 +57,7 @@ TEST_F(RemoteImports, PageFromTheServerComesAlongAndWhatCannotBeFetchedIsListed)
     mServer.Set("/site/page.html",
                 "<html><head><title>Remote page</title><base href=\"/site/sub/\">"
                 "<link rel=\"stylesheet\" href=\"../css/s.css\"><script src=\"/js/a.js\"></script>"
+                "<link rel=\"stylesheet\" href=\"/gone.css\">"
                 "<style>p{background-image:url(block.png)}</style></head>"
                 "<body style=\"background:url(bg.png)\"><p>remote words</p>"
                 "<img src=\"pic.png\" srcset=\"pic2x.png 2x\"><img src=\"" +
@@ -76,7 +77,9 @@ TEST_F(RemoteImports, PageFromTheServerComesAlongAndWhatCannotBeFetchedIsListed)
     ASSERT_FALSE(IsError(document->Load()));
     const std::string address = mServer.Url("/site/page.html");
     ASSERT_FALSE(IsError(document->Import(wxString::FromUTF8(address))));
-    EXPECT_EQ(std::vector<wxString>{wxString::FromUTF8(gone)}, document->mFailedObjects);
+    // A sheet whose server answers with an error page is missing, as is the picture that never came.
+    EXPECT_EQ((std::vector<wxString>{wxString::FromUTF8(mServer.Url("/gone.css")), wxString::FromUTF8(gone)}),
+              document->mFailedObjects);
     EXPECT_EQ(wxString::FromUTF8(address), document->mOriginalUrl);
     EXPECT_EQ(L"Remote page", Read(itemId).KeyText_());
     EXPECT_NE(std::wstring::npos, Read(itemId).FullText_().find(L"remote"));
@@ -88,7 +91,7 @@ TEST_F(RemoteImports, PageFromTheServerComesAlongAndWhatCannotBeFetchedIsListed)
     // Every object was asked for once, however often the page names it.
     std::vector<std::string> targets = mServer.Targets();
     std::sort(targets.begin(), targets.end());
-    EXPECT_EQ((std::vector<std::string>{"/js/a.js", "/site/css/dot.png", "/site/css/more.css",
+    EXPECT_EQ((std::vector<std::string>{"/gone.css", "/js/a.js", "/site/css/dot.png", "/site/css/more.css",
                                         "/site/css/s.css", "/site/img/p%20q.png", "/site/page.html",
                                         "/site/sub/bg.png", "/site/sub/block.png", "/site/sub/pic.png"}),
               targets);
@@ -99,8 +102,9 @@ TEST_F(RemoteImports, PageFromTheServerComesAlongAndWhatCannotBeFetchedIsListed)
     ASSERT_FALSE(IsError(exported->Export(wxString::FromUTF8(folder))));
     const std::string pageFile(exported->mIndexFile.utf8_str());
     const std::vector<std::string> missing = ReferencesWithoutFile(folder, pageFile);
-    ASSERT_EQ(1u, missing.size()) << testing::PrintToString(missing);
-    EXPECT_NE(std::string::npos, missing[0].find("gone.png"));
+    ASSERT_EQ(2u, missing.size()) << testing::PrintToString(missing);
+    EXPECT_EQ("/gone.css", missing[0]);
+    EXPECT_NE(std::string::npos, missing[1].find("gone.png"));
     const std::string page = ReadFileBytes(folder + "/" + pageFile);
     EXPECT_EQ(std::string::npos, page.find("<base"));
     EXPECT_EQ(std::string::npos, page.find("srcset"));
