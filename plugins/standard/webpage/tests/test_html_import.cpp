@@ -182,6 +182,27 @@ TEST_F(HtmlImports, PageUnderAFolderNamedHttpdocsIsLocal)
     EXPECT_TRUE(ReferencesWithoutFile(folder, pageFile).empty());
 }
 
+// A page's references are file addresses: no variables and no "~" pull other files of the user in.
+TEST_F(HtmlImports, ReferencesExpandNoVariablesAndNoHome)
+{
+    MakeFolders({"home", "page"});
+    WriteFileBytes(mDir.File("home/secret.png"), "private");
+    const char* previous = std::getenv("HOME");
+    const std::string saved = previous ? previous : "";
+    setenv("HOME", mDir.File("home").c_str(), 1);
+    WriteFileBytes(mDir.File("page/p.html"), "<img src=\"~/secret.png\"><img src=\"$HOME/secret.png\">"
+                                             "<img src=\"${HOME}/secret.png\">");
+    Result result;
+    std::vector<wxString> failed;
+    const uint32_t itemId = ImportInto(mDir.File("page/p.html"), result, &failed);
+    if (previous)
+        setenv("HOME", saved.c_str(), 1);
+    ASSERT_FALSE(IsError(result));
+    EXPECT_EQ((std::vector<wxString>{"~/secret.png", "$HOME/secret.png", "${HOME}/secret.png"}), failed);
+    const auto [folder, pageFile] = Exported(itemId, "out");
+    EXPECT_EQ(std::vector<std::string>{pageFile}, FilesIn(folder));
+}
+
 // Two pictures whose hash and name meet get a file each; neither overwrites or loses the other.
 TEST_F(HtmlImports, TwoObjectsWhoseHashAndNameMeetKeepFilesOfTheirOwn)
 {
