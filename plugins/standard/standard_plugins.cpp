@@ -11,6 +11,7 @@
 #include "files_importer.h"
 #include "folder_document.h"
 #include "folder_renderer.h"
+#include "html_document.h"
 #include "kvdb_exporter.h"
 #include "i_plugins_common.h"
 #include "logger.h"
@@ -69,7 +70,8 @@ const DataTypeClasses kDataTypes[] = {
      &CFileDocument::SupportsFilename, &CFileDocument::GetDatatypeIcon},
     {kTypeFolder, "CFolderDocument", "CFolderRenderer", &NewDocument<CFolderDocument>,
      &NewRenderer<CFolderRenderer>, &CFolderDocument::SupportsFilename, &CFolderDocument::GetDatatypeIcon},
-    {kTypeHtml, "CHtmlDocument", "CHtmlRenderer", nullptr, nullptr, nullptr, nullptr},
+    {kTypeHtml, "CHtmlDocument", "CHtmlRenderer", &NewDocument<CHtmlDocument>, nullptr,
+     &CHtmlDocument::SupportsFilename, &CHtmlDocument::GetDatatypeIcon},
     {kTypeReference, "CReferenceDocument", nullptr, &NewDocument<CReferenceDocument>, nullptr, nullptr,
      &CReferenceDocument::GetDatatypeIcon},
     {kTypeEmail, "CEmailDocument", "CEmailRenderer", &NewDocument<CEmailDocument>, nullptr,

@@ -125,6 +125,22 @@ TEST_F(FilesImporterTest, TreeBecomesItsOutlineAndEveryFailureIsReported)
     EXPECT_EQ(failed, expected);
 }
 
+// Saved web pages become web-page items titled by their pages: an HTML file (its objects are in the
+// item, and stay files of their own beside it) and a web archive.
+TEST_F(FilesImporterTest, SavedPagesBecomeWebPageItems)
+{
+    const std::string root = Folder("in/saved");
+    Folder("in/saved/page_files");
+    WriteFile(root + "/page_files/pic.png", "PNG");
+    WriteFile(root + "/page.html", "<title>Saved page</title><img src=\"page_files/pic.png\"><p>saved words</p>");
+    WriteFile(root + "/old.mht", "MIME-Version: 1.0\r\nContent-Type: text/html\r\n\r\n<p>archived</p>");
+    EXPECT_EQ(Import({root}).mResult, RESULT_OK);
+    const std::wstring html = std::wstring(L" [") + kTypeHtml + L"]";
+    EXPECT_EQ(Outline(), (std::vector<std::wstring>{L"saved", L"  Saved page" + html, L"  old" + html,
+                                                    L"  page_files",
+                                                    L"    pic [" + std::wstring(kTypeFile) + L"]"}));
+}
+
 TEST_F(FilesImporterTest, FilesWithoutFullTextAreReportedWithTheirAdvice)
 {
     const std::string in = Folder("in/files");

@@ -158,18 +158,27 @@ TEST(StandardPlugins, TheReferenceTypeHasNoRendererAndTakesNoFile)
     EXPECT_EQ(StandardSupportsFilename(kTypeReference, "notes.txt"), 0);
 }
 
-// The item types whose classes are not in this build are announced but make nothing.
-TEST(StandardPlugins, TypesNotInThisBuildMakeAndRankNothing)
+// The web-page type makes its document, ranks saved pages (not folders) and has its icon; it has no view
+// yet.
+TEST(StandardPlugins, TheWebPageTypeMakesItsDocument)
 {
-    for (const wchar_t* id : {kTypeHtml})
-    {
-        const DataTypeClasses* type = FindDataType(id);
-        ASSERT_NE(type, nullptr);
-        EXPECT_EQ(type->mCreateDocument, nullptr) << type->mDocumentClass;
-        EXPECT_EQ(StandardCreateDocument(id, nullptr), nullptr);
-        EXPECT_EQ(StandardSupportsFilename(id, "notes.txt"), 0);
-        EXPECT_EQ(StandardSupportsClipboardFormat(id), 0);
-    }
+    DocumentInitStruct init;
+    IDocument* document = StandardCreateDocument(kTypeHtml, &init);
+    ASSERT_NE(document, nullptr);
+    document->Delete();
+    EXPECT_EQ(StandardSupportsFilename(kTypeHtml, "/nowhere/Page.HTM"), 224);
+    EXPECT_EQ(StandardSupportsFilename(kTypeHtml, "/nowhere/saved.mht"), 224);
+    EXPECT_EQ(StandardSupportsFilename(kTypeHtml, "/nowhere/a.xhtml"), 0);
+    EXPECT_EQ(StandardSupportsClipboardFormat(kTypeHtml), 0);
+    if (!wxImage::FindHandler(wxBITMAP_TYPE_PNG))
+        wxImage::AddHandler(new wxPNGHandler);
+    bool flag = false;
+    wxImage* icon = nullptr;
+    ASSERT_TRUE(StandardDataTypeProperty(kTypeHtml, DATATYPE_PROPERTY_ICON, flag, icon));
+    ASSERT_NE(icon, nullptr);
+    EXPECT_EQ(icon->GetWidth(), 16);
+    EXPECT_TRUE(icon->HasAlpha());
+    delete icon;
 }
 
 // The e-mail type makes its document, ranks e-mail files and has its icon; it has no view yet.

@@ -3,16 +3,25 @@
 #include <cstdlib>
 #include <memory>
 
+#include <algorithm>
+#include <cerrno>
+
+#include <dirent.h>
+#include <fcntl.h>
 #include <ftw.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <wx/app.h>
+#include <wx/dir.h>
 #include <wx/filename.h>
+#include <wx/image.h>
 #include <wx/intl.h>
+#include <wx/mstream.h>
 #include <wx/utils.h>
 
 #include "auto_delete_ptr.h"
+#include "html_rewriter.h"
 #include "i_application.h"
 #include "i_db_backend.h"
 #include "i_init_structs.h"
@@ -20,9 +29,11 @@
 #include "logger.h"
 #include "page_loading.h"
 #include "standard_types.h"
+#include "text_extraction.h"
 #include "utf.h"
 #include "web_archive.h"
 #include "web_blob.h"
+#include "pictures/webpage_pictures.h"
 
 namespace Korvel
 {
@@ -34,6 +45,7 @@ constexpr int32_t READ_PROPERTIES = 0x2;
 constexpr int32_t READ_FULLTEXT = 0x80;
 constexpr int32_t READ_ITEMID = 0x100;
 constexpr int32_t WRITE_KEYTEXT = 0x1;
+constexpr int32_t WRITE_ICONID = 0x4;
 constexpr int32_t WRITE_BLOB = 0x10;
 constexpr int32_t WRITE_FULLTEXT = 0x20;
 // The back end keeps titles of at most this many UTF-16 units.
@@ -117,6 +129,23 @@ Result CHtmlDocument::LoadHeader()
         const Result read = mDb->ReadItem(mItemId, *item, READ_PROPERTIES);
         if (IsError(read))
             return read;
+        if (item->IconId_() == 0)
+        {
+            // The picture is a courtesy: a failure leaves the item without one and is not reported.
+            CAutoDeletePtr<IIcon> icon(mDb->CreateIconObject());
+            if (icon)
+            {
+                icon->GetImage().SetData(WebpagePictures::kWebpage16Png, sizeof WebpagePictures::kWebpage16Png);
+                if (!IsError(mDb->AddIcon(*icon)))
+                {
+                    CAutoDeletePtr<IItem> withIcon(mDb->CreateItemObject());
+                    withIcon->ItemId_() = mItemId;
+                    withIcon->IconId_() = icon->GetIconId();
+                    uint32_t revision = 0;
+                    mDb->WriteItem(*withIcon, WRITE_ICONID, false, revision);
+                }
+            }
+        }
         if (item->KeyText_() == L"-")
             mTitleFromDocument = true;
         mIsNew = true;
@@ -263,32 +292,42 @@ Result CHtmlDocument::Reindex()
     const long timeout =
         mSettings ? mSettings->ReadLong(std::wstring(L"Plugins/") + kTypeHtml + L"/DownloadTimeoutHTML", 15)
                   : 15;
-    HtmlDocumentRef document;
-    int loaded = kLoadFailed;
-    try
-    {
-        loaded =
-            CreateIHtmlDocument2(page, document, static_cast<unsigned>(timeout > 0 ? timeout : 0), mProgress);
-    }
-    catch (...)
-    {
-        loaded = kLoadFailed;
-    }
-    if (loaded >= kLoadFailed || !document)
-    {
-        KV_LOG(LOG_WARNING) << "Could not create MSHTML document";
-        return Result(static_cast<Results>(loaded >= kLoadFailed ? loaded : kLoadFailed));
-    }
-    Report(wxGetTranslation("Extracting text..."), 100);
     wxString text;
-    try
+    if (mIndexFile.Lower().EndsWith(".mht"))
     {
-        ExtractFulltext(text, document);
+        // A web archive is a MIME message, not HTML: its text comes through the archive's own filter.
+        std::wstring archived;
+        if (RetrieveFileFulltext(page, archived, mProgress) == 0)
+            text = archived;
     }
-    catch (...)
+    else
     {
-        KV_LOG(LOG_WARNING) << "Text extraction failed";
-        return Result(ERR_INTERNAL);
+        HtmlDocumentRef document;
+        int loaded = kLoadFailed;
+        try
+        {
+            loaded =
+                CreateIHtmlDocument2(page, document, static_cast<unsigned>(timeout > 0 ? timeout : 0), mProgress);
+        }
+        catch (...)
+        {
+            loaded = kLoadFailed;
+        }
+        if (loaded >= kLoadFailed || !document)
+        {
+            KV_LOG(LOG_WARNING) << "Could not create MSHTML document";
+            return Result(static_cast<Results>(loaded >= kLoadFailed ? loaded : kLoadFailed));
+        }
+        Report(wxGetTranslation("Extracting text..."), 100);
+        try
+        {
+            ExtractFulltext(text, document);
+        }
+        catch (...)
+        {
+            KV_LOG(LOG_WARNING) << "Text extraction failed";
+            return Result(ERR_INTERNAL);
+        }
     }
     if (!text.empty())
     {
@@ -387,6 +426,182 @@ Result CHtmlDocument::StorePage(const std::string& archive)
     if (IsError(result))
         return result;
     return SaveStream(archive);
+}
+
+namespace
+{
+
+// Removes a folder with everything in it when the operation ends.
+struct FolderGuard
+{
+    std::string path;
+    ~FolderGuard()
+    {
+        if (!path.empty())
+            ::nftw(path.c_str(), RemoveOne, 16, FTW_DEPTH | FTW_PHYS);
+    }
+};
+
+// Copies a regular file into a new file; false (and nothing left) when it cannot.
+bool CopyIntoNewFile(const std::string& from, const std::string& to)
+{
+    // Never waits on a pipe named like an archive.
+    const int in = ::open(from.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (in < 0)
+        return false;
+    struct stat info;
+    const int out = ::fstat(in, &info) == 0 && S_ISREG(info.st_mode)
+                        ? ::open(to.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600)
+                        : -1;
+    bool ok = out >= 0;
+    std::unique_ptr<char[]> block(new char[65536]);
+    while (ok)
+    {
+        const ssize_t n = ::read(in, block.get(), 65536);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+        {
+            ok = n == 0;
+            break;
+        }
+        for (ssize_t done = 0; ok && done < n;)
+        {
+            const ssize_t written = ::write(out, block.get() + done, static_cast<size_t>(n - done));
+            if (written < 0 && errno == EINTR)
+                continue;
+            ok = written > 0;
+            done += ok ? written : 0;
+        }
+    }
+    ::close(in);
+    if (out >= 0 && ::close(out) != 0)
+        ok = false;
+    if (!ok && out >= 0)
+        ::unlink(to.c_str());
+    return ok;
+}
+
+} // namespace
+
+Result CHtmlDocument::Import(const wxString& path)
+{
+    KV_ENTRY("Korvel::CHtmlDocument::Import");
+    Report(_("Importing..."), 0);
+    // A fresh folder of this import's own (0700), never one left by an earlier import.
+    std::string pattern = SystemTempFolder() + "/kviXXXXXX";
+    if (!::mkdtemp(pattern.data()))
+    {
+        KV_LOG(LOG_UNEXPECTED) << "wxMkDir(" << pattern << ") failed";
+        return Result(ERR_TEMP_FILE);
+    }
+    const wxString folder = wxString::FromUTF8(pattern);
+    Report(_("Importing (creating portable copy..)"), 0);
+    const wxString leaf = path.AfterLast('/');
+    const wxString extension = leaf.Find('.') == wxNOT_FOUND ? wxString() : leaf.AfterLast('.').Lower();
+    if (extension != "mht")
+    {
+        // The rewriter removes the folder as it goes.
+        CHtmlRewriter rewriter(mSettings, path, folder, mProgress, &mFulltext);
+        const Result rewritten = rewriter.Go();
+        if (IsError(rewritten))
+        {
+            mFulltext.clear();
+            return rewritten;
+        }
+        mTitle = rewriter.GetTitle();
+        mFailedObjects = rewriter.GetFailedObjects();
+        mOriginalUrl = rewriter.GetSource();
+        return ImportFolder(folder);
+    }
+    // The copy holds the decrypted page: it goes when the import ends.
+    FolderGuard guard{pattern};
+    const wxString target = folder + "/index.mht";
+    if (!CopyIntoNewFile(Native(path), Native(target)))
+    {
+        KV_LOG(LOG_UNEXPECTED) << "Could not copy " << Native(path) << " to " << Native(target);
+        return Result(ERR_FILE_READ);
+    }
+    std::wstring text;
+    if (RetrieveFileFulltext(target, text, mProgress) == 0)
+        mFulltext = text;
+    wxString name = leaf;
+    if (name.Find('.') != wxNOT_FOUND)
+        name = name.BeforeLast('.');
+    mTitle = name;
+    mVersion = kHtmlBlobVersionMht;
+    return ImportFolder(folder);
+}
+
+Result CHtmlDocument::ImportFolder(const wxString& htmlFileDir)
+{
+    KV_ENTRY("Korvel::CHtmlDocument::ImportFolder");
+    const wxString reading = _("Importing (reading and compressing)...");
+    Report(reading, 0);
+    const std::string dir = Native(htmlFileDir);
+    size_t total = 0;
+    struct ::stat info;
+    std::vector<std::string> names;
+    if (DIR* listing = ::opendir(dir.c_str()))
+    {
+        while (const dirent* entry = ::readdir(listing))
+        {
+            const std::string name = entry->d_name;
+            if (name == "." || name == "..")
+                continue;
+            if (::lstat((dir + "/" + name).c_str(), &info) == 0 && S_ISREG(info.st_mode))
+            {
+                names.push_back(name);
+                total += 1;
+            }
+        }
+        ::closedir(listing);
+    }
+    else
+    {
+        KV_LOG(LOG_FAILURE) << "!dir.IsOpened()";
+        return Result(ERR_INTERNAL);
+    }
+    std::sort(names.begin(), names.end());
+    uint64_t packed = 0;
+    for (const std::string& name : names)
+    {
+        if (::stat((dir + "/" + name).c_str(), &info) == 0)
+            packed += static_cast<uint64_t>(info.st_size);
+    }
+    // A page that could not be unpacked again is not stored.
+    if (packed > kMaxUnpackedPageBytes)
+    {
+        KV_LOG(LOG_UNEXPECTED) << "Page larger than a stored page may be: " << packed << " bytes";
+        return Result(ERR_STRING_TOO_LONG);
+    }
+    KV_LOG(LOG_DETAIL) << "Putting linked files in the archive";
+    WebArchiveWriter writer;
+    // The archive is at most a little larger than its files.
+    writer.Reserve(static_cast<size_t>(packed) + names.size() * 256 + 65536);
+    for (size_t i = 0; i < names.size(); ++i)
+    {
+        const std::string full = dir + "/" + names[i];
+        KV_LOG(LOG_DETAIL) << "Reading file " << full;
+        KV_LOG(LOG_DETAIL) << "Putting to archive as " << names[i];
+        if (!writer.AddFile(names[i], full))
+        {
+            KV_LOG(LOG_UNEXPECTED) << "linkedFileStream not ok: " << full;
+            return Result(ERR_FILE_READ);
+        }
+        Report(reading, static_cast<int>(i * 100 / total));
+    }
+    Report(_("Importing (saving)..."), 0);
+    const std::string archive = writer.Finish();
+    if (archive.empty())
+        return Result(ERR_COMPRESSION);
+    return StorePage(archive);
+}
+
+wxImage* CHtmlDocument::GetDatatypeIcon()
+{
+    wxMemoryInputStream stream(WebpagePictures::kWebpage16Png, sizeof WebpagePictures::kWebpage16Png);
+    return new wxImage(stream, wxBITMAP_TYPE_ANY);
 }
 
 uint8_t CHtmlDocument::SupportsFilename(const wxString& path)

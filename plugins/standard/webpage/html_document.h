@@ -11,6 +11,8 @@
 
 #include "i_plugin_object.h"
 
+class wxImage;
+
 namespace Korvel
 {
 
@@ -31,8 +33,9 @@ public:
     // Reads the header and, unless the item holds no page, unpacks it into a fresh private folder.
     Result Load() override;
     Result Save(bool createRevision) override { return SaveHeaderAndFulltext(); }
-    // Importing pages into the document is not available yet.
-    Result Import(const wxString& path) override { return Result(ERR_NOT_IMPLEMENTED); }
+    // A web address or a local HTML file through the page rewriter, or a web archive (".mht") as it
+    // stands; the page folder is then packed and stored.
+    Result Import(const wxString& path) override;
     // Unpacks the stored page into the existing folder; the page file is named after the item.
     Result Export(const wxString& folder) override;
     // Rebuilds the item's full text from the stored page; an empty text keeps the stored one.
@@ -46,11 +49,15 @@ public:
     // The archive at offset 410.
     Result SaveStream(const std::string& bytes);
     Result OpenIncrementalBlob(bool write, IIncrementalBlob& blob);
+    // Packs the files at the top of the folder into the archive and stores the page.
+    Result ImportFolder(const wxString& htmlFileDir);
     // Stores a whole page: the blob reserved at its final size, the header and full text, the archive.
     Result StorePage(const std::string& archive);
 
     // 224 for a file (not a folder) named .html, .htm, .shtml or .mht; else 0.
     static uint8_t SupportsFilename(const wxString& path);
+    // The type icon; the caller owns it.
+    static wxImage* GetDatatypeIcon();
 
     IDbBackend* mDb = nullptr;
     uint32_t mItemId = 0;

@@ -1,11 +1,16 @@
 #include "web_archive.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <cstring>
+#include <ctime>
 #include <memory>
 
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <zip.h>
 
 #include "zip_memory.h"
 
@@ -212,6 +217,145 @@ WebArchiveExport ExportWebArchive(const char* data, size_t size, const std::stri
             result.mIndexFile = name;
     }
     return result;
+}
+
+
+namespace
+{
+
+using Buffer = WebArchiveWriter::Buffer;
+
+voidpf ZCALLBACK BufferOpen(voidpf opaque, const void*, int)
+{
+    return opaque;
+}
+uLong ZCALLBACK BufferRead(voidpf, voidpf stream, void* data, uLong size)
+{
+    auto* buffer = static_cast<Buffer*>(stream);
+    const size_t count = std::min<size_t>(size, buffer->bytes.size() - std::min(buffer->at, buffer->bytes.size()));
+    if (count)
+        std::memcpy(data, buffer->bytes.data() + buffer->at, count);
+    buffer->at += count;
+    return static_cast<uLong>(count);
+}
+uLong ZCALLBACK BufferWrite(voidpf, voidpf stream, const void* data, uLong size)
+{
+    auto* buffer = static_cast<Buffer*>(stream);
+    if (buffer->at > buffer->bytes.size())
+        buffer->bytes.resize(buffer->at);
+    const size_t overwrite = std::min<size_t>(size, buffer->bytes.size() - buffer->at);
+    std::memcpy(buffer->bytes.data() + buffer->at, data, overwrite);
+    buffer->bytes.append(static_cast<const char*>(data) + overwrite, size - overwrite);
+    buffer->at += size;
+    return size;
+}
+ZPOS64_T ZCALLBACK BufferTell(voidpf, voidpf stream)
+{
+    return static_cast<Buffer*>(stream)->at;
+}
+long ZCALLBACK BufferSeek(voidpf, voidpf stream, ZPOS64_T offset, int origin)
+{
+    auto* buffer = static_cast<Buffer*>(stream);
+    ZPOS64_T base = 0;
+    if (origin == ZLIB_FILEFUNC_SEEK_CUR)
+        base = buffer->at;
+    else if (origin == ZLIB_FILEFUNC_SEEK_END)
+        base = buffer->bytes.size();
+    buffer->at = static_cast<size_t>(base + offset);
+    return 0;
+}
+int ZCALLBACK BufferClose(voidpf, voidpf)
+{
+    return 0;
+}
+int ZCALLBACK BufferError(voidpf, voidpf)
+{
+    return 0;
+}
+
+} // namespace
+
+WebArchiveWriter::WebArchiveWriter()
+{
+    zlib_filefunc64_def functions{BufferOpen, BufferRead,  BufferWrite, BufferTell,
+                                  BufferSeek, BufferClose, BufferError, &mBuffer};
+    mZip = zipOpen2_64("memory", APPEND_STATUS_CREATE, nullptr, &functions);
+    mFailed = mZip == nullptr;
+}
+
+WebArchiveWriter::~WebArchiveWriter()
+{
+    if (mZip)
+        zipClose(mZip, nullptr);
+}
+
+bool WebArchiveWriter::AddFile(const std::string& name, const std::string& path)
+{
+    if (mFailed)
+        return false;
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0)
+        return false;
+    struct stat info;
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode))
+    {
+        ::close(fd);
+        return false;
+    }
+    zip_fileinfo stamp{};
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+    ::localtime_r(&now, &local);
+    stamp.tmz_date.tm_sec = static_cast<uInt>(local.tm_sec);
+    stamp.tmz_date.tm_min = static_cast<uInt>(local.tm_min);
+    stamp.tmz_date.tm_hour = static_cast<uInt>(local.tm_hour);
+    stamp.tmz_date.tm_mday = static_cast<uInt>(local.tm_mday);
+    stamp.tmz_date.tm_mon = static_cast<uInt>(local.tm_mon);
+    stamp.tmz_date.tm_year = static_cast<uInt>(local.tm_year + 1900);
+    const bool large = static_cast<uint64_t>(info.st_size) >= 0xFFFFFFFFu;
+    if (zipOpenNewFileInZip64(mZip, name.c_str(), &stamp, nullptr, 0, nullptr, 0, nullptr, Z_DEFLATED,
+                              Z_DEFAULT_COMPRESSION, large ? 1 : 0) != ZIP_OK)
+    {
+        ::close(fd);
+        mFailed = true;
+        return false;
+    }
+    std::unique_ptr<char[]> block(new char[kBlock]);
+    bool ok = true;
+    for (;;)
+    {
+        const ssize_t n = ::read(fd, block.get(), kBlock);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+        {
+            ok = n == 0;
+            break;
+        }
+        if (zipWriteInFileInZip(mZip, block.get(), static_cast<unsigned>(n)) != ZIP_OK)
+        {
+            ok = false;
+            break;
+        }
+    }
+    ::close(fd);
+    if (zipCloseFileInZip(mZip) != ZIP_OK || !ok)
+    {
+        mFailed = true;
+        return false;
+    }
+    return true;
+}
+
+std::string WebArchiveWriter::Finish()
+{
+    if (!mZip)
+        return std::string();
+    const int closed = zipClose(mZip, nullptr);
+    mZip = nullptr;
+    if (closed != ZIP_OK || mFailed)
+        return std::string();
+    return std::move(mBuffer.bytes);
 }
 
 } // namespace Korvel

@@ -49,4 +49,36 @@ WebArchiveExport ExportWebArchive(const char* data, size_t size, const std::stri
                                   const std::string& fileTitle, const ExportProgress& progress,
                                   uint64_t maxBytes = kMaxUnpackedPageBytes);
 
+
+// The archive of a page folder built in a growing buffer in memory: one deflated entry per file,
+// stamped with the time it was added, at the default compression level.
+class WebArchiveWriter
+{
+public:
+    WebArchiveWriter();
+    ~WebArchiveWriter();
+    WebArchiveWriter(const WebArchiveWriter&) = delete;
+    WebArchiveWriter& operator=(const WebArchiveWriter&) = delete;
+
+    // The file at path (streamed in blocks, never held whole) as the entry name; false when it cannot be
+    // read or the archive refuses it.
+    bool AddFile(const std::string& name, const std::string& path);
+    // Room for about that many bytes of archive made at once: the buffer's untouched pages cost no
+    // memory, and it is never copied to grow while the archive stays within it.
+    void Reserve(size_t bytes) { mBuffer.bytes.reserve(bytes); }
+    // Closes the archive; its bytes, or empty when it failed.
+    std::string Finish();
+
+    struct Buffer
+    {
+        std::string bytes;
+        size_t at = 0;
+    };
+
+private:
+    Buffer mBuffer;
+    void* mZip = nullptr;
+    bool mFailed = false;
+};
+
 } // namespace Korvel

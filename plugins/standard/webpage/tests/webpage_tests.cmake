@@ -31,3 +31,20 @@ if(TARGET test_html_document)
     target_include_directories(test_html_document PRIVATE ${CMAKE_SOURCE_DIR}/platform/textfilter/tests
         ${CMAKE_SOURCE_DIR}/plugins/standard/tests)
 endif()
+# Pages imported from disk into items of real temporary databases, exported again and parsed; the page
+# rewriter's names and filters as logic.
+korvel_add_test(NAME test_html_import LABEL unit
+    SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_html_import.cpp
+    LIBS korvel_standard storix)
+if(TARGET test_html_import)
+    target_include_directories(test_html_import PRIVATE ${CMAKE_SOURCE_DIR}/platform/textfilter/tests
+        ${CMAKE_SOURCE_DIR}/plugins/standard/tests)
+endif()
+# A page from a server on 127.0.0.1 imported with the GUI thread's event loop running; the import windows.
+korvel_add_test(NAME test_html_import_gui LABEL gui
+    SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_html_import_gui.cpp ${CMAKE_SOURCE_DIR}/platform/http/tests/loopback_server.cpp
+    LIBS korvel_standard storix Threads::Threads)
+if(TARGET test_html_import_gui)
+    target_include_directories(test_html_import_gui PRIVATE ${CMAKE_SOURCE_DIR}/platform/http/tests
+        ${CMAKE_SOURCE_DIR}/plugins/standard/tests)
+endif()

@@ -1,0 +1,230 @@
+// A web page from a server on 127.0.0.1 imported into an item with the GUI thread's event loop running
+// (its objects fetched by the parallel downloader), exported again and parsed: every reference names a
+// file of the archive, what could not be fetched is listed. Also the import windows: the source dialog's
+// buttons, the progress window and the report.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <memory>
+
+#include <wx/button.h>
+#include <wx/gauge.h>
+#include <wx/listctrl.h>
+#include <wx/stattext.h>
+#include <wx/textctrl.h>
+
+#include "dialog_script.h"
+#include "gui_pump.h"
+#include "html_document.h"
+#include "html_import_checks.h"
+#include "html_import_dialogs.h"
+#include "loopback_server.h"
+#include "screenshot.h"
+#include "standard_test_db.h"
+#include "standard_types.h"
+#include "webpage_test_env.h"
+
+using namespace Korvel;
+using namespace Korvel::Testing;
+
+namespace
+{
+
+class RemoteImports : public StandardDbTest
+{
+protected:
+    void SetUp() override
+    {
+        StandardDbTest::SetUp();
+        ::mkdir(mDir.File("tmp").c_str(), 0700);
+        setenv("TMPDIR", mDir.File("tmp").c_str(), 1);
+    }
+    void TearDown() override
+    {
+        EXPECT_TRUE(FilesIn(mDir.File("tmp")).empty());
+        unsetenv("TMPDIR");
+        StandardDbTest::TearDown();
+    }
+
+    LoopbackHttpServer mServer{true};
+};
+
+} // namespace
+
+TEST_F(RemoteImports, PageFromTheServerComesAlongAndWhatCannotBeFetchedIsListed)
+{
+    const std::string gone = "http://127.0.0.1:1/gone.png";
+    mServer.Set("/site/page.html",
+                "<html><head><title>Remote page</title><base href=\"/site/sub/\">"
+                "<link rel=\"stylesheet\" href=\"../css/s.css\"><script src=\"/js/a.js\"></script>"
+                "<link rel=\"stylesheet\" href=\"/gone.css\">"
+                "<style>p{background-image:url(block.png)}</style></head>"
+                "<body style=\"background:url(bg.png)\"><p>remote words</p>"
+                "<img src=\"pic.png\" srcset=\"pic2x.png 2x\"><img src=\"" +
+                    gone + "\"><img src=\"pic.png\"></body></html>");
+    mServer.Set("/site/css/s.css", "@import \"more.css\";\np{background:url(../img/p%20q.png)}\n"
+                                   "@font-face { src: url(f.woff) }");
+    mServer.Set("/site/css/more.css", "li{list-style-image:url('dot.png')}");
+    for (const char* path : {"/site/sub/pic.png", "/site/sub/bg.png", "/site/sub/block.png",
+                             "/site/img/p%20q.png", "/site/css/dot.png", "/js/a.js"})
+        mServer.Set(path, std::string("bytes of ") + path);
+
+    const uint32_t itemId = AddItem(L"-", kTypeHtml);
+    DocumentInitStruct init = Init(itemId);
+    auto document = std::make_unique<CHtmlDocument>(&init);
+    ProgressRecorder progress;
+    document->SetProgressSubscriber(&progress);
+    ASSERT_FALSE(IsError(document->Load()));
+    const std::string address = mServer.Url("/site/page.html");
+    ASSERT_FALSE(IsError(document->Import(wxString::FromUTF8(address))));
+    // A sheet whose server answers with an error page is missing, as is the picture that never came.
+    EXPECT_EQ((std::vector<wxString>{wxString::FromUTF8(mServer.Url("/gone.css")), wxString::FromUTF8(gone)}),
+              document->mFailedObjects);
+    EXPECT_EQ(wxString::FromUTF8(address), document->mOriginalUrl);
+    EXPECT_EQ(L"Remote page", Read(itemId).KeyText_());
+    EXPECT_NE(std::wstring::npos, Read(itemId).FullText_().find(L"remote"));
+    // The rewrite reports 60 to 70, the downloads up to 100.
+    const std::vector<int> rewriting = progress.Values("Rewriting web page...");
+    ASSERT_FALSE(rewriting.empty());
+    EXPECT_EQ(70, rewriting.back());
+
+    // Every object was asked for once, however often the page names it.
+    std::vector<std::string> targets = mServer.Targets();
+    std::sort(targets.begin(), targets.end());
+    EXPECT_EQ((std::vector<std::string>{"/gone.css", "/js/a.js", "/site/css/dot.png", "/site/css/more.css",
+                                        "/site/css/s.css", "/site/img/p%20q.png", "/site/page.html",
+                                        "/site/sub/bg.png", "/site/sub/block.png", "/site/sub/pic.png"}),
+              targets);
+
+    const std::string folder = mDir.File("out");
+    ::mkdir(folder.c_str(), 0700);
+    auto exported = std::make_unique<CHtmlDocument>(&init);
+    ASSERT_FALSE(IsError(exported->Export(wxString::FromUTF8(folder))));
+    const std::string pageFile(exported->mIndexFile.utf8_str());
+    const std::vector<std::string> missing = ReferencesWithoutFile(folder, pageFile);
+    ASSERT_EQ(2u, missing.size()) << testing::PrintToString(missing);
+    EXPECT_EQ("/gone.css", missing[0]);
+    EXPECT_NE(std::string::npos, missing[1].find("gone.png"));
+    const std::string page = ReadFileBytes(folder + "/" + pageFile);
+    EXPECT_EQ(std::string::npos, page.find("<base"));
+    EXPECT_EQ(std::string::npos, page.find("srcset"));
+    for (const std::string& name : FilesIn(folder))
+    {
+        if (name.find(".css") != std::string::npos)
+            EXPECT_EQ(std::string::npos, ReadFileBytes(folder + "/" + name).find("font-face")) << name;
+    }
+    document.reset();
+}
+
+// The page's address is the one a meta refresh led to, and its objects resolve against that page.
+TEST_F(RemoteImports, AddressIsWhereTheRefreshLed)
+{
+    mServer.Set("/start", "<meta http-equiv=\"refresh\" content=\"0; url=/moved/page.html\"><p>old</p>");
+    mServer.Set("/moved/page.html", "<title>Moved</title><img src=\"pic.png\"><p>new words</p>");
+    mServer.Set("/moved/pic.png", "PNG");
+    const uint32_t itemId = AddItem(L"-", kTypeHtml);
+    DocumentInitStruct init = Init(itemId);
+    CHtmlDocument document(&init);
+    ASSERT_FALSE(IsError(document.Load()));
+    ASSERT_FALSE(IsError(document.Import(wxString::FromUTF8(mServer.Url("/start")))));
+    EXPECT_EQ(wxString::FromUTF8(mServer.Url("/moved/page.html")), document.mOriginalUrl);
+    EXPECT_TRUE(document.mFailedObjects.empty());
+    EXPECT_EQ(L"Moved", Read(itemId).KeyText_());
+    std::vector<std::string> targets = mServer.Targets();
+    EXPECT_NE(targets.end(), std::find(targets.begin(), targets.end(), "/moved/pic.png"));
+}
+
+TEST_F(RemoteImports, PageThatDoesNotArriveFailsAndStoresNothing)
+{
+    const uint32_t itemId = AddItem(L"-", kTypeHtml);
+    DocumentInitStruct init = Init(itemId);
+    CHtmlDocument document(&init);
+    ASSERT_FALSE(IsError(document.Load()));
+    EXPECT_EQ(ERR_INTERNAL, document.Import("http://127.0.0.1:1/page.html").mResult);
+    EXPECT_TRUE(Blob(itemId).empty());
+}
+
+TEST(HtmlImportWindows, ImportButtonsFollowTheirFields)
+{
+    CHtmlImportOptionsDialog dialog(nullptr);
+    EXPECT_EQ("http://", dialog.mAddress->GetValue());
+    // The preset alone does not enable the address's button; an edit does, emptying disables again.
+    EXPECT_FALSE(dialog.mImportAddress->IsEnabled());
+    EXPECT_FALSE(dialog.mImportFile->IsEnabled());
+    dialog.mAddress->SetValue("http://example.invalid/");
+    EXPECT_TRUE(dialog.mImportAddress->IsEnabled());
+    dialog.mAddress->SetValue("");
+    EXPECT_FALSE(dialog.mImportAddress->IsEnabled());
+    dialog.mFile->SetValue("/home/u/page.html");
+    EXPECT_TRUE(dialog.mImportFile->IsEnabled());
+    if (std::getenv("KORVEL_TEST_SCREENSHOTS"))
+    {
+        dialog.Show();
+        PumpEvents();
+        SaveScreenshot(dialog, ScreenshotPath("html_import_options"));
+    }
+}
+
+TEST(HtmlImportWindows, ChosenSourceEndsTheDialogAndAnEmptyFieldDoesNothing)
+{
+    {
+        DialogScript script;
+        script.Interact<CHtmlImportOptionsDialog>(
+            [](CHtmlImportOptionsDialog& d)
+            {
+                d.mAddress->SetValue("");
+                d.mImportAddress->Enable(true);
+                PressButton(d, CHtmlImportOptionsDialog::kImportAddressId); // empty: nothing happens
+                d.mFile->SetValue("/srv/page.htm");
+                PressButton(d, CHtmlImportOptionsDialog::kImportFileId);
+            });
+        CHtmlImportOptionsDialog dialog(nullptr);
+        EXPECT_EQ(wxID_OK, dialog.ShowModal());
+        EXPECT_EQ("/srv/page.htm", dialog.GetLocation());
+    }
+    {
+        DialogScript script;
+        script.Interact<CHtmlImportOptionsDialog>(
+            [](CHtmlImportOptionsDialog& d)
+            {
+                d.mAddress->SetValue("http://");
+                PressButton(d, CHtmlImportOptionsDialog::kImportAddressId);
+            });
+        CHtmlImportOptionsDialog dialog(nullptr);
+        EXPECT_EQ(wxID_OK, dialog.ShowModal());
+        EXPECT_EQ("http://", dialog.GetLocation());
+    }
+}
+
+TEST(HtmlImportWindows, ProgressWindowShowsTextAndValue)
+{
+    CProgressDialog* progress = new CProgressDialog("Import");
+    IProgressSubscriber* subscriber = progress;
+    subscriber->OnProgress("Importing...", 40);
+    EXPECT_EQ("Importing...", progress->mLabel->GetLabel());
+    EXPECT_EQ(40, progress->mGauge->GetValue());
+    subscriber->OnProgress("Importing...", 140);
+    EXPECT_EQ(100, progress->mGauge->GetValue());
+    EXPECT_EQ(nullptr, progress->GetParent());
+    progress->Destroy();
+}
+
+TEST(HtmlImportWindows, ReportListsEveryObjectWithItsNotice)
+{
+    CReportDialogHtml report(nullptr, "HTML import report");
+    report.Init({"http://h/a.png", "/home/u/b.png", "ftp://h/c.css"});
+    wxListCtrl* list = report.GetList();
+    ASSERT_EQ(3, list->GetItemCount());
+    EXPECT_EQ("http://h/a.png", list->GetItemText(0, 0));
+    EXPECT_EQ("Object not local.", list->GetItemText(0, 1));
+    EXPECT_EQ("Object could not be found.", list->GetItemText(1, 1));
+    EXPECT_EQ("Object not local.", list->GetItemText(2, 1));
+    if (std::getenv("KORVEL_TEST_SCREENSHOTS"))
+    {
+        report.Show();
+        report.Raise();
+        PumpUntil([&] { return report.IsShownOnScreen(); });
+        PumpEvents();
+        SaveScreenshot(report, ScreenshotPath("html_import_report"));
+    }
+}
