@@ -1,0 +1,199 @@
+#include "time_entry_ctrl.h"
+
+#include <algorithm>
+
+#include "time_entry_rules.h"
+
+wxDEFINE_EVENT(MY_EVT_TIME_CHANGE, MyTimeChangeEvent);
+
+wxIMPLEMENT_DYNAMIC_CLASS(MyTimeChangeEvent, wxNotifyEvent);
+wxIMPLEMENT_DYNAMIC_CLASS(MyTextCtrl, wxTextCtrl);
+wxIMPLEMENT_DYNAMIC_CLASS(MySpinButton, wxSpinButton);
+wxIMPLEMENT_DYNAMIC_CLASS(MyTimeCtrl, wxControl);
+
+// clang-format off
+wxBEGIN_EVENT_TABLE(MyTextCtrl, wxTextCtrl)
+    EVT_CHAR(MyTextCtrl::OnChar)
+wxEND_EVENT_TABLE()
+
+wxBEGIN_EVENT_TABLE(MySpinButton, wxSpinButton)
+    EVT_SPIN_UP(wxID_ANY, MySpinButton::OnSpinUp)
+    EVT_SPIN_DOWN(wxID_ANY, MySpinButton::OnSpinDown)
+wxEND_EVENT_TABLE()
+    // clang-format on
+
+    namespace
+{
+
+    constexpr int kTextLength = 11;
+
+    int Caret(const wxTextCtrl& text)
+    {
+        long from = 0;
+        long to = 0;
+        text.GetSelection(&from, &to);
+        return static_cast<int>(from);
+    }
+
+} // namespace
+
+MyTimeChangeEvent::MyTimeChangeEvent(int winId, const wxString& text)
+    : wxNotifyEvent(MY_EVT_TIME_CHANGE, winId), mText(text)
+{
+}
+
+MyTextCtrl::MyTextCtrl(MyTimeCtrl* owner, const wxString& text)
+    // Tab reaches the character handler, which moves between the fields.
+    : wxTextCtrl(owner->GetParent(), wxID_ANY, text, wxDefaultPosition, wxDefaultSize, wxTE_PROCESS_TAB),
+      mOwner(owner)
+{
+    SetMaxLength(kTextLength);
+}
+
+void MyTextCtrl::Apply(const CTimeEntryRules& rules, bool changed)
+{
+    if (changed)
+    {
+        // Written whole: the field keeps its two characters, so the text keeps its form.
+        ChangeValue(rules.Text());
+        MyTimeChangeEvent event(mOwner->GetId(), GetValue());
+        event.SetEventObject(mOwner);
+        GetEventHandler()->ProcessEvent(event);
+    }
+    SetSelection(rules.SelectionStart(), rules.SelectionEnd());
+}
+
+void MyTextCtrl::OnChar(wxKeyEvent& event)
+{
+    CTimeEntryRules rules(GetValue(), Caret(*this));
+    const CTimeEntryRules::Outcome out = rules.Key(event.GetKeyCode(), event.ShiftDown());
+    if (out.skipped)
+    {
+        // Tab at either end leaves the control through the toolkit's own handling.
+        event.Skip();
+        return;
+    }
+    Apply(rules, out.changed);
+}
+
+void MyTextCtrl::Spin(bool up)
+{
+    CTimeEntryRules rules(GetValue(), Caret(*this));
+    Apply(rules, rules.Spin(up).changed);
+}
+
+MySpinButton::MySpinButton(MyTimeCtrl* owner)
+    : wxSpinButton(owner->GetParent(), wxID_ANY, wxDefaultPosition, wxDefaultSize,
+                   wxSP_VERTICAL | wxSP_ARROW_KEYS, "wxSpinButton"),
+      mOwner(owner)
+{
+    // The button's own value means nothing; it stays mid-range so that both arrows always step.
+    SetRange(-1000, 1000);
+    SetValue(0);
+}
+
+void MySpinButton::Step(bool up)
+{
+    MyTextCtrl* text = mOwner->GetTextPart();
+    text->SetFocus();
+    text->Spin(up);
+    SetValue(0);
+}
+
+void MySpinButton::OnSpinUp(wxSpinEvent&)
+{
+    Step(true);
+}
+
+void MySpinButton::OnSpinDown(wxSpinEvent&)
+{
+    Step(false);
+}
+
+MyTimeCtrl::MyTimeCtrl(wxWindow* parent, wxWindowID id, const wxString& text, const wxPoint& pos,
+                       const wxSize& size)
+    : wxControl(parent, id, pos, size, 0)
+{
+    mText = new MyTextCtrl(this, text);
+    mSpin = new MySpinButton(this);
+    const wxSize best = DoGetBestSize();
+    DoMoveWindow(pos.x, pos.y, best.GetWidth(), mText->GetBestSize().GetHeight());
+    // Only the empty window under the parts is disabled, so that it never takes clicks or the focus.
+    wxControl::Enable(false);
+    wxControl::Show(true);
+    mText->Show(true);
+    mSpin->Show(true);
+}
+
+MyTimeCtrl::~MyTimeCtrl()
+{
+    delete mText;
+    delete mSpin;
+}
+
+int MyTimeCtrl::GetHour() const
+{
+    return CTimeEntryRules::GetHour(mText->GetValue());
+}
+
+int MyTimeCtrl::GetMinute() const
+{
+    return CTimeEntryRules::GetMinute(mText->GetValue());
+}
+
+void MyTimeCtrl::SetTime(int hour, int minute)
+{
+    mText->ChangeValue(FormatTime(hour, minute));
+}
+
+bool MyTimeCtrl::Show(bool show)
+{
+    wxControl::Show(show);
+    if (mText)
+        mText->Show(show);
+    if (mSpin)
+        mSpin->Show(show);
+    return true;
+}
+
+bool MyTimeCtrl::Enable(bool enable)
+{
+    wxControl::Enable(enable);
+    if (mText)
+        mText->Enable(enable);
+    if (mSpin)
+        mSpin->Enable(enable);
+    return true;
+}
+
+wxSize MyTimeCtrl::DoGetBestSize() const
+{
+    if (!mText || !mSpin)
+        return wxControl::DoGetBestSize();
+    const wxSize text = mText->GetBestSize();
+    const int spin = mSpin->GetBestSize().GetWidth();
+    // The text part's best width leaves no room for the eleven characters on every platform: it gets
+    // at least their width and a margin.
+    const int needed = mText->GetTextExtent("00:00:00 AM").GetWidth() + 24;
+    return wxSize(std::max(text.GetWidth() - spin + 12, needed) + spin + 2, text.GetHeight());
+}
+
+void MyTimeCtrl::DoMoveWindow(int x, int y, int width, int height)
+{
+    wxControl::DoMoveWindow(x, y, width, height);
+    if (!mText || !mSpin)
+        return;
+    const int spin = mSpin->GetBestSize().GetWidth();
+    mText->SetSize(x, y, width - spin - 2, height);
+    mSpin->SetSize(x + width - spin, y, spin, height);
+}
+
+wxString FormatTime(int hour, int minute)
+{
+    return CTimeEntryRules::FormatTime(hour, minute);
+}
+
+wxString FormatTime(const wxDateTime& time)
+{
+    return CTimeEntryRules::FormatTime(time.GetHour(), time.GetMinute());
+}
