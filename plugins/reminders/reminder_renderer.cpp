@@ -39,6 +39,13 @@ int Right(const wxWindow* window)
     return window->GetPosition().x + window->GetSize().GetWidth();
 }
 
+// The panel scrolls itself; the toolkit gives a window its scroll bar only when it is created with one.
+IRendererInitStruct* WithVerticalScrollBar(IRendererInitStruct* init)
+{
+    init->GetStyle() |= wxVSCROLL;
+    return init;
+}
+
 wxBitmap Picture(const unsigned char* data, size_t size)
 {
     return wxBitmap(ImageFromPng(data, size));
@@ -49,7 +56,7 @@ wxBitmap Picture(const unsigned char* data, size_t size)
 CTextCtrl::CTextCtrl(wxWindow* parent, const wxString& text, const wxPoint& pos, const wxSize& size)
     : wxTextCtrl(parent, CReminderRenderer::ID_NOTE, text, pos, size, wxTE_MULTILINE)
 {
-    SetMaxLength(0);
+    // A multi-line text has no length limit here.
     Bind(wxEVT_KEY_DOWN, &CTextCtrl::OnKeyDown, this);
 }
 
@@ -62,7 +69,7 @@ void CTextCtrl::OnKeyDown(wxKeyEvent& event)
 }
 
 CReminderRenderer::CReminderRenderer(IRendererInitStruct* init)
-    : IRenderer(init), mDocument(init), mScroller(this)
+    : IRenderer(WithVerticalScrollBar(init)), mDocument(init), mScroller(this)
 {
     KV_ENTRY("Korvel::CReminderRenderer::CReminderRenderer");
     const wxBitmap reminder = Picture(EditorPictures::kReminder48Png, sizeof EditorPictures::kReminder48Png);

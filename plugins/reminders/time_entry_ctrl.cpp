@@ -42,6 +42,14 @@ MyTimeChangeEvent::MyTimeChangeEvent(int winId, const wxString& text)
 {
 }
 
+int MyTextCtrl::Caret() const
+{
+    long from = 0;
+    long to = 0;
+    GetSelection(&from, &to);
+    return static_cast<int>(from);
+}
+
 MyTextCtrl::MyTextCtrl(MyTimeCtrl* owner, const wxString& text)
     // Tab reaches the character handler, which moves between the fields.
     : wxTextCtrl(owner->GetParent(), wxID_ANY, text, wxDefaultPosition, wxDefaultSize, wxTE_PROCESS_TAB),
@@ -56,29 +64,37 @@ void MyTextCtrl::Apply(const CTimeEntryRules& rules, bool changed)
     {
         // Written whole: the field keeps its two characters, so the text keeps its form.
         ChangeValue(rules.Text());
-        MyTimeChangeEvent event(mOwner->GetId(), GetValue());
-        event.SetEventObject(mOwner);
-        GetEventHandler()->ProcessEvent(event);
+        SendChange();
     }
     SetSelection(rules.SelectionStart(), rules.SelectionEnd());
 }
 
+void MyTextCtrl::SendChange()
+{
+    MyTimeChangeEvent event(mOwner->GetId(), GetValue());
+    event.SetEventObject(mOwner);
+    GetEventHandler()->ProcessEvent(event);
+}
+
 void MyTextCtrl::OnChar(wxKeyEvent& event)
 {
-    CTimeEntryRules rules(GetValue(), Caret(*this));
+    CTimeEntryRules rules(GetValue(), Caret());
     const CTimeEntryRules::Outcome out = rules.Key(event.GetKeyCode(), event.ShiftDown());
     if (out.skipped)
     {
-        // Tab at either end leaves the control through the toolkit's own handling.
+        // Tab at either end leaves the control through the toolkit's own handling; the field was
+        // applied first, unchanged, as for every Tab.
+        if (out.changed)
+            SendChange();
         event.Skip();
         return;
     }
     Apply(rules, out.changed);
 }
 
-void MyTextCtrl::Spin(bool up)
+void MyTextCtrl::Spin(int p, bool up)
 {
-    CTimeEntryRules rules(GetValue(), Caret(*this));
+    CTimeEntryRules rules(GetValue(), p);
     Apply(rules, rules.Spin(up).changed);
 }
 
@@ -87,7 +103,8 @@ MySpinButton::MySpinButton(MyTimeCtrl* owner)
                    wxSP_VERTICAL | wxSP_ARROW_KEYS, "wxSpinButton"),
       mOwner(owner)
 {
-    // The button's own value means nothing; it stays mid-range so that both arrows always step.
+    // The button's own value means nothing: every step is vetoed, so it stays mid-range and both arrows
+    // always step.
     SetRange(-1000, 1000);
     SetValue(0);
 }
@@ -95,19 +112,22 @@ MySpinButton::MySpinButton(MyTimeCtrl* owner)
 void MySpinButton::Step(bool up)
 {
     MyTextCtrl* text = mOwner->GetTextPart();
+    // Read before the focus moves: the toolkit selects the whole text of a field that takes the focus.
+    const int p = text->Caret();
     text->SetFocus();
-    text->Spin(up);
-    SetValue(0);
+    text->Spin(p, up);
 }
 
-void MySpinButton::OnSpinUp(wxSpinEvent&)
+void MySpinButton::OnSpinUp(wxSpinEvent& event)
 {
     Step(true);
+    event.Veto();
 }
 
-void MySpinButton::OnSpinDown(wxSpinEvent&)
+void MySpinButton::OnSpinDown(wxSpinEvent& event)
 {
     Step(false);
+    event.Veto();
 }
 
 MyTimeCtrl::MyTimeCtrl(wxWindow* parent, wxWindowID id, const wxString& text, const wxPoint& pos,

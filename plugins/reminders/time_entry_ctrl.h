@@ -34,13 +34,15 @@ public:
     MyTextCtrl() = default;
     MyTextCtrl(MyTimeCtrl* owner, const wxString& text);
 
-    // The spin button's step of the field under the caret.
-    void Spin(bool up);
+    // The spin button's step of the field at the caret position p.
+    void Spin(int p, bool up);
+    int Caret() const;
 
 private:
     void OnChar(wxKeyEvent& event);
     // Shows the rules' text and selection; sends the change event when the field was applied.
     void Apply(const class CTimeEntryRules& rules, bool changed);
+    void SendChange();
 
     // The field, its limits and the caret live in the rules, made afresh from the text for each key.
     MyTimeCtrl* mOwner = nullptr;
