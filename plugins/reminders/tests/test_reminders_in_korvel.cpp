@@ -30,6 +30,7 @@ const wchar_t* const kType = L"Reminder|379B2A33-10A0-8FC1-2D9D-43603EB369B1";
 enum
 {
     NOTE = 10026,
+    ENABLE = 10027,
     WEEKLY = 10030,
     WEDNESDAY = 10039,
 };
@@ -210,31 +211,38 @@ TEST_F(RemindersInKorvelTest, AReminderMadeInTheEditorIsStored)
     EXPECT_TRUE(stored.mLastCalc.IsValid()) << "the next Wednesday";
 }
 
-TEST_F(RemindersInKorvelTest, AnOpenEditorKeepsTheAlertBookkeepingStoredMeanwhile)
+// The program reloads a view without edits when its item is written elsewhere; a view with edits keeps
+// them, and its save must not write back the alert bookkeeping it read when it opened.
+TEST_F(RemindersInKorvelTest, AnEditedViewKeepsTheAlertBookkeepingStoredMeanwhile)
 {
     const uint32_t id = NewReminder("Call the bank");
     ASSERT_NE(id, 0u);
     IRenderer* view = OpenView(id);
     ASSERT_NE(view, nullptr);
     ASSERT_EQ(view->Save(false).mResult, RESULT_OK);
-    // As the alert cycle stores an alert that was shown and snoozed, while the editor is open.
+    auto* enable = Control<wxCheckBox>(view, ENABLE);
+    enable->SetValue(false);
+    Send(enable, wxEVT_CHECKBOX, 0);
+    Control<wxTextCtrl>(view, NOTE)->ChangeValue("Before noon");
+    ASSERT_TRUE(view->IsDirty());
+
+    // As the alert cycle stores an alert that was shown and snoozed, while the edits are pending.
     CReminderDocument cycle = Stored(id);
     const CDateTime shown(wxDateTime(10, wxDateTime::Mar, 2026, 9, 0));
     cycle.mLastAlert = shown;
     cycle.mSnoozeStart = wxDateTime(10, wxDateTime::Mar, 2026, 9, 1);
     cycle.mSnoozeDuration = wxTimeSpan::Minutes(5);
     WriteBlob(id, cycle);
+    Testing::PumpEvents();
+    ASSERT_EQ(Testing::ItemViewOf(mFrame, id), view);
+    EXPECT_EQ(Control<wxTextCtrl>(view, NOTE)->GetValue(), "Before noon");
 
-    // Saved without an edit, the snooze stays; edited, it goes; the alert stays shown either way.
-    ASSERT_EQ(view->Save(true).mResult, RESULT_OK);
-    EXPECT_EQ(Stored(id).mLastAlert, shown);
-    EXPECT_TRUE(Stored(id).mSnoozeStart.IsValid());
-    Control<wxTextCtrl>(view, NOTE)->ChangeValue("Before noon");
-    ASSERT_TRUE(view->IsDirty());
     ASSERT_EQ(view->Save(false).mResult, RESULT_OK);
     const CReminderDocument stored = Stored(id);
     EXPECT_EQ(stored.mDescription, "Before noon");
+    EXPECT_FALSE(stored.mEnabled);
     EXPECT_EQ(stored.mLastAlert, shown);
+    // An edited reminder loses its snooze.
     EXPECT_FALSE(stored.mSnoozeStart.IsValid());
 }
 
