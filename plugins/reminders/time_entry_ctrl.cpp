@@ -136,7 +136,9 @@ MyTimeCtrl::MyTimeCtrl(wxWindow* parent, wxWindowID id, const wxString& text, co
 {
     mText = new MyTextCtrl(this, text);
     mSpin = new MySpinButton(this);
+    // Through SetSize, so that the control's own size is recorded as well; it places the parts.
     const wxSize best = DoGetBestSize();
+    SetSize(pos.x, pos.y, best.GetWidth(), mText->GetBestSize().GetHeight());
     DoMoveWindow(pos.x, pos.y, best.GetWidth(), mText->GetBestSize().GetHeight());
     // Only the empty window under the parts is disabled, so that it never takes clicks or the focus.
     wxControl::Enable(false);
