@@ -207,10 +207,11 @@ TEST_F(TimeEntryCtrlTest, PartsAreSiblingsOverTheControlAndFollowShowAndEnable)
     EXPECT_TRUE(Text()->IsEnabled());
     const int textRight = Text()->GetPosition().x + Text()->GetSize().GetWidth();
     EXPECT_LE(textRight, mCtrl->GetSpinPart()->GetPosition().x);
-    // The control's own rectangle covers both parts, so that windows placed right of it clear them.
-    const wxRect spin = mCtrl->GetSpinPart()->GetRect();
-    EXPECT_EQ(mCtrl->GetRect().GetRight(), spin.GetRight());
-    EXPECT_EQ(mCtrl->GetPosition(), wxPoint(10, 10));
+    // The control's own rectangle covers both parts from the start, so that a window placed right of it
+    // at once, as the editor lays out its page, clears them.
+    auto* placed = new MyTimeCtrl(mFrame, wxID_ANY, "01:00:00 AM", wxPoint(10, 100));
+    EXPECT_EQ(placed->GetRect().GetRight(), placed->GetSpinPart()->GetRect().GetRight());
+    EXPECT_EQ(placed->GetPosition(), wxPoint(10, 100));
     // The whole text fits in the text part.
     EXPECT_GE(Text()->GetSize().GetWidth(), Text()->GetTextExtent("00:00:00 AM").GetWidth());
     mCtrl->Enable(false);
