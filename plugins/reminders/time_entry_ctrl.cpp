@@ -11,29 +11,33 @@ wxIMPLEMENT_DYNAMIC_CLASS(MyTextCtrl, wxTextCtrl);
 wxIMPLEMENT_DYNAMIC_CLASS(MySpinButton, wxSpinButton);
 wxIMPLEMENT_DYNAMIC_CLASS(MyTimeCtrl, wxControl);
 
-// clang-format off
-wxBEGIN_EVENT_TABLE(MyTextCtrl, wxTextCtrl)
-    EVT_CHAR(MyTextCtrl::OnChar)
-wxEND_EVENT_TABLE()
-
-wxBEGIN_EVENT_TABLE(MySpinButton, wxSpinButton)
-    EVT_SPIN_UP(wxID_ANY, MySpinButton::OnSpinUp)
-    EVT_SPIN_DOWN(wxID_ANY, MySpinButton::OnSpinDown)
-wxEND_EVENT_TABLE()
-    // clang-format on
-
-    namespace
+namespace
 {
 
-    constexpr int kTextLength = 11;
+constexpr int kTextLength = 11;
 
-    int Caret(const wxTextCtrl& text)
+int KeyOfEvent(const wxKeyEvent& event)
+{
+    // The keypad's digits and arrows count as the main ones.
+    const int code = event.GetKeyCode();
+    if (code >= WXK_NUMPAD0 && code <= WXK_NUMPAD9)
+        return '0' + (code - WXK_NUMPAD0);
+    switch (code)
     {
-        long from = 0;
-        long to = 0;
-        text.GetSelection(&from, &to);
-        return static_cast<int>(from);
+    case WXK_NUMPAD_LEFT:
+        return WXK_LEFT;
+    case WXK_NUMPAD_RIGHT:
+        return WXK_RIGHT;
+    case WXK_NUMPAD_UP:
+        return WXK_UP;
+    case WXK_NUMPAD_DOWN:
+        return WXK_DOWN;
+    case WXK_NUMPAD_TAB:
+        return WXK_TAB;
+    default:
+        return code;
     }
+}
 
 } // namespace
 
@@ -51,7 +55,7 @@ int MyTextCtrl::Caret() const
 }
 
 MyTextCtrl::MyTextCtrl(MyTimeCtrl* owner, const wxString& text)
-    // Tab reaches the character handler, which moves between the fields.
+    // Tab reaches the key handler, which moves between the fields.
     : wxTextCtrl(owner->GetParent(), wxID_ANY, text, wxDefaultPosition, wxDefaultSize, wxTE_PROCESS_TAB),
       mOwner(owner)
 {
@@ -76,10 +80,12 @@ void MyTextCtrl::SendChange()
     GetEventHandler()->ProcessEvent(event);
 }
 
-void MyTextCtrl::OnChar(wxKeyEvent& event)
+void MyTextCtrl::OnKeyDown(wxKeyEvent& event)
 {
+    // Keys are taken as they go down: by the time a character event arrives, the native field has already
+    // deleted the selected field to make room for the typed character.
     CTimeEntryRules rules(GetValue(), Caret());
-    const CTimeEntryRules::Outcome out = rules.Key(event.GetKeyCode(), event.ShiftDown());
+    const CTimeEntryRules::Outcome out = rules.Key(KeyOfEvent(event), event.ShiftDown());
     if (out.skipped)
     {
         // Tab at either end leaves the control through the toolkit's own handling; the field was
@@ -90,6 +96,13 @@ void MyTextCtrl::OnChar(wxKeyEvent& event)
         return;
     }
     Apply(rules, out.changed);
+}
+
+void MyTextCtrl::OnChar(wxKeyEvent& event)
+{
+    // Only a Tab that left the control above arrives here, to move the focus on; nothing is ever typed.
+    if (event.GetKeyCode() == WXK_TAB)
+        event.Skip();
 }
 
 void MyTextCtrl::Spin(int p, bool up)
@@ -219,3 +232,16 @@ wxString FormatTime(const wxDateTime& time)
 {
     return CTimeEntryRules::FormatTime(time.GetHour(), time.GetMinute());
 }
+
+// The tables sit last: the formatter indents whatever follows them.
+// clang-format off
+wxBEGIN_EVENT_TABLE(MyTextCtrl, wxTextCtrl)
+    EVT_KEY_DOWN(MyTextCtrl::OnKeyDown)
+    EVT_CHAR(MyTextCtrl::OnChar)
+wxEND_EVENT_TABLE()
+
+wxBEGIN_EVENT_TABLE(MySpinButton, wxSpinButton)
+    EVT_SPIN_UP(wxID_ANY, MySpinButton::OnSpinUp)
+    EVT_SPIN_DOWN(wxID_ANY, MySpinButton::OnSpinDown)
+wxEND_EVENT_TABLE()
+    // clang-format on

@@ -39,6 +39,7 @@ public:
     int Caret() const;
 
 private:
+    void OnKeyDown(wxKeyEvent& event);
     void OnChar(wxKeyEvent& event);
     // Shows the rules' text and selection; sends the change event when the field was applied.
     void Apply(const class CTimeEntryRules& rules, bool changed);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <wx/frame.h>
+#include <wx/uiaction.h>
 
 #include "gui_pump.h"
 #include "time_entry_ctrl.h"
@@ -37,7 +38,7 @@ protected:
     // One key as the toolkit delivers it to the text part; true when it was passed on.
     bool Key(int code, bool shift = false)
     {
-        wxKeyEvent event(wxEVT_CHAR);
+        wxKeyEvent event(wxEVT_KEY_DOWN);
         event.m_keyCode = code;
         event.m_shiftDown = shift;
         event.SetEventObject(Text());
@@ -154,6 +155,29 @@ const TypingCase kTyping[] = {
 
 INSTANTIATE_TEST_SUITE_P(Typing, TimeEntryTypingTest, testing::ValuesIn(kTyping),
                          [](const testing::TestParamInfo<TypingCase>& info) { return info.param.name; });
+
+// Keys typed on the keyboard reach the native field too: the field under the caret must still be there
+// when the key is handled, not already deleted to make room for the character.
+TEST_F(TimeEntryCtrlTest, TypedKeysShiftDigitsIntoTheSelectedField)
+{
+    mFrame->Raise();
+    Text()->SetFocus();
+    Caret(0);
+    Korvel::Testing::PumpEvents();
+    wxUIActionSimulator sim;
+    sim.MouseMove(Text()->GetScreenRect().GetLeftTop() + wxPoint(3, 3));
+    Korvel::Testing::PumpEvents();
+    Caret(0);
+    for (int key : std::vector<int>{'1', '2', WXK_TAB, '3', '7', WXK_RIGHT, WXK_RIGHT, 'p'})
+    {
+        sim.Char(key);
+        Korvel::Testing::PumpEvents();
+    }
+    ASSERT_TRUE(Korvel::Testing::PumpUntil([this] { return Text()->GetValue() == "12:37:00 PM"; }))
+        << Text()->GetValue();
+    EXPECT_EQ(mCtrl->GetHour(), 12);
+    EXPECT_EQ(mCtrl->GetMinute(), 37);
+}
 
 TEST_F(TimeEntryCtrlTest, SpinButtonStepsTheSelectedFieldEveryTime)
 {
