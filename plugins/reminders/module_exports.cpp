@@ -10,6 +10,7 @@
 #include "plugin_exports.h"
 #include "reminder_document.h"
 #include "reminder_extension.h"
+#include "reminder_renderer.h"
 
 using namespace Korvel;
 
@@ -100,7 +101,7 @@ KV_PLUGIN_EXPORT IRenderer* CreateRenderer(const wxString& typeId, IRendererInit
 {
     KV_ENTRY("Korvel::CreateRenderer");
     KV_LOG(LOG_ENTRY) << Arg("dataType.c_str()", typeId);
-    return nullptr;
+    return typeId == kReminderDataType && init ? new CReminderRenderer(init) : nullptr;
 }
 
 KV_PLUGIN_EXPORT IExtension* CreateExtensionObject(const wxString& typeId, IExtensionInitStruct* init)
@@ -114,8 +115,13 @@ KV_PLUGIN_EXPORT bool GetDataTypeProperty(const wxString& typeId, int property, 
 {
     KV_ENTRY("Korvel::GetDataTypeProperty");
     KV_LOG(LOG_ENTRY) << Arg("datatype.c_str()", typeId) << ", (int)prop=" << property;
-    if (!value || typeId != kReminderDataType || property != DATATYPE_PROPERTY_ICON)
+    if (!value || typeId != kReminderDataType)
         return false;
-    *value = gHandedOut.HandOut(CReminderDocument::GetDatatypeIcon());
+    if (property == DATATYPE_PROPERTY_ICON)
+        *value = gHandedOut.HandOut(CReminderDocument::GetDatatypeIcon());
+    else if (property == DATATYPE_PROPERTY_HAS_VIEW)
+        *value = gHandedOut.HandOut(new bool(true));
+    else
+        return false;
     return true;
 }

@@ -7,9 +7,9 @@
 #include <wx/frame.h>
 
 #include "dialog_script.h"
-#include "i_plugin_manager.h"
 #include "i_plugin_windows.h"
 #include "reminder_extension.h"
+#include "reminder_test_manager.h"
 #include "reminders_dialog.h"
 #include "standard_test_db.h"
 #include "zone_env.h"
@@ -19,31 +19,6 @@ using namespace Korvel::Testing;
 
 namespace
 {
-
-// The host's side: documents of the reminder type, as the plug-in manager makes them.
-class CReminderManager : public IPluginManager
-{
-public:
-    DocumentInitStruct* CreateDocumentInitStruct() override { return new DocumentInitStruct; }
-    RendererInitStruct* CreateRendererInitStruct() override { return new RendererInitStruct; }
-    ImporterInitStruct* CreateImporterInitStruct() override { return new ImporterInitStruct; }
-    ExporterInitStruct* CreateExporterInitStruct() override { return new ExporterInitStruct; }
-    const PluginRegistry& GetPlugins() override { return mRegistry; }
-    bool GetPluginProperty(const wxString&, int, int, void**) override { return false; }
-    void Delete(const wxString&, void*) override {}
-    IRenderer* CreateRenderer(const wxString&, IRendererInitStruct*) override { return nullptr; }
-    IDocument* CreateDocument(const wxString& typeId, IDocumentInitStruct* init) override
-    {
-        return typeId == kReminderDataType ? new CReminderDocument(init) : nullptr;
-    }
-    wxString GetDataTypeByFilename(const wxString&) override { return wxString(); }
-    wxString GetDataTypeByClipboard() override { return wxString(); }
-    IImporter* CreateImporter(const wxString&, IImporterInitStruct*) override { return nullptr; }
-    IExporter* CreateExporter(const wxString&, IExporterInitStruct*) override { return nullptr; }
-
-private:
-    PluginRegistry mRegistry;
-};
 
 class AlertCycleTest : public StandardDbTest
 {

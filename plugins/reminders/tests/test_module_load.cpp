@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <wx/frame.h>
 #include <wx/image.h>
 
 #include "log_capture.h"
@@ -79,4 +80,22 @@ TEST_F(RemindersModuleLoad, FactoriesAndPropertiesAnswerOnlyTheirOwnTypeIds)
     EXPECT_FALSE(
         manager->GetPluginProperty(kType, FLAVOR_DATATYPE, DATATYPE_PROPERTY_HAS_CROSS_LINKS, &value));
     EXPECT_EQ(value, nullptr);
+    // The editor is in the module, so the host offers the type for new items.
+    ASSERT_TRUE(manager->GetPluginProperty(kType, FLAVOR_DATATYPE, DATATYPE_PROPERTY_HAS_VIEW, &value));
+    EXPECT_TRUE(*static_cast<bool*>(value));
+    manager->Delete(kType, value);
+    value = nullptr;
+    EXPECT_FALSE(manager->GetPluginProperty(kTool, FLAVOR_DATATYPE, DATATYPE_PROPERTY_HAS_VIEW, &value));
+
+    wxFrame* frame = new wxFrame(nullptr, wxID_ANY, "host");
+    RendererInitStruct view;
+    view.mParent = frame;
+    view.mId = wxID_ANY;
+    view.mSize = wxSize(800, 600);
+    EXPECT_EQ(manager->CreateRenderer(kTool, &view), nullptr);
+    IRenderer* renderer = manager->CreateRenderer(kType, &view);
+    ASSERT_NE(renderer, nullptr);
+    EXPECT_EQ(renderer->GetParent(), frame);
+    renderer->Delete();
+    frame->Destroy();
 }
