@@ -210,6 +210,10 @@ void CDbItems::WriteItem(const IItem& item, int32_t writeMask, bool createRevisi
         KV_RAISE(Result(ERR_WRITE_MASK));
     if (item.ParentId_() != 0 && !CDbUtil::ItemExists(item.ParentId_(), mConnection))
         KV_RAISE(Result(ERR_PARENT_NOT_FOUND));
+    // A write to an item purged meanwhile (by another window or program) would change no row and still
+    // report success, and the caller would take its edits for saved.
+    if (!CDbUtil::ItemExists(item.ItemId_(), mConnection))
+        KV_RAISE(Result(ERR_NOT_FOUND));
     if (createRevision && (writeMask & WRITE_BLOB))
         CreateRevision(item, revision);
     if (CSimErrors::Instance().GetSimulateErrorOn(CSimErrors::ITEMS_TABLE_WRITE))

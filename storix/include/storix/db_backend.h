@@ -251,7 +251,8 @@ public:
     // Stores the attributes the write mask chooses (1 to 511, or negative: the low 9 bits; ERR_WRITE_MASK
     // (1047) otherwise). With createRevision and the content bit 0x10 the stored state becomes a revision
     // first, whose id goes into revisionId (0 when none was made). ERR_ROOT (1035) for the root,
-    // ERR_PARENT_NOT_FOUND (1033) for a missing parent. Publishes OnWriteItem at every depth.
+    // ERR_PARENT_NOT_FOUND (1033) for a missing parent, ERR_NOT_FOUND (1032) for an item without a row
+    // (purged meanwhile). Publishes OnWriteItem at every depth.
     Result WriteItem(const IItem& item, int32_t writeMask, bool createRevision, uint32_t& revisionId) override;
     // Stores the item's stored state as a revision (status 4, child of the item) into revision.
     Result CreateRevision(const IItem& item, IItem& revision) override;

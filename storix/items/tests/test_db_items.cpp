@@ -208,6 +208,14 @@ TEST_F(ItemsTableTest, WriteFailuresComeInTheirOrder)
     orphan.ItemId_() = 3;
     orphan.ParentId_() = 99;
     EXPECT_EQ(RaisedBy([&] { mItems.WriteItem(orphan, 1, false, revision); }).mResult, ERR_PARENT_NOT_FOUND);
+    // An id without a row (an item purged meanwhile) is refused, not written as nothing.
+    Item gone;
+    gone.ItemId_() = 77;
+    gone.KeyText_() = L"edited";
+    const int changesBefore = std::stoi(mDb.Scalar(L"SELECT total_changes()"));
+    for (const int32_t mask : {0x1, 0x10 | 0x1, -1})
+        EXPECT_EQ(RaisedBy([&] { mItems.WriteItem(gone, mask, true, revision); }).mResult, ERR_NOT_FOUND) << mask;
+    EXPECT_EQ(std::stoi(mDb.Scalar(L"SELECT total_changes()")), changesBefore);
     Item item;
     mItems.AddItem(item);
     EXPECT_EQ(RaisedBy([&] { mItems.WriteItem(item, 0x10, false, revision); }).mResult, ERR_POINTER);
