@@ -31,3 +31,10 @@ if(TARGET test_file_recovery_offer)
         KV_STANDARD_MODULE="$<TARGET_FILE:korvel_standard_module>" KV_FIXTURE_DIR="")
     add_dependencies(test_file_recovery_offer korvel_standard_module)
 endif()
+# The file view and its previews in a window on real databases, the launcher recording.
+korvel_add_test(NAME test_file_view LABEL gui
+    SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_file_renderer.cpp
+    LIBS korvel_standard storix)
+if(TARGET test_file_view)
+    target_include_directories(test_file_view PRIVATE ${CMAKE_SOURCE_DIR}/gui ${CMAKE_SOURCE_DIR}/platform/browser/tests)
+endif()
