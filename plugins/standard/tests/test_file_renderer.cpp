@@ -15,14 +15,19 @@
 #include <wx/frame.h>
 #include <wx/image.h>
 #include <wx/notebook.h>
+#include <wx/button.h>
+#include <wx/display.h>
 #include <wx/stattext.h>
+#include <wx/textctrl.h>
 #include <wx/webview.h>
 
 #include "browser_test_page.h"
 #include "browser_view.h"
+#include "choice_dialog.h"
 #include "dialog_script.h"
 #include "file_preferences.h"
 #include "file_previewer.h"
+#include "file_previewer_wait_dialog.h"
 #include "file_previewer_rules.h"
 #include "file_recovery_env.h"
 #include "file_renderer.h"
@@ -385,6 +390,69 @@ TEST_F(FileViewTest, OpeningOutsideFromThePreviewClosesThePreviewFirst)
     // The preview's copy went (the outside one may take its free name): one copy, one mark.
     EXPECT_TRUE(Marked(mLauncher.Records()[0].target));
     EXPECT_EQ(CopiesLeft(), 1u);
+}
+
+// Opening outside while the preview shows and the description holds unsaved text: the user chooses.
+struct OpenChoiceCase
+{
+    const char* name;
+    int choice;
+    bool opened;
+    const char* storedDescription;
+};
+
+class OpenFromPreviewTest : public FileViewTest, public ::testing::WithParamInterface<OpenChoiceCase>
+{
+};
+
+TEST_P(OpenFromPreviewTest, AsksWhatBecomesOfTheUnsavedChanges)
+{
+    const OpenChoiceCase& c = GetParam();
+    const uint32_t id = TextItem("minutes.txt", "first meeting");
+    CFileRenderer* view = View(id);
+    ASSERT_NE(view, nullptr);
+    ASSERT_TRUE(ShowPreview(*view, "document.body && document.body.innerText.length > 0 ? 'true' : 'false'"));
+    SelectTab(*view, 0);
+    view->mActions->mDescriptionCtrl->SetValue("typed, not saved");
+    ASSERT_TRUE(view->IsDirty());
+    {
+        DialogScript script;
+        script.Interact<CChoiceDialog>(
+            [&](CChoiceDialog& d) { PressButton(d, CChoiceDialog::kFirstChoiceId + c.choice); },
+            "Edit the file using the default program");
+        PressButton(*view->mActions, CFileRenderer_Actions::kOpenId);
+    }
+    EXPECT_EQ(mLauncher.Records().size(), c.opened ? 1u : 0u);
+    EXPECT_EQ(view->mActions->mState, c.opened ? STATE_OPEN : STATE_OPEN_INLINE);
+    EXPECT_EQ(view->mPreviewLoaded, !c.opened);
+    EXPECT_EQ(CopiesLeft(), 1u);
+    DocumentInitStruct init = Init(id);
+    CFileDocument document(&init);
+    ASSERT_FALSE(IsError(document.Load()));
+    EXPECT_EQ(document.mDescription, c.storedDescription);
+}
+
+INSTANTIATE_TEST_SUITE_P(Choices, OpenFromPreviewTest,
+                         ::testing::Values(OpenChoiceCase{"SaveAndClose", 0, true, "typed, not saved"},
+                                           OpenChoiceCase{"DiscardAndClose", 1, true, ""},
+                                           OpenChoiceCase{"Cancel", 2, false, ""}),
+                         [](const ::testing::TestParamInfo<OpenChoiceCase>& info) { return info.param.name; });
+
+TEST_F(FileViewTest, TheWaitWindowStandsAboveTheScreensBottomRightCornerWithoutButtons)
+{
+    std::unique_ptr<FilePreview::CWaitDlg> wait(new FilePreview::CWaitDlg("Loading preview..."));
+    wait->Show();
+    wait->Update();
+    EXPECT_EQ(wait->GetMessage(), "Loading preview...");
+    EXPECT_EQ(wait->GetTitle(), "");
+    const wxRect screen = wxDisplay(0u).GetGeometry();
+    const wxRect rect = wait->GetRect();
+    EXPECT_EQ(rect.GetRight() + 1, screen.GetWidth() - 200);
+    EXPECT_EQ(rect.GetBottom() + 1, screen.GetHeight() - 250);
+    for (wxWindow* child : wait->GetChildren())
+        EXPECT_EQ(dynamic_cast<wxButton*>(child), nullptr);
+    wait->Destroy();
+    wait.release();
 }
 
 TEST_F(FileViewTest, WithAutoPreviewLoadingTheViewShowsThePreviewAtOnce)
