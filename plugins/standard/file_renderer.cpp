@@ -57,8 +57,10 @@ CFileRenderer::CFileRenderer(IRendererInitStruct* init) : IRenderer(init)
     pageInit.mItemId = init->GetItemId();
     pageInit.mParent = mNotebook;
     pageInit.mId = init->GetId();
-    pageInit.mPos = init->GetPos();
-    pageInit.mSize = init->GetSize();
+    // The notebook places and sizes its pages; a page made at the view's full size would ask for all of
+    // it and squeeze the tabs out of sight.
+    pageInit.mPos = wxDefaultPosition;
+    pageInit.mSize = wxDefaultSize;
     pageInit.mStyle = init->GetStyle();
     pageInit.mReadOnly = init->GetReadOnly();
     mActions = new CFileRenderer_Actions(&pageInit);

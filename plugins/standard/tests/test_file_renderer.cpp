@@ -36,6 +36,7 @@
 #include "hint_dialog.h"
 #include "ie_html_win.h"
 #include "recording_launcher.h"
+#include "screenshot.h"
 #include "standard_test_db.h"
 #include "standard_types.h"
 
@@ -237,6 +238,9 @@ TEST_F(FileViewTest, APictureIsFittedToTheWindowAndAClickTogglesItsOwnSize)
         EXPECT_TRUE(Exists(view->mPreviewFile));
         EXPECT_TRUE(Marked(view->mPreviewFile));
         EXPECT_EQ(view->mActions->mState, STATE_OPEN_INLINE);
+        // The pages leave the tabs their room at the bottom.
+        const wxRect page = view->mPreviewer->GetWindow()->GetRect();
+        EXPECT_LE(page.GetBottom(), view->mNotebook->GetClientSize().GetHeight() - 20) << "the tabs are squeezed";
         // The picture's own attributes only: nothing of the name got into the markup.
         EXPECT_EQ(Evaluate(browser, "Array.from(document.images[0].attributes).map(a => a.name).sort().join()"),
                   "height,onclick,src,width");
@@ -254,6 +258,8 @@ TEST_F(FileViewTest, APictureIsFittedToTheWindowAndAClickTogglesItsOwnSize)
         EXPECT_NEAR(static_cast<double>(fittedW) / fittedH, 2400.0 / 1500.0, 0.02);
         EXPECT_TRUE(fittedW >= clientW - 12 || fittedH >= clientH - 12) << fittedW << " x " << fittedH;
 
+        if (std::getenv("KORVEL_TEST_SCREENSHOTS"))
+            SaveScreenshot(*mFrame, ScreenshotPath("picture_fitted"));
         Evaluate(browser, "document.images[0].click(); 'true'");
         EXPECT_EQ(Number(browser, "document.images[0].width"), 2400);
         EXPECT_EQ(Number(browser, "document.images[0].height"), 1500);
@@ -306,6 +312,8 @@ TEST_F(FileViewTest, PagesAndPlainTextAreShownByTheirAddressWithTheirScriptsOff)
         wxWebView* browser = Browser(*view);
         ASSERT_NE(browser, nullptr);
         EXPECT_TRUE(shown) << Evaluate(browser, c.readBack);
+        if (std::getenv("KORVEL_TEST_SCREENSHOTS"))
+            SaveScreenshot(*mFrame, ScreenshotPath("page_preview"));
         EXPECT_FALSE(Korvel::Browser::PageScriptsEnabled(browser));
         // The address names the copy itself, not a part of its name.
         EXPECT_EQ(Evaluate(browser, "decodeURIComponent(location.pathname)"), view->mPreviewFile);
