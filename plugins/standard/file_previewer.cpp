@@ -111,7 +111,8 @@ void CFilePreviewer_Browser::ShowFailHint()
 
 CFilePreviewer_Office::CFilePreviewer_Office(wxWindow* parent, const wxString& filename) : mParent(parent)
 {
-    KV_ENTRY_ARGS("Korvel::CFilePreviewer_Office::CFilePreviewer_Office", L"filename=" + filename.ToStdWstring());
+    KV_ENTRY_ARGS("Korvel::CFilePreviewer_Office::CFilePreviewer_Office",
+                  L"filename=" + filename.ToStdWstring());
     mEditMode = CFileRenderer::GetPreference(FILE_PREF_AUTO_EDIT) != 0;
     if (LowerExtension(filename.ToStdWstring()) == L"doc" && IsWord2003OnWindowsVistaPlus())
     {
@@ -170,7 +171,8 @@ wxString CFilePreviewer_Office::GetTitle()
 
 void CFilePreviewer_Office::ShowUnregisteredOfficeControlHint()
 {
-    ShowHintOnce(gOfficeControlHint, FilePreview::kOfficeControlHint, mParent, L"DontShowFailedOfficePreviewHint");
+    ShowHintOnce(gOfficeControlHint, FilePreview::kOfficeControlHint, mParent,
+                 L"DontShowFailedOfficePreviewHint");
 }
 
 void CFilePreviewer_Office::ShowWord2003Hint()

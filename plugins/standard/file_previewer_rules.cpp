@@ -16,12 +16,21 @@ namespace
 // What the embedded browser shows in place. Kept to what it decodes itself: documents, archives and
 // media, which it would hand to a plug-in or offer to save, stay with the actions page.
 const char* const kBrowserMimeTypes[] = {
-    "application/xhtml+xml", "image/bmp",  "image/gif", "image/jpeg",   "image/png",
-    "image/svg+xml",         "image/webp", "image/x-icon", "image/vnd.microsoft.icon", "text/html",
+    "application/xhtml+xml",
+    "image/bmp",
+    "image/gif",
+    "image/jpeg",
+    "image/png",
+    "image/svg+xml",
+    "image/webp",
+    "image/x-icon",
+    "image/vnd.microsoft.icon",
+    "text/html",
     "text/plain",
 };
 
-const wchar_t* const kOfficeExtensions[] = {L"doc", L"docx", L"odt", L"ppt", L"pptx", L"xls", L"xlsx", L"vsd"};
+const wchar_t* const kOfficeExtensions[] = {L"doc",  L"docx", L"odt",  L"ppt",
+                                            L"pptx", L"xls",  L"xlsx", L"vsd"};
 
 struct GFreeDeleter
 {
@@ -174,16 +183,17 @@ std::wstring HintKey(const wchar_t* name)
     return std::wstring(L"Plugins/") + kFileTypeId + L"/" + name;
 }
 
-const wchar_t* const kPreviewFailHint = L"A system component that is used for file previews is missing or did not "
-                                        L"respond. File previews will be unavailable.";
+const wchar_t* const kPreviewFailHint =
+    L"A system component that is used for file previews is missing or did not respond. File previews will "
+    L"be unavailable.";
 const wchar_t* const kOfficeControlHint =
     L"A program component that is used for Office file previews is missing or not registered. Please restart "
     L"Calvanet and answer \"Yes\" if requested to allow changes to your computer.";
 const wchar_t* const kWord2003Hint =
-    L"Embedded objects of Microsoft Word 2003 do not reliably support editing on Windows Vista or later. To "
-    L"prevent data loss, editing of Microsoft Word documents from within Calvanet is disabled. However, you can "
-    L"safely preview the document.\n\nTo enable inline editing of Word documents in Calvanet, please use other "
-    L"versions of Microsoft Word.";
+    L"Embedded objects of Microsoft Word 2003 do not reliably support editing on Windows Vista or later. "
+    L"To prevent data loss, editing of Microsoft Word documents from within Calvanet is disabled. However, "
+    L"you can safely preview the document.\n\nTo enable inline editing of Word documents in Calvanet, "
+    L"please use other versions of Microsoft Word.";
 
 Point WaitWindowPosition(int screenWidth, int screenHeight, int width, int height)
 {

@@ -149,8 +149,8 @@ bool CFileRenderer::CanPreview(const wxString& extension)
 
 void CFileRenderer::OnPageChanging(wxBookCtrlEvent& event)
 {
-    ::Korvel::CFunctionScope scope("Korvel::CFileRenderer::OnPageChanging", "USR: ",
-                                   L"evt.GetSelection()=" + std::to_wstring(event.GetSelection()));
+    ::Korvel::CFunctionScope scope("Korvel::CFileRenderer::OnPageChanging",
+                                   "USR: ", L"evt.GetSelection()=" + std::to_wstring(event.GetSelection()));
     if (mNotebook->GetPageCount() == 1)
     {
         KV_LOG(LOG_DETAIL) << "Return";

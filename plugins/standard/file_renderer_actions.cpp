@@ -445,11 +445,10 @@ void CFileRenderer_Actions::OnBtnOpen(wxCommandEvent&)
             const std::vector<std::wstring> choices = {_("Save changes and close preview").ToStdWstring(),
                                                        _("Discard changes and close preview").ToStdWstring(),
                                                        _("Cancel").ToStdWstring()};
+            const wxString message = _("You are already previewing this file item in the Edit tab. You have "
+                                       "to close the preview before opening the file in an external program.");
             CChoiceDialog dialog(this, _("Edit the file using the default program").ToStdWstring(),
-                                 _("You are already previewing this file item in the Edit tab. You have to close "
-                                   "the preview before opening the file in an external program.")
-                                     .ToStdWstring(),
-                                 choices);
+                                 message.ToStdWstring(), choices);
             dialog.ShowModal();
             const int choice = dialog.GetChosenIndex();
             KV_LOG(LOG_DETAIL) << "Choice=" << choice;

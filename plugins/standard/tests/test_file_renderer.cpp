@@ -138,7 +138,8 @@ protected:
     static void SelectTab(CFileRenderer& view, int page)
     {
         using SetPage = void (*)(void* notebook, int page);
-        static const auto setPage = reinterpret_cast<SetPage>(dlsym(RTLD_DEFAULT, "gtk_notebook_set_current_page"));
+        static const auto setPage =
+            reinterpret_cast<SetPage>(dlsym(RTLD_DEFAULT, "gtk_notebook_set_current_page"));
         ASSERT_NE(setPage, nullptr);
         setPage(view.mNotebook->GetHandle(), page);
         PumpEvents();
@@ -151,8 +152,9 @@ protected:
         if (view.mNotebook->GetSelection() != 1)
             return false;
         wxWebView* browser = Browser(view);
-        return browser && PumpUntil([&] { return !browser->IsBusy() && Evaluate(browser, readyScript) == "true"; },
-                                    std::chrono::milliseconds(20000));
+        return browser &&
+               PumpUntil([&] { return !browser->IsBusy() && Evaluate(browser, readyScript) == "true"; },
+                         std::chrono::milliseconds(20000));
     }
 
     // The copies in the folder of opened copies, their lock files not counted.
@@ -186,8 +188,9 @@ protected:
     int mSourceCount = 0;
 };
 
-const char* const kPictureReady = "(function(){var i = document.images[0];"
-                                  "return i && i.complete && i.naturalWidth > 0 && imgw > 0 ? 'true' : 'false';})()";
+const char* const kPictureReady =
+    "(function(){var i = document.images[0];"
+    "return i && i.complete && i.naturalWidth > 0 && imgw > 0 ? 'true' : 'false';})()";
 
 } // namespace
 
@@ -200,9 +203,9 @@ TEST_F(FileViewTest, AFileThatThePreviewTakesGetsTheFileViewUnlessTheViewIsReadO
         bool fileView;
     };
     const Case cases[] = {
-        {"photo.png", false, true},   {"photo.png", true, false}, {"page.html", false, true},
-        {"notes.txt", false, true},   {"PHOTO.JPG", false, true}, {"report.docx", false, false},
-        {"sheet.xls", false, false},  {"data.xyz", false, false}, {"README", false, false},
+        {"photo.png", false, true},  {"photo.png", true, false}, {"page.html", false, true},
+        {"notes.txt", false, true},  {"PHOTO.JPG", false, true}, {"report.docx", false, false},
+        {"sheet.xls", false, false}, {"data.xyz", false, false}, {"README", false, false},
     };
     for (const Case& c : cases)
     {
@@ -240,10 +243,12 @@ TEST_F(FileViewTest, APictureIsFittedToTheWindowAndAClickTogglesItsOwnSize)
         EXPECT_EQ(view->mActions->mState, STATE_OPEN_INLINE);
         // The pages leave the tabs their room at the bottom.
         const wxRect page = view->mPreviewer->GetWindow()->GetRect();
-        EXPECT_LE(page.GetBottom(), view->mNotebook->GetClientSize().GetHeight() - 20) << "the tabs are squeezed";
+        EXPECT_LE(page.GetBottom(), view->mNotebook->GetClientSize().GetHeight() - 20)
+            << "the tabs are squeezed";
         // The picture's own attributes only: nothing of the name got into the markup.
-        EXPECT_EQ(Evaluate(browser, "Array.from(document.images[0].attributes).map(a => a.name).sort().join()"),
-                  "height,onclick,src,width");
+        EXPECT_EQ(
+            Evaluate(browser, "Array.from(document.images[0].attributes).map(a => a.name).sort().join()"),
+            "height,onclick,src,width");
         EXPECT_NE(browser->GetCurrentTitle(), "injected");
 
         const long clientW = Number(browser, "document.body.clientWidth");
@@ -298,17 +303,20 @@ TEST_F(FileViewTest, PagesAndPlainTextAreShownByTheirAddressWithTheirScriptsOff)
          "<html><head><title>Kept</title></head><body><p id='p'>second page</p>"
          "<script>document.title = 'script ran';</script></body></html>",
          "document.title + '|' + document.getElementById('p').textContent", "Kept|second page"},
-        {"notes.txt", "plain words & <no markup>", "document.body.innerText.trim()", "plain words & <no markup>"},
-        {"to do #1 'soon' \"now\" <b>.txt", "shopping list", "document.body.innerText.trim()", "shopping list"},
+        {"notes.txt", "plain words & <no markup>", "document.body.innerText.trim()",
+         "plain words & <no markup>"},
+        {"to do #1 'soon' \"now\" <b>.txt", "shopping list", "document.body.innerText.trim()",
+         "shopping list"},
     };
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.name);
         CFileRenderer* view = View(TextItem(c.name, c.content));
         ASSERT_NE(view, nullptr);
-        const bool shown = ShowPreview(*view, wxString::Format("(function(){try{return %s;}catch(e){return 'false';}})()",
-                                                                 wxString("(") + c.readBack + ") === '" + c.expected +
-                                                                     "' ? 'true' : 'false'"));
+        const bool shown =
+            ShowPreview(*view, wxString::Format("(function(){try{return %s;}catch(e){return 'false';}})()",
+                                                wxString("(") + c.readBack + ") === '" + c.expected +
+                                                    "' ? 'true' : 'false'"));
         wxWebView* browser = Browser(*view);
         ASSERT_NE(browser, nullptr);
         EXPECT_TRUE(shown) << Evaluate(browser, c.readBack);
@@ -341,7 +349,8 @@ TEST_F(FileViewTest, WhileTheFileIsOpenOutsideThePreviewTabIsRefused)
     // Once the outside editing is finished, the preview comes from a new copy.
     PressButton(*view->mActions, CFileRenderer_Actions::kFinishedId);
     ASSERT_EQ(view->mActions->mState, STATE_NORMAL);
-    ASSERT_TRUE(ShowPreview(*view, "document.body && document.body.innerText.indexOf('Dear all') >= 0 ? 'true' : 'false'"));
+    ASSERT_TRUE(ShowPreview(
+        *view, "document.body && document.body.innerText.indexOf('Dear all') >= 0 ? 'true' : 'false'"));
     EXPECT_TRUE(Marked(view->mPreviewFile));
     EXPECT_EQ(CopiesLeft(), 1u);
 }
@@ -425,9 +434,9 @@ TEST_P(OpenFromPreviewTest, AsksWhatBecomesOfTheUnsavedChanges)
     ASSERT_TRUE(view->IsDirty());
     {
         DialogScript script;
-        script.Interact<CChoiceDialog>(
-            [&](CChoiceDialog& d) { PressButton(d, CChoiceDialog::kFirstChoiceId + c.choice); },
-            "Edit the file using the default program");
+        script.Interact<CChoiceDialog>([&](CChoiceDialog& d)
+                                       { PressButton(d, CChoiceDialog::kFirstChoiceId + c.choice); },
+                                       "Edit the file using the default program");
         PressButton(*view->mActions, CFileRenderer_Actions::kOpenId);
     }
     EXPECT_EQ(mLauncher.Records().size(), c.opened ? 1u : 0u);
@@ -444,7 +453,8 @@ INSTANTIATE_TEST_SUITE_P(Choices, OpenFromPreviewTest,
                          ::testing::Values(OpenChoiceCase{"SaveAndClose", 0, true, "typed, not saved"},
                                            OpenChoiceCase{"DiscardAndClose", 1, true, ""},
                                            OpenChoiceCase{"Cancel", 2, false, ""}),
-                         [](const ::testing::TestParamInfo<OpenChoiceCase>& info) { return info.param.name; });
+                         [](const ::testing::TestParamInfo<OpenChoiceCase>& info)
+                         { return info.param.name; });
 
 TEST_F(FileViewTest, TheWaitWindowStandsAboveTheScreensBottomRightCornerWithoutButtons)
 {
@@ -537,7 +547,8 @@ INSTANTIATE_TEST_SUITE_P(
     Kinds, PreviewHintTest,
     ::testing::Values(
         // The office previewer has no viewer to make: it says so and has no window.
-        HintCase{"Office", L"DontShowFailedOfficePreviewHint", FilePreview::kOfficeControlHint, &gOfficeControlHint,
+        HintCase{"Office", L"DontShowFailedOfficePreviewHint", FilePreview::kOfficeControlHint,
+                 &gOfficeControlHint,
                  [](wxWindow* parent)
                  {
                      CFilePreviewer_Office previewer(parent, "report.docx");
