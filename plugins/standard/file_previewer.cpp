@@ -23,6 +23,9 @@ CHintDialog* gWord2003Hint = nullptr;
 namespace
 {
 
+// The address the picture page is shown under: a file address, so that it may show the copy.
+const char* const kPicturePageBase = "file:///";
+
 wxString Tr(const wchar_t* text)
 {
     return wxGetTranslation(wxString(text));
@@ -50,7 +53,19 @@ CFilePreviewer_Browser::CFilePreviewer_Browser(wxWindow* parent, const wxString&
     {
         KV_LOG(LOG_UNEXPECTED) << "No browser could be made";
         ShowFailHint();
+        return;
     }
+    // Scripts run only on the picture page; whatever the view goes on to show (a link followed, a file
+    // dropped on it) is shown with its scripts off.
+    wxWebView* view = mBrowser->GetBrowser();
+    view->Bind(wxEVT_WEBVIEW_NAVIGATING,
+               [view](wxWebViewEvent& event)
+               {
+                   event.Skip();
+                   // The view's first, empty page may report its navigation late.
+                   if (event.GetURL() != kPicturePageBase && event.GetURL() != wxWebViewDefaultURLStr)
+                       Browser::SetPageScriptsEnabled(view, false);
+               });
 }
 
 bool CFilePreviewer_Browser::CanPreview(const wxString& ext)
@@ -88,7 +103,7 @@ bool CFilePreviewer_Browser::Preview(const wxString& filename)
         // is only an image element's source (no script of a picture file runs there).
         Browser::SetPageScriptsEnabled(view, true);
         KV_LOG(LOG_DETAIL) << "Loading stretch image html...";
-        view->SetPage(wxString::FromUTF8(FilePreview::ImagePage(path)), "file:///");
+        view->SetPage(wxString::FromUTF8(FilePreview::ImagePage(path)), kPicturePageBase);
         KV_LOG(LOG_DETAIL) << "Loading stretch image html...OK";
     }
     return true;

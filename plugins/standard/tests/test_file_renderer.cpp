@@ -275,6 +275,30 @@ TEST_F(FileViewTest, APictureIsFittedToTheWindowAndAClickTogglesItsOwnSize)
     }
 }
 
+TEST_F(FileViewTest, APageReachedFromThePicturePageRunsNoScripts)
+{
+    CFileRenderer* view = View(PictureItem("holiday.png", 400, 300));
+    ASSERT_NE(view, nullptr);
+    ASSERT_TRUE(ShowPreview(*view, kPictureReady));
+    wxWebView* browser = Browser(*view);
+    EXPECT_TRUE(Korvel::Browser::PageScriptsEnabled(browser))
+        << "the picture page's own script fits the picture";
+
+    // A page that the preview goes on to (a followed link, a dropped file) keeps its scripts off.
+    const std::string page = mSources.File("elsewhere.html");
+    std::ofstream(page) << "<html><head><title>Kept</title></head><body><p id='p'>elsewhere</p>"
+                           "<script>document.title = 'script ran';</script></body></html>";
+    browser->LoadURL(wxString::FromUTF8(FilePreview::FileUrl(page)));
+    ASSERT_TRUE(PumpUntil(
+        [&] {
+            return !browser->IsBusy() &&
+                   Evaluate(browser, "document.getElementById('p') ? 'yes' : 'no'") == "yes";
+        },
+        std::chrono::milliseconds(20000)));
+    EXPECT_EQ(browser->GetCurrentTitle(), "Kept");
+    EXPECT_FALSE(Korvel::Browser::PageScriptsEnabled(browser));
+}
+
 TEST_F(FileViewTest, APictureSmallerThanTheWindowKeepsItsSize)
 {
     CFileRenderer* view = View(PictureItem("icon #2.png", 40, 30));
