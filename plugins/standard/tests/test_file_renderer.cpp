@@ -508,6 +508,28 @@ TEST_F(FileViewTest, WithAutoPreviewLoadingTheViewShowsThePreviewAtOnce)
     EXPECT_TRUE(Exists(view->mPreviewFile));
 }
 
+TEST_F(FileViewTest, WhenNoCopyCanBeMadeThePreviewIsRefusedAndAutoPreviewKeepsTheActionsTab)
+{
+    const uint32_t id = TextItem("todo.txt", "- milk");
+    // The folder of the copies cannot be made: its parent is a file.
+    const std::string blocked = mSources.File("not-a-folder");
+    std::ofstream(blocked) << "x";
+    const std::string cache = std::getenv("XDG_CACHE_HOME");
+    setenv("XDG_CACHE_HOME", blocked.c_str(), 1);
+    CFileRenderer::SetPreference(FILE_PREF_AUTO_PREVIEW, 1);
+    CFileRenderer* view = View(id);
+    CFileRenderer::SetPreference(FILE_PREF_AUTO_PREVIEW, 0);
+    ASSERT_NE(view, nullptr);
+    EXPECT_EQ(view->mNotebook->GetSelection(), 0);
+    EXPECT_FALSE(view->mPreviewLoaded);
+
+    SelectTab(*view, 1);
+    EXPECT_EQ(view->mNotebook->GetSelection(), 0);
+    EXPECT_FALSE(view->mPreviewLoaded);
+    EXPECT_EQ(view->mActions->mState, STATE_NORMAL);
+    setenv("XDG_CACHE_HOME", cache.c_str(), 1);
+}
+
 // Each hint kind once per run; a hint the user switched off is not made and is asked for again later.
 struct HintCase
 {
