@@ -13,7 +13,7 @@ PACKAGES=(
     libgtest-dev libgmock-dev googletest libbenchmark-dev
     clang-14 libclang-rt-14-dev
     xvfb xauth locales util-linux
-    libgmime-3.0-dev
+    libgmime-3.0-dev shared-mime-info
     libemail-outlook-message-perl
     libemail-address-perl
     curl

@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "file_renderer.h"
 #include "logger.h"
 #include "registry_store.h"
 #include "standard_types.h"

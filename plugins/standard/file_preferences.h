@@ -21,14 +21,6 @@ enum FilePreference
     FILE_PREF_WARN_OPEN = 3,
 };
 
-// The file view; its window joins these two when it is built.
-class CFileRenderer
-{
-public:
-    // The stored value of the preference, else its default; 0 for a number outside 0 to 3.
-    static int GetPreference(int pref);
-    // Stores the value; a number outside 0 to 3 stores nothing.
-    static void SetPreference(int pref, int val);
-};
+// CFileRenderer::GetPreference and SetPreference (file_renderer.h) read and store them.
 
 } // namespace Korvel

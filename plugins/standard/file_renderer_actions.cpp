@@ -19,11 +19,13 @@
 #include "choice_dialog.h"
 #include "file_preferences.h"
 #include "file_recovery_dialog.h"
+#include "file_renderer.h"
 #include "host_assert.h"
 #include "i_application.h"
 #include "i_db_backend.h"
 #include "launcher.h"
 #include "logger.h"
+#include "report_dialog_rules.h"
 #include "safe_leaf_name.h"
 #include "utf.h"
 
@@ -434,7 +436,29 @@ void CFileRenderer_Actions::OnBtnOpen(wxCommandEvent&)
     if (!KV_CHECK(mState != STATE_EMPTY && mState != STATE_OPEN && mState != STATE_BIRTH,
                   "mState != STATE_EMPTY && mState != STATE_OPEN && mState != STATE_BIRTH"))
         return;
-    // A preview inside the program would have to close first; no file view holds this page here.
+    // The preview's copy goes before the file is opened outside: two copies would take back two sets
+    // of changes.
+    if (mState == STATE_OPEN_INLINE && mOwner)
+    {
+        if (mOwner->IsDirty())
+        {
+            const std::vector<std::wstring> choices = {_("Save changes and close preview").ToStdWstring(),
+                                                       _("Discard changes and close preview").ToStdWstring(),
+                                                       _("Cancel").ToStdWstring()};
+            const wxString message = _("You are already previewing this file item in the Edit tab. You have "
+                                       "to close the preview before opening the file in an external program.");
+            CChoiceDialog dialog(this, _("Edit the file using the default program").ToStdWstring(),
+                                 message.ToStdWstring(), choices);
+            dialog.ShowModal();
+            const int choice = dialog.GetChosenIndex();
+            KV_LOG(LOG_DETAIL) << "Choice=" << choice;
+            if (choice != 0 && choice != 1)
+                return;
+            if (choice == 0)
+                mOwner->Save(false);
+        }
+        mOwner->ClosePreview();
+    }
     if (!ExportForOpening())
         return;
     if (Shell::GetLauncher().OpenDocument(mOpenedFile.ToStdWstring()))
@@ -464,6 +488,18 @@ bool CFileRenderer_Actions::OpenForInlinePreview(wxString& filename)
     filename = mOpenedFile;
     SetState(STATE_OPEN_INLINE);
     return true;
+}
+
+void CFileRenderer_Actions::OnInlinePreviewClosed()
+{
+    KV_ENTRY("Korvel::CFileRenderer_Actions::OnInlinePreviewClosed");
+    if (mState != STATE_OPEN_INLINE)
+        return;
+    // A deleted copy would look changed (its time unreadable) and keep the page dirty.
+    DropOpenedCopy();
+    mOpenedFile.clear();
+    mOpenedModTime = -1;
+    SetState(STATE_NORMAL);
 }
 
 void CFileRenderer_Actions::OnOpenedFileChanged(int doReimport, int doRevision, bool doFinish)
@@ -562,8 +598,9 @@ IRenderer* CreateFileRenderer(IRendererInitStruct* init)
         }
         const std::wstring name = document.mFileName.ToStdWstring();
         KV_LOG(LOG_DETAIL) << "Filename: " << name;
-        // The previewing file view needs a browser or office control, which this system does not
-        // have: every file item is shown by its actions page.
+        // A read-only view (a revision, the recycle bin) makes no copy: it never previews.
+        if (!init->GetReadOnly() && CFileRenderer::CanPreview(LowerExtension(name)))
+            return new CFileRenderer(init);
     }
     return new CFileRenderer_Actions(init);
 }

@@ -62,8 +62,11 @@ public:
     // Offers the copies that a run which ended abnormally left open (at module load, before any window).
     static void RecoverFiles();
 
-    // A copy for a preview inside the program; none exists here, but the page keeps the way in.
+    // A copy for the file view's preview: its full path; false (after telling the user) while the file
+    // is open outside, or when no copy could be made.
     bool OpenForInlinePreview(wxString& filename);
+    // The file view deleted the preview's copy: its mark is released and the page is back to NORMAL.
+    void OnInlinePreviewClosed();
     bool ExportForOpening();
     Result HandleNewItem();
     Result Import(const wxString& path);
@@ -111,7 +114,8 @@ private:
 };
 
 // The module's renderer of file items (kept in its table of data types): the document's header is read
-// first; a header that cannot be read gives none.
+// first; a header that cannot be read gives none. A file that a previewer takes gets the file view
+// (file_renderer.h) unless the view is read-only; every other one its actions page alone.
 IRenderer* CreateFileRenderer(IRendererInitStruct* init);
 
 } // namespace Korvel

@@ -9,6 +9,7 @@
 #include <sys/stat.h>
 
 #include "file_preferences.h"
+#include "file_renderer.h"
 #include "registry_store.h"
 #include "temp_dir.h"
 

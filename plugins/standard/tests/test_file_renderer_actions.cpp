@@ -21,6 +21,7 @@
 #include "choice_dialog.h"
 #include "dialog_script.h"
 #include "file_preferences.h"
+#include "file_renderer.h"
 #include "file_recovery_env.h"
 #include "file_renderer_actions.h"
 #include "gui_pump.h"
@@ -109,8 +110,9 @@ protected:
 
     CFileRenderer_Actions* Page(uint32_t id, bool readOnly = false)
     {
+        // The page itself, also for files that the module shows in the file view (file_renderer.h).
         RendererInitStruct init = RendererInit(id, readOnly);
-        auto* page = static_cast<CFileRenderer_Actions*>(CreateFileRenderer(&init));
+        auto* page = new CFileRenderer_Actions(&init);
         EXPECT_NE(page, nullptr);
         if (page)
         {
@@ -146,9 +148,9 @@ protected:
 
 } // namespace
 
-TEST_F(ActionsPageTest, TheModuleShowsAFileItemByItsActionsPageUnlessItsHeaderIsDamaged)
+TEST_F(ActionsPageTest, TheModuleShowsAFileItemThatNoPreviewTakesByItsActionsPageUnlessItsHeaderIsDamaged)
 {
-    RendererInitStruct init = RendererInit(FileItem("photo.jpg", "not really a picture"));
+    RendererInitStruct init = RendererInit(FileItem("archive.xyz", "no previewer takes this"));
     IRenderer* renderer = StandardCreateRenderer(kTypeFile, &init);
     auto* page = dynamic_cast<CFileRenderer_Actions*>(renderer);
     ASSERT_NE(page, nullptr);
