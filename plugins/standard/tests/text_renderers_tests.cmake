@@ -7,6 +7,10 @@ korvel_add_test(NAME test_standard_text_renderer_rules LABEL unit
 korvel_add_test(NAME test_standard_text_renderers LABEL gui
     SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_text_renderers.cpp
     LIBS korvel_standard storix)
+if(TARGET test_standard_text_renderers)
+    target_compile_definitions(test_standard_text_renderers PRIVATE
+        KV_SPELL_FIXTURES="${CMAKE_SOURCE_DIR}/platform/spell/tests/dict")
+endif()
 
 # The table tool and outside editing of the rich-text view, on real temporary databases.
 korvel_add_test(NAME test_standard_rtf_tools LABEL gui
