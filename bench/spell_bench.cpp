@@ -2,6 +2,9 @@
 // touched and moving the marks behind it, as the text views do on the next idle event), beside a full
 // hunspell pass over every word of the same text, and the ratio of the two.
 //
+// Under a display it then does the same in a text view's editing control with the view's checker, where
+// the check also takes the control's text after the change.
+//
 // Usage: spell_bench [--size-mb 1] [--keys 200] [--dictionary /usr/share/hunspell/en_US.dic]
 #include <chrono>
 #include <cstdio>
@@ -13,7 +16,13 @@
 
 #include <hunspell.hxx>
 
+#include <wx/app.h>
+#include <wx/frame.h>
+#include <wx/init.h>
+
+#include "rtf_ctrl.h"
 #include "spell_check.h"
+#include "spelling.h"
 #include "utf.h"
 
 namespace
@@ -51,6 +60,47 @@ std::wstring MakeText(size_t bytes)
             text += L' ';
     }
     return text;
+}
+
+class BenchApp : public wxApp
+{
+public:
+    bool OnInit() override { return true; }
+};
+
+wxAppConsole* CreateBenchApp()
+{
+    return new BenchApp;
+}
+
+// The keystrokes in an editing control of a text view, checked by the view's checker; the mean seconds
+// of a check after one keystroke.
+double ViewKeystrokes(const std::wstring& text, const std::string& dictionary, int keys, double& fullCheck)
+{
+    auto* frame = new wxFrame(nullptr, wxID_ANY, "spell_bench", wxDefaultPosition, wxSize(900, 700));
+    auto* ctrl = new Korvel::RichEdit::CRtfCtrl(frame, wxID_ANY, nullptr, nullptr, wxString(), nullptr,
+                                                wxPoint(0, 0), wxSize(900, 700));
+    frame->Show();
+    ctrl->SetValue(text);
+    Korvel::CSpellChecker checker;
+    checker.SetTextCtrl(ctrl);
+    auto t0 = std::chrono::steady_clock::now();
+    checker.ApplyDictionary(wxString::FromUTF8(dictionary));
+    fullCheck = Seconds(std::chrono::steady_clock::now() - t0);
+    std::mt19937 random(11);
+    double total = 0;
+    for (int k = 0; k < keys; ++k)
+    {
+        const long at = static_cast<long>(random() % text.size());
+        ctrl->SetInsertionPoint(at);
+        ctrl->WriteText("e");
+        t0 = std::chrono::steady_clock::now();
+        checker.CheckChanges();
+        total += Seconds(std::chrono::steady_clock::now() - t0);
+    }
+    checker.Disable();
+    frame->Destroy();
+    return total / keys;
 }
 
 } // namespace
@@ -117,5 +167,22 @@ int main(int argc, char** argv)
     std::printf("%-52s %10.3f ms\n", "full check of the spelling layer (marks made)", layerFull * 1000);
     std::printf("%-52s %10.3f ms\n", "check after one keystroke (mean)", perKey * 1000);
     std::printf("%-52s %10.5f\n", "ratio keystroke / full hunspell pass", perKey / full);
+
+    int argc1 = 1;
+    char* argv1[] = {argv[0], nullptr};
+    wxApp::SetInitializerFunction(&CreateBenchApp);
+    if (!std::getenv("DISPLAY") || !wxEntryStart(argc1, argv1))
+    {
+        std::printf("(no display: the text view's part is left out)\n");
+        return 0;
+    }
+    wxTheApp->CallOnInit();
+    double viewFull = 0;
+    const double viewKey = ViewKeystrokes(MakeText(static_cast<size_t>(sizeMb) * 1024 * 1024), dictionary,
+                                          std::min(keys, 50), viewFull);
+    std::printf("%-52s %10.3f ms\n", "text view: full check when the dictionary is chosen", viewFull * 1000);
+    std::printf("%-52s %10.3f ms\n", "text view: check after one keystroke (mean)", viewKey * 1000);
+    std::printf("%-52s %10.5f\n", "text view: ratio keystroke / full hunspell pass", viewKey / full);
+    wxEntryCleanup();
     return 0;
 }
