@@ -1029,30 +1029,40 @@ void CRtfCtrl::ForEachShownBox(wxDC& dc, const std::vector<std::pair<int32_t, in
     if (HitTest(wxPoint(client.x - 1, client.y - 1), &hit) != wxTE_HT_UNKNOWN)
         if (const wxRichTextParagraph* para = GetBuffer().GetParagraphAtPosition(hit))
             lastShown = para->GetRange().GetEnd();
-    wxRichTextDrawingContext context(&GetBuffer());
     for (const auto& r : ranges)
     {
         if (r.second <= firstShown || r.first > lastShown)
             continue;
         for (long p = std::max<long>(r.first, firstShown); p < std::min<long>(r.second, lastShown + 1); ++p)
         {
-            wxPoint pt, next;
-            int height = 0, nextHeight = 0;
-            if (!GetBuffer().FindPosition(dc, context, p, pt, &height, false))
-                continue;
-            int width = 0;
-            if (GetBuffer().FindPosition(dc, context, p + 1, next, &nextHeight, false) && next.y == pt.y &&
-                next.x > pt.x)
-                width = next.x - pt.x;
-            else
-            {
-                const wxString ch = GetRange(p, p + 1);
-                width = ch.empty() || ch == "\n" ? 0 : dc.GetTextExtent(ch).GetWidth();
-            }
-            if (width > 0)
-                draw(wxRect(pt.x, pt.y, width, height));
+            wxRect box;
+            if (GetCharacterBox(dc, p, box))
+                draw(box);
         }
     }
+}
+
+bool CRtfCtrl::GetCharacterBox(wxDC& dc, long position, wxRect& box)
+{
+    // The buffer places a position where the caret stands after that character: its right edge. The
+    // left edge is the previous character's place on the same line, else (a line's first character) the
+    // right edge less its width.
+    wxRichTextDrawingContext context(&GetBuffer());
+    wxPoint right, left;
+    int height = 0, leftHeight = 0;
+    if (position < 0 || !GetBuffer().FindPosition(dc, context, position, right, &height, false))
+        return false;
+    const wxString ch = GetRange(position, position + 1);
+    if (ch.empty() || ch == "\n")
+        return false;
+    int x = right.x - dc.GetTextExtent(ch).GetWidth();
+    if (position > 0 && GetBuffer().FindPosition(dc, context, position - 1, left, &leftHeight, false) &&
+        left.y == right.y && left.x < right.x)
+        x = left.x;
+    if (x >= right.x)
+        return false;
+    box = wxRect(x, right.y, right.x - x, height);
+    return true;
 }
 
 void CRtfCtrl::SetSpellingMarks(std::vector<std::pair<int32_t, int32_t>> ranges)

@@ -106,6 +106,9 @@ public:
     // they are not part of the text, but they stay through changes until the spell checker replaces them.
     void SetSpellingMarks(std::vector<std::pair<int32_t, int32_t>> ranges);
     const std::vector<std::pair<int32_t, int32_t>>& GetSpellingMarks() const { return mSpellingMarks; }
+    // The box a character takes on screen, in the control's client coordinates as its marks are drawn;
+    // false for a paragraph end or a position that is not laid out.
+    bool GetCharacterBox(wxDC& dc, long position, wxRect& box);
     // Made anew each time the text as the search numbers it is built again after a change: a new value
     // tells that the text may have changed.
     uint64_t GetSearchTextVersion() const { return mSearchTextVersion; }

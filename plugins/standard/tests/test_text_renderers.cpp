@@ -38,6 +38,7 @@
 #include "rtf_document.h"
 #include "rtf_links.h"
 #include "rtf_renderer.h"
+#include "screenshot.h"
 #include "spelling.h"
 #include "standard_plugins.h"
 #include "standard_test_db.h"
@@ -1374,6 +1375,12 @@ TEST_F(SpellingViewTest, SwitchingDictionariesInTheComboKeepsTheCheckerAndStores
     const Spell::Checker* checker = view->GetSpellChecker().GetChecker();
     EXPECT_EQ(ctrl->GetSpellingMarks(), Marks({{6, 10}}));
     EXPECT_EQ(GetDefaultSpellCheckerSetting(), test);
+    // For looking at the marks and the combo as a user sees them.
+    if (std::getenv("KORVEL_TEST_SCREENSHOTS"))
+    {
+        PumpEvents();
+        SaveScreenshot(*mFrame, ScreenshotPath("spelling_marks"));
+    }
 
     Choose(*view, latin);
     EXPECT_EQ(view->GetSpellChecker().GetChecker(), checker) << "the same checker with another dictionary";
