@@ -119,7 +119,10 @@ std::string Convert(const std::string& bytes, const std::string& from, const std
 // Writes the whole text to path through a new file beside it, so that a failed write keeps the old file.
 bool WriteFileAtomically(const std::string& path, const std::string& text)
 {
+    // The folder and any missing folder above it, private to the user.
     const std::string folder = FolderOf(path);
+    for (size_t slash = folder.find('/', 1); slash != std::string::npos; slash = folder.find('/', slash + 1))
+        ::mkdir(folder.substr(0, slash).c_str(), 0700);
     ::mkdir(folder.c_str(), 0700);
     std::string temp = path + ".XXXXXX";
     const int fd = ::mkstemp(temp.data());

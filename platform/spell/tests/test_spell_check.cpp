@@ -154,7 +154,8 @@ TEST(Spell, ALexFileAndItsPairAreListedOnce)
 TEST(Spell, TheIgnoreListAndSettingsPersistAcrossRuns)
 {
     Korvel::Testing::TempDir dir;
-    const std::string ignore = dir.File("conf/ignore.ini"), settings = dir.File("conf/spell.ini");
+    // The folders are made as needed.
+    const std::string ignore = dir.File("conf/korvel/ignore.ini"), settings = dir.File("conf/korvel/spell.ini");
     {
         Checker first;
         first.Ignore(L"Korvel");
@@ -168,7 +169,7 @@ TEST(Spell, TheIgnoreListAndSettingsPersistAcrossRuns)
     EXPECT_TRUE(second.IsIgnored(L"Korvel"));
     EXPECT_TRUE(second.IsIgnored(L"gr\u00fcnlich"));
     EXPECT_TRUE(second.LoadSettings(settings));
-    EXPECT_FALSE(second.LoadIgnoreList(dir.File("conf/none.ini")));
+    EXPECT_FALSE(second.LoadIgnoreList(dir.File("conf/korvel/none.ini")));
 
     // Pairs written by hand come back as they were.
     Write(settings, "[Other]\nx=y\n[AutoCorrect]\nteh = the\n");

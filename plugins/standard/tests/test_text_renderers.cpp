@@ -13,6 +13,7 @@
 #include <string>
 
 #include <gtest/gtest.h>
+#include <zip.h>
 
 #include <wx/tooltip.h>
 
@@ -37,6 +38,8 @@
 #include "rtf_ctrl.h"
 #include "rtf_document.h"
 #include "rtf_links.h"
+#include "loopback_server.h"
+#include "registry_store.h"
 #include "rtf_renderer.h"
 #include "screenshot.h"
 #include "spelling.h"
@@ -44,6 +47,7 @@
 #include "standard_test_db.h"
 #include "standard_types.h"
 #include "temp_dir.h"
+#include "test_keys.h"
 #include "text_printing.h"
 #include "utf.h"
 
@@ -1403,6 +1407,8 @@ TEST_F(SpellingViewTest, SwitchingDictionariesInTheComboKeepsTheCheckerAndStores
     EXPECT_EQ(menu->FindItemByPosition(0)->GetId(), wxID_UNDO);
     EXPECT_TRUE(std::filesystem::exists(std::string(GetIniPath(kSpellIgnoreFile).utf8_str())))
         << "switching off saves the ignore list";
+    EXPECT_TRUE(std::filesystem::exists(std::string(GetIniPath(kSpellSettingsFile).utf8_str())))
+        << "and the settings file";
     view->Delete();
 }
 
@@ -1429,6 +1435,66 @@ TEST_F(SpellingViewTest, ADictionaryThatCannotOpenOrGetMoreStoreNothing)
     }
     EXPECT_EQ(view->GetSpellingCombo()->GetSelection(), test) << "the stored choice is shown again";
     EXPECT_EQ(GetDefaultSpellCheckerSetting(), test);
+    view->Delete();
+}
+
+// "Get more..." answered with Yes fetches the signed archive from the address of the settings and installs
+// its dictionaries into the user's folder; the choice shown and stored stays what it was.
+TEST_F(SpellingViewTest, GetMoreInstallsTheSignedDictionariesOfTheAddressSetting)
+{
+    TestSigningKey key;
+    LoopbackHttpServer server;
+    TempDir scratch;
+    const std::string zipPath = scratch.File("d.zip");
+    zipFile zip = zipOpen(zipPath.c_str(), APPEND_STATUS_CREATE);
+    ASSERT_NE(zip, nullptr);
+    for (const char* name : {"Swedish.aff", "Swedish.dic", "../Escape.dic"})
+    {
+        zip_fileinfo info{};
+        const std::string bytes = std::string(name).find(".aff") != std::string::npos ? "SET UTF-8\n" : "1\nhej\n";
+        ASSERT_EQ(zipOpenNewFileInZip(zip, name, &info, nullptr, 0, nullptr, 0, nullptr, Z_DEFLATED, 6), ZIP_OK);
+        zipWriteInFileInZip(zip, bytes.data(), static_cast<unsigned>(bytes.size()));
+        zipCloseFileInZip(zip);
+    }
+    zipClose(zip, nullptr);
+    std::ifstream in(zipPath, std::ios::binary);
+    const std::string archive((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    server.Set("/dict.zip", archive);
+    server.Set("/dict.zip.sig", key.Sign(archive));
+    CRegistryStore* store = CRegistryStore::Application();
+    ASSERT_TRUE(store->WriteText(kDictionariesAddressKey, Utf8ToWide(server.Url("/dict.zip"))));
+    ASSERT_TRUE(store->WriteText(kDictionariesSigningKeyKey, Utf8ToWide(key.PublicBase64())));
+
+    auto* view = OpenWithToolbar<CPlainTextRenderer>(PlainItem(L"wrold"));
+    {
+        DialogScript script;
+        script.MessageBox(wxID_YES, "Calvanet Max").MessageBox(wxID_OK, "Calvanet Max");
+        Choose(*view, ChoiceIndex("Get more..."));
+        ASSERT_EQ(script.Shown().size(), 2u);
+        EXPECT_TRUE(script.Shown()[1].message.StartsWith("The dictionaries were installed."));
+    }
+    EXPECT_TRUE(std::filesystem::exists(SpellingEnvironment::Folder() + "/Swedish.dic"));
+    EXPECT_TRUE(std::filesystem::exists(SpellingEnvironment::Folder() + "/Swedish.aff"));
+    EXPECT_FALSE(std::filesystem::exists(SpellingEnvironment::Folder() + "/../Escape.dic"));
+    EXPECT_EQ(view->GetSpellingCombo()->GetSelection(), 0);
+    EXPECT_EQ(GetDefaultSpellCheckerSetting(), 0);
+
+    // A tampered archive installs nothing and says so.
+    std::filesystem::remove(SpellingEnvironment::Folder() + "/Swedish.dic");
+    std::string tampered = archive;
+    tampered[tampered.size() / 3] ^= 0x20;
+    server.Set("/dict.zip", tampered);
+    {
+        DialogScript script;
+        script.MessageBox(wxID_YES, "Calvanet Max").MessageBox(wxID_OK, "Calvanet Max");
+        Choose(*view, ChoiceIndex("Get more..."));
+        ASSERT_EQ(script.Shown().size(), 2u);
+        EXPECT_EQ(script.Shown()[1].message,
+                  "Error: the downloaded dictionaries could not be verified, so they were not installed.");
+    }
+    EXPECT_FALSE(std::filesystem::exists(SpellingEnvironment::Folder() + "/Swedish.dic"));
+    store->DeleteValue(kDictionariesAddressKey);
+    store->DeleteValue(kDictionariesSigningKeyKey);
     view->Delete();
 }
 
