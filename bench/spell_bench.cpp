@@ -36,11 +36,10 @@ double Seconds(std::chrono::steady_clock::duration d)
 // Words of the dictionary's language with one word in fifty misspelt, in lines of about 80 characters.
 std::wstring MakeText(size_t bytes)
 {
-    const wchar_t* words[] = {L"the",     L"quick",  L"brown",    L"fox",     L"jumps",  L"over",
-                              L"lazy",    L"dog",    L"and",      L"then",    L"writes", L"letters",
-                              L"about",   L"nothing", L"important", L"today",  L"while",  L"people",
-                              L"garden",  L"house",  L"water",
-                              L"wrold",   L"teh",    L"recieve"};
+    const wchar_t* words[] = {L"the",    L"quick",   L"brown",     L"fox",   L"jumps",  L"over",
+                              L"lazy",   L"dog",     L"and",       L"then",  L"writes", L"letters",
+                              L"about",  L"nothing", L"important", L"today", L"while",  L"people",
+                              L"garden", L"house",   L"water",     L"wrold", L"teh",    L"recieve"};
     std::mt19937 random(7);
     std::wstring text;
     text.reserve(bytes + 100);
@@ -122,7 +121,8 @@ int main(int argc, char** argv)
     std::string error;
     if (!checker.OpenDictionary(dictionary, error))
     {
-        std::fprintf(stderr, "spell_bench: %s (install hunspell-en-us or pass --dictionary)\n", error.c_str());
+        std::fprintf(stderr, "spell_bench: %s (install hunspell-en-us or pass --dictionary)\n",
+                     error.c_str());
         return 1;
     }
     std::wstring text = MakeText(static_cast<size_t>(sizeMb) * 1024 * 1024);
@@ -132,7 +132,8 @@ int main(int argc, char** argv)
     Korvel::Spell::ResolveDictionary(dictionary, files, error);
     Hunspell hunspell(files.aff.c_str(), files.dic.c_str());
     std::vector<std::string> words;
-    Korvel::Spell::ForEachWord(text, 0, text.size(), [&](size_t start, size_t end)
+    Korvel::Spell::ForEachWord(text, 0, text.size(),
+                               [&](size_t start, size_t end)
                                { words.push_back(Korvel::WideToUtf8(text.substr(start, end - start))); });
     auto t0 = std::chrono::steady_clock::now();
     size_t wrong = 0;

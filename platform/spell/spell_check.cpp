@@ -43,7 +43,9 @@ bool EndsWith(const std::string& s, const std::string& end)
 
 bool IsFile(const std::string& path)
 {
-    struct stat st{};
+    struct stat st
+    {
+    };
     return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
@@ -431,7 +433,8 @@ TextChange FindChange(const std::wstring& before, const std::wstring& after)
     while (prefix < shorter && before[prefix] == after[prefix])
         ++prefix;
     size_t suffix = 0;
-    while (suffix < shorter - prefix && before[before.size() - 1 - suffix] == after[after.size() - 1 - suffix])
+    while (suffix < shorter - prefix &&
+           before[before.size() - 1 - suffix] == after[after.size() - 1 - suffix])
         ++suffix;
     TextChange change;
     change.start = prefix;
@@ -469,15 +472,16 @@ void Marks::Update(const std::wstring& text, const TextChange& change, const Che
     while (to < text.size() && !std::iswspace(text[to]))
         ++to;
     const int64_t delta = static_cast<int64_t>(change.inserted) - static_cast<int64_t>(change.removed);
-    const size_t oldFrom = from;                        // the same place before the edit
+    const size_t oldFrom = from; // the same place before the edit
     const size_t oldTo = static_cast<size_t>(static_cast<int64_t>(to) - delta);
     std::vector<Range> fresh;
     CheckSpan(text, from, to, checker, fresh);
     std::vector<Range> out;
     out.reserve(mRanges.size() + fresh.size());
     // Marks are sorted: those before the span stay, those after it move by the edit's length.
-    auto firstAfter = std::lower_bound(mRanges.begin(), mRanges.end(), oldTo,
-                                       [](const Range& r, size_t at) { return static_cast<size_t>(r.first) < at; });
+    auto firstAfter =
+        std::lower_bound(mRanges.begin(), mRanges.end(), oldTo,
+                         [](const Range& r, size_t at) { return static_cast<size_t>(r.first) < at; });
     auto it = mRanges.begin();
     for (; it != mRanges.end() && static_cast<size_t>(it->second) <= oldFrom; ++it)
         out.push_back(*it);
@@ -485,7 +489,8 @@ void Marks::Update(const std::wstring& text, const TextChange& change, const Che
     out.insert(out.end(), fresh.begin(), fresh.end());
     for (it = firstAfter; it != mRanges.end(); ++it)
         if (static_cast<size_t>(it->first) >= oldTo)
-            out.emplace_back(static_cast<int32_t>(it->first + delta), static_cast<int32_t>(it->second + delta));
+            out.emplace_back(static_cast<int32_t>(it->first + delta),
+                             static_cast<int32_t>(it->second + delta));
     mRanges.swap(out);
 }
 

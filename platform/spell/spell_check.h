@@ -156,8 +156,8 @@ template <typename F> void ForEachWord(const std::wstring& text, size_t from, si
         while (tokenEnd < text.size() && !std::iswspace(text[tokenEnd]))
             ++tokenEnd;
         const std::wstring token = text.substr(tokenStart, tokenEnd - tokenStart);
-        const bool address = token.find(L'@') != std::wstring::npos || token.find(L"://") != std::wstring::npos ||
-                             token.compare(0, 4, L"www.") == 0;
+        const bool address = token.find(L'@') != std::wstring::npos ||
+                             token.find(L"://") != std::wstring::npos || token.compare(0, 4, L"www.") == 0;
         bool digit = false;
         for (size_t k = i; k < end && !digit; ++k)
             digit = std::iswdigit(text[k]) != 0;

@@ -1,6 +1,6 @@
 // CPlainTextRenderer: the view of a plain-text item. The item's text in the rich-edit control used as a
-// plain editor, under a small toolbar (find, replace, spelling, print) that is built on the second idle event after
-// the view is made. The item counts as changed while the control's text differs from the text loaded or
+// plain editor, under a small toolbar (find, replace, spelling, print) that is built on the second idle event
+// after the view is made. The item counts as changed while the control's text differs from the text loaded or
 // saved last; marks of a search highlight never count. A read-only view hides its toolbar and takes no key.
 #pragma once
 

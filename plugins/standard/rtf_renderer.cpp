@@ -218,7 +218,8 @@ void CRtfRenderer::TryCreateToolbar()
     mMainToolbar->AddControl(mSizeCombo, _("Font size"));
     const auto addSpelling = [this](wxAuiToolBar& bar) { AddSpellingCombo(bar, CMD_SPELLING_COMBO); };
     AddTools(*mMainToolbar, kFormatTools, WXSIZEOF(kFormatTools), addSpelling);
-    AddTools(mSecondToolbar ? *mSecondToolbar : *mMainToolbar, kTargetTools, WXSIZEOF(kTargetTools), addSpelling);
+    AddTools(mSecondToolbar ? *mSecondToolbar : *mMainToolbar, kTargetTools, WXSIZEOF(kTargetTools),
+             addSpelling);
     FillCombos();
     mToolbarCreated = true;
     mMainToolbar->Realize();

@@ -37,7 +37,8 @@ namespace
 {
 
 // The key that signs the program's own downloads (the updater's default).
-const wchar_t* const kDefaultDictionariesSigningKey = L"MCowBQYDK2VwAyEAjP3yX6ob73Oh8kwk9swfnw2IdSeu9w/Mw53/7VYW9Ko=";
+const wchar_t* const kDefaultDictionariesSigningKey =
+    L"MCowBQYDK2VwAyEAjP3yX6ob73Oh8kwk9swfnw2IdSeu9w/Mw53/7VYW9Ko=";
 const wchar_t* const kDefaultSpellCheckerKey = L"Plugins/DefaultSpellCheckerSetting";
 // More is no dictionary archive; no single dictionary file is larger either.
 constexpr uint64_t kMostArchiveBytes = 256ull * 1024 * 1024;
@@ -56,13 +57,17 @@ wxString FromPath(const std::string& path)
 
 bool FileExists(const std::string& path)
 {
-    struct stat st{};
+    struct stat st
+    {
+    };
     return !path.empty() && ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
 bool FolderExists(const std::string& path)
 {
-    struct stat st{};
+    struct stat st
+    {
+    };
     return !path.empty() && ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
@@ -415,8 +420,8 @@ void CSpellChecker::RunMenuCommand(int id)
         mMarks.DropCorrect(mCheckedText, *mChecker);
         mTextCtrl->SetSpellingMarks(mMarks.Ranges());
     }
-    else if (same && id >= ID_SUGGESTION_FIRST && id < ID_SUGGESTION_FIRST + static_cast<int>(mMenuSuggestions.size()) &&
-             mTextCtrl->IsEditable())
+    else if (same && id >= ID_SUGGESTION_FIRST &&
+             id < ID_SUGGESTION_FIRST + static_cast<int>(mMenuSuggestions.size()) && mTextCtrl->IsEditable())
     {
         mTextCtrl->Replace(mMenuWord.first, mMenuWord.second,
                            wxString(mMenuSuggestions[static_cast<size_t>(id - ID_SUGGESTION_FIRST)]));
@@ -451,7 +456,8 @@ DictionaryInstall InstallDictionaryArchive(const std::string& archive, const std
     {
         unz_file_info info{};
         char nameBuffer[1024] = {};
-        if (unzGetCurrentFileInfo(zip, &info, nameBuffer, sizeof nameBuffer - 1, nullptr, 0, nullptr, 0) != UNZ_OK)
+        if (unzGetCurrentFileInfo(zip, &info, nameBuffer, sizeof nameBuffer - 1, nullptr, 0, nullptr, 0) !=
+            UNZ_OK)
         {
             result.outcome = DictionaryInstall::NotAnArchive;
             break;
@@ -526,8 +532,8 @@ DictionaryInstall FetchDictionaries(const std::string& address, const std::strin
         result.outcome = DictionaryInstall::NoConnection;
         return result;
     }
-    if (response.outcome == Http::Outcome::Short || (response.Ok() && response.size >= 0 &&
-                                                     archive.size() != static_cast<uint64_t>(response.size)))
+    if (response.outcome == Http::Outcome::Short ||
+        (response.Ok() && response.size >= 0 && archive.size() != static_cast<uint64_t>(response.size)))
     {
         KV_LOG(LOG_WARNING) << "Error while downloading.";
         result.outcome = DictionaryInstall::Short;
@@ -580,18 +586,19 @@ bool DownloadDictionaries()
                 return;
             const int range = static_cast<int>(std::min<int64_t>(size, INT32_MAX));
             if (!dialog)
-                dialog = std::make_unique<wxProgressDialog>(_("Downloading updates..."),
-                                                            _("Calvanet is downloading dictionaries. Please wait."),
-                                                            range, nullptr, wxPD_APP_MODAL | wxPD_AUTO_HIDE);
+                dialog = std::make_unique<wxProgressDialog>(
+                    _("Downloading updates..."), _("Calvanet is downloading dictionaries. Please wait."),
+                    range, nullptr, wxPD_APP_MODAL | wxPD_AUTO_HIDE);
             dialog->Update(static_cast<int>(std::min<uint64_t>(received, static_cast<uint64_t>(range))));
         });
     dialog.reset();
     switch (result.outcome)
     {
     case DictionaryInstall::Installed:
-        wxMessageBox(_("The dictionaries were installed. They are offered in the spelling list after the next "
-                       "start of Calvanet Max."),
-                     _("Calvanet Max"), wxOK | wxICON_INFORMATION);
+        wxMessageBox(
+            _("The dictionaries were installed. They are offered in the spelling list after the next "
+              "start of Calvanet Max."),
+            _("Calvanet Max"), wxOK | wxICON_INFORMATION);
         return true;
     case DictionaryInstall::NoConnection:
         Shell::GetLauncher().OpenAddress(address);

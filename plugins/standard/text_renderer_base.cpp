@@ -349,13 +349,14 @@ void CTextRendererBase::OnSpellingCombo(wxCommandEvent&)
         if (mSpellChecker.ApplyDictionary(choice.dictionary))
             SetDefaultSpellCheckerSetting(i);
         else
-            wxMessageBox(_("Could not initialize spell checker. Spell checking will not be available."), _("Error"),
-                         wxOK | wxICON_ERROR, this);
+            wxMessageBox(_("Could not initialize spell checker. Spell checking will not be available."),
+                         _("Error"), wxOK | wxICON_ERROR, this);
         break;
     case SPELLING_GET_MORE:
     {
-        if (wxMessageBox(_("Would you like to download the additional dictionaries now (14 languages, 5 MB)?"),
-                         _("Calvanet Max"), wxYES_NO | wxICON_QUESTION, this) == wxYES)
+        if (wxMessageBox(
+                _("Would you like to download the additional dictionaries now (14 languages, 5 MB)?"),
+                _("Calvanet Max"), wxYES_NO | wxICON_QUESTION, this) == wxYES)
             DownloadDictionaries();
         // The stored choice is shown again: "Get more..." is never a choice of its own.
         const int stored = GetDefaultSpellCheckerSetting();

@@ -155,7 +155,8 @@ TEST(Spell, TheIgnoreListAndSettingsPersistAcrossRuns)
 {
     Korvel::Testing::TempDir dir;
     // The folders are made as needed.
-    const std::string ignore = dir.File("conf/korvel/ignore.ini"), settings = dir.File("conf/korvel/spell.ini");
+    const std::string ignore = dir.File("conf/korvel/ignore.ini"),
+                      settings = dir.File("conf/korvel/spell.ini");
     {
         Checker first;
         first.Ignore(L"Korvel");

@@ -28,7 +28,9 @@ std::string Read(const std::string& path)
 
 bool Exists(const std::string& path)
 {
-    struct stat st{};
+    struct stat st
+    {
+    };
     return ::lstat(path.c_str(), &st) == 0;
 }
 
@@ -110,8 +112,9 @@ TEST(SpellingChoices, TheUsersDictionariesComeFirstAndMissingFoldersAreLeftOut)
     std::ofstream(user.File("Swedish.lex")) << kLex;
     std::ofstream(system.File("en_US.aff")) << kAff;
     std::ofstream(system.File("en_US.dic")) << kDic;
-    const CSpellingDictionaries dictionaries({user.File("none"), user.Path(), system.Path() + "/../" +
-                                              system.Path().substr(system.Path().rfind('/') + 1)});
+    const CSpellingDictionaries dictionaries(
+        {user.File("none"), user.Path(),
+         system.Path() + "/../" + system.Path().substr(system.Path().rfind('/') + 1)});
     ASSERT_EQ(dictionaries.GetFolders().size(), 2u);
     EXPECT_EQ(dictionaries.GetFolders()[1], system.Path()) << "the folder is made normal";
     ASSERT_EQ(dictionaries.GetFiles().size(), 2u);
@@ -140,8 +143,13 @@ TEST(SpellingChoices, TheFilesLieInTheUsersConfigurationFolderWithTheirNamesUnch
     const char* config = std::getenv("XDG_CONFIG_HOME");
     ASSERT_NE(config, nullptr);
     const std::string saved = config;
-    setenv("XDG_CONFIG_HOME", (saved + "/Gr\xc3\xbc\xc3\x9f" "e").c_str(), 1);
-    EXPECT_EQ(GetIniPath(kSpellIgnoreFile), wxString::FromUTF8(saved + "/Gr\xc3\xbc\xc3\x9f" "e/korvel/korvel_spell_ignore.ini"));
+    setenv("XDG_CONFIG_HOME",
+           (saved + "/Gr\xc3\xbc\xc3\x9f"
+                    "e")
+               .c_str(),
+           1);
+    EXPECT_EQ(GetIniPath(kSpellIgnoreFile), wxString::FromUTF8(saved + "/Gr\xc3\xbc\xc3\x9f"
+                                                                       "e/korvel/korvel_spell_ignore.ini"));
     setenv("XDG_CONFIG_HOME", saved.c_str(), 1);
 }
 
@@ -165,8 +173,8 @@ protected:
 
 TEST_F(DictionaryDownload, ASignedArchiveIsInstalledIntoTheUsersFolder)
 {
-    const std::string archive =
-        MakeZip(dir, {{"Swedish.aff", kAff}, {"Swedish.dic", kDic}, {"Swedish.lex", kLex}, {"README.txt", "x"}});
+    const std::string archive = MakeZip(
+        dir, {{"Swedish.aff", kAff}, {"Swedish.dic", kDic}, {"Swedish.lex", kLex}, {"README.txt", "x"}});
     Serve(archive, key.Sign(archive));
     uint64_t seen = 0;
     const DictionaryInstall result = FetchDictionaries(server.Url("/dict.zip"), key.PublicBase64(), Folder(),
@@ -178,7 +186,9 @@ TEST_F(DictionaryDownload, ASignedArchiveIsInstalledIntoTheUsersFolder)
     EXPECT_EQ(result.refused, std::vector<std::string>{"README.txt"});
     EXPECT_EQ(Read(Folder() + "/Swedish.dic"), kDic);
     EXPECT_FALSE(Exists(Folder() + "/README.txt"));
-    struct stat st{};
+    struct stat st
+    {
+    };
     ASSERT_EQ(::stat((Folder() + "/Swedish.lex").c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0111, 0u) << "nothing downloaded can be run";
     // The installed dictionary is one the next start offers.
@@ -234,7 +244,8 @@ INSTANTIATE_TEST_SUITE_P(Spelling, RefusedArchives,
                          ::testing::Values(RefusedCase{"tampered", RefusedCase::TAMPERED},
                                            RefusedCase{"other_key", RefusedCase::OTHER_KEY},
                                            RefusedCase{"no_signature", RefusedCase::NO_SIGNATURE},
-                                           RefusedCase{"truncated_signature", RefusedCase::TRUNCATED_SIGNATURE}),
+                                           RefusedCase{"truncated_signature",
+                                                       RefusedCase::TRUNCATED_SIGNATURE}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(DictionaryDownload, EntriesWithoutAPlainDictionaryNameAreLeftOut)

@@ -1175,7 +1175,6 @@ TEST_F(TextPrintingTest, ACancelledPrintDialogPrintsNothingAndIsNoError)
     view->Delete();
 }
 
-
 // --- spelling: the dictionaries of a private user folder, copied there before the first view lists them.
 
 class SpellingEnvironment : public ::testing::Environment
@@ -1194,7 +1193,8 @@ public:
 private:
     TempDir mData;
 };
-::testing::Environment* const gSpellingEnvironment = ::testing::AddGlobalTestEnvironment(new SpellingEnvironment);
+::testing::Environment* const gSpellingEnvironment =
+    ::testing::AddGlobalTestEnvironment(new SpellingEnvironment);
 
 class SpellingViewTest : public TextViewTest
 {
@@ -1226,7 +1226,8 @@ protected:
         event.SetEventObject(combo);
         view.GetEventHandler()->ProcessEvent(event);
     }
-    static std::vector<std::pair<int32_t, int32_t>> Marks(std::initializer_list<std::pair<int32_t, int32_t>> l)
+    static std::vector<std::pair<int32_t, int32_t>>
+    Marks(std::initializer_list<std::pair<int32_t, int32_t>> l)
     {
         return std::vector<std::pair<int32_t, int32_t>>(l);
     }
@@ -1451,8 +1452,10 @@ TEST_F(SpellingViewTest, GetMoreInstallsTheSignedDictionariesOfTheAddressSetting
     for (const char* name : {"Swedish.aff", "Swedish.dic", "../Escape.dic"})
     {
         zip_fileinfo info{};
-        const std::string bytes = std::string(name).find(".aff") != std::string::npos ? "SET UTF-8\n" : "1\nhej\n";
-        ASSERT_EQ(zipOpenNewFileInZip(zip, name, &info, nullptr, 0, nullptr, 0, nullptr, Z_DEFLATED, 6), ZIP_OK);
+        const std::string bytes =
+            std::string(name).find(".aff") != std::string::npos ? "SET UTF-8\n" : "1\nhej\n";
+        ASSERT_EQ(zipOpenNewFileInZip(zip, name, &info, nullptr, 0, nullptr, 0, nullptr, Z_DEFLATED, 6),
+                  ZIP_OK);
         zipWriteInFileInZip(zip, bytes.data(), static_cast<unsigned>(bytes.size()));
         zipCloseFileInZip(zip);
     }
