@@ -1496,6 +1496,19 @@ TEST_F(SpellingViewTest, GetMoreInstallsTheSignedDictionariesOfTheAddressSetting
                   "Error: the downloaded dictionaries could not be verified, so they were not installed.");
     }
     EXPECT_FALSE(std::filesystem::exists(SpellingEnvironment::Folder() + "/Swedish.dic"));
+
+    // A server that announces no length: the address goes to the web browser instead, nothing is installed.
+    server.Set("/dict.zip", LoopbackHttpServer::Answer(200, archive, -1, true));
+    {
+        RecordingLauncher launcher;
+        DialogScript script;
+        script.MessageBox(wxID_YES, "Calvanet Max");
+        Choose(*view, ChoiceIndex("Get more..."));
+        ASSERT_EQ(launcher.Records().size(), 1u);
+        EXPECT_EQ(launcher.Records()[0].kind, LaunchRecord::Kind::Address);
+        EXPECT_EQ(launcher.Records()[0].target, Utf8ToWide(server.Url("/dict.zip")));
+    }
+    EXPECT_FALSE(std::filesystem::exists(SpellingEnvironment::Folder() + "/Swedish.dic"));
     store->DeleteValue(kDictionariesAddressKey);
     store->DeleteValue(kDictionariesSigningKeyKey);
     view->Delete();
