@@ -464,13 +464,15 @@ void Marks::Update(const std::wstring& text, const TextChange& change, const Che
 {
     if (change.None())
         return;
-    // The words around the edit in the new text: the token reaching into it on either side, whose
-    // status the edit may have changed (an address or a number next to it, too).
+    // The words around the edit in the new text whose status it may have changed: those it touched, and
+    // those whose look for an address reaches into it (within kAddressContext and no blank).
     size_t from = change.start, to = change.start + change.inserted;
-    while (from > 0 && !std::iswspace(text[from - 1]))
+    for (size_t steps = 0; from > 0 && steps <= kAddressContext && !std::iswspace(text[from - 1]); ++steps)
         --from;
-    while (to < text.size() && !std::iswspace(text[to]))
+    for (size_t steps = 0; to < text.size() && steps <= kAddressContext && !std::iswspace(text[to]); ++steps)
         ++to;
+    from = WordStart(text, from);
+    to = WordEnd(text, to);
     const int64_t delta = static_cast<int64_t>(change.inserted) - static_cast<int64_t>(change.removed);
     const size_t oldFrom = from; // the same place before the edit
     const size_t oldTo = static_cast<size_t>(static_cast<int64_t>(to) - delta);

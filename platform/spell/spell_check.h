@@ -15,6 +15,7 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 #include <cwctype>
@@ -92,9 +93,13 @@ private:
 
 using Range = std::pair<int32_t, int32_t>; // first character, after the last
 
+// How far around a word its blank-free run is looked at for signs of an address: a text without blanks
+// costs no more than one with them.
+constexpr size_t kAddressContext = 256;
+
 // Calls `word` with the start and end of every word that lies in [from, to) or reaches into it: runs of
-// letters with apostrophes inside them. Runs that hold a digit, or that are part of an address (a run
-// joined to "@", "://" or "www."), are no words to check.
+// letters with apostrophes inside them. Runs that hold a digit, or that are part of an address (joined,
+// within kAddressContext characters and no blank, to "@", "://" or "www."), are no words to check.
 template <typename F> void ForEachWord(const std::wstring& text, size_t from, size_t to, F&& word);
 // The start of the word run around position at (or at itself when none).
 size_t WordStart(const std::wstring& text, size_t at);
@@ -148,16 +153,17 @@ template <typename F> void ForEachWord(const std::wstring& text, size_t from, si
             continue;
         }
         const size_t end = WordEnd(text, i);
-        // A token is the run of non-blank characters the word stands in; an address or a number is no
-        // word, and neither is a run of digits and letters.
-        size_t tokenStart = i, tokenEnd = end;
-        while (tokenStart > 0 && !std::iswspace(text[tokenStart - 1]))
-            --tokenStart;
-        while (tokenEnd < text.size() && !std::iswspace(text[tokenEnd]))
-            ++tokenEnd;
-        const std::wstring token = text.substr(tokenStart, tokenEnd - tokenStart);
-        const bool address = token.find(L'@') != std::wstring::npos ||
-                             token.find(L"://") != std::wstring::npos || token.compare(0, 4, L"www.") == 0;
+        // The blank-free run around the word, up to kAddressContext characters either side: a word in an
+        // address (joined to "@", "://" or "www.") is no word, and neither is a run of digits and letters.
+        size_t runStart = i, runEnd = end;
+        while (runStart > 0 && i - runStart < kAddressContext && !std::iswspace(text[runStart - 1]))
+            --runStart;
+        while (runEnd < text.size() && runEnd - end < kAddressContext && !std::iswspace(text[runEnd]))
+            ++runEnd;
+        const std::wstring_view run(text.data() + runStart, runEnd - runStart);
+        const bool address = run.find(L'@') != std::wstring_view::npos ||
+                             run.find(L"://") != std::wstring_view::npos ||
+                             run.find(L"www.") != std::wstring_view::npos;
         bool digit = false;
         for (size_t k = i; k < end && !digit; ++k)
             digit = std::iswdigit(text[k]) != 0;

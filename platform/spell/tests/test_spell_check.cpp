@@ -26,6 +26,14 @@ void Write(const std::string& path, const std::string& text)
     std::ofstream(path, std::ios::binary) << text;
 }
 
+std::wstring Repeat(const std::wstring& piece, int times)
+{
+    std::wstring out;
+    for (int i = 0; i < times; ++i)
+        out += piece;
+    return out;
+}
+
 struct SpellFixture : ::testing::Test
 {
     void SetUp() override
@@ -52,6 +60,15 @@ TEST_F(SpellFixture, MarksTheMisspeltWordsAsRanges)
                               L"mail@exampel.org http://exampel.org colour\ncolor";
     const std::vector<Range> expected = {{6, 11}, {35, 39}, {int32_t(text.size()) - 5, int32_t(text.size())}};
     EXPECT_EQ(Full(text), expected);
+}
+
+TEST_F(SpellFixture, AnAddressSignCountsWithinItsReachInARunWithoutBlanks)
+{
+    const std::wstring text = Repeat(L"wrold,", 60) + L"@x";
+    const std::vector<Range> marks = Full(text);
+    ASSERT_FALSE(marks.empty());
+    EXPECT_EQ(marks.front(), (Range{0, 5})) << "far from the sign a word is checked";
+    EXPECT_LT(marks.back().second + int32_t(kAddressContext), int32_t(text.size())) << "near it, not";
 }
 
 TEST_F(SpellFixture, SuggestsAndIgnores)
@@ -237,7 +254,13 @@ INSTANTIATE_TEST_SUITE_P(
         EditCase{"address_made_by_typing", L"hello exampel.org cat", L"hello www.exampel.org cat"},
         EditCase{"all_removed", L"wrold matz", L""}, EditCase{"typed_into_empty", L"", L"wrold"},
         EditCase{"edit_at_the_end", L"hello wrold", L"hello wrold cat"},
-        EditCase{"newline_ends_a_word", L"hellocat", L"hello\ncat"}),
+        EditCase{"newline_ends_a_word", L"hellocat", L"hello\ncat"},
+        // Long runs without blanks: an address sign far away counts only within its reach.
+        EditCase{"at_sign_typed_far_in_a_run", Repeat(L"wrold,", 100),
+                 Repeat(L"wrold,", 50) + L"@" + Repeat(L"wrold,", 50)},
+        EditCase{"at_sign_removed_from_a_run", Repeat(L"cat,", 50) + L"@" + Repeat(L"wrold,", 100),
+                 Repeat(L"cat,", 50) + Repeat(L"wrold,", 100)},
+        EditCase{"letter_typed_in_a_long_run", Repeat(L"matz,", 200), L"x" + Repeat(L"matz,", 200)}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(SpellFixture, AnIgnoredWordLosesItsMarks)
