@@ -14,6 +14,7 @@ PACKAGES=(
     clang-14 libclang-rt-14-dev
     xvfb xauth locales util-linux
     libgmime-3.0-dev shared-mime-info
+    libhunspell-dev hunspell-en-us hunspell-de-de
     libemail-outlook-message-perl
     libemail-address-perl
     curl

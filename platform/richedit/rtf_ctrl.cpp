@@ -769,6 +769,7 @@ const std::wstring& CRtfCtrl::GetSearchText() const
     if (!text.empty())
         text.pop_back(); // the last paragraph has no end of its own
     mSearchTextMade = true;
+    ++mSearchTextVersion;
     return text;
 }
 
@@ -990,8 +991,33 @@ void CRtfCtrl::DetectUrls(long from, long to)
 void CRtfCtrl::PaintBackground(wxDC& dc)
 {
     wxRichTextCtrl::PaintBackground(dc);
-    if (mHighlights.empty())
-        return;
+    if (!mHighlights.empty())
+    {
+        dc.SetPen(*wxTRANSPARENT_PEN);
+        dc.SetBrush(wxBrush(wxColour(255, 255, 0)));
+        ForEachShownBox(dc, mHighlights, [&](const wxRect& box) { dc.DrawRectangle(box); });
+    }
+    if (!mSpellingMarks.empty())
+    {
+        // A wave along the bottom of each character's line box, under the text that is drawn next.
+        dc.SetPen(wxPen(wxColour(220, 0, 0), 1));
+        ForEachShownBox(dc, mSpellingMarks,
+                        [&](const wxRect& box)
+                        {
+                            const int bottom = box.GetBottom();
+                            for (int x = box.GetLeft(); x < box.GetRight(); x += 2)
+                            {
+                                const int y = bottom - ((x / 2) % 2 == 0 ? 0 : 2);
+                                const int y2 = bottom - ((x / 2) % 2 == 0 ? 2 : 0);
+                                dc.DrawLine(x, y, std::min(x + 2, box.GetRight()), y2);
+                            }
+                        });
+    }
+}
+
+void CRtfCtrl::ForEachShownBox(wxDC& dc, const std::vector<std::pair<int32_t, int32_t>>& ranges,
+                               const std::function<void(const wxRect&)>& draw)
+{
     // Only the marks on screen are drawn: finding a character's place walks the paragraphs, so marking
     // every hit of a long text at each paint would cost the text times the hits.
     long firstShown = 0, lastShown = GetLastPosition();
@@ -1003,32 +1029,48 @@ void CRtfCtrl::PaintBackground(wxDC& dc)
     if (HitTest(wxPoint(client.x - 1, client.y - 1), &hit) != wxTE_HT_UNKNOWN)
         if (const wxRichTextParagraph* para = GetBuffer().GetParagraphAtPosition(hit))
             lastShown = para->GetRange().GetEnd();
-    wxRichTextDrawingContext context(&GetBuffer());
-    dc.SetPen(*wxTRANSPARENT_PEN);
-    dc.SetBrush(wxBrush(wxColour(255, 255, 0)));
-    for (const auto& r : mHighlights)
+    for (const auto& r : ranges)
     {
         if (r.second <= firstShown || r.first > lastShown)
             continue;
         for (long p = std::max<long>(r.first, firstShown); p < std::min<long>(r.second, lastShown + 1); ++p)
         {
-            wxPoint pt, next;
-            int height = 0, nextHeight = 0;
-            if (!GetBuffer().FindPosition(dc, context, p, pt, &height, false))
-                continue;
-            int width = 0;
-            if (GetBuffer().FindPosition(dc, context, p + 1, next, &nextHeight, false) && next.y == pt.y &&
-                next.x > pt.x)
-                width = next.x - pt.x;
-            else
-            {
-                const wxString ch = GetRange(p, p + 1);
-                width = ch.empty() || ch == "\n" ? 0 : dc.GetTextExtent(ch).GetWidth();
-            }
-            if (width > 0)
-                dc.DrawRectangle(pt.x, pt.y, width, height);
+            wxRect box;
+            if (GetCharacterBox(dc, p, box))
+                draw(box);
         }
     }
+}
+
+bool CRtfCtrl::GetCharacterBox(wxDC& dc, long position, wxRect& box)
+{
+    // The buffer places a position where the caret stands after that character: its right edge. The
+    // left edge is the previous character's place on the same line, else (a line's first character) the
+    // right edge less its width.
+    wxRichTextDrawingContext context(&GetBuffer());
+    wxPoint right, left;
+    int height = 0, leftHeight = 0;
+    if (position < 0 || !GetBuffer().FindPosition(dc, context, position, right, &height, false))
+        return false;
+    const wxString ch = GetRange(position, position + 1);
+    if (ch.empty() || ch == "\n")
+        return false;
+    int x = right.x - dc.GetTextExtent(ch).GetWidth();
+    if (position > 0 && GetBuffer().FindPosition(dc, context, position - 1, left, &leftHeight, false) &&
+        left.y == right.y && left.x < right.x)
+        x = left.x;
+    if (x >= right.x)
+        return false;
+    box = wxRect(x, right.y, right.x - x, height);
+    return true;
+}
+
+void CRtfCtrl::SetSpellingMarks(std::vector<std::pair<int32_t, int32_t>> ranges)
+{
+    if (ranges == mSpellingMarks)
+        return;
+    mSpellingMarks = std::move(ranges);
+    Refresh();
 }
 
 void CRtfCtrl::ApplySettings()
@@ -1216,6 +1258,8 @@ void CRtfCtrl::InsertLink(const wxString& text, const wxString& address)
 wxMenu* CRtfCtrl::MakeContextMenu()
 {
     auto* menu = new wxMenu;
+    if (mContextMenuItems)
+        mContextMenuItems(*menu, mContextMenuPosition >= 0 ? mContextMenuPosition : GetInsertionPoint());
     menu->Append(wxID_UNDO, _("&Undo"));
     menu->Append(wxID_REDO, _("&Redo"));
     menu->AppendSeparator();
@@ -1342,8 +1386,14 @@ void CRtfCtrl::GroupTyping(wxCommand* before, long caretBefore, bool replacedSel
 
 void CRtfCtrl::OnContextMenu(wxContextMenuEvent& event)
 {
+    const wxPoint at = ContextMenuPoint(event.GetPosition());
+    long position = -1;
+    if (event.GetPosition() == wxDefaultPosition || HitTest(at, &position) == wxTE_HT_UNKNOWN)
+        position = GetInsertionPoint();
+    mContextMenuPosition = position;
     wxMenu* menu = MakeContextMenu();
-    PopupMenu(menu, ContextMenuPoint(event.GetPosition()));
+    mContextMenuPosition = -1;
+    PopupMenu(menu, at);
     delete menu;
 }
 

@@ -102,6 +102,16 @@ public:
     bool HighlightRanges(const std::vector<std::pair<int32_t, int32_t>>& ranges);
     void ClearHighlights();
     const std::vector<std::pair<int32_t, int32_t>>& GetHighlights() const { return mHighlights; }
+    // Misspelt words, drawn as a wavy red line under each range (first, after last); like the highlight
+    // they are not part of the text, but they stay through changes until the spell checker replaces them.
+    void SetSpellingMarks(std::vector<std::pair<int32_t, int32_t>> ranges);
+    const std::vector<std::pair<int32_t, int32_t>>& GetSpellingMarks() const { return mSpellingMarks; }
+    // The box a character takes on screen, in the control's client coordinates as its marks are drawn;
+    // false for a paragraph end or a position that is not laid out.
+    bool GetCharacterBox(wxDC& dc, long position, wxRect& box);
+    // Made anew each time the text as the search numbers it is built again after a change: a new value
+    // tells that the text may have changed.
+    uint64_t GetSearchTextVersion() const { return mSearchTextVersion; }
 
     // Applies the URL-detection setting: while it is on, web addresses in the text (http://, https://,
     // ftp://, file://, mailto: and www.) are shown and followed as links, without becoming links of the
@@ -127,6 +137,10 @@ public:
 
     // The context menu as it would open now (the caller owns it).
     wxMenu* MakeContextMenu();
+    // Items put at the top of the context menu for the text position it opens on (the caret when the
+    // keyboard opened it); their commands reach this control.
+    using ContextMenuItems = std::function<void(wxMenu& menu, long position)>;
+    void SetContextMenuItems(ContextMenuItems items) { mContextMenuItems = std::move(items); }
     // Where, in client coordinates, the context menu of an event at this screen point opens: at the point,
     // or below the caret when the keyboard opened it (the event has no point).
     wxPoint ContextMenuPoint(const wxPoint& screenPoint) const;
@@ -171,6 +185,13 @@ private:
     long mDetectFrom = 0, mDetectTo = 0;
     bool mDetectPending = false;
     std::vector<std::pair<int32_t, int32_t>> mHighlights;
+    std::vector<std::pair<int32_t, int32_t>> mSpellingMarks;
+    mutable uint64_t mSearchTextVersion = 0;
+    ContextMenuItems mContextMenuItems;
+    long mContextMenuPosition = -1;
+    // Calls draw with each character's box of the ranges that are on screen.
+    void ForEachShownBox(wxDC& dc, const std::vector<std::pair<int32_t, int32_t>>& ranges,
+                         const std::function<void(const wxRect&)>& draw);
     mutable std::wstring mSearchText, mLowerSearchText;
     mutable bool mSearchTextMade = false, mLowerSearchTextMade = false;
     // What the kept search text was made on, beside the events of a change: undo and redo send none.

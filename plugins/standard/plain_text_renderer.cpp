@@ -24,6 +24,7 @@ CPlainTextRenderer::CPlainTextRenderer(IRendererInitStruct* init)
                                    init->GetSize(), wxBORDER_NONE | (mReadOnly ? wxRE_READONLY : 0));
     // The item is its text: a pasted picture or format would show and be lost on save.
     mCtrl->SetTextOnly(true);
+    mSpellChecker.SetTextCtrl(mCtrl);
     SetDefaultStyle(*mCtrl);
     KV_LOG(LOG_DETAIL) << "readonly=" << mReadOnly;
 
@@ -51,6 +52,8 @@ void CPlainTextRenderer::TryCreateToolbar()
     KV_LOG(LOG_DETAIL) << "Creating toolbar now";
     mToolbar->AddTool(ID_FIND, _("Find"), TextToolPicture(CMD_FIND), _("Find"));
     mToolbar->AddTool(ID_REPLACE, _("Replace"), TextToolPicture(CMD_REPLACE), _("Replace"));
+    mToolbar->AddSeparator();
+    AddSpellingCombo(*mToolbar, ID_SPELLING);
     mToolbar->AddSeparator();
     mToolbar->AddTool(ID_PRINT, _("Print this item"), TextToolPicture(CMD_PRINT), _("Print this item"));
     mToolbar->Realize();

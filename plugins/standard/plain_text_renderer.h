@@ -1,6 +1,6 @@
 // CPlainTextRenderer: the view of a plain-text item. The item's text in the rich-edit control used as a
-// plain editor, under a small toolbar (find, replace, print) that is built on the second idle event after
-// the view is made. The item counts as changed while the control's text differs from the text loaded or
+// plain editor, under a small toolbar (find, replace, spelling, print) that is built on the second idle event
+// after the view is made. The item counts as changed while the control's text differs from the text loaded or
 // saved last; marks of a search highlight never count. A read-only view hides its toolbar and takes no key.
 #pragma once
 
@@ -22,6 +22,7 @@ public:
         ID_FIND = 0,
         ID_REPLACE = 1,
         ID_PRINT = 2,
+        ID_SPELLING = 3,
         ID_CONTROL = 10005,
     };
     static constexpr int kToolbarHeight = 30;

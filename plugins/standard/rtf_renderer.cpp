@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cwctype>
+#include <functional>
 
 #include <wx/aui/auibar.h>
 #include <wx/colordlg.h>
@@ -82,6 +83,8 @@ const Tool kTargetTools[] = {
     {CMD_FIND, wxTRANSLATE("Find"), wxTRANSLATE("Find"), false},
     {CMD_REPLACE, wxTRANSLATE("Replace"), wxTRANSLATE("Replace"), false},
     {0, nullptr, nullptr, false},
+    {CMD_SPELLING_COMBO, nullptr, nullptr, false},
+    {0, nullptr, nullptr, false},
     {CMD_PRINT, wxTRANSLATE("Print this item"), wxTRANSLATE("Print this item"), false},
     {CMD_EXPORT, wxTRANSLATE("Export item as RTF file"), wxTRANSLATE("Export item as RTF file"), false},
     {CMD_EXTERNAL_EDIT, wxTRANSLATE("Edit in external program"),
@@ -90,13 +93,17 @@ const Tool kTargetTools[] = {
      false},
 };
 
-void AddTools(wxAuiToolBar& toolbar, const Tool* tools, size_t count)
+// The spelling combo is the base's: addCombo puts it in.
+void AddTools(wxAuiToolBar& toolbar, const Tool* tools, size_t count,
+              const std::function<void(wxAuiToolBar&)>& addCombo)
 {
     for (size_t i = 0; i < count; ++i)
     {
         const Tool& tool = tools[i];
         if (tool.command == 0)
             toolbar.AddSeparator();
+        else if (tool.command == CMD_SPELLING_COMBO)
+            addCombo(toolbar);
         else
             toolbar.AddTool(tool.command, wxGetTranslation(tool.label), TextToolPicture(tool.command),
                             Theme::Disabled(TextToolPicture(tool.command)),
@@ -135,6 +142,7 @@ CRtfRenderer::CRtfRenderer(IRendererInitStruct* init)
     mCtrl = new CRtfCtrl(this, ID_CONTROL, mDatabase, mApplication, wxString(), mSettings, wxPoint(0, 0),
                          init->GetSize(), wxBORDER_NONE | (mReadOnly ? wxRE_READONLY : 0), true);
     AttachHyperlinkDialog(*mCtrl);
+    mSpellChecker.SetTextCtrl(mCtrl);
     if (wxSystemSettings::GetMetric(wxSYS_SCREEN_X) <= kNarrowScreenWidth)
     {
         KV_LOG(LOG_DETAIL) << "Screen.X <= 1280";
@@ -208,8 +216,10 @@ void CRtfRenderer::TryCreateToolbar()
                                 nullptr, wxTE_PROCESS_ENTER);
     mSizeCombo->SetToolTip(_("Font size"));
     mMainToolbar->AddControl(mSizeCombo, _("Font size"));
-    AddTools(*mMainToolbar, kFormatTools, WXSIZEOF(kFormatTools));
-    AddTools(mSecondToolbar ? *mSecondToolbar : *mMainToolbar, kTargetTools, WXSIZEOF(kTargetTools));
+    const auto addSpelling = [this](wxAuiToolBar& bar) { AddSpellingCombo(bar, CMD_SPELLING_COMBO); };
+    AddTools(*mMainToolbar, kFormatTools, WXSIZEOF(kFormatTools), addSpelling);
+    AddTools(mSecondToolbar ? *mSecondToolbar : *mMainToolbar, kTargetTools, WXSIZEOF(kTargetTools),
+             addSpelling);
     FillCombos();
     mToolbarCreated = true;
     mMainToolbar->Realize();

@@ -18,6 +18,7 @@
 #include "plain_text_renderer.h"
 #include "reference_document.h"
 #include "rtf_renderer.h"
+#include "spelling.h"
 #include "standard_types.h"
 #include "text_documents.h"
 
@@ -143,7 +144,7 @@ void StandardQueryPlugins(std::vector<PluginInfo>* plugins)
     for (const PluginInfo& info : StandardPlugins())
         plugins->push_back(info);
     // The start-up work of the module's classes, in this order, as they arrive.
-    KV_LOG(LOG_WARNING) << "CSpellingDictionaries is not in this build: no dictionaries listed";
+    CSpellingDictionaries::Instance();
     CFileRenderer_Actions::RecoverFiles();
     LogOfficeVersions();
 }

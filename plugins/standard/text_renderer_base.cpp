@@ -3,7 +3,9 @@
 
 #include <algorithm>
 
+#include <wx/aui/auibar.h>
 #include <wx/clipbrd.h>
+#include <wx/combobox.h>
 #include <wx/fontenum.h>
 #include <wx/intl.h>
 #include <wx/msgdlg.h>
@@ -45,6 +47,8 @@ CTextRendererBase::CTextRendererBase(IRendererInitStruct* init)
 
 CTextRendererBase::~CTextRendererBase()
 {
+    // Saves the checker's settings and ignore list.
+    mSpellChecker.Disable();
     // The dialog works on the view's find data, which goes with the view.
     delete mFindDialog;
     mFindDialog = nullptr;
@@ -299,6 +303,74 @@ bool CTextRendererBase::TakeSharedKey(wxKeyEvent& event)
     default:
         return false;
     }
+}
+
+void CTextRendererBase::AddSpellingCombo(wxAuiToolBar& bar, int id)
+{
+    wxArrayString choices;
+    CSpellingDictionaryChoices::Instance()->GenerateChoicesText(choices);
+    mSpellingCombo = new wxComboBox(&bar, id, wxString(), wxDefaultPosition, wxDefaultSize, choices,
+                                    wxCB_DROPDOWN | wxCB_READONLY);
+    mSpellingCombo->SetToolTip(_("Spelling"));
+    bar.AddControl(mSpellingCombo, _("Spelling"));
+    Bind(wxEVT_COMBOBOX, &CTextRendererBase::OnSpellingCombo, this, id);
+    const int stored = GetDefaultSpellCheckerSetting();
+    // A stored index that now falls on "Get more..." (fewer dictionaries than when it was stored) would
+    // ask about a download whenever a view opens: spelling stays off instead.
+    const CSpellingDictionaryChoices& all = *CSpellingDictionaryChoices::Instance();
+    if (stored < static_cast<int>(choices.size()) && all.ChoiceByIndex(stored).kind != SPELLING_GET_MORE)
+    {
+        mSpellingCombo->SetSelection(stored);
+        wxCommandEvent empty;
+        OnSpellingCombo(empty);
+    }
+    else
+        mSpellingCombo->SetSelection(0);
+}
+
+void CTextRendererBase::OnSpellingCombo(wxCommandEvent&)
+{
+    KV_USRENTRY("Korvel::CTextRendererBase::OnSpellingCombo");
+    if (!mSpellingCombo)
+        return;
+    const int i = mSpellingCombo->GetSelection();
+    KV_LOG(LOG_DETAIL) << "Selection: " << i;
+    const CSpellingDictionaryChoices& choices = *CSpellingDictionaryChoices::Instance();
+    if (i < 0 || static_cast<size_t>(i) >= choices.size())
+        return;
+    const SpellingChoice& choice = choices.ChoiceByIndex(i);
+    switch (choice.kind)
+    {
+    case SPELLING_OFF:
+        mSpellChecker.Disable();
+        SetDefaultSpellCheckerSetting(i);
+        break;
+    case SPELLING_DICTIONARY:
+        if (mSpellChecker.ApplyDictionary(choice.dictionary))
+            SetDefaultSpellCheckerSetting(i);
+        else
+            wxMessageBox(_("Could not initialize spell checker. Spell checking will not be available."),
+                         _("Error"), wxOK | wxICON_ERROR, this);
+        break;
+    case SPELLING_GET_MORE:
+    {
+        if (wxMessageBox(
+                _("Would you like to download the additional dictionaries now (14 languages, 5 MB)?"),
+                _("Calvanet Max"), wxYES_NO | wxICON_QUESTION, this) == wxYES)
+            DownloadDictionaries();
+        // The stored choice is shown again: "Get more..." is never a choice of its own.
+        const int stored = GetDefaultSpellCheckerSetting();
+        mSpellingCombo->SetSelection(stored < static_cast<int>(choices.size()) ? stored : 0);
+        break;
+    }
+    default:
+        break;
+    }
+}
+
+void CTextRendererBase::SetDefaultSpellCheckerSetting(int index)
+{
+    StoreDefaultSpellCheckerSetting(index);
 }
 
 void CTextRendererBase::LayOutBelowBar(wxWindow& bar, int barHeight, bool showBar)

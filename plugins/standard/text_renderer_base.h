@@ -13,9 +13,12 @@
 #include <wx/font.h>
 
 #include "i_plugin_windows.h"
+#include "spelling.h"
 #include "text_renderer_rules.h"
 
 class wxArrayString;
+class wxAuiToolBar;
+class wxComboBox;
 class wxKeyEvent;
 
 namespace Korvel
@@ -73,6 +76,14 @@ public:
     // then Ctrl+F finds, Ctrl+H and Ctrl+R replace and Ctrl+P prints. True when the key was one of those.
     bool TakeSharedKey(wxKeyEvent& event);
 
+    // The spelling combo's choice (the combo's selection): off, a dictionary, or the question whether to
+    // download more. A choice applied is stored as the default of every text view; one that could not
+    // be applied is not.
+    void OnSpellingCombo(wxCommandEvent& event);
+    static void SetDefaultSpellCheckerSetting(int index);
+    wxComboBox* GetSpellingCombo() const { return mSpellingCombo; }
+    CSpellChecker& GetSpellChecker() { return mSpellChecker; }
+
     // Where the next search step starts: -1 at the caret.
     int32_t mSearchPosition = -1;
 
@@ -82,11 +93,15 @@ protected:
     // The bar over the whole width at the top, barHeight high, with the control below it; without the
     // bar (showBar false) it is hidden and the control takes the whole view.
     void LayOutBelowBar(wxWindow& bar, int barHeight, bool showBar);
+    // Adds the spelling combo with this id to the bar, selects the stored choice and applies it.
+    void AddSpellingCombo(wxAuiToolBar& bar, int id);
 
     ISettings* mSettings;
     wxFindReplaceData mFindData;
     wxFindReplaceDialog* mFindDialog = nullptr;
     bool mHighlighted = false;
+    wxComboBox* mSpellingCombo = nullptr;
+    CSpellChecker mSpellChecker;
 
     friend void RemoveSearchHighlight(RichEdit::CRtfCtrl& ctrl, CTextRendererBase& renderer);
 };

@@ -12,8 +12,11 @@ target_sources(korvel_standard PRIVATE
     ${CMAKE_CURRENT_LIST_DIR}/plain_text_renderer.cpp
     ${CMAKE_CURRENT_LIST_DIR}/rtf_renderer.cpp
     ${CMAKE_CURRENT_LIST_DIR}/rtf_renderer_tools.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/spelling.cpp
 )
 target_link_libraries(korvel_standard PRIVATE ${wxWidgets_LIBRARIES})
+# Spelling: hunspell through kv_spell; dictionaries fetched through kv_http, checked by kv_signature.
+target_link_libraries(korvel_standard PUBLIC kv_spell PRIVATE kv_http kv_signature)
 # Printing into a PDF file calls GTK's print operation itself (text_printing_gtk.cpp).
 find_library(KV_GTK3_LIBRARY NAMES gtk-3 libgtk-3.so.0 REQUIRED)
 find_library(KV_GOBJECT_LIBRARY NAMES gobject-2.0 libgobject-2.0.so.0 REQUIRED)

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <wx/dcclient.h>
+
 #include <chrono>
 #include <functional>
 #include <map>
@@ -353,6 +355,62 @@ TEST_F(RtfCtrlTest, HighlightsAreNeverStoredAndGoWithAChange)
     ctrl->SetInsertionPoint(3);
     ctrl->WriteText("!");
     EXPECT_TRUE(ctrl->GetHighlights().empty());
+}
+
+// The spell checker's marks: drawn under the text, never stored, and kept through a change until the
+// checker gives new ones; the checker's items open the context menu for the position it opens on.
+TEST_F(RtfCtrlTest, SpellingMarksAreNeverStoredAndStayUntilReplaced)
+{
+    Load("{\\rtf1 one twoo three\\par}");
+    const std::string before = Rtf();
+    ctrl->SetSpellingMarks({{4, 8}});
+    ctrl->Update();
+    Testing::PumpEvents();
+    EXPECT_EQ(Rtf(), before);
+    EXPECT_FALSE(ctrl->IsModified());
+    ctrl->SetInsertionPoint(0);
+    ctrl->WriteText("a ");
+    EXPECT_EQ(ctrl->GetSpellingMarks(), (std::vector<std::pair<int32_t, int32_t>>{{4, 8}}));
+    ctrl->SetSpellingMarks({});
+    EXPECT_TRUE(ctrl->GetSpellingMarks().empty());
+
+    long seen = -1;
+    ctrl->SetContextMenuItems(
+        [&](wxMenu& menu, long position)
+        {
+            seen = position;
+            menu.Append(3100, "twoo?");
+        });
+    ctrl->SetInsertionPoint(7);
+    std::unique_ptr<wxMenu> menu(ctrl->MakeContextMenu());
+    EXPECT_EQ(seen, 7);
+    EXPECT_EQ(menu->FindItemByPosition(0)->GetId(), 3100);
+    EXPECT_EQ(menu->FindItemByPosition(1)->GetId(), wxID_UNDO);
+    ctrl->SetContextMenuItems(nullptr);
+    menu.reset(ctrl->MakeContextMenu());
+    EXPECT_EQ(menu->FindItemByPosition(0)->GetId(), wxID_UNDO);
+}
+
+// A mark is drawn over its own character: the middle of the box drawn for a position hits that position,
+// on the first line and at the start of the next.
+TEST_F(RtfCtrlTest, TheBoxOfAMarkedCharacterIsOverThatCharacter)
+{
+    Load("{\\rtf1 hello world\\par Second line\\par}");
+    ctrl->Update();
+    Testing::PumpEvents();
+    wxClientDC dc(ctrl);
+    for (long position : {0L, 1L, 4L, 6L, 10L, 12L, 13L})
+    {
+        SCOPED_TRACE(position);
+        wxRect box;
+        ASSERT_TRUE(ctrl->GetCharacterBox(dc, position, box));
+        EXPECT_GT(box.width, 0);
+        long hit = -1;
+        ctrl->HitTest(wxPoint(box.x + box.width / 2, box.y + box.height / 2), &hit);
+        EXPECT_EQ(hit, position);
+    }
+    wxRect box;
+    EXPECT_FALSE(ctrl->GetCharacterBox(dc, 11, box)) << "a paragraph end takes no room";
 }
 
 TEST_F(RtfCtrlTest, PictureIsInsertedAsPng)

@@ -6,12 +6,14 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <memory>
 #include <set>
 #include <string>
 
 #include <gtest/gtest.h>
+#include <zip.h>
 
 #include <wx/tooltip.h>
 
@@ -36,10 +38,16 @@
 #include "rtf_ctrl.h"
 #include "rtf_document.h"
 #include "rtf_links.h"
+#include "loopback_server.h"
+#include "registry_store.h"
 #include "rtf_renderer.h"
+#include "screenshot.h"
+#include "spelling.h"
 #include "standard_plugins.h"
 #include "standard_test_db.h"
 #include "standard_types.h"
+#include "temp_dir.h"
+#include "test_keys.h"
 #include "text_printing.h"
 #include "utf.h"
 
@@ -1164,6 +1172,355 @@ TEST_F(TextPrintingTest, ACancelledPrintDialogPrintsNothingAndIsNoError)
     script.Dialog<wxPrintDialogBase>(wxID_CANCEL);
     EXPECT_TRUE(CTextRendererBase::PrintRtf(mFrame, *view->GetControl()));
     EXPECT_EQ(script.Shown().size(), 1u);
+    view->Delete();
+}
+
+// --- spelling: the dictionaries of a private user folder, copied there before the first view lists them.
+
+class SpellingEnvironment : public ::testing::Environment
+{
+public:
+    void SetUp() override
+    {
+        setenv("XDG_DATA_HOME", mData.Path().c_str(), 1);
+        std::filesystem::create_directories(Folder());
+        for (const char* name : {"TestSpell.aff", "TestSpell.dic", "TestSpell.lex", "Latin.aff", "Latin.dic"})
+            std::filesystem::copy_file(std::string(KV_SPELL_FIXTURES) + "/" + name, Folder() + "/" + name);
+        std::ofstream(Folder() + "/BrokenSpell.lex") << "aff=Gone.aff\ndic=Gone.dic\n";
+    }
+    static std::string Folder() { return std::string(std::getenv("XDG_DATA_HOME")) + "/korvel/dict"; }
+
+private:
+    TempDir mData;
+};
+::testing::Environment* const gSpellingEnvironment =
+    ::testing::AddGlobalTestEnvironment(new SpellingEnvironment);
+
+class SpellingViewTest : public TextViewTest
+{
+protected:
+    void SetUp() override
+    {
+        TextViewTest::SetUp();
+        StoreDefaultSpellCheckerSetting(0);
+        std::remove(GetIniPath(kSpellIgnoreFile).utf8_str());
+    }
+    static std::string Dictionary(const char* name) { return SpellingEnvironment::Folder() + "/" + name; }
+    // The index of the combo entry with this text.
+    static int ChoiceIndex(const wxString& text)
+    {
+        const auto& choices = CSpellingDictionaryChoices::Instance()->mChoices;
+        for (size_t i = 0; i < choices.size(); ++i)
+            if (choices[i].text == text)
+                return static_cast<int>(i);
+        ADD_FAILURE() << "no choice " << text;
+        return 0;
+    }
+    // The user choosing an entry of the view's spelling combo.
+    static void Choose(CTextRendererBase& view, int index)
+    {
+        wxComboBox* combo = view.GetSpellingCombo();
+        combo->SetSelection(index);
+        wxCommandEvent event(wxEVT_COMBOBOX, combo->GetId());
+        event.SetInt(index);
+        event.SetEventObject(combo);
+        view.GetEventHandler()->ProcessEvent(event);
+    }
+    static std::vector<std::pair<int32_t, int32_t>>
+    Marks(std::initializer_list<std::pair<int32_t, int32_t>> l)
+    {
+        return std::vector<std::pair<int32_t, int32_t>>(l);
+    }
+    template <class View> View* OpenWithToolbar(uint32_t id)
+    {
+        auto* view = Open<View>(id);
+        BuildToolbar(*view);
+        return view;
+    }
+};
+
+TEST_F(SpellingViewTest, MisspeltWordsAreMarkedAsRangesThroughTypingAndNoneIsStored)
+{
+    for (bool rich : {false, true})
+    {
+        SCOPED_TRACE(rich ? "rich text" : "plain text");
+        const uint32_t id = rich ? RichItem("{\\rtf1\\ansi hello {\\b wrold}\\par the matz}")
+                                 : PlainItem(L"hello wrold\nthe matz");
+        CTextRendererBase* view = nullptr;
+        CRtfCtrl* ctrl = nullptr;
+        if (rich)
+        {
+            auto* r = Open<CRtfRenderer>(id);
+            view = r;
+            ctrl = r->GetControl();
+        }
+        else
+        {
+            auto* p = Open<CPlainTextRenderer>(id);
+            view = p;
+            ctrl = p->GetControl();
+        }
+        CSpellChecker& checker = view->GetSpellChecker();
+        ASSERT_TRUE(checker.ApplyDictionary(Dictionary("TestSpell.lex")));
+        EXPECT_EQ(ctrl->GetSpellingMarks(), Marks({{6, 11}, {16, 20}}));
+        EXPECT_FALSE(view->IsDirty()) << "marks never make an item changed";
+
+        // Typing: a new misspelt word is marked, a mended one loses its mark, and the marks behind the
+        // change move with it.
+        ctrl->SetInsertionPointEnd();
+        ctrl->WriteText(" catt");
+        checker.CheckChanges();
+        EXPECT_EQ(ctrl->GetSpellingMarks(), Marks({{6, 11}, {16, 20}, {21, 25}}));
+        ctrl->SetInsertionPoint(0);
+        ctrl->WriteText("the ");
+        checker.CheckChanges();
+        EXPECT_EQ(ctrl->GetSpellingMarks(), Marks({{10, 15}, {20, 24}, {25, 29}}));
+        ctrl->Remove(23, 24); // "matz" becomes "mat"
+        checker.CheckChanges();
+        EXPECT_EQ(ctrl->GetSpellingMarks(), Marks({{10, 15}, {24, 28}}));
+
+        ASSERT_EQ(view->Save(false).mResult, RESULT_OK);
+        if (rich)
+        {
+            // What is stored is what the same text stores without a checker.
+            const std::string withMarks = StoredRtf(id);
+            checker.Disable();
+            EXPECT_TRUE(ctrl->GetSpellingMarks().empty());
+            ASSERT_EQ(view->Save(false).mResult, RESULT_OK);
+            EXPECT_EQ(StoredRtf(id), withMarks);
+            EXPECT_NE(withMarks.find("\\b wrold"), std::string::npos) << withMarks;
+            EXPECT_EQ(withMarks.find("\\ul"), std::string::npos) << withMarks;
+        }
+        else
+            EXPECT_EQ(StoredPlainText(id), L"the hello wrold\nthe mat catt");
+        view->Delete();
+    }
+}
+
+TEST_F(SpellingViewTest, ASuggestionReplacesTheWordAndIgnoreUnmarksItEverywhere)
+{
+    auto* view = Open<CRtfRenderer>(RichItem("{\\rtf1\\ansi wrold on wrold Korvel on Korvel}"));
+    CRtfCtrl* ctrl = view->GetControl();
+    CSpellChecker& checker = view->GetSpellChecker();
+    ASSERT_TRUE(checker.ApplyDictionary(Dictionary("TestSpell.lex")));
+    ASSERT_EQ(ctrl->GetSpellingMarks().size(), 4u);
+
+    // On a correct word the menu is the control's own.
+    ctrl->SetInsertionPoint(7);
+    std::unique_ptr<wxMenu> plain(ctrl->MakeContextMenu());
+    EXPECT_EQ(plain->FindItemByPosition(0)->GetId(), wxID_UNDO);
+
+    ctrl->SetInsertionPoint(2);
+    std::unique_ptr<wxMenu> menu(ctrl->MakeContextMenu());
+    ASSERT_GT(menu->GetMenuItemCount(), 3u);
+    EXPECT_EQ(menu->FindItemByPosition(0)->GetItemLabelText(), "world");
+    EXPECT_EQ(menu->FindItemByPosition(0)->GetId(), CSpellChecker::ID_SUGGESTION_FIRST);
+    EXPECT_NE(menu->FindItem(CSpellChecker::ID_IGNORE), nullptr);
+    checker.RunMenuCommand(CSpellChecker::ID_SUGGESTION_FIRST);
+    EXPECT_EQ(ctrl->GetValue(), "world on wrold Korvel on Korvel");
+    EXPECT_TRUE(view->IsDirty());
+    checker.CheckChanges();
+    EXPECT_EQ(ctrl->GetSpellingMarks(), Marks({{9, 14}, {15, 21}, {25, 31}}));
+
+    // Ignore takes the marks of every place of the word.
+    ctrl->SetInsertionPoint(21);
+    menu.reset(ctrl->MakeContextMenu());
+    checker.RunMenuCommand(CSpellChecker::ID_IGNORE);
+    EXPECT_EQ(ctrl->GetSpellingMarks(), Marks({{9, 14}}));
+    EXPECT_EQ(ctrl->GetValue(), "world on wrold Korvel on Korvel");
+
+    // A menu's command for a word that changed since changes nothing.
+    ctrl->SetInsertionPoint(10);
+    menu.reset(ctrl->MakeContextMenu());
+    ctrl->Replace(9, 10, "W");
+    checker.RunMenuCommand(CSpellChecker::ID_SUGGESTION_FIRST);
+    EXPECT_EQ(ctrl->GetValue(), "world on Wrold Korvel on Korvel");
+    view->Delete();
+}
+
+TEST_F(SpellingViewTest, TheIgnoreListPersistsAcrossRunsWithTheWordsOfEveryView)
+{
+    const uint32_t id = PlainItem(L"Korvel Zyxel wrold");
+    auto ignoreIn = [&](CPlainTextRenderer& view, long position)
+    {
+        view.GetControl()->SetInsertionPoint(position);
+        std::unique_ptr<wxMenu> menu(view.GetControl()->MakeContextMenu());
+        view.GetSpellChecker().RunMenuCommand(CSpellChecker::ID_IGNORE);
+    };
+    // Two views open at once, each ignoring a word of its own; the one closed last keeps both words.
+    auto* first = Open<CPlainTextRenderer>(id);
+    auto* second = Open<CPlainTextRenderer>(id);
+    ASSERT_TRUE(first->GetSpellChecker().ApplyDictionary(Dictionary("TestSpell.lex")));
+    ASSERT_TRUE(second->GetSpellChecker().ApplyDictionary(Dictionary("TestSpell.lex")));
+    ignoreIn(*first, 1);
+    ignoreIn(*second, 8);
+    first->Delete();
+    second->Delete();
+    PumpEvents();
+
+    auto* again = Open<CPlainTextRenderer>(id);
+    ASSERT_TRUE(again->GetSpellChecker().ApplyDictionary(Dictionary("TestSpell.lex")));
+    EXPECT_EQ(again->GetControl()->GetSpellingMarks(), Marks({{13, 18}}));
+    again->Delete();
+}
+
+TEST_F(SpellingViewTest, SwitchingDictionariesInTheComboKeepsTheCheckerAndStoresTheChoice)
+{
+    const uint32_t id = PlainItem(L"hello gr\u00fcn");
+    auto* view = OpenWithToolbar<CPlainTextRenderer>(id);
+    CRtfCtrl* ctrl = view->GetControl();
+    ASSERT_NE(view->GetSpellingCombo(), nullptr);
+    EXPECT_EQ(view->GetSpellingCombo()->GetSelection(), 0);
+    EXPECT_FALSE(view->GetSpellChecker().Created());
+    EXPECT_EQ(view->GetSpellingCombo()->GetCount(), CSpellingDictionaryChoices::Instance()->size());
+
+    const int test = ChoiceIndex("Spelling: Test"), latin = ChoiceIndex("Spelling: Latin");
+    Choose(*view, test);
+    ASSERT_TRUE(view->GetSpellChecker().Created());
+    const Spell::Checker* checker = view->GetSpellChecker().GetChecker();
+    EXPECT_EQ(ctrl->GetSpellingMarks(), Marks({{6, 10}}));
+    EXPECT_EQ(GetDefaultSpellCheckerSetting(), test);
+    // For looking at the marks and the combo as a user sees them.
+    if (std::getenv("KORVEL_TEST_SCREENSHOTS"))
+    {
+        PumpEvents();
+        SaveScreenshot(*mFrame, ScreenshotPath("spelling_marks"));
+    }
+
+    Choose(*view, latin);
+    EXPECT_EQ(view->GetSpellChecker().GetChecker(), checker) << "the same checker with another dictionary";
+    EXPECT_EQ(checker->DictionaryPath(), Dictionary("Latin.dic"));
+    EXPECT_EQ(ctrl->GetSpellingMarks(), Marks({{0, 5}}));
+    EXPECT_EQ(GetDefaultSpellCheckerSetting(), latin);
+
+    // A new view starts with the stored choice.
+    auto* other = OpenWithToolbar<CRtfRenderer>(RichItem("{\\rtf1\\ansi hello}"));
+    EXPECT_EQ(other->GetSpellingCombo()->GetSelection(), latin);
+    ASSERT_TRUE(other->GetSpellChecker().Created());
+    EXPECT_EQ(other->GetControl()->GetSpellingMarks(), Marks({{0, 5}}));
+    other->Delete();
+
+    Choose(*view, 0);
+    EXPECT_FALSE(view->GetSpellChecker().Created());
+    EXPECT_TRUE(ctrl->GetSpellingMarks().empty());
+    EXPECT_EQ(GetDefaultSpellCheckerSetting(), 0);
+    std::unique_ptr<wxMenu> menu(ctrl->MakeContextMenu());
+    EXPECT_EQ(menu->FindItemByPosition(0)->GetId(), wxID_UNDO);
+    EXPECT_TRUE(std::filesystem::exists(std::string(GetIniPath(kSpellIgnoreFile).utf8_str())))
+        << "switching off saves the ignore list";
+    EXPECT_TRUE(std::filesystem::exists(std::string(GetIniPath(kSpellSettingsFile).utf8_str())))
+        << "and the settings file";
+    view->Delete();
+}
+
+TEST_F(SpellingViewTest, ADictionaryThatCannotOpenOrGetMoreStoreNothing)
+{
+    auto* view = OpenWithToolbar<CPlainTextRenderer>(PlainItem(L"wrold"));
+    const int test = ChoiceIndex("Spelling: Test");
+    Choose(*view, test);
+    {
+        DialogScript script;
+        script.MessageBox(wxID_OK, "Error");
+        Choose(*view, ChoiceIndex("Spelling: Broken"));
+        ASSERT_EQ(script.Shown().size(), 1u);
+        EXPECT_EQ(script.Shown()[0].message,
+                  "Could not initialize spell checker. Spell checking will not be available.");
+    }
+    EXPECT_EQ(GetDefaultSpellCheckerSetting(), test);
+    EXPECT_TRUE(view->GetControl()->GetSpellingMarks().empty());
+    {
+        DialogScript script;
+        script.MessageBox(wxID_NO, "Calvanet Max");
+        Choose(*view, ChoiceIndex("Get more..."));
+        EXPECT_EQ(script.Shown().size(), 1u);
+    }
+    EXPECT_EQ(view->GetSpellingCombo()->GetSelection(), test) << "the stored choice is shown again";
+    EXPECT_EQ(GetDefaultSpellCheckerSetting(), test);
+    view->Delete();
+}
+
+// "Get more..." answered with Yes fetches the signed archive from the address of the settings and installs
+// its dictionaries into the user's folder; the choice shown and stored stays what it was.
+TEST_F(SpellingViewTest, GetMoreInstallsTheSignedDictionariesOfTheAddressSetting)
+{
+    TestSigningKey key;
+    LoopbackHttpServer server;
+    TempDir scratch;
+    const std::string zipPath = scratch.File("d.zip");
+    zipFile zip = zipOpen(zipPath.c_str(), APPEND_STATUS_CREATE);
+    ASSERT_NE(zip, nullptr);
+    for (const char* name : {"Swedish.aff", "Swedish.dic", "../Escape.dic"})
+    {
+        zip_fileinfo info{};
+        const std::string bytes =
+            std::string(name).find(".aff") != std::string::npos ? "SET UTF-8\n" : "1\nhej\n";
+        ASSERT_EQ(zipOpenNewFileInZip(zip, name, &info, nullptr, 0, nullptr, 0, nullptr, Z_DEFLATED, 6),
+                  ZIP_OK);
+        zipWriteInFileInZip(zip, bytes.data(), static_cast<unsigned>(bytes.size()));
+        zipCloseFileInZip(zip);
+    }
+    zipClose(zip, nullptr);
+    std::ifstream in(zipPath, std::ios::binary);
+    const std::string archive((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    server.Set("/dict.zip", archive);
+    server.Set("/dict.zip.sig", key.Sign(archive));
+    CRegistryStore* store = CRegistryStore::Application();
+    ASSERT_TRUE(store->WriteText(kDictionariesAddressKey, Utf8ToWide(server.Url("/dict.zip"))));
+    ASSERT_TRUE(store->WriteText(kDictionariesSigningKeyKey, Utf8ToWide(key.PublicBase64())));
+
+    auto* view = OpenWithToolbar<CPlainTextRenderer>(PlainItem(L"wrold"));
+    {
+        DialogScript script;
+        script.MessageBox(wxID_YES, "Calvanet Max").MessageBox(wxID_OK, "Calvanet Max");
+        Choose(*view, ChoiceIndex("Get more..."));
+        ASSERT_EQ(script.Shown().size(), 2u);
+        EXPECT_TRUE(script.Shown()[1].message.StartsWith("The dictionaries were installed."));
+    }
+    EXPECT_TRUE(std::filesystem::exists(SpellingEnvironment::Folder() + "/Swedish.dic"));
+    EXPECT_TRUE(std::filesystem::exists(SpellingEnvironment::Folder() + "/Swedish.aff"));
+    EXPECT_FALSE(std::filesystem::exists(SpellingEnvironment::Folder() + "/../Escape.dic"));
+    EXPECT_EQ(view->GetSpellingCombo()->GetSelection(), 0);
+    EXPECT_EQ(GetDefaultSpellCheckerSetting(), 0);
+
+    // A tampered archive installs nothing and says so.
+    std::filesystem::remove(SpellingEnvironment::Folder() + "/Swedish.dic");
+    std::string tampered = archive;
+    tampered[tampered.size() / 3] ^= 0x20;
+    server.Set("/dict.zip", tampered);
+    {
+        DialogScript script;
+        script.MessageBox(wxID_YES, "Calvanet Max").MessageBox(wxID_OK, "Calvanet Max");
+        Choose(*view, ChoiceIndex("Get more..."));
+        ASSERT_EQ(script.Shown().size(), 2u);
+        EXPECT_EQ(script.Shown()[1].message,
+                  "Error: the downloaded dictionaries could not be verified, so they were not installed.");
+    }
+    EXPECT_FALSE(std::filesystem::exists(SpellingEnvironment::Folder() + "/Swedish.dic"));
+
+    // A server that announces no length: the address goes to the web browser instead, nothing is installed.
+    server.Set("/dict.zip", LoopbackHttpServer::Answer(200, archive, -1, true));
+    {
+        RecordingLauncher launcher;
+        DialogScript script;
+        script.MessageBox(wxID_YES, "Calvanet Max");
+        Choose(*view, ChoiceIndex("Get more..."));
+        ASSERT_EQ(launcher.Records().size(), 1u);
+        EXPECT_EQ(launcher.Records()[0].kind, LaunchRecord::Kind::Address);
+        EXPECT_EQ(launcher.Records()[0].target, Utf8ToWide(server.Url("/dict.zip")));
+    }
+    EXPECT_FALSE(std::filesystem::exists(SpellingEnvironment::Folder() + "/Swedish.dic"));
+    store->DeleteValue(kDictionariesAddressKey);
+    store->DeleteValue(kDictionariesSigningKeyKey);
+    view->Delete();
+}
+
+TEST_F(SpellingViewTest, AStoredChoiceThatNowFallsOnGetMoreAsksNothingWhenAViewOpens)
+{
+    // Fewer dictionaries than when it was stored: the stored index is now "Get more...".
+    StoreDefaultSpellCheckerSetting(ChoiceIndex("Get more..."));
+    auto* view = OpenWithToolbar<CPlainTextRenderer>(PlainItem(L"wrold"));
+    EXPECT_EQ(view->GetSpellingCombo()->GetSelection(), 0);
+    EXPECT_FALSE(view->GetSpellChecker().Created());
     view->Delete();
 }
 

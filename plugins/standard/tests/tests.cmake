@@ -98,3 +98,15 @@ if(TARGET test_standard_settings_dialog_pages)
         KV_STANDARD_MODULE="$<TARGET_FILE:korvel_standard_module>")
     add_dependencies(test_standard_settings_dialog_pages korvel_standard_module)
 endif()
+# Spelling without a window: choices, the stored choice, and dictionary archives from a loopback server.
+find_package(OpenSSL 3 REQUIRED COMPONENTS Crypto)
+find_package(Threads REQUIRED)
+pkg_check_modules(KV_SPELLING_TEST_ZIP REQUIRED IMPORTED_TARGET minizip)
+korvel_add_test(NAME test_standard_spelling LABEL unit
+    SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_spelling.cpp ${CMAKE_SOURCE_DIR}/platform/http/tests/loopback_server.cpp
+        ${CMAKE_SOURCE_DIR}/platform/signature/tests/test_keys.cpp
+    LIBS korvel_standard kv_test_support OpenSSL::Crypto Threads::Threads PkgConfig::KV_SPELLING_TEST_ZIP)
+if(TARGET test_standard_spelling)
+    target_include_directories(test_standard_spelling PRIVATE ${CMAKE_SOURCE_DIR}/platform/http/tests
+        ${CMAKE_SOURCE_DIR}/platform/signature/tests)
+endif()

@@ -1,0 +1,3 @@
+# A small dictionary for tests
+aff=TestSpell.aff
+dic=TestSpell.dic
