@@ -4,6 +4,7 @@
 #include <wx/intl.h>
 
 #include "email_document.h"
+#include "email_renderer.h"
 #include "file_document.h"
 #include "file_renderer_actions.h"
 #include "files_exporter.h"
@@ -71,7 +72,7 @@ const DataTypeClasses kDataTypes[] = {
     {kTypeHtml, "CHtmlDocument", "CHtmlRenderer", nullptr, nullptr, nullptr, nullptr},
     {kTypeReference, "CReferenceDocument", nullptr, &NewDocument<CReferenceDocument>, nullptr, nullptr,
      &CReferenceDocument::GetDatatypeIcon},
-    {kTypeEmail, "CEmailDocument", "CEmailRenderer", &NewDocument<CEmailDocument>, nullptr,
+    {kTypeEmail, "CEmailDocument", "CEmailRenderer", &NewDocument<CEmailDocument>, &NewRenderer<CEmailRenderer>,
      &CEmailDocument::SupportsFilename, &CEmailDocument::GetDatatypeIcon},
 };
 

@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <mutex>
 
@@ -177,6 +178,20 @@ wxString GenerateTemporaryDirName()
     }
     KV_LOG(LOG_UNEXPECTED) << "Could not generate directory name";
     return wxString();
+}
+
+wxString NewPrivateTempFolder(const char* prefix)
+{
+    const std::string base = PrivateTempFolder();
+    if (base.empty())
+        return wxString();
+    std::string name = base + "/" + prefix + "XXXXXX";
+    if (!::mkdtemp(name.data()))
+    {
+        KV_LOG(LOG_UNEXPECTED) << "Could not make a private folder: " << std::strerror(errno);
+        return wxString();
+    }
+    return wxString::FromUTF8(name);
 }
 
 wxString FreePathInFolder(const wxString& folder, const std::wstring& leaf)
