@@ -4,6 +4,7 @@ korvel_add_test(NAME test_email_logic LABEL unit
     SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_email_blob.cpp ${CMAKE_CURRENT_LIST_DIR}/test_outlook_conversion.cpp
             ${CMAKE_CURRENT_LIST_DIR}/test_email_html_unpack.cpp
             ${CMAKE_CURRENT_LIST_DIR}/test_email_navigation_rules.cpp
+            ${CMAKE_CURRENT_LIST_DIR}/test_email_page_rules.cpp
     LIBS korvel_standard ZLIB::ZLIB)
 if(TARGET test_email_logic)
     target_compile_definitions(test_email_logic PRIVATE KV_FERRIX="$<TARGET_FILE:ferrix>")
