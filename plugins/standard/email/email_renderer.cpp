@@ -4,6 +4,7 @@
 #include <system_error>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <wx/button.h>
 #include <wx/dirdlg.h>
@@ -33,6 +34,19 @@ namespace Korvel
 
 namespace
 {
+
+// Set while it lives.
+class CFlagScope
+{
+public:
+    explicit CFlagScope(bool& flag) : mFlag(flag) { mFlag = true; }
+    ~CFlagScope() { mFlag = false; }
+    CFlagScope(const CFlagScope&) = delete;
+    CFlagScope& operator=(const CFlagScope&) = delete;
+
+private:
+    bool& mFlag;
+};
 
 // How many times the delayed actions wait for a page that is still loading (about ten seconds).
 constexpr int kBusyWaitLimit = 330;
@@ -122,6 +136,8 @@ CEmailRenderer::~CEmailRenderer()
         if (error)
             KV_LOG(LOG_WARNING) << "Could not remove " << mTempFolder.ToStdWstring() << ": "
                                 << error.message();
+        // The process's private folder goes too once nothing else uses it.
+        ::rmdir(Utf8(wxFileName(mTempFolder).GetPath()).c_str());
     }
 }
 
@@ -188,6 +204,8 @@ Result CEmailRenderer::Load()
     Layout_();
 
     mPending = 0;
+    mBusyWaits = 0;
+    mHtmlLoaded = false;
     if (mDocument.IsPlainText())
     {
         KV_LOG(LOG_DETAIL) << "Plaintext";
@@ -362,9 +380,29 @@ void CEmailRenderer::OnDocumentComplete(wxWebViewEvent& event)
         return;
     mBusyWaits = 0;
     if (mHtmlPage && FileUrlPath(Utf8(event.GetURL())) == Utf8(mShownFile))
+    {
+        mHtmlLoaded = true;
         mPending |= PENDING_HEADER;
+    }
     if (mPending)
         Schedule(0);
+}
+
+bool CEmailRenderer::PageReady()
+{
+    wxWebView* browser = GetBrowser();
+    if (!browser || browser->IsBusy())
+        return false;
+    if (mHtmlPage)
+        return mHtmlLoaded;
+    // A page built here: the browser's first, empty page may report its load after the built one was
+    // given, so the page itself is asked whether it is the built one.
+    wxString answer;
+    wxLogNull quiet;
+    return browser->RunScript("document.body !== null && document.body.firstChild !== null && "
+                              "document.querySelector('meta[http-equiv]') !== null",
+                              &answer) &&
+           answer == "true";
 }
 
 void CEmailRenderer::OnDelayedActionTimer(wxTimerEvent&)
@@ -372,9 +410,17 @@ void CEmailRenderer::OnDelayedActionTimer(wxTimerEvent&)
     wxWebView* browser = GetBrowser();
     if (!browser || !mPending)
         return;
-    if (browser->IsBusy())
+    // A script run waits for its answer in an event loop of its own, where this timer can fire again: the
+    // second run waits for the first, or the answers of the two would cross.
+    if (mRunningActions)
     {
-        // The page that the actions are meant for is still arriving; its load schedules them again too.
+        mTimer->StartOnce(kDelayMs);
+        return;
+    }
+    const CFlagScope running(mRunningActions);
+    if (!PageReady())
+    {
+        // The page that the actions are meant for is still arriving.
         if (++mBusyWaits < kBusyWaitLimit)
             mTimer->StartOnce(kDelayMs);
         else

@@ -54,6 +54,8 @@ public:
     const wxString& GetShownFile() const { return mShownFile; }
     // The view's private folder; empty until the view first needed one.
     const wxString& GetTempFolder() const { return mTempFolder; }
+    // Whether changes of the page (the header block, marks) are still waiting.
+    bool HasPendingActions() const { return mPending != 0 || mRunningActions; }
 
     CEmailDocument mDocument;
 
@@ -76,6 +78,8 @@ private:
     // The message written to a fresh file of the view's folder; empty (after the box) when that failed.
     wxString ExportCopy(const wxString& stem, const wxString& extension);
     void Schedule(unsigned action);
+    // Whether the page that the delayed actions are meant for has loaded.
+    bool PageReady();
     void WriteEmailInfo();
     void Layout_();
     wxString Describe(const Result& result) const;
@@ -104,6 +108,9 @@ private:
     unsigned mPending = 0;
     // Whether the shown page is the message's HTML, which gets the header block once it has loaded.
     bool mHtmlPage = false;
+    // Whether the browser said that the message's HTML page has loaded.
+    bool mHtmlLoaded = false;
+    bool mRunningActions = false;
     wxArrayString mSearchWords;
     // The delayed actions wait for a page that is still loading, within a limit.
     int mBusyWaits = 0;

@@ -27,3 +27,14 @@ if(TARGET test_email_document)
     add_custom_command(TARGET test_email_document POST_BUILD
         COMMAND ${CMAKE_COMMAND} -E copy $<TARGET_FILE:ferrix> $<TARGET_FILE_DIR:test_email_document>/ferrix)
 endif()
+# The message's view in a window, with the embedded browser, on real databases.
+korvel_add_test(NAME test_email_view LABEL gui
+    SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_email_view.cpp
+    LIBS korvel_standard korvel_plugin_host storix kvregistry)
+if(TARGET test_email_view)
+    target_link_options(test_email_view PRIVATE "LINKER:--no-as-needed")
+    target_include_directories(test_email_view PRIVATE ${CMAKE_SOURCE_DIR}/gui ${CMAKE_CURRENT_LIST_DIR}/../../tests
+        ${CMAKE_SOURCE_DIR}/platform/browser/tests)
+    target_compile_definitions(test_email_view PRIVATE KV_STANDARD_MODULE="$<TARGET_FILE:korvel_standard_module>")
+    add_dependencies(test_email_view korvel_standard_module)
+endif()
