@@ -1,5 +1,6 @@
 #include "email_renderer.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <system_error>
 
@@ -340,7 +341,7 @@ void CEmailRenderer::Layout_()
     const wxSize client = GetClientSize();
     const int h = mSendReply->GetSize().GetHeight();
     const int y = std::max(0, (40 - h) / 2 - 1);
-    mBrowserWindow->SetSize(0, 40, client.GetWidth(), client.GetHeight() - 40);
+    mBrowserWindow->SetSize(0, 40, std::max(0, client.GetWidth()), std::max(0, client.GetHeight() - 40));
     mSendReply->Move(10, y);
     const auto rightOf = [](const wxWindow* window)
     { return window->GetPosition().x + window->GetSize().GetWidth() + 20; };
