@@ -310,6 +310,9 @@ Result CEmailDocument::LoadFromItem(IItem& item)
         KV_LOG(LOG_UNEXPECTED) << "DecompressStream failed: " << why;
         return Result(ERR_COMPRESSION);
     }
+    // The compressed form is not needed any more: a large message is not held three times while it is
+    // parsed.
+    item.Data_().SetData(nullptr, 0);
     std::unique_ptr<Mime::CMimeMessage> parsed = Mime::CMimeMessage::Parse(message);
     if (!parsed)
     {
