@@ -91,7 +91,8 @@ EmailHeaderLabels TranslatedLabels()
 
 } // namespace
 
-CEmailRenderer::CEmailRenderer(IRendererInitStruct* init) : IRenderer(init), mDocument(init)
+CEmailRenderer::CEmailRenderer(IRendererInitStruct* init)
+    : IRenderer(init), mDocument(init), mReadOnly(init->GetReadOnly())
 {
     SetBackgroundColour(wxSystemSettings::GetColour(wxSYS_COLOUR_WINDOW));
     const wxSize buttonSize(-1, 22);
@@ -178,7 +179,8 @@ Result CEmailRenderer::Load()
         return loaded;
     if (!mDocument.IsLoaded())
     {
-        const Result handled = HandleNewItem();
+        // A read-only view (a preview) never imports: it only says why the item is empty.
+        const Result handled = mReadOnly ? Result(RESULT_OK) : HandleNewItem();
         if (IsError(handled))
             return handled;
         if (!mDocument.IsLoaded())

@@ -96,6 +96,7 @@ private:
     // Hands an address that leaves the message to the desktop, or refuses it; true when it stays inside.
     bool FilterNavigation(const wxString& url);
 
+    const bool mReadOnly;
     CIeHtmlWin* mBrowserWindow = nullptr;
     wxButton* mSendReply = nullptr;
     wxButton* mViewSource = nullptr;

@@ -100,7 +100,7 @@ protected:
         return id;
     }
 
-    CEmailRenderer* NewView(uint32_t id)
+    CEmailRenderer* NewView(uint32_t id, bool readOnly = false)
     {
         RendererInitStruct init;
         init.mApplication = &mApp;
@@ -108,7 +108,7 @@ protected:
         init.mParent = mFrame;
         init.mId = wxID_ANY;
         init.mSize = wxSize(780, 560);
-        init.mReadOnly = false;
+        init.mReadOnly = readOnly;
         auto* view = new CEmailRenderer(&init);
         view->SetSize(0, 0, 780, 560);
         EXPECT_NE(view->GetBrowser(), nullptr);
@@ -422,6 +422,20 @@ TEST_F(EmailViewTest, ANewItemWhoseImportIsDeclinedExplainsItselfAndOffersNoComm
         EXPECT_FALSE(view->GetButton(button)->IsShown()) << button;
     EXPECT_TRUE(view->GetTempFolder().empty());
     EXPECT_FALSE(view->mDocument.IsLoaded());
+    view->Delete();
+}
+
+// A preview shows the item read-only: it never asks for a file, let alone imports one.
+TEST_F(EmailViewTest, AReadOnlyViewOfANewItemOnlyExplains)
+{
+    const uint32_t id = AddItem(L"-", kTypeEmail);
+    CEmailRenderer* view = NewView(id, true);
+    DialogScript script;
+    EXPECT_EQ(view->Load().mResult, RESULT_OK);
+    EXPECT_TRUE(script.Shown().empty());
+    EXPECT_TRUE(WaitFor(view, "document.body.textContent.indexOf('You have to import') == 0", "true"));
+    EXPECT_FALSE(view->mDocument.IsLoaded());
+    EXPECT_EQ(Read(id).KeyText_(), L"-");
     view->Delete();
 }
 
