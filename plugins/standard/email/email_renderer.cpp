@@ -36,19 +36,6 @@ namespace Korvel
 namespace
 {
 
-// Set while it lives.
-class CFlagScope
-{
-public:
-    explicit CFlagScope(bool& flag) : mFlag(flag) { mFlag = true; }
-    ~CFlagScope() { mFlag = false; }
-    CFlagScope(const CFlagScope&) = delete;
-    CFlagScope& operator=(const CFlagScope&) = delete;
-
-private:
-    bool& mFlag;
-};
-
 // How many times the delayed actions wait for a page that is still loading (about ten seconds).
 constexpr int kBusyWaitLimit = 330;
 
@@ -127,6 +114,7 @@ CEmailRenderer::CEmailRenderer(IRendererInitStruct* init)
 
 CEmailRenderer::~CEmailRenderer()
 {
+    *mAlive = false;
     mTimer->Stop();
     mTimer.reset();
     // Every copy the view made (the unpacked page, the copies for the mail program and the editor) is in
@@ -420,9 +408,15 @@ void CEmailRenderer::OnDelayedActionTimer(wxTimerEvent&)
         mTimer->StartOnce(kDelayMs);
         return;
     }
-    const CFlagScope running(mRunningActions);
-    if (!PageReady())
+    // The view can be closed while a script of it waits for its answer: nothing of it is touched then.
+    const std::shared_ptr<bool> alive = mAlive;
+    mRunningActions = true;
+    const bool ready = PageReady();
+    if (!*alive)
+        return;
+    if (!ready)
     {
+        mRunningActions = false;
         // The page that the actions are meant for is still arriving.
         if (++mBusyWaits < kBusyWaitLimit)
             mTimer->StartOnce(kDelayMs);
@@ -434,12 +428,20 @@ void CEmailRenderer::OnDelayedActionTimer(wxTimerEvent&)
     mPending = 0;
     KV_LOG(LOG_DETAIL) << "execute delayed op: " << pending;
     if (pending & PENDING_HEADER)
+    {
         WriteEmailInfo();
+        if (!*alive)
+            return;
+    }
     if ((pending & PENDING_HIGHLIGHT) && !mSearchWords.empty())
     {
-        HighlightSearchHtml(browser, mSearchWords);
+        const wxArrayString words = mSearchWords;
         mSearchWords.clear();
+        HighlightSearchHtml(browser, words);
+        if (!*alive)
+            return;
     }
+    mRunningActions = false;
 }
 
 void CEmailRenderer::WriteEmailInfo()

@@ -112,6 +112,8 @@ private:
     // Whether the browser said that the message's HTML page has loaded.
     bool mHtmlLoaded = false;
     bool mRunningActions = false;
+    // False once the view is gone, for the delayed actions that wait for a script's answer.
+    std::shared_ptr<bool> mAlive = std::make_shared<bool>(true);
     wxArrayString mSearchWords;
     // The delayed actions wait for a page that is still loading, within a limit.
     int mBusyWaits = 0;
