@@ -19,6 +19,7 @@
 #include <wx/webview.h>
 
 #include "auto_delete_ptr.h"
+#include "browser_view.h"
 #include "email_html_unpack.h"
 #include "email_navigation_rules.h"
 #include "email_page_rules.h"
@@ -457,7 +458,7 @@ void CEmailRenderer::WriteEmailInfo()
         KV_LOG(LOG_DETAIL) << "header block: " << answer.ToStdWstring();
 }
 
-bool CEmailRenderer::FilterNavigation(const wxString& url)
+bool CEmailRenderer::FilterNavigation(const wxString& url, bool byUser)
 {
     KV_LOG(LOG_DETAIL) << "url=" << url.ToStdWstring();
     switch (DecideEmailNavigation(Utf8(url), Utf8(mShownFile)))
@@ -466,6 +467,13 @@ bool CEmailRenderer::FilterNavigation(const wxString& url)
         return true;
     case EmailNavigation::OpenInBrowser:
     case EmailNavigation::OpenMailProgram:
+        // Only a link the user followed goes to the desktop: a message's own refresh or frame would make
+        // the desktop open its addresses as soon as it is shown.
+        if (!byUser)
+        {
+            KV_LOG(LOG_WARNING) << "Not opened, the page itself asked for it: " << url.ToStdWstring();
+            return false;
+        }
         KV_LOG(LOG_DETAIL) << "Suppressing navigation";
         if (!Shell::GetLauncher().OpenAddress(url.ToStdWstring()))
             KV_LOG(LOG_WARNING) << "Could not open " << url.ToStdWstring();
@@ -479,7 +487,8 @@ bool CEmailRenderer::FilterNavigation(const wxString& url)
 
 void CEmailRenderer::OnBeforeNavigate(wxWebViewEvent& event)
 {
-    if (!FilterNavigation(event.GetURL()))
+    const bool byUser = Browser::TakeNavigationCause(GetBrowser()) == Browser::NavigationCause::LinkClicked;
+    if (!FilterNavigation(event.GetURL(), byUser))
         event.Veto();
 }
 
@@ -487,7 +496,7 @@ void CEmailRenderer::OnNewWindow(wxWebViewEvent& event)
 {
     // The view opens no window of its own: a link meant for one is treated as any link, and what would stay
     // inside stays where it is.
-    FilterNavigation(event.GetURL());
+    FilterNavigation(event.GetURL(), event.GetNavigationAction() == wxWEBVIEW_NAV_ACTION_USER);
 }
 
 void CEmailRenderer::OnCmdOpen(wxCommandEvent&)

@@ -93,8 +93,9 @@ private:
     void OnCmdViewSource(wxCommandEvent& event);
     void OnCmdExport(wxCommandEvent& event);
     void OnCmdAttachments(wxCommandEvent& event);
-    // Hands an address that leaves the message to the desktop, or refuses it; true when it stays inside.
-    bool FilterNavigation(const wxString& url);
+    // Hands an address that leaves the message to the desktop when the user asked for it, or refuses it;
+    // true when it stays inside.
+    bool FilterNavigation(const wxString& url, bool byUser);
 
     const bool mReadOnly;
     CIeHtmlWin* mBrowserWindow = nullptr;

@@ -258,14 +258,15 @@ struct NavigationCase
 {
     const char* url; // "<shown>" stands for the shown page's own address
     bool allowed;
-    const wchar_t* launched; // the address handed to the desktop, empty for none
 };
 
 class EmailViewNavigationTest : public EmailViewTest, public testing::WithParamInterface<NavigationCase>
 {
 };
 
-TEST_P(EmailViewNavigationTest, EachAddressStaysInsideGoesToTheDesktopOrIsRefused)
+// What stays inside the view; an event that did not come from the browser (no link was followed) hands
+// nothing to the desktop.
+TEST_P(EmailViewNavigationTest, OnlyTheMessagesOwnPageStaysInside)
 {
     const NavigationCase& c = GetParam();
     CEmailRenderer* view = Show(Import(kHtml), kHeaderShown);
@@ -276,42 +277,80 @@ TEST_P(EmailViewNavigationTest, EachAddressStaysInsideGoesToTheDesktopOrIsRefuse
     wxWebViewEvent event(wxEVT_WEBVIEW_NAVIGATING, CIeHtmlWin::BrowserId, url, wxString());
     view->ProcessWindowEvent(event);
     EXPECT_EQ(event.IsAllowed(), c.allowed) << url;
+    EXPECT_TRUE(launcher.Records().empty());
+    view->Delete();
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, EmailViewNavigationTest,
+                         testing::Values(NavigationCase{"about:blank", true}, NavigationCase{"<shown>", true},
+                                         NavigationCase{"http://example.org/page", false},
+                                         NavigationCase{"mailto:ann@example.org", false},
+                                         NavigationCase{"javascript:alert(1)", false},
+                                         NavigationCase{"file:///etc/hostname", false},
+                                         NavigationCase{"x-custom:run", false}));
+
+struct ClickCase
+{
+    const char* href;
+    const wchar_t* launched; // the address handed to the desktop, empty for none
+};
+
+class EmailViewClickTest : public EmailViewTest, public testing::WithParamInterface<ClickCase>
+{
+};
+
+// A link clicked in the page: web and mail addresses go to the desktop's programs, nothing else leaves,
+// and the message stays shown.
+TEST_P(EmailViewClickTest, AClickedLinkGoesToTheDesktopOrNowhere)
+{
+    const ClickCase& c = GetParam();
+    CEmailRenderer* view = Show(Import(kHtml), kHeaderShown);
+    RecordingLauncher launcher;
+    const wxString before = Evaluate(view->GetBrowser(), "document.URL");
+    const wxString click =
+        "(function(){var a = document.createElement('a'); a.href = " +
+        wxString(Browser::ScriptStringLiteral(wxString::FromUTF8(c.href).ToStdWstring())) +
+        "; a.textContent = 'link'; document.body.appendChild(a); a.click(); return 'clicked';})()";
+    EXPECT_EQ(Evaluate(view->GetBrowser(), click), "clicked");
     if (*c.launched)
     {
+        EXPECT_TRUE(PumpUntil([&] { return !launcher.Records().empty(); }, std::chrono::milliseconds(10000)));
         ASSERT_EQ(launcher.Records().size(), 1u);
         EXPECT_EQ(launcher.Records()[0].kind, LaunchRecord::Kind::Address);
         EXPECT_EQ(launcher.Records()[0].target, c.launched);
     }
     else
-        EXPECT_TRUE(launcher.Records().empty());
+    {
+        PumpUntil([] { return false; }, std::chrono::milliseconds(500));
+        EXPECT_TRUE(launcher.Records().empty()) << WideToUtf8(launcher.Records()[0].target);
+    }
+    EXPECT_EQ(Evaluate(view->GetBrowser(), "document.URL"), before);
     view->Delete();
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Cases, EmailViewNavigationTest,
-    testing::Values(NavigationCase{"about:blank", true, L""}, NavigationCase{"<shown>", true, L""},
-                    NavigationCase{"http://example.org/page", false, L"http://example.org/page"},
-                    NavigationCase{"https://example.org/?q=mailto:x", false,
-                                   L"https://example.org/?q=mailto:x"},
-                    NavigationCase{"mailto:ann@example.org", false, L"mailto:ann@example.org"},
-                    NavigationCase{"javascript:alert(1)", false, L""},
-                    NavigationCase{"file:///etc/hostname", false, L""},
-                    NavigationCase{"x-custom:run", false, L""}));
+    Cases, EmailViewClickTest,
+    testing::Values(ClickCase{"http://example.org/page", L"http://example.org/page"},
+                    ClickCase{"https://example.org/?q=mailto:x", L"https://example.org/?q=mailto:x"},
+                    ClickCase{"mailto:ann@example.org", L"mailto:ann@example.org"},
+                    ClickCase{"file:///etc/hostname", L""}, ClickCase{"x-custom:run", L""},
+                    ClickCase{"javascript:document.title='run'", L""}));
 
-// A link clicked in the page: the web address is opened by the desktop and the page stays.
-TEST_F(EmailViewTest, AClickedWebLinkGoesToTheDesktopsBrowserAndThePageStays)
+// A message's own refresh and frame never make the desktop open anything when it is shown.
+TEST_F(EmailViewTest, APagesOwnNavigationsNeverReachTheDesktop)
 {
-    CEmailRenderer* view = Show(Import(kHtml), kHeaderShown);
+    const std::string mail =
+        "From: a@example.org\r\nSubject: Auto\r\nContent-Type: text/html; charset=utf-8\r\n\r\n"
+        "<html><head><meta http-equiv=\"refresh\" content=\"0; url=http://example.org/refresh\"></head>"
+        "<body><p id=\"pic\">x</p><iframe src=\"http://example.org/frame\"></iframe>"
+        "<iframe src=\"mailto:a@example.org\"></iframe></body></html>\r\n";
     RecordingLauncher launcher;
-    const wxString before = Evaluate(view->GetBrowser(), "document.URL");
-    Evaluate(view->GetBrowser(), "document.getElementById('web').click(); 'clicked'");
-    EXPECT_TRUE(PumpUntil([&] { return !launcher.Records().empty(); }, std::chrono::milliseconds(10000)));
-    ASSERT_EQ(launcher.Records().size(), 1u);
-    EXPECT_EQ(launcher.Records()[0].target, L"http://example.org/page");
-    Evaluate(view->GetBrowser(), "document.getElementById('file').click(); 'clicked'");
-    PumpEvents();
-    EXPECT_EQ(launcher.Records().size(), 1u);
-    EXPECT_EQ(Evaluate(view->GetBrowser(), "document.URL"), before);
+    CEmailRenderer* view = Show(Import(mail), kHeaderShown);
+    const wxString shown = Evaluate(view->GetBrowser(), "document.URL");
+    PumpUntil([] { return false; }, std::chrono::milliseconds(1500));
+    for (const LaunchRecord& record : launcher.Records())
+        ADD_FAILURE() << "opened " << WideToUtf8(record.target);
+    EXPECT_EQ(Evaluate(view->GetBrowser(), "document.URL"), shown);
     view->Delete();
 }
 
