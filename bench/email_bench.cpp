@@ -9,6 +9,9 @@
 //   store             CEmailDocument::Import of the .eml file into a new item (parse, subject and full
 //                     text, the blob compressed and written); attachments kept inline, none indexed
 //   load              CEmailDocument::Load of the item (the blob read, inflated and parsed)
+//   ... database read the same item's properties and blob read from the opened database alone
+//   ... inflate       the blob read (not timed) inflated by DecompressStream alone
+//   ... parse         the inflated message (not timed) parsed by the MIME layer alone
 //
 // The message is made here: a text body and one base64 attachment of text-like words mixed with noise.
 //
@@ -29,10 +32,12 @@
 #include <unistd.h>
 #include <zlib.h>
 
+#include "email_blob.h"
 #include "email_document.h"
 #include "i_application.h"
 #include "i_init_structs.h"
 #include "i_settings.h"
+#include "mime_message.h"
 #include "standard_types.h"
 #include "storix/db_backend.h"
 #include "utf.h"
@@ -135,7 +140,20 @@ struct StepResult
     bool ok = false;
 };
 
-// Runs the step in a child process: its time and that process's peak memory.
+// Set by a step that times only a part of itself (its preparation not counted); negative otherwise.
+double gTimedPart = -1;
+
+// Times the part alone; false when it failed.
+bool TimePart(const std::function<bool()>& part)
+{
+    const auto start = Clock::now();
+    const bool ok = part();
+    gTimedPart = std::chrono::duration<double>(Clock::now() - start).count();
+    return ok;
+}
+
+// Runs the step in a child process: its time (or that of the part it timed) and that process's peak
+// memory.
 StepResult RunStep(const std::function<bool()>& step)
 {
     int fds[2];
@@ -148,7 +166,8 @@ StepResult RunStep(const std::function<bool()>& step)
         StepResult result;
         const auto start = Clock::now();
         result.ok = step();
-        result.seconds = std::chrono::duration<double>(Clock::now() - start).count();
+        result.seconds =
+            gTimedPart >= 0 ? gTimedPart : std::chrono::duration<double>(Clock::now() - start).count();
         rusage usage{};
         getrusage(RUSAGE_SELF, &usage);
         result.peakMegabytes = usage.ru_maxrss / 1024;
@@ -233,7 +252,8 @@ int main(int argc, char** argv)
     }
     std::printf("email_bench: a message of %.1f MB, best of %d run(s)\n", message.size() / 1048576.0, runs);
 
-    StepResult best[4];
+    constexpr int kSteps = 7;
+    StepResult best[kSteps];
     for (int run = 0; run < runs; ++run)
     {
         std::remove(kvd.c_str());
@@ -264,7 +284,29 @@ int main(int argc, char** argv)
             db.CloseDatabase();
             return ok;
         };
-        const StepResult steps[4] = {
+        // The blob as Load reads it: the properties and the blob of the item.
+        const auto readBlob = [&](CDbBackend& db, Item& item)
+        { return !IsError(db.ReadItem(itemId, item, 0x2 | 0x40)) && item.Data_().GetLength() > 0; };
+        const auto withDb = [&](const std::function<bool(CDbBackend&)>& body)
+        {
+            CDbBackend db;
+            if (IsError(db.OpenDatabase(Utf8ToWide(kvd.data(), kvd.size()), L"")))
+                return false;
+            const bool ok = body(db);
+            db.CloseDatabase();
+            return ok;
+        };
+        const auto inflate = [](const Item& item, std::string& inflated)
+        {
+            const auto* data = item.Data_().GetData();
+            const size_t size = static_cast<size_t>(item.Data_().GetLength());
+            uint16_t version = 0;
+            std::string subject, why;
+            size_t offset = 0;
+            return DecodeEmailHeader(data, size, version, subject, offset) == EmailHeaderRead::Ok &&
+                   DecompressStream(data, size, offset, inflated, nullptr, why);
+        };
+        const StepResult steps[kSteps] = {
             RunStep([&] { return !CompressChunks(message).empty(); }),
             RunStep([&] { return InflateChunks(chunks, message.size()); }),
             RunStep(
@@ -277,8 +319,41 @@ int main(int argc, char** argv)
                     return withDocument([&](CEmailDocument& d)
                                         { return !IsError(d.Load()) && d.IsLoaded(); });
                 }),
+            RunStep(
+                [&]
+                {
+                    return withDb(
+                        [&](CDbBackend& db)
+                        {
+                            Item item;
+                            return TimePart([&] { return readBlob(db, item); });
+                        });
+                }),
+            RunStep(
+                [&]
+                {
+                    return withDb(
+                        [&](CDbBackend& db)
+                        {
+                            Item item;
+                            std::string inflated;
+                            return readBlob(db, item) && TimePart([&] { return inflate(item, inflated); });
+                        });
+                }),
+            RunStep(
+                [&]
+                {
+                    return withDb(
+                        [&](CDbBackend& db)
+                        {
+                            Item item;
+                            std::string inflated;
+                            return readBlob(db, item) && inflate(item, inflated) &&
+                                   TimePart([&] { return Mime::CMimeMessage::Parse(inflated) != nullptr; });
+                        });
+                }),
         };
-        for (int s = 0; s < 4; ++s)
+        for (int s = 0; s < kSteps; ++s)
         {
             if (!steps[s].ok)
             {
@@ -289,8 +364,10 @@ int main(int argc, char** argv)
                 best[s] = steps[s];
         }
     }
-    const char* const names[4] = {"zlib compress", "zlib decompress", "store (Import)", "load (Load)"};
-    for (int s = 0; s < 4; ++s)
+    const char* const names[kSteps] = {"zlib compress", "zlib decompress",   "store (Import)",
+                                       "load (Load)",   "... database read", "... inflate",
+                                       "... parse"};
+    for (int s = 0; s < kSteps; ++s)
         std::printf("%-16s %8.3f s   peak %5ld MB\n", names[s], best[s].seconds, best[s].peakMegabytes);
     std::printf("ratio store/zlib compress %.2f, load/zlib decompress %.2f\n",
                 best[2].seconds / best[0].seconds, best[3].seconds / best[1].seconds);

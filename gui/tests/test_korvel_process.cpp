@@ -20,10 +20,13 @@
 #include <utime.h>
 
 #include "crash_env.h"
+#include "email_blob.h"
 #include "registry_store.h"
 #include "storix/db_backend.h"
 #include "temp_dir.h"
 #include "utf.h"
+#include "window_close.h"
+#include "workspace.h"
 
 extern char** environ;
 
@@ -449,6 +452,65 @@ TEST_F(KorvelDoubleCrashTest, ACrashWhileTheBoxIsUpIsOnlyLogged)
     EXPECT_TRUE(Contains(mRun.LastLog(), "Prevented double crash"));
     EXPECT_EQ(mPrograms.Starts("box").size(), 1u);
     EXPECT_TRUE(mPrograms.Starts("reporter").empty()) << "the second crash ended the process first";
+}
+
+// The module with the embedded browser stays loaded once it was loaded: after an e-mail message was shown
+// (its tab restored from the database's workspace), closing the main window ends the program cleanly.
+TEST(KorvelProcessTest, AfterAnEmailMessageWasShownTheProgramEndsCleanly)
+{
+    ProgramRun run;
+    const std::string program = run.mDir.File("program");
+    ASSERT_EQ(mkdir(program.c_str(), 0700), 0);
+    ASSERT_EQ(mkdir((program + "/plugins").c_str(), 0700), 0);
+    std::ofstream(program + "/korvel", std::ios::binary) << ReadWholeFile(KORVEL_PROGRAM);
+    chmod((program + "/korvel").c_str(), 0700);
+    std::ofstream(program + "/plugins/korvel.kvp", std::ios::binary)
+        << ReadWholeFile(std::string(KORVEL_BIN_DIR) + "/plugins/korvel.kvp");
+    const std::string database = run.mDir.File("work/mail.kvd");
+    {
+        CDbBackend db;
+        ASSERT_EQ(db.OpenDatabase(Utf8ToWide(database), L"").mResult, RESULT_OK);
+        const std::string mime = "From: Ann <ann@example.org>\r\nTo: bob@example.org\r\nSubject: Lunch\r\n"
+                                 "Content-Type: text/html; charset=utf-8\r\n\r\n"
+                                 "<html><body><p>Shall we meet at noon?</p></body></html>\r\n";
+        std::string blob, why;
+        EncodeEmailHeader("Lunch", blob);
+        ASSERT_TRUE(CompressStream(mime, blob, nullptr, why)) << why;
+        Item item;
+        item.KeyText_() = L"Lunch";
+        item.DataType_() = L"Email message|F85E241C-467B-11E1-9F74-09A14824019B";
+        item.Data_().SetData(reinterpret_cast<const unsigned char*>(blob.data()),
+                             static_cast<int32_t>(blob.size()));
+        ASSERT_EQ(db.AddItem(item).mResult, RESULT_OK);
+        Workspace workspace;
+        workspace.mOpenItems = {item.ItemId_()};
+        workspace.mCurrentItem = item.ItemId_();
+        std::wstring text;
+        ASSERT_EQ(SaveWorkspaceText(workspace, text).mResult, RESULT_OK);
+        ASSERT_EQ(db.WriteScalarString(L"Workspace", text).mResult, RESULT_OK);
+        ASSERT_EQ(db.CloseDatabase().mResult, RESULT_OK);
+    }
+    const std::string connection = run.mDir.File("autotest");
+    ASSERT_EQ(mkdir(connection.c_str(), 0700), 0);
+    std::map<std::string, std::string> extra{{"KORVEL_AUTOTEST_DIR", connection}, {"KORVEL_LOG_LEVEL", "0"}};
+    if (geteuid() == 0)
+        extra["WEBKIT_DISABLE_SANDBOX_THIS_IS_DANGEROUS"] = "1";
+    const pid_t pid = run.Start(program + "/korvel", {"-t", "mail.kvd"}, extra);
+    // The page is shown once its header block went in.
+    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(40);
+    bool shown = false;
+    while (!shown && std::chrono::steady_clock::now() < limit && waitpid(pid, nullptr, WNOHANG) == 0)
+    {
+        shown = Contains(run.LastLog(), "header block: inserted");
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    EXPECT_TRUE(shown) << run.LastLog();
+    EXPECT_GE(Testing::CloseWindowsOf(pid), 1);
+    const int status = run.Wait(pid);
+    EXPECT_TRUE(ExitedWith(status, 0)) << status;
+    const std::string log = run.LastLog();
+    EXPECT_TRUE(Contains(log, "Korvel::CEmailRenderer::Load")) << log;
+    EXPECT_TRUE(Contains(log, "Korvel::CKvApp::OnExit")) << log;
 }
 
 } // namespace

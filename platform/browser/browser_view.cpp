@@ -2,6 +2,10 @@
 
 #include <dlfcn.h>
 
+#include <map>
+
+#include <glib-object.h>
+
 #include <wx/webview.h>
 
 namespace Korvel::Browser
@@ -49,7 +53,76 @@ void* NativeSettings(wxWebView* view)
     return native ? calls.getSettings(native) : nullptr;
 }
 
+// The navigation calls of WebKit, looked up like the settings calls.
+struct WebKitNavigationCalls
+{
+    using GetType = GType (*)();
+    using GetAction = void* (*)(void* decision);
+    using GetNavigationType = int (*)(void* action);
+    GetType viewType = nullptr;
+    GetAction getAction = nullptr;
+    GetNavigationType getNavigationType = nullptr;
+
+    bool Complete() const { return viewType && getAction && getNavigationType; }
+};
+
+// WebKit's decision types and navigation types that matter here.
+constexpr int kNavigationActionDecision = 0;
+constexpr int kLinkClicked = 0;
+
+// The cause of the last navigation decision each view was asked for (GUI thread only).
+std::map<void*, NavigationCause>& LastCauses()
+{
+    static std::map<void*, NavigationCause> causes;
+    return causes;
+}
+
+// Runs before every handler of WebKit's "decide-policy" signal, the toolkit's own included, which sends
+// the navigating event: the cause is known by the time the event is handled.
+gboolean OnDecidePolicy(GSignalInvocationHint*, guint count, const GValue* values, gpointer data)
+{
+    const auto* calls = static_cast<const WebKitNavigationCalls*>(data);
+    if (count < 3 || g_value_get_enum(&values[2]) != kNavigationActionDecision)
+        return TRUE;
+    void* view = g_value_get_object(&values[0]);
+    void* action = calls->getAction(g_value_get_object(&values[1]));
+    LastCauses()[view] = action && calls->getNavigationType(action) == kLinkClicked
+                             ? NavigationCause::LinkClicked
+                             : NavigationCause::Other;
+    return TRUE;
+}
+
+void WatchNavigationDecisions()
+{
+    static const bool watching = []
+    {
+        static WebKitNavigationCalls calls;
+        calls.viewType =
+            reinterpret_cast<WebKitNavigationCalls::GetType>(dlsym(RTLD_DEFAULT, "webkit_web_view_get_type"));
+        calls.getAction = reinterpret_cast<WebKitNavigationCalls::GetAction>(
+            dlsym(RTLD_DEFAULT, "webkit_navigation_policy_decision_get_navigation_action"));
+        calls.getNavigationType = reinterpret_cast<WebKitNavigationCalls::GetNavigationType>(
+            dlsym(RTLD_DEFAULT, "webkit_navigation_action_get_navigation_type"));
+        if (!calls.Complete())
+            return false;
+        const guint signal = g_signal_lookup("decide-policy", calls.viewType());
+        return signal != 0 && g_signal_add_emission_hook(signal, 0, &OnDecidePolicy, &calls, nullptr) != 0;
+    }();
+    (void)watching;
+}
+
 } // namespace
+
+NavigationCause TakeNavigationCause(wxWebView* view)
+{
+    void* native = view ? view->GetNativeBackend() : nullptr;
+    const auto found = LastCauses().find(native);
+    if (!native || found == LastCauses().end())
+        return NavigationCause::Unknown;
+    const NavigationCause cause = found->second;
+    LastCauses().erase(found);
+    return cause;
+}
 
 wxWebView* CreateBrowser(wxWindow* parent, int id)
 {
@@ -61,6 +134,9 @@ wxWebView* CreateBrowser(wxWindow* parent, int id)
         return nullptr;
     view->EnableContextMenu(false);
     SetPageScriptsEnabled(view, false);
+    WatchNavigationDecisions();
+    // A view made where a closed one was must not inherit its last cause.
+    LastCauses().erase(view->GetNativeBackend());
     return view;
 }
 

@@ -19,4 +19,15 @@ bool SetPageScriptsEnabled(wxWebView* view, bool enabled);
 // Whether the view runs the scripts that pages carry.
 bool PageScriptsEnabled(wxWebView* view);
 
+// How the navigation that the view asks about was started.
+enum class NavigationCause
+{
+    LinkClicked, // the user followed a link
+    Other,       // the page itself: a refresh, a frame, a form, history
+    Unknown,     // the browser said nothing (an event that did not come from it)
+};
+// The cause of the navigation the view's wxEVT_WEBVIEW_NAVIGATING event is about; asked once, inside the
+// handler of that event.
+NavigationCause TakeNavigationCause(wxWebView* view);
+
 } // namespace Korvel::Browser

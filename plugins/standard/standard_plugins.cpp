@@ -5,6 +5,7 @@
 
 #include "config_pages.h"
 #include "email_document.h"
+#include "email_renderer.h"
 #include "file_document.h"
 #include "file_renderer_actions.h"
 #include "files_exporter.h"
@@ -75,7 +76,7 @@ const DataTypeClasses kDataTypes[] = {
      &CHtmlDocument::SupportsFilename, &CHtmlDocument::GetDatatypeIcon},
     {kTypeReference, "CReferenceDocument", nullptr, &NewDocument<CReferenceDocument>, nullptr, nullptr,
      &CReferenceDocument::GetDatatypeIcon},
-    {kTypeEmail, "CEmailDocument", "CEmailRenderer", &NewDocument<CEmailDocument>, nullptr,
+    {kTypeEmail, "CEmailDocument", "CEmailRenderer", &NewDocument<CEmailDocument>, &NewRenderer<CEmailRenderer>,
      &CEmailDocument::SupportsFilename, &CEmailDocument::GetDatatypeIcon},
 };
 

@@ -397,6 +397,8 @@ TEST_F(NewItemsTest, OnlyDataTypesWithADocumentAreOffered)
         const bool offered = NewItemCommand(info.mTypeId.ToStdWstring()) >= FIRST_NEW_ITEM_ID;
         EXPECT_EQ(offered, DataTypeHasDocument(info.mTypeId) && DataTypeHasView(info.mTypeId)) << info.mTypeId;
     }
+    // E-mail messages have their view: a new one asks for the message file to import.
+    EXPECT_GE(NewItemCommand(L"Email message|F85E241C-467B-11E1-9F74-09A14824019B"), FIRST_NEW_ITEM_ID);
     const auto& types = mFrame->GetPluginLists().mDataTypes;
     for (size_t i = 0; i < types.size(); ++i)
     {

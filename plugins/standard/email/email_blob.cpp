@@ -97,6 +97,33 @@ bool CompressStream(const std::string& message, std::string& out, const BlobProg
     return true;
 }
 
+namespace
+{
+
+// The sum of the raw sizes of the chunks up to the end mark; 0 when the headers do not lead to one or
+// claim more than their chunks can hold.
+size_t InflatedLength(const unsigned char* data, size_t size, size_t pos)
+{
+    uint64_t total = 0;
+    for (uint32_t headers = 1; headers <= kEmailChunkCountLimit && size - pos >= 8; ++headers)
+    {
+        const uint32_t raw = GetLittleEndian(data + pos, 4);
+        const uint32_t compressed = GetLittleEndian(data + pos + 4, 4);
+        pos += 8;
+        if (raw == 0 && compressed == 0)
+            return static_cast<size_t>(total);
+        // No chunk inflates to more than 1,032 times its compressed size (deflate's limit): a damaged
+        // header never makes the length more than the blob could hold.
+        if (raw == 0 || raw > kEmailChunkRaw || compressed > size - pos || raw > uint64_t(compressed) * 1032)
+            return 0;
+        total += raw;
+        pos += compressed;
+    }
+    return 0;
+}
+
+} // namespace
+
 bool DecompressStream(const unsigned char* data, size_t size, size_t offset, std::string& message,
                       const BlobProgress& progress, std::string& why)
 {
@@ -104,6 +131,9 @@ bool DecompressStream(const unsigned char* data, size_t size, size_t offset, std
     if (progress)
         progress(0);
     size_t pos = offset > size ? size : offset;
+    // The message's length from the chunk headers, so that it is allocated once and never copied while it
+    // grows; a blob whose headers do not add up is left to the loop below to report.
+    message.reserve(InflatedLength(data, size, pos));
     uint64_t consumed = 0;
     const uint64_t total = size - pos;
     for (uint32_t headers = 1;; ++headers)

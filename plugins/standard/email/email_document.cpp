@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <mutex>
 
@@ -179,6 +180,20 @@ wxString GenerateTemporaryDirName()
     return wxString();
 }
 
+wxString NewPrivateTempFolder(const char* prefix)
+{
+    const std::string base = PrivateTempFolder();
+    if (base.empty())
+        return wxString();
+    std::string name = base + "/" + prefix + "XXXXXX";
+    if (!::mkdtemp(name.data()))
+    {
+        KV_LOG(LOG_UNEXPECTED) << "Could not make a private folder: " << std::strerror(errno);
+        return wxString();
+    }
+    return wxString::FromUTF8(name);
+}
+
 wxString FreePathInFolder(const wxString& folder, const std::wstring& leaf)
 {
     const wxFileName name(leaf);
@@ -295,6 +310,9 @@ Result CEmailDocument::LoadFromItem(IItem& item)
         KV_LOG(LOG_UNEXPECTED) << "DecompressStream failed: " << why;
         return Result(ERR_COMPRESSION);
     }
+    // The compressed form is not needed any more: a large message is not held three times while it is
+    // parsed.
+    item.Data_().SetData(nullptr, 0);
     std::unique_ptr<Mime::CMimeMessage> parsed = Mime::CMimeMessage::Parse(message);
     if (!parsed)
     {

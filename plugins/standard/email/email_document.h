@@ -96,6 +96,8 @@ public:
     // The whole message as stored; empty without one.
     std::string GetMessageBytes() const;
     bool IsLoaded() const { return mMessage != nullptr; }
+    // The loaded message; null without one.
+    const Mime::CMimeMessage* GetMessage() const { return mMessage.get(); }
 
     static uint8_t SupportsFilename(const wxString& path);
     static wxImage* GetDatatypeIcon();
@@ -123,6 +125,9 @@ private:
 // A folder name under the system's temporary folder that does not exist yet ("%s/calvanet_email_item_
 // attachments_%d", 0 to 999), inside this user's private folder; empty when none is free.
 wxString GenerateTemporaryDirName();
+// A new folder (0700, random name) inside this user's private folder, for one user of it alone; empty when
+// none can be made.
+wxString NewPrivateTempFolder(const char* prefix);
 
 // A path in the folder for the leaf name that names no existing file: the name itself, else
 // "name (2).ext", "name (3).ext" ...; empty after 999 taken names.

@@ -4,6 +4,7 @@ korvel_add_test(NAME test_email_logic LABEL unit
     SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_email_blob.cpp ${CMAKE_CURRENT_LIST_DIR}/test_outlook_conversion.cpp
             ${CMAKE_CURRENT_LIST_DIR}/test_email_html_unpack.cpp
             ${CMAKE_CURRENT_LIST_DIR}/test_email_navigation_rules.cpp
+            ${CMAKE_CURRENT_LIST_DIR}/test_email_page_rules.cpp
     LIBS korvel_standard ZLIB::ZLIB)
 if(TARGET test_email_logic)
     target_compile_definitions(test_email_logic PRIVATE KV_FERRIX="$<TARGET_FILE:ferrix>")
@@ -25,4 +26,15 @@ if(TARGET test_email_document)
     set_target_properties(test_email_document PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests/email)
     add_custom_command(TARGET test_email_document POST_BUILD
         COMMAND ${CMAKE_COMMAND} -E copy $<TARGET_FILE:ferrix> $<TARGET_FILE_DIR:test_email_document>/ferrix)
+endif()
+# The message's view in a window, with the embedded browser, on real databases.
+korvel_add_test(NAME test_email_view LABEL gui
+    SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_email_view.cpp
+    LIBS korvel_standard korvel_plugin_host storix kvregistry)
+if(TARGET test_email_view)
+    target_link_options(test_email_view PRIVATE "LINKER:--no-as-needed")
+    target_include_directories(test_email_view PRIVATE ${CMAKE_SOURCE_DIR}/gui ${CMAKE_CURRENT_LIST_DIR}/../../tests
+        ${CMAKE_SOURCE_DIR}/platform/browser/tests)
+    target_compile_definitions(test_email_view PRIVATE KV_STANDARD_MODULE="$<TARGET_FILE:korvel_standard_module>")
+    add_dependencies(test_email_view korvel_standard_module)
 endif()

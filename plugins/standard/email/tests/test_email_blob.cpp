@@ -157,6 +157,20 @@ INSTANTIATE_TEST_SUITE_P(
                       DamagedCase{"HugeRawLength", Chunk(0xFFFFFFFFu, "x") + kEnd}, DamagedCase{"Empty", ""}),
     [](const ::testing::TestParamInfo<DamagedCase>& info) { return info.param.name; });
 
+// The message is allocated once from the chunks' headers; headers that claim more than their chunks can
+// inflate to (here 1,000 chunks of one byte, each said to give 65,536) never make it allocate that much.
+TEST(EmailBlob, DamagedHeadersNeverAllocateMoreThanTheBlobCanHold)
+{
+    std::string chunks;
+    for (int i = 0; i < 1000; ++i)
+        chunks += Chunk(65536, "x");
+    chunks += kEnd;
+    std::string message, why;
+    EXPECT_FALSE(DecompressStream(reinterpret_cast<const unsigned char*>(chunks.data()), chunks.size(), 0, message,
+                                  nullptr, why));
+    EXPECT_LT(message.capacity(), chunks.size() * 1032);
+}
+
 TEST(EmailBlob, TooManyChunksAreRefused)
 {
     // 100,000 chunks of one byte before the end mark: one more header than a blob may hold.
