@@ -75,10 +75,13 @@ public:
     }
 
     // Waits up to the limit for the line on the standard output.
-    bool WaitForLine(const std::string& line, int limitMs = 20000)
+    bool WaitForLine(const std::string& line, int limitMs = 20000) { return WaitForText(line + "\n", limitMs); }
+
+    // Waits up to the limit for the text anywhere on the standard output.
+    bool WaitForText(const std::string& text, int limitMs = 20000)
     {
         std::string got;
-        while (got.find(line + "\n") == std::string::npos)
+        while (got.find(text) == std::string::npos)
         {
             pollfd wait{mOut, POLLIN, 0};
             if (poll(&wait, 1, limitMs) <= 0)
