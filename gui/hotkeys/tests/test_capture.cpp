@@ -8,12 +8,17 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
+#include <sqlcipher/sqlite3.h>
+
+#include <wx/listbox.h>
 #include <wx/textctrl.h>
 #include <wx/textentry.h>
 
+#include "capture_targets_dlg.h"
 #include "capture_test_env.h"
 #include "custom_keys_dlg.h"
 #include "dialog_script.h"
@@ -24,6 +29,7 @@
 #include "instance_mark.h"
 #include "other_x_client.h"
 #include "settings_helper.h"
+#include "utf.h"
 
 namespace Korvel
 {
@@ -304,6 +310,146 @@ TEST_F(CaptureTest, AMessageFromAnotherUsersProcessCapturesNothing)
     ASSERT_TRUE(SendToInstance(static_cast<unsigned long>(CurrentInstanceId()), Instances::ACTION_CAPTURE_NEW, 0));
     ASSERT_TRUE(BaloonsShown(1));
     EXPECT_EQ(RootChildren().size(), 2u);
+}
+
+// The titles of the items in a database that another copy has open, read over a connection of our own.
+std::vector<std::string> TitlesIn(const std::wstring& path)
+{
+    std::vector<std::string> titles;
+    sqlite3* connection = nullptr;
+    if (sqlite3_open_v2(WideToUtf8(path).c_str(), &connection, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK)
+    {
+        sqlite3_stmt* statement = nullptr;
+        if (sqlite3_prepare_v2(connection, "SELECT KeyText FROM Items", -1, &statement, nullptr) == SQLITE_OK)
+        {
+            while (sqlite3_step(statement) == SQLITE_ROW)
+                if (const unsigned char* text = sqlite3_column_text(statement, 0))
+                    titles.push_back(reinterpret_cast<const char*>(text));
+        }
+        sqlite3_finalize(statement);
+    }
+    sqlite3_close(connection);
+    return titles;
+}
+
+size_t CountCaptured(const std::vector<std::string>& titles)
+{
+    size_t count = 0;
+    for (const std::string& title : titles)
+        count += title.rfind("Captured at ", 0) == 0 ? 1 : 0;
+    return count;
+}
+
+// Two copies of the program, each with its database: the hot key's copy lists both, and the user's choice
+// decides which one captures.
+class TwoCopiesTest : public CaptureTest
+{
+protected:
+    void SetUp() override
+    {
+        CaptureTest::SetUp();
+        mOtherPath = mDir.WFile("other copy.kvd");
+        {
+            CDbBackend db;
+            ASSERT_EQ(db.OpenDatabase(mOtherPath, L"").mResult, RESULT_OK);
+            AddText(db, 0, L"Elsewhere");
+        }
+        ASSERT_TRUE(mOther.Start(KORVEL_PROGRAM, {"-t", WideToUtf8(mOtherPath)}, {{"LD_LIBRARY_PATH", KORVEL_BIN_DIR}},
+                                 {"KorvelRegKey"}));
+        ASSERT_TRUE(PumpUntil([this] { return OpenDatabases().size() == 2; }, std::chrono::milliseconds(30000)))
+            << "the other copy did not list its database";
+    }
+
+    void TearDown() override
+    {
+        mOther.Stop();
+        // The ended copy's entry goes, as the next start of a copy would remove it.
+        CSettingsHelper::CleanupOpenDatabasesList();
+        CaptureTest::TearDown();
+    }
+
+    std::vector<OpenDatabaseEntry> OpenDatabases()
+    {
+        std::vector<OpenDatabaseEntry> entries;
+        CSettingsHelper::Instance()->EnumOpenedDatabases(entries);
+        return entries;
+    }
+
+    // Picks the row of the database in the open target list and presses its button.
+    void Choose(const std::wstring& path)
+    {
+        CCaptureTargetsDlg* dialog = Hotkeys().GetHandler().GetTargetsDlg();
+        ASSERT_NE(dialog, nullptr);
+        const auto& targets = dialog->GetTargets();
+        int row = -1;
+        for (size_t i = 0; i < targets.size(); ++i)
+            if (targets[i].mPath == path)
+                row = static_cast<int>(i);
+        ASSERT_GE(row, 0);
+        dialog->GetList()->SetSelection(row);
+        wxCommandEvent press(wxEVT_BUTTON, CCaptureTargetsDlg::ID_CHOICE);
+        press.SetEventObject(dialog);
+        dialog->ProcessWindowEvent(press);
+        Testing::PumpEvents();
+        EXPECT_EQ(Hotkeys().GetHandler().GetTargetsDlg(), nullptr);
+    }
+
+    std::wstring mOtherPath;
+    ChildProgram mOther;
+};
+
+TEST_F(TwoCopiesTest, TheChosenOtherCopyCapturesIntoItsDatabase)
+{
+    SelectElsewhere("for the other copy");
+    Hotkeys().GetHandler().OnPasteNew();
+    CCaptureTargetsDlg* dialog = Hotkeys().GetHandler().GetTargetsDlg();
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(dialog->GetTitle(), "Capture where?");
+    ASSERT_EQ(dialog->GetList()->GetCount(), 2u);
+    EXPECT_EQ(dialog->GetList()->GetSelection(), 0);
+    std::vector<std::wstring> rows;
+    for (unsigned i = 0; i < dialog->GetList()->GetCount(); ++i)
+        rows.push_back(dialog->GetList()->GetString(i).ToStdWstring());
+    EXPECT_NE(std::find(rows.begin(), rows.end(), L"other copy.kvd (" + Utf8ToWide(mDir.Path()) + L")"), rows.end());
+
+    Choose(mOtherPath);
+    ASSERT_TRUE(PumpUntil([this] { return CountCaptured(TitlesIn(mOtherPath)) == 1; },
+                          std::chrono::milliseconds(20000)))
+        << "the other copy made no captured item";
+    // This copy captured nothing and told nothing: the other copy tells its own outcome.
+    EXPECT_EQ(RootChildren().size(), 1u);
+    EXPECT_TRUE(mBaloons.mShown.empty());
+}
+
+TEST_F(TwoCopiesTest, TheBringUpKeyWhileTheListIsOpenTurnsTheChoiceIntoBringingUp)
+{
+    SelectElsewhere("not captured");
+    Hotkeys().GetHandler().OnPasteCurrent();
+    CCaptureTargetsDlg* dialog = Hotkeys().GetHandler().GetTargetsDlg();
+    ASSERT_NE(dialog, nullptr);
+    // The open list stays, with its texts; only the pending action changes.
+    Hotkeys().GetHandler().OnBringUp();
+    EXPECT_EQ(Hotkeys().GetHandler().GetTargetsDlg(), dialog);
+    EXPECT_EQ(dialog->GetTitle(), "Capture where?");
+    EXPECT_EQ(Hotkeys().GetHandler().GetAction(), Instances::ACTION_RAISE);
+
+    mFrame->Iconize(true);
+    Choose(mPath);
+    ASSERT_TRUE(PumpUntil([this] { return !mFrame->IsIconized(); }, std::chrono::milliseconds(10000)));
+    EXPECT_EQ(CountCaptured(TitlesIn(mOtherPath)), 0u);
+    EXPECT_EQ(RootChildren().size(), 1u);
+}
+
+TEST_F(TwoCopiesTest, TheListClosesByItselfWhenNoDatabaseIsOpenAnyMore)
+{
+    Hotkeys().GetHandler().OnPasteNew();
+    ASSERT_NE(Hotkeys().GetHandler().GetTargetsDlg(), nullptr);
+    mOther.Stop();
+    CSettingsHelper::CleanupOpenDatabasesList();
+    ASSERT_TRUE(mFrame->CloseDatabase(false));
+    // Refreshed every 500 ms, it finds no database and goes.
+    ASSERT_TRUE(PumpUntil([this] { return Hotkeys().GetHandler().GetTargetsDlg() == nullptr; },
+                          std::chrono::milliseconds(10000)));
 }
 
 } // namespace
