@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -27,6 +28,8 @@
 #include "hotkey_rules.h"
 #include "instance_channel.h"
 #include "instance_mark.h"
+#include "label_fit.h"
+#include "screenshot.h"
 #include "other_x_client.h"
 #include "settings_helper.h"
 #include "utf.h"
@@ -411,6 +414,11 @@ TEST_F(TwoCopiesTest, TheChosenOtherCopyCapturesIntoItsDatabase)
     for (unsigned i = 0; i < dialog->GetList()->GetCount(); ++i)
         rows.push_back(dialog->GetList()->GetString(i).ToStdWstring());
     EXPECT_NE(std::find(rows.begin(), rows.end(), L"other copy.kvd (" + Utf8ToWide(mDir.Path()) + L")"), rows.end());
+    EXPECT_TRUE(dialog->HasFlag(wxSTAY_ON_TOP));
+    EXPECT_EQ(dialog->GetParent(), nullptr);
+    EXPECT_EQ(Testing::LabelsCutOff(*dialog), std::vector<std::string>());
+    if (std::getenv("KORVEL_TEST_SCREENSHOTS"))
+        Testing::SaveScreenshot(*dialog, Testing::ScreenshotPath("capture_targets"));
 
     Choose(mOtherPath);
     ASSERT_TRUE(PumpUntil([this] { return CountCaptured(TitlesIn(mOtherPath)) == 1; },
