@@ -92,7 +92,7 @@ void CKvMainFrame::BringUp()
 void CKvMainFrame::HandleGlobalCommand(unsigned long focusWindow, int action)
 {
     KV_ENTRY("Korvel::CKvMainFrame::HandleGlobalCommand");
-    KV_LOG(LOG_MINOR) << "wParam: " << focusWindow << ", lParam: " << action;
+    KV_LOG(LOG_ENTRY) << "wParam: " << focusWindow << ", lParam: " << action;
     if (mDestroying)
         return;
     // The database may have closed since the sender read the list of open ones.

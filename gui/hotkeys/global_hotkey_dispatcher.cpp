@@ -35,6 +35,9 @@ CGlobalHotkeyDispatcher::CGlobalHotkeyDispatcher(wxWindow* owner) : mOwner(owner
         entry.defaultKeystroke = DefaultHotkeyKeystroke(command.id, gTestMode);
         entry.hotkeyId = command.id;
         entry.handler = command.handler;
+        // Known to the registry from now on, so that the keyboard-shortcuts dialog lists the hot keys even
+        // before the first tick.
+        CCustomKeys::Instance()->GetKeystroke(entry.command, entry.defaultKeystroke);
         mEntries.push_back(entry);
     }
     // The presses come in on the GUI thread's loop; they are queued, so that a command never runs inside

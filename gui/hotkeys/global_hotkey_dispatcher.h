@@ -42,8 +42,8 @@ public:
         void (CGlobalHotkeyHandler::*handler)();
     };
 
-    // Registers the category title and the three commands' entries and starts the timer; nothing is taken
-    // before its first tick.
+    // Registers the category title and the three commands (in the custom-keys registry too) and starts the
+    // timer; no key is taken before its first tick.
     explicit CGlobalHotkeyDispatcher(wxWindow* owner);
     // Gives every key up.
     ~CGlobalHotkeyDispatcher() override;
