@@ -1,5 +1,6 @@
 #include "other_x_client.h"
 
+#include <X11/Xatom.h>
 #include <X11/Xlib.h>
 
 namespace Korvel::Testing
@@ -47,6 +48,17 @@ void COtherXClient::UngrabCtrlAlt(unsigned long keysym)
         return;
     XUngrabKey(display, XKeysymToKeycode(display, keysym), ControlMask | Mod1Mask, DefaultRootWindow(display));
     XSync(display, False);
+}
+
+bool COtherXClient::OwnPrimaryWithoutAnswering()
+{
+    auto* display = static_cast<Display*>(mDisplay);
+    if (!display)
+        return false;
+    const Window window = XCreateSimpleWindow(display, DefaultRootWindow(display), 0, 0, 1, 1, 0, 0, 0);
+    XSetSelectionOwner(display, XA_PRIMARY, window, CurrentTime);
+    XSync(display, False);
+    return XGetSelectionOwner(display, XA_PRIMARY) == window;
 }
 
 } // namespace Korvel::Testing

@@ -16,6 +16,9 @@ public:
     // Grabs Ctrl+Alt with the key symbol; false when the server refused (another client holds it).
     bool GrabCtrlAlt(unsigned long keysym);
     void UngrabCtrlAlt(unsigned long keysym);
+    // Takes the primary selection with a window of its own and then never answers a request for it, as a
+    // program that hangs does.
+    bool OwnPrimaryWithoutAnswering();
 
 private:
     void* mDisplay;

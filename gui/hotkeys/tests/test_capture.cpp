@@ -32,6 +32,7 @@
 #include "screenshot.h"
 #include "other_x_client.h"
 #include "settings_helper.h"
+#include "system_clipboard.h"
 #include "utf.h"
 
 namespace Korvel
@@ -191,6 +192,22 @@ TEST_F(CaptureTest, WithTwoItemsSelectedTheNewItemGoesUnderTheRoot)
     EXPECT_EQ(mBaloons.mShown[0].message, L"Information captured to new item.");
     EXPECT_EQ(RootChildren().size(), 2u);
     EXPECT_EQ(Tree()->GetSelection(), Tree()->GetRootItem());
+}
+
+TEST_F(CaptureTest, AProgramThatNeverAnswersForItsSelectionDoesNotHoldTheCapture)
+{
+    // Nothing on the clipboard either, so that the capture has nothing to fall back on.
+    {
+        CClipboardSession clipboard;
+        ASSERT_TRUE(clipboard.IsOpen());
+        clipboard.Access().Clear();
+    }
+    COtherXClient hanging;
+    ASSERT_TRUE(hanging.OwnPrimaryWithoutAnswering());
+    mFrame->HandleGlobalCommand(0, Instances::ACTION_CAPTURE_NEW);
+    ASSERT_EQ(mBaloons.mShown.size(), 1u);
+    EXPECT_EQ(mBaloons.mShown[0].message, L"Capturing to new item failed. The clipboard contents are not recognized.");
+    EXPECT_EQ(RootChildren().size(), 1u);
 }
 
 TEST_F(CaptureTest, WithoutACurrentItemNothingIsCapturedAndTheBalloonSaysSo)
