@@ -51,21 +51,24 @@ void CopyPrimaryToClipboard()
 void CKvMainFrame::CreateHotkeys()
 {
     mHotkeyDispatcher = new CGlobalHotkeyDispatcher(this);
-    Bind(wxEVT_KV_HOTKEY, [this](wxKeyEvent& event) {
-        if (mHotkeyDispatcher && !mDestroying)
-            mHotkeyDispatcher->OnGlobalHotkey(event);
-    });
+    Bind(wxEVT_KV_HOTKEY,
+         [this](wxKeyEvent& event)
+         {
+             if (mHotkeyDispatcher && !mDestroying)
+                 mHotkeyDispatcher->OnGlobalHotkey(event);
+         });
     mInstanceChannel = new CInstanceChannel(
         [this](const Instances::InstanceMessage& message)
         {
             // The message comes from the loop's own reading of the socket: acted upon from the queue.
-            CallAfter([this, message]
-                      {
-                          if (message.action == Instances::ACTION_RAISE)
-                              BringUp();
-                          else
-                              HandleGlobalCommand(message.focusWindow, message.action);
-                      });
+            CallAfter(
+                [this, message]
+                {
+                    if (message.action == Instances::ACTION_RAISE)
+                        BringUp();
+                    else
+                        HandleGlobalCommand(message.focusWindow, message.action);
+                });
         });
 }
 
@@ -136,11 +139,13 @@ void CKvMainFrame::HandleGlobalCommand(unsigned long focusWindow, int action)
         if (!IsError(pasted))
             balloon(_("Information captured to current item."), BALOON_INFORMATION);
         else if (pasted.mResult == ERR_NOT_IMPLEMENTED)
-            balloon(_("Capturing to current item failed. This item does not support capturing."), BALOON_ERROR);
-        else if (pasted.mResult == ERR_DATA_TYPE)
-            balloon(_("Capturing to current item failed. The clipboard does not contain anything that the item "
-                      "can recognize."),
+            balloon(_("Capturing to current item failed. This item does not support capturing."),
                     BALOON_ERROR);
+        else if (pasted.mResult == ERR_DATA_TYPE)
+            balloon(
+                _("Capturing to current item failed. The clipboard does not contain anything that the item "
+                  "can recognize."),
+                BALOON_ERROR);
         UpdateUI();
         return;
     }

@@ -24,7 +24,8 @@ CGlobalHotkeyDispatcher::CGlobalHotkeyDispatcher(wxWindow* owner) : mOwner(owner
         void (CGlobalHotkeyHandler::*handler)();
     } commands[] = {
         {HOTKEY_PASTE_NEW, _("Capture from clipboard to new item"), &CGlobalHotkeyHandler::OnPasteNew},
-        {HOTKEY_PASTE_CURRENT, _("Capture from clipboard to current item"), &CGlobalHotkeyHandler::OnPasteCurrent},
+        {HOTKEY_PASTE_CURRENT, _("Capture from clipboard to current item"),
+         &CGlobalHotkeyHandler::OnPasteCurrent},
         {HOTKEY_BRING_UP, _("Bring up") + " Calvanet Max", &CGlobalHotkeyHandler::OnBringUp},
     };
     for (const auto& command : commands)
@@ -123,8 +124,8 @@ void CGlobalHotkeyDispatcher::OnGlobalHotkey(wxKeyEvent& event)
         {
             if (!keystroke.key.empty())
                 KV_LOG(LOG_WARNING) << "Could not parse command: "
-                                    << CCustomKeys::Instance()->GetCustomizedMenuTitle(entry.command,
-                                                                                       entry.defaultKeystroke);
+                                    << CCustomKeys::Instance()->GetCustomizedMenuTitle(
+                                           entry.command, entry.defaultKeystroke);
             continue;
         }
         // The toolkit's modifier bits are the hot key's: Alt 1, Ctrl 2, Shift 4, Win 8.

@@ -35,7 +35,8 @@ struct PrimaryRequest
 
 void OnPrimaryText(_GtkClipboard*, const char* text, void* data)
 {
-    std::unique_ptr<std::shared_ptr<PrimaryRequest>> request(static_cast<std::shared_ptr<PrimaryRequest>*>(data));
+    std::unique_ptr<std::shared_ptr<PrimaryRequest>> request(
+        static_cast<std::shared_ptr<PrimaryRequest>*>(data));
     (*request)->done = true;
     if (text)
     {
@@ -65,7 +66,8 @@ bool ReadPrimarySelection(wxString& text, int limitMs)
     }
     if (!request->done)
     {
-        KV_LOG(LOG_WARNING) << "The owner of the primary selection did not answer within " << limitMs << " ms";
+        KV_LOG(LOG_WARNING) << "The owner of the primary selection did not answer within " << limitMs
+                            << " ms";
         return false;
     }
     if (!request->hasText)

@@ -33,7 +33,8 @@ public:
     ~ChildProgram() { Stop(); }
 
     bool Start(const std::string& program, const std::vector<std::string>& args,
-               const std::map<std::string, std::string>& extra = {}, const std::vector<std::string>& unset = {})
+               const std::map<std::string, std::string>& extra = {},
+               const std::vector<std::string>& unset = {})
     {
         int out[2];
         if (pipe2(out, O_CLOEXEC) != 0)
@@ -75,7 +76,10 @@ public:
     }
 
     // Waits up to the limit for the line on the standard output.
-    bool WaitForLine(const std::string& line, int limitMs = 20000) { return WaitForText(line + "\n", limitMs); }
+    bool WaitForLine(const std::string& line, int limitMs = 20000)
+    {
+        return WaitForText(line + "\n", limitMs);
+    }
 
     // Waits up to the limit for the text anywhere on the standard output.
     bool WaitForText(const std::string& text, int limitMs = 20000)

@@ -34,8 +34,8 @@ bool COtherXClient::GrabCtrlAlt(unsigned long keysym)
         return false;
     gErrors = 0;
     XErrorHandler previous = XSetErrorHandler(CountError);
-    XGrabKey(display, XKeysymToKeycode(display, keysym), ControlMask | Mod1Mask, DefaultRootWindow(display), False,
-             GrabModeAsync, GrabModeAsync);
+    XGrabKey(display, XKeysymToKeycode(display, keysym), ControlMask | Mod1Mask, DefaultRootWindow(display),
+             False, GrabModeAsync, GrabModeAsync);
     XSync(display, False);
     XSetErrorHandler(previous);
     return gErrors == 0;
@@ -46,7 +46,8 @@ void COtherXClient::UngrabCtrlAlt(unsigned long keysym)
     auto* display = static_cast<Display*>(mDisplay);
     if (!display)
         return;
-    XUngrabKey(display, XKeysymToKeycode(display, keysym), ControlMask | Mod1Mask, DefaultRootWindow(display));
+    XUngrabKey(display, XKeysymToKeycode(display, keysym), ControlMask | Mod1Mask,
+               DefaultRootWindow(display));
     XSync(display, False);
 }
 

@@ -206,7 +206,8 @@ TEST_F(CaptureTest, AProgramThatNeverAnswersForItsSelectionDoesNotHoldTheCapture
     ASSERT_TRUE(hanging.OwnPrimaryWithoutAnswering());
     mFrame->HandleGlobalCommand(0, Instances::ACTION_CAPTURE_NEW);
     ASSERT_EQ(mBaloons.mShown.size(), 1u);
-    EXPECT_EQ(mBaloons.mShown[0].message, L"Capturing to new item failed. The clipboard contents are not recognized.");
+    EXPECT_EQ(mBaloons.mShown[0].message,
+              L"Capturing to new item failed. The clipboard contents are not recognized.");
     EXPECT_EQ(RootChildren().size(), 1u);
 }
 
@@ -215,8 +216,9 @@ TEST_F(CaptureTest, WithoutACurrentItemNothingIsCapturedAndTheBalloonSaysSo)
     SelectElsewhere("never pasted");
     mFrame->HandleGlobalCommand(0, Instances::ACTION_CAPTURE_CURRENT);
     ASSERT_EQ(mBaloons.mShown.size(), 1u);
-    EXPECT_EQ(mBaloons.mShown[0].message, L"Capturing to current item failed: there is no current item. Please "
-                                          L"select an item and try again.");
+    EXPECT_EQ(mBaloons.mShown[0].message,
+              L"Capturing to current item failed: there is no current item. Please "
+              L"select an item and try again.");
     EXPECT_EQ(mBaloons.mShown[0].kind, BALOON_ERROR);
 
     // Any other action does nothing at all.
@@ -236,7 +238,8 @@ TEST_F(CaptureTest, WithNoDatabaseOpenAnywhereTheKeysSaySo)
     Hotkeys().GetHandler().OnBringUp();
     ASSERT_EQ(mBaloons.mShown.size(), 2u);
     EXPECT_EQ(mBaloons.mShown[0].title, L"Calvanet Max");
-    EXPECT_EQ(mBaloons.mShown[0].message, L"Could not capture. There are no opened databases on this computer.");
+    EXPECT_EQ(mBaloons.mShown[0].message,
+              L"Could not capture. There are no opened databases on this computer.");
     EXPECT_EQ(mBaloons.mShown[1].message,
               L"Could not bring up Calvanet. There are no opened databases on this computer.");
     EXPECT_EQ(mBaloons.mShown[1].kind, BALOON_ERROR);
@@ -261,7 +264,8 @@ TEST_F(CaptureTest, AKeyAnotherClientHoldsIsRetriedUntilItIsFree)
     EXPECT_FALSE(Hotkeys().IsOneShot());
 
     other.reset();
-    ASSERT_TRUE(PumpUntil([&] { return Hotkeys().IsRegistered(HOTKEY_PASTE_NEW); }, std::chrono::milliseconds(10000)));
+    ASSERT_TRUE(PumpUntil([&] { return Hotkeys().IsRegistered(HOTKEY_PASTE_NEW); },
+                          std::chrono::milliseconds(10000)));
 
     SelectElsewhere("after the wait");
     ASSERT_TRUE(StrikeKeys("ctrl+alt+Insert"));
@@ -319,7 +323,8 @@ TEST_F(CaptureTest, AMessageFromAnotherUsersProcessCapturesNothing)
             uid = geteuid() + 1000;
             return true;
         });
-    ASSERT_TRUE(SendToInstance(static_cast<unsigned long>(CurrentInstanceId()), Instances::ACTION_CAPTURE_NEW, 0));
+    ASSERT_TRUE(
+        SendToInstance(static_cast<unsigned long>(CurrentInstanceId()), Instances::ACTION_CAPTURE_NEW, 0));
     ASSERT_TRUE(PumpUntil([&] { return server->GetRefusedCount() == 1; }, std::chrono::milliseconds(10000)));
     Testing::PumpEvents();
     EXPECT_TRUE(mBaloons.mShown.empty());
@@ -327,7 +332,8 @@ TEST_F(CaptureTest, AMessageFromAnotherUsersProcessCapturesNothing)
 
     // The same message from our own user is heard.
     server->SetPeerUidReader(Instances::ReadPeerUid);
-    ASSERT_TRUE(SendToInstance(static_cast<unsigned long>(CurrentInstanceId()), Instances::ACTION_CAPTURE_NEW, 0));
+    ASSERT_TRUE(
+        SendToInstance(static_cast<unsigned long>(CurrentInstanceId()), Instances::ACTION_CAPTURE_NEW, 0));
     ASSERT_TRUE(BaloonsShown(1));
     EXPECT_EQ(RootChildren().size(), 2u);
 }
@@ -374,9 +380,10 @@ protected:
             ASSERT_EQ(db.OpenDatabase(mOtherPath, L"").mResult, RESULT_OK);
             AddText(db, 0, L"Elsewhere");
         }
-        ASSERT_TRUE(mOther.Start(KORVEL_PROGRAM, {"-t", WideToUtf8(mOtherPath)}, {{"LD_LIBRARY_PATH", KORVEL_BIN_DIR}},
-                                 {"KorvelRegKey"}));
-        ASSERT_TRUE(PumpUntil([this] { return OpenDatabases().size() == 2; }, std::chrono::milliseconds(30000)))
+        ASSERT_TRUE(mOther.Start(KORVEL_PROGRAM, {"-t", WideToUtf8(mOtherPath)},
+                                 {{"LD_LIBRARY_PATH", KORVEL_BIN_DIR}}, {"KorvelRegKey"}));
+        ASSERT_TRUE(
+            PumpUntil([this] { return OpenDatabases().size() == 2; }, std::chrono::milliseconds(30000)))
             << "the other copy did not list its database";
     }
 
@@ -430,7 +437,8 @@ TEST_F(TwoCopiesTest, TheChosenOtherCopyCapturesIntoItsDatabase)
     std::vector<std::wstring> rows;
     for (unsigned i = 0; i < dialog->GetList()->GetCount(); ++i)
         rows.push_back(dialog->GetList()->GetString(i).ToStdWstring());
-    EXPECT_NE(std::find(rows.begin(), rows.end(), L"other copy.kvd (" + Utf8ToWide(mDir.Path()) + L")"), rows.end());
+    EXPECT_NE(std::find(rows.begin(), rows.end(), L"other copy.kvd (" + Utf8ToWide(mDir.Path()) + L")"),
+              rows.end());
     EXPECT_TRUE(dialog->HasFlag(wxSTAY_ON_TOP));
     EXPECT_EQ(dialog->GetParent(), nullptr);
     EXPECT_EQ(Testing::LabelsCutOff(*dialog), std::vector<std::string>());

@@ -91,7 +91,8 @@ TEST_P(TrayBaloonCutTest, TitleAndMessageAreCutToWholeCharacters)
 
 INSTANTIATE_TEST_SUITE_P(Lengths, TrayBaloonCutTest,
                          ::testing::Values(CutCase{80, 300, 63, 255}, CutCase{63, 255, 63, 255},
-                                           CutCase{64, 256, 63, 255}, CutCase{0, 0, 0, 0}, CutCase{5, 7, 5, 7}));
+                                           CutCase{64, 256, 63, 255}, CutCase{0, 0, 0, 0},
+                                           CutCase{5, 7, 5, 7}));
 
 } // namespace
 } // namespace Korvel

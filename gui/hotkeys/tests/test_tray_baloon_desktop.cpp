@@ -46,8 +46,8 @@ TEST(TrayBaloonDesktopTest, ANoticeReachesTheDesktopsNotificationServiceAndGoesA
     if (access("/usr/bin/dbus-daemon", X_OK) != 0 || access("/usr/bin/python3", X_OK) != 0)
         GTEST_SKIP() << "no dbus-daemon or python3 to start a notification service with";
     const std::string address = "unix:path=" + dir.File("bus");
-    ASSERT_TRUE(bus.Start("/usr/bin/dbus-daemon", {"--session", "--nofork", "--nopidfile", "--address=" + address,
-                                                   "--print-address=1"}));
+    ASSERT_TRUE(bus.Start("/usr/bin/dbus-daemon", {"--session", "--nofork", "--nopidfile",
+                                                   "--address=" + address, "--print-address=1"}));
     if (!bus.WaitForText(address, 10000))
         GTEST_SKIP() << "the session bus did not start";
     setenv("DBUS_SESSION_BUS_ADDRESS", address.c_str(), 1);

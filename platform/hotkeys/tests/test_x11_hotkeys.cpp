@@ -43,10 +43,7 @@ bool XDoTool(const std::vector<std::string>& args)
 class X11HotkeysTest : public ::testing::Test
 {
 protected:
-    void SetUp() override
-    {
-        ASSERT_TRUE(mHotkeys.IsConnected()) << "the GUI tests run on an X display";
-    }
+    void SetUp() override { ASSERT_TRUE(mHotkeys.IsConnected()) << "the GUI tests run on an X display"; }
 
     // Runs the main loop until count presses arrived; false after the limit.
     bool PumpUntilPresses(size_t count)
@@ -91,7 +88,8 @@ TEST_F(X11HotkeysTest, AKeyAnotherClientHoldsIsRefusedUntilItLetsGo)
     Display* other = XOpenDisplay(nullptr);
     ASSERT_NE(other, nullptr);
     const KeyCode home = XKeysymToKeycode(other, XK_Home);
-    XGrabKey(other, home, ControlMask | Mod1Mask, DefaultRootWindow(other), False, GrabModeAsync, GrabModeAsync);
+    XGrabKey(other, home, ControlMask | Mod1Mask, DefaultRootWindow(other), False, GrabModeAsync,
+             GrabModeAsync);
     XSync(other, False);
 
     EXPECT_EQ(mHotkeys.Grab(3, kCtrl | kAlt, XK_Home), GrabResult::HeldByOther);

@@ -66,8 +66,8 @@ protected:
     void SetUp() override
     {
         mPath = SocketPath(mDir.Path(), 4242);
-        mServer = std::make_unique<CInstanceServer>(mPath,
-                                                    [this](const InstanceMessage& m) { mReceived.push_back(m); });
+        mServer = std::make_unique<CInstanceServer>(mPath, [this](const InstanceMessage& m)
+                                                    { mReceived.push_back(m); });
         ASSERT_TRUE(mServer->Listen());
     }
 
