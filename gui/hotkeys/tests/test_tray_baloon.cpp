@@ -8,6 +8,9 @@
 #include <string>
 
 #include "capture_test_env.h"
+#include "dialog_script.h"
+#include "gui_pump.h"
+#include <cstdlib>
 
 namespace Korvel
 {
@@ -93,6 +96,21 @@ INSTANTIATE_TEST_SUITE_P(Lengths, TrayBaloonCutTest,
                          ::testing::Values(CutCase{80, 300, 63, 255}, CutCase{63, 255, 63, 255},
                                            CutCase{64, 256, 63, 255}, CutCase{0, 0, 0, 0},
                                            CutCase{5, 7, 5, 7}));
+
+// Kept last: it is the only test of the program that meets the desktop's notifications for real.
+TEST(TrayBaloonDesktopAbsentTest, WithoutANotificationServiceNothingIsShownAndNothingIsSaid)
+{
+    // No session bus at all: the desktop cannot be reached, and that is no error to show.
+    unsetenv("DBUS_SESSION_BUS_ADDRESS");
+    Testing::DialogScript script;
+    CTrayBaloon::Instance()->Show("Calvanet Max", "Information captured to new item.", nullptr,
+                                  BALOON_INFORMATION);
+    Testing::PumpEvents();
+    EXPECT_TRUE(CTrayBaloon::Instance()->IsRunning());
+    CTrayBaloon::Instance()->Notify();
+    Testing::PumpEvents();
+    EXPECT_TRUE(script.Shown().empty());
+}
 
 } // namespace
 } // namespace Korvel
