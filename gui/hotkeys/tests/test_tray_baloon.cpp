@@ -1,16 +1,17 @@
 // The tray balloon over a recording sink: a notice replaces the one still up at once, each goes after its
 // own 10 seconds (the one-shot timer's tick is sent, not waited for), titles and texts are cut to whole
-// characters, and hiding while idle asks nothing of the desktop.
+// characters, and hiding while idle asks nothing of the desktop. Without a notification service a notice is
+// silently absent.
 #include "tray_baloon.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <string>
 
 #include "capture_test_env.h"
 #include "dialog_script.h"
 #include "gui_pump.h"
-#include <cstdlib>
 
 namespace Korvel
 {
