@@ -105,6 +105,8 @@ wxEND_EVENT_TABLE()
     : wxFrame(nullptr, wxID_ANY, title, position, size, wxDEFAULT_FRAME_STYLE), mTitle(title)
 {
     KV_ENTRY("Korvel::CKvMainFrame::CKvMainFrame");
+    // 1. The global hot keys: their registration timer starts now.
+    CreateHotkeys();
     // 2. Field 0: menu help and notes; 1: open renderers; 2: progress of long back-end operations.
     CreateStatusBar(3, wxSTB_DEFAULT_STYLE, 0);
     const int widths[] = {-1, 200, 100};
@@ -167,7 +169,7 @@ wxEND_EVENT_TABLE()
     // elsewhere it goes in as its text.
     if (auto* drop = dynamic_cast<CMainTreeDropTarget*>(GetMainTree()->GetDropTarget()))
         drop->SetWebPagesImportable(DataTypeHasDocument(kWebPageType));
-    // 12. The global hot keys of step 1 join with their own subsystem.
+    // 12.
     CreateMonitoredFolderTimer();
     // 13.
     ExtensionInitStruct init;
@@ -194,6 +196,7 @@ CKvMainFrame::~CKvMainFrame()
     mAuiManager.UnInit();
     ReleaseMonitoredFolderTimer();
     gDb.RemoveSubscriber(this);
+    ReleaseHotkeys();
     if (CKvApp* app = dynamic_cast<CKvApp*>(wxTheApp))
         app->SetMainFrame(nullptr);
 }

@@ -48,6 +48,8 @@ class CItemTree;
 class CMainFrameFileTarget;
 class IMainTreeDragHost;
 class CMonitoredFolderTimer;
+class CGlobalHotkeyDispatcher;
+class CInstanceChannel;
 class CTrayIcon;
 class CTagsFrame;
 class CItemViewNotebook;
@@ -232,6 +234,18 @@ public:
     void OnToggleEnableFolderMonitoring(wxCommandEvent& event);
     void OnMonitoredFolderTimer(wxTimerEvent& event);
 
+    // The global hot keys and the capture (main_frame_capture.cpp): the dispatcher, made first at
+    // construction, and the end that hears the other running copies; released in the destructor with the
+    // tray balloon. A capture message (action 1: into a new item, 2: into the current tab's item) takes
+    // the selected text of the program in front; another action does nothing. BringUp brings this window
+    // to the front, as another copy's bring-up key asks.
+    void CreateHotkeys();
+    void ReleaseHotkeys();
+    CGlobalHotkeyDispatcher* GetHotkeyDispatcher() const { return mHotkeyDispatcher; }
+    CInstanceChannel* GetInstanceChannel() const { return mInstanceChannel; }
+    void HandleGlobalCommand(unsigned long focusWindow, int action);
+    void BringUp();
+
     // Tools and Help commands (main_frame_tools_menu.cpp), bound by BindToolsMenu from the constructor.
     void BindToolsMenu();
     // The automatic update check of the start: runs the updater command when a check is due.
@@ -353,6 +367,9 @@ private:
     std::unique_ptr<IMainTreeDragHost> mDragHost;
     CTrayIcon* mTrayIcon = nullptr;
     CMonitoredFolderTimer* mMonitoredFolderTimer = nullptr;
+    CGlobalHotkeyDispatcher* mHotkeyDispatcher = nullptr;
+    CInstanceChannel* mInstanceChannel = nullptr;
+    bool mCapturing = false;
     bool mUpdateUIPending = false;
     bool mUpdateTemplateMenuPending = false;
     int mTemplatesStart = -1;

@@ -11,6 +11,7 @@
 #include "custom_keys_dlg.h"
 #include "item_view_notebook.h"
 #include "customizable_menu_item.h"
+#include "global_hotkey_dispatcher.h"
 #include "logger.h"
 #include "main_frame.h"
 #include "main_tree.h"
@@ -137,14 +138,21 @@ void OnCharHook(CKvMainFrame& frame, wxKeyEvent& event)
 void OnMenu_Tools_CustomKeys(CKvMainFrame& frame)
 {
     KV_ENTRY("USR: Korvel::CKvMainFrame::OnMenu_Tools_CustomKeys");
-    // The global hot keys are to be given up here, so that their keystrokes reach the dialog, and taken
-    // again after it in every case; this build has none.
-    CCustomKeysDlg dialog(&frame, _("Customize keyboard shortcuts..."));
-    if (dialog.ShowModal() == wxID_OK)
+    // The global hot keys are given up here, so that their keystrokes reach the dialog, and taken again
+    // after it in every case, as they are stored then.
+    CGlobalHotkeyDispatcher* hotkeys = frame.GetHotkeyDispatcher();
+    if (hotkeys)
+        hotkeys->UnregisterHotkeys();
     {
-        wxBusyCursor busy;
-        RefreshMenuKeystrokes(frame);
+        CCustomKeysDlg dialog(&frame, _("Customize keyboard shortcuts..."));
+        if (dialog.ShowModal() == wxID_OK)
+        {
+            wxBusyCursor busy;
+            RefreshMenuKeystrokes(frame);
+        }
     }
+    if (hotkeys)
+        hotkeys->ReregisterHotkeys();
 }
 
 void OnMenu_Help_About(CKvMainFrame& frame)

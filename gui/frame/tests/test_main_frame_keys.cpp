@@ -215,6 +215,7 @@ TEST_F(FrameKeysTest, TheDialogListsTheMenusCategoriesAndTheirCommands)
     DialogScript script;
     std::vector<wxString> categories;
     wxArrayString items;
+    wxArrayString hotkeys;
     WithKeysDialog(
         script,
         [&](CCustomKeysDlg& dialog)
@@ -226,11 +227,17 @@ TEST_F(FrameKeysTest, TheDialogListsTheMenusCategoriesAndTheirCommands)
             EXPECT_GT(dialog.GetCommandsList()->GetCount(), 0u);
             Choose(dialog.GetCategoriesList(), "Items menu");
             items = dialog.GetCommandsList()->GetStrings();
+            Choose(dialog.GetCategoriesList(), "Global hot keys");
+            hotkeys = dialog.GetCommandsList()->GetStrings();
         },
         wxID_CANCEL);
 
-    EXPECT_EQ(categories,
-              (std::vector<wxString>{"File menu", "Items menu", "New item...", "Tools menu", "View menu"}));
+    EXPECT_EQ(categories, (std::vector<wxString>{"File menu", "Global hot keys", "Items menu", "New item...",
+                                                 "Tools menu", "View menu"}));
+    // The window's global hot keys are listed from its start, before their keys are first taken.
+    EXPECT_EQ(hotkeys.size(), 3u);
+    EXPECT_NE(hotkeys.Index("Capture from clipboard to current item (Ctrl-Alt-V)"), wxNOT_FOUND) << hotkeys.size();
+    EXPECT_NE(hotkeys.Index("Bring up Calvanet Max (Ctrl-Alt-Home)"), wxNOT_FOUND);
     EXPECT_NE(items.Index("Paste (Ctrl-V)"), wxNOT_FOUND);
     EXPECT_NE(items.Index("Rename"), wxNOT_FOUND);
     EXPECT_NE(items.Index("Title formatting... (F3)"), wxNOT_FOUND);
