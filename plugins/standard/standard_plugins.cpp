@@ -10,6 +10,7 @@
 #include "files_importer.h"
 #include "folder_document.h"
 #include "folder_renderer.h"
+#include "html_renderer.h"
 #include "kvdb_exporter.h"
 #include "i_plugins_common.h"
 #include "logger.h"
@@ -68,7 +69,7 @@ const DataTypeClasses kDataTypes[] = {
      &CFileDocument::SupportsFilename, &CFileDocument::GetDatatypeIcon},
     {kTypeFolder, "CFolderDocument", "CFolderRenderer", &NewDocument<CFolderDocument>,
      &NewRenderer<CFolderRenderer>, &CFolderDocument::SupportsFilename, &CFolderDocument::GetDatatypeIcon},
-    {kTypeHtml, "CHtmlDocument", "CHtmlRenderer", nullptr, nullptr, nullptr, nullptr},
+    {kTypeHtml, "CHtmlDocument", "CHtmlRenderer", nullptr, &NewRenderer<CHtmlRenderer>, nullptr, nullptr},
     {kTypeReference, "CReferenceDocument", nullptr, &NewDocument<CReferenceDocument>, nullptr, nullptr,
      &CReferenceDocument::GetDatatypeIcon},
     {kTypeEmail, "CEmailDocument", "CEmailRenderer", &NewDocument<CEmailDocument>, nullptr,

@@ -8,3 +8,6 @@ target_include_directories(korvel_standard PUBLIC ${CMAKE_CURRENT_LIST_DIR})
 target_link_libraries(korvel_standard PUBLIC kv_htmldom kv_http)
 target_sources(korvel_standard PRIVATE ${CMAKE_CURRENT_LIST_DIR}/web_blob.cpp ${CMAKE_CURRENT_LIST_DIR}/web_archive.cpp
     ${CMAKE_CURRENT_LIST_DIR}/html_document.cpp)
+# The view of web-page items, on the embedded browser.
+target_sources(korvel_standard PRIVATE ${CMAKE_CURRENT_LIST_DIR}/html_renderer.cpp)
+target_link_libraries(korvel_standard PUBLIC kv_browser)

@@ -1,0 +1,449 @@
+#include "html_renderer.h"
+
+#include <chrono>
+
+#include <wx/artprov.h>
+#include <wx/bmpbuttn.h>
+#include <wx/button.h>
+#include <wx/display.h>
+#include <wx/evtloop.h>
+#include <wx/filedlg.h>
+#include <wx/filename.h>
+#include <wx/imaglist.h>
+#include <wx/intl.h>
+#include <wx/listctrl.h>
+#include <wx/msgdlg.h>
+#include <wx/panel.h>
+#include <wx/settings.h>
+#include <wx/sizer.h>
+#include <wx/statbmp.h>
+#include <wx/stattext.h>
+#include <wx/textctrl.h>
+#include <wx/utils.h>
+#include <wx/webview.h>
+
+#include "browser_view.h"
+#include "email_navigation_rules.h"
+#include "i_application.h"
+#include "i_settings.h"
+#include "launcher.h"
+#include "logger.h"
+#include "progress_dialog.h"
+#include "search_highlight.h"
+#include "standard_types.h"
+#include "utf.h"
+
+namespace Korvel
+{
+
+namespace
+{
+
+std::wstring PageSettingKey(const wchar_t* name)
+{
+    return std::wstring(L"Plugins/") + kTypeHtml + L"/" + name;
+}
+
+std::string Utf8(const wxString& text)
+{
+    return WideToUtf8(text.ToStdWstring());
+}
+
+// A "file://" address for the path: every byte but the unreserved ones and the slashes escaped, so that
+// "#", "?", "%" and blanks in a folder or file name stay part of the path.
+wxString FileAddress(const wxString& path)
+{
+    static const char kHex[] = "0123456789ABCDEF";
+    std::string address = "file://";
+    for (const unsigned char c : Utf8(path))
+    {
+        if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' ||
+            c == '.' || c == '_' || c == '~' || c == '/')
+            address += static_cast<char>(c);
+        else
+        {
+            address += '%';
+            address += kHex[c >> 4];
+            address += kHex[c & 0xF];
+        }
+    }
+    return wxString::FromUTF8(address);
+}
+
+// Whether the source of an import is a web address rather than a file on disk.
+bool IsWebSource(const wxString& source)
+{
+    const wxString lower = source.Lower();
+    return lower.Contains("http://") || lower.Contains("https://");
+}
+
+} // namespace
+
+CHtmlImportOptionsDialog::CHtmlImportOptionsDialog(wxWindow* parent)
+    : wxDialog(parent, wxID_ANY, _("Import a web page"), wxDefaultPosition, wxDefaultSize,
+               wxDEFAULT_DIALOG_STYLE)
+{
+    wxBoxSizer* column = new wxBoxSizer(wxVERTICAL);
+    wxBoxSizer* top = new wxBoxSizer(wxHORIZONTAL);
+    top->Add(
+        new wxStaticBitmap(this, wxID_ANY,
+                           wxArtProvider::GetBitmap(wxART_INFORMATION, wxART_MESSAGE_BOX, wxSize(48, 48))),
+        0, wxALL, 10);
+    top->Add(new wxStaticText(this, wxID_ANY,
+                              _("This dialog allows you to import a web page into the database. \nPlease "
+                                "choose where you would like to import from.")),
+             1, wxALL, 10);
+    column->Add(top, 0, wxEXPAND);
+    column->Add(new wxStaticText(this, wxID_ANY, _("Import a web page directly from the Internet.")), 0,
+                wxLEFT | wxRIGHT | wxTOP, 10);
+    column->Add(new wxStaticText(this, wxID_ANY, _("Web page URL:")), 0, wxLEFT | wxRIGHT | wxTOP, 10);
+    // Set before the handlers: the preset alone does not enable its button.
+    mAddress = new wxTextCtrl(this, kAddressId, "http://", wxDefaultPosition, wxSize(300, -1));
+    column->Add(mAddress, 0, wxLEFT | wxRIGHT | wxTOP, 10);
+    mImportAddress = new wxButton(this, kImportAddressId, _("Import from the Internet"));
+    column->Add(mImportAddress, 0, wxALIGN_RIGHT | wxLEFT | wxRIGHT | wxTOP, 10);
+    column->Add(new wxStaticText(this, wxID_ANY, _("Or import a saved web page from disk.")), 0,
+                wxLEFT | wxRIGHT | wxTOP, 10);
+    column->Add(new wxStaticText(this, wxID_ANY, _("File location:")), 0, wxLEFT | wxRIGHT | wxTOP, 10);
+    mFile = new wxTextCtrl(this, kFileId, wxString(), wxDefaultPosition, wxSize(400, -1));
+    column->Add(mFile, 0, wxLEFT | wxRIGHT | wxTOP, 10);
+    wxBoxSizer* fileButtons = new wxBoxSizer(wxHORIZONTAL);
+    fileButtons->Add(new wxButton(this, kBrowseId, _("Browse...")), 0, wxRIGHT, 10);
+    mImportFile = new wxButton(this, kImportFileId, _("Import from a disk file"));
+    fileButtons->Add(mImportFile, 0);
+    column->Add(fileButtons, 0, wxALIGN_RIGHT | wxLEFT | wxRIGHT | wxTOP, 10);
+    column->AddSpacer(10);
+    column->Add(new wxButton(this, wxID_CANCEL, _("Cancel")), 0, wxALIGN_RIGHT | wxALL, 10);
+    SetSizer(column);
+    column->SetSizeHints(this);
+    mImportAddress->Disable();
+    mImportFile->Disable();
+
+    mAddress->Bind(wxEVT_TEXT, &CHtmlImportOptionsDialog::OnAddressText, this);
+    mFile->Bind(wxEVT_TEXT, &CHtmlImportOptionsDialog::OnFileText, this);
+    Bind(wxEVT_BUTTON, &CHtmlImportOptionsDialog::OnImportAddress, this, kImportAddressId);
+    Bind(wxEVT_BUTTON, &CHtmlImportOptionsDialog::OnImportFile, this, kImportFileId);
+    Bind(wxEVT_BUTTON, &CHtmlImportOptionsDialog::OnBrowse, this, kBrowseId);
+}
+
+void CHtmlImportOptionsDialog::OnAddressText(wxCommandEvent& event)
+{
+    mImportAddress->Enable(!mAddress->GetValue().empty());
+}
+
+void CHtmlImportOptionsDialog::OnFileText(wxCommandEvent& event)
+{
+    mImportFile->Enable(!mFile->GetValue().empty());
+}
+
+void CHtmlImportOptionsDialog::OnImportAddress(wxCommandEvent& event)
+{
+    if (mAddress->GetValue().empty())
+        return;
+    mLocation = mAddress->GetValue();
+    EndModal(wxID_OK);
+}
+
+void CHtmlImportOptionsDialog::OnImportFile(wxCommandEvent& event)
+{
+    if (mFile->GetValue().empty())
+        return;
+    mLocation = mFile->GetValue();
+    EndModal(wxID_OK);
+}
+
+void CHtmlImportOptionsDialog::OnBrowse(wxCommandEvent& event)
+{
+    const wxString wildcard = wxString::Format("%s (*.htm;*.html)|*.htm;*.html|%s (*.mht)|*.mht|%s (*.*)|*.*",
+                                               _("Web page"), _("Web page archive"), _("Any file"));
+    wxFileDialog chooser(this, _("Import file"), wxString(), wxString(), wildcard,
+                         wxFD_OPEN | wxFD_FILE_MUST_EXIST);
+    if (chooser.ShowModal() == wxID_OK)
+        mFile->SetValue(chooser.GetPath());
+}
+
+CReportDialogHtml::CReportDialogHtml(wxWindow* parent, const wxString& title, const wxPoint& pos,
+                                     const wxSize& size)
+    : wxDialog(parent, wxID_ANY, title, pos, size, wxDEFAULT_DIALOG_STYLE | wxRESIZE_BORDER)
+{
+    wxBoxSizer* column = new wxBoxSizer(wxVERTICAL);
+    wxStaticText* text = new wxStaticText(this, wxID_ANY,
+                                          _("Webpage import was successful. The following objects (images or "
+                                            "style sheets) could not be imported. The webpage may look "
+                                            "different."));
+    text->Wrap(500);
+    column->Add(text, 0, wxALL, 10);
+    mList = new wxListCtrl(this, wxID_ANY, wxDefaultPosition, wxSize(500, 200), wxLC_REPORT);
+    wxImageList* pictures = new wxImageList(16, 16, true, 1);
+    pictures->Add(wxArtProvider::GetBitmap(wxART_MISSING_IMAGE, wxART_LIST, wxSize(16, 16)));
+    mList->AssignImageList(pictures, wxIMAGE_LIST_SMALL);
+    mList->InsertColumn(0, _("Linked object URL"), wxLIST_FORMAT_LEFT, 300);
+    mList->InsertColumn(1, _("Notice"), wxLIST_FORMAT_LEFT, 195);
+    column->Add(mList, 1, wxEXPAND | wxLEFT | wxRIGHT, 10);
+    wxBoxSizer* row = new wxBoxSizer(wxHORIZONTAL);
+    row->Add(new wxStaticText(this, wxID_ANY, wxString()), 1, wxEXPAND);
+    row->Add(new wxButton(this, wxID_OK, _("OK")), 0);
+    column->Add(row, 0, wxEXPAND | wxALL, 10);
+    SetSizer(column);
+    column->SetSizeHints(this);
+}
+
+void CReportDialogHtml::Init(const std::vector<wxString>& failedObjects)
+{
+    if (!failedObjects.empty())
+        KV_LOG(LOG_DETAIL) << "failed not empty";
+    for (const wxString& address : failedObjects)
+    {
+        const long row = mList->InsertItem(mList->GetItemCount(), address, 0);
+        mList->SetItem(row, 1,
+                       address.Contains("p://") ? _("Object not local.") : _("Object could not be found."));
+    }
+}
+
+CHtmlRenderer::CHtmlRenderer(IRendererInitStruct* init)
+    : CTextRendererBase(init), mParentWindow(init->GetParent()), mDocument(init),
+      mReadOnly(init->GetReadOnly())
+{
+    mScriptsSetting = mSettings && mSettings->ReadLong(PageSettingKey(L"EnableJavaScript"), 0) != 0;
+    mFramesEnabled = mSettings && mSettings->ReadLong(PageSettingKey(L"EnableFrames"), 0) != 0;
+    mBrowser = Browser::CreateBrowser(this, kBrowserId);
+    if (mBrowser)
+    {
+        // The view shows only stored pages, which came from anywhere: their scripts stay off whatever the
+        // setting says. The program's own scripts (the search marks) run either way.
+        if (mScriptsSetting)
+            KV_LOG(LOG_DETAIL) << "Scripts of stored pages stay off";
+        Browser::SetPageScriptsEnabled(mBrowser, false);
+        mBrowser->SetSize(init->GetPos().x, init->GetPos().y, init->GetSize().GetWidth(),
+                          init->GetSize().GetHeight());
+        mBrowser->Bind(wxEVT_WEBVIEW_NAVIGATING, &CHtmlRenderer::OnBeforeNavigate, this);
+        mBrowser->Bind(wxEVT_WEBVIEW_LOADED, &CHtmlRenderer::OnPageLoaded, this);
+    }
+    else
+        KV_LOG(LOG_UNEXPECTED) << "No browser could be made for the web page";
+
+    mStrip = new wxPanel(this, wxID_ANY, wxDefaultPosition, wxSize(-1, kStripHeight),
+                         wxTAB_TRAVERSAL | wxBORDER_NONE);
+    mLabel = new wxStaticText(mStrip, wxID_ANY, _("Original URL: "), wxPoint(3, 6));
+    mAddress = new wxTextCtrl(mStrip, kAddressId, wxString(), wxDefaultPosition, wxDefaultSize);
+    mAddress->SetMaxLength(kAddressLimit);
+    mAddress->Enable(!mReadOnly);
+    mReportButton = new wxBitmapButton(mStrip, kReportButtonId,
+                                       wxArtProvider::GetBitmap(wxART_WARNING, wxART_BUTTON, wxSize(16, 16)));
+    mReportButton->SetToolTip(
+        _("Some linked objects of the webpage could not be imported. Click to view report."));
+    mReportButton->Disable();
+
+    Bind(wxEVT_SIZE, &CHtmlRenderer::OnSize, this);
+    mReportButton->Bind(wxEVT_BUTTON, &CHtmlRenderer::OnImportReport, this);
+    mAddress->Bind(wxEVT_TEXT, &CHtmlRenderer::OnOriginalUrlTextEnter, this);
+}
+
+CHtmlRenderer::~CHtmlRenderer()
+{
+    // Nothing may reach the view while it goes.
+    if (mBrowser)
+    {
+        mBrowser->Unbind(wxEVT_WEBVIEW_NAVIGATING, &CHtmlRenderer::OnBeforeNavigate, this);
+        mBrowser->Unbind(wxEVT_WEBVIEW_LOADED, &CHtmlRenderer::OnPageLoaded, this);
+    }
+}
+
+bool CHtmlRenderer::PageScriptsOn() const
+{
+    return mBrowser && Browser::PageScriptsEnabled(mBrowser);
+}
+
+Result CHtmlRenderer::Load()
+{
+    KV_ENTRY("Korvel::CHtmlRenderer::Load");
+    // A Load that arrives while this view's import yields to events.
+    if (mImporting)
+        return Result(RESULT_OK);
+    Result result;
+    {
+        CProgressDialog_Imp progress(this, "HTML", wxString());
+        const wxRect screen = wxDisplay(static_cast<unsigned>(0)).GetGeometry();
+        const wxSize size = progress.GetSize();
+        progress.Move(screen.GetWidth() - size.GetWidth() - 30, screen.GetHeight() - size.GetHeight() - 90);
+        progress.Show();
+        mDocument.SetProgressSubscriber(&progress);
+        result = mDocument.Load();
+        if (!IsError(result) && mDocument.mIsNew && !mReadOnly)
+        {
+            KV_LOG(LOG_DETAIL) << "Document is empty. Will import.";
+            result = HandleNewItem();
+            mReportButton->Enable(!mDocument.mFailedObjects.empty());
+        }
+        // The window goes with this block; the document must not report to it afterwards.
+        mDocument.SetProgressSubscriber(nullptr);
+    }
+    if (IsError(result) || mDocument.mIsNew)
+        return result;
+    const wxString page = mDocument.mTempDir + "/" + mDocument.mIndexFile;
+    if (mDocument.mIndexFile.empty() || !wxFileName::FileExists(page))
+    {
+        KV_LOG(LOG_UNEXPECTED) << "No page file in the unpacked folder";
+        return Result(ERR_INTERNAL);
+    }
+    if (!mBrowser)
+        return Result(ERR_INTERNAL);
+    mShownFile = page;
+    mPageLoaded = false;
+    mBrowser->LoadURL(FileAddress(page));
+    mAddress->SetValue(mDocument.mOriginalUrl);
+    if (mDocument.mOriginalUrl.empty())
+    {
+        mAddress->SetBackgroundColour(wxColour(255, 255, 0));
+        mAddress->Refresh();
+        mStrip->SetFocus();
+    }
+    return Result(RESULT_OK);
+}
+
+Result CHtmlRenderer::HandleNewItem()
+{
+    KV_ENTRY("Korvel::CHtmlRenderer::HandleNewItem");
+    wxString source;
+    {
+        CHtmlImportOptionsDialog options(this);
+        if (options.ShowModal() != wxID_OK)
+        {
+            KV_LOG(LOG_DETAIL) << "User cancelled";
+            return Result(RESULT_OK);
+        }
+        source = options.GetLocation();
+    }
+    if (source.empty())
+        return Result(RESULT_OK);
+    Result imported;
+    {
+        wxBusyCursor busy;
+        mImporting = true;
+        imported = mDocument.Import(source);
+        mImporting = false;
+    }
+    if (IsError(imported))
+    {
+        const wxString message =
+            IsWebSource(source)
+                ? _("Could not import the web page. Please make sure that the address is correct and your "
+                    "internet connection is up.")
+                : _("Could not import HTML file. Make sure that the HTML file was saved to disk with all the "
+                    "images and styles (in browser: \"Save As\", \"Web page (complete)\").");
+        wxMessageBox(message, _("Error"), wxOK | wxICON_ERROR, mParentWindow);
+        return imported;
+    }
+    wxBusyCursor busy;
+    mDocument.Load();
+    return Result(RESULT_OK);
+}
+
+Result CHtmlRenderer::Save(bool createRevision)
+{
+    KV_ENTRY("Korvel::CHtmlRenderer::Save");
+    if (createRevision)
+        wxMessageBox(_("Data type \"HTML\" does not support revisions. Revision will not be created now."),
+                     mDocument.mTitle, wxOK | wxICON_ERROR, this);
+    mDocument.mOriginalUrl = mAddress->GetValue();
+    return mDocument.Save(createRevision);
+}
+
+bool CHtmlRenderer::IsDirty()
+{
+    return mAddress->GetValue() != mDocument.mOriginalUrl;
+}
+
+void CHtmlRenderer::HighlightSearch(const wxArrayString& terms)
+{
+    KV_ENTRY("Korvel::CHtmlRenderer::HighlightSearch");
+    if (terms.empty() || !mBrowser)
+        return;
+    if (!WaitDocumentComplete())
+        KV_LOG(LOG_WARNING) << "The page did not finish loading; marking what there is";
+    HighlightSearchHtml(mBrowser, terms);
+}
+
+bool CHtmlRenderer::WaitDocumentComplete(int limitMs)
+{
+    if (!mBrowser)
+        return false;
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(limitMs);
+    while (!(mPageLoaded && !mBrowser->IsBusy()))
+    {
+        if (std::chrono::steady_clock::now() >= end)
+            return false;
+        // The page's loading and the toolkit's own events go on; the user's input waits.
+        if (wxEventLoopBase* loop = wxEventLoopBase::GetActive())
+            loop->YieldFor(wxEVT_CATEGORY_UI | wxEVT_CATEGORY_TIMER | wxEVT_CATEGORY_SOCKET);
+        wxMilliSleep(5);
+    }
+    return true;
+}
+
+void CHtmlRenderer::OnPageLoaded(wxWebViewEvent& event)
+{
+    event.Skip();
+    // The browser's first, empty page may report its load late, after the stored page was asked for.
+    if (!mShownFile.empty() && event.GetURL() != "about:blank")
+        mPageLoaded = true;
+}
+
+void CHtmlRenderer::OnSize(wxSizeEvent& event)
+{
+    const wxSize client = GetClientSize();
+    const int width = client.GetWidth();
+    const int height = client.GetHeight();
+    const int button = mReportButton->GetSize().GetWidth();
+    mReportButton->Move(width - button - 2, 0);
+    const int x = mLabel->GetPosition().x + mLabel->GetSize().GetWidth() + 4;
+    mAddress->SetSize(x, 2, width - button - x - 6, mAddress->GetSize().GetHeight());
+    mStrip->SetSize(0, 0, width, kStripHeight);
+    if (mBrowser)
+        mBrowser->SetSize(0, kStripHeight, width, height - kStripHeight);
+}
+
+void CHtmlRenderer::OnImportReport(wxCommandEvent& event)
+{
+    KV_USRENTRY("Korvel::CHtmlRenderer::OnImportReport");
+    if (mDocument.mFailedObjects.empty())
+        return;
+    CReportDialogHtml report(mParentWindow, _("HTML import report"));
+    report.Init(mDocument.mFailedObjects);
+    report.ShowModal();
+}
+
+void CHtmlRenderer::OnOriginalUrlTextEnter(wxCommandEvent& event)
+{
+    event.Skip();
+    mAddress->SetBackgroundColour(wxSystemSettings::GetColour(wxSYS_COLOUR_WINDOW));
+    mAddress->Refresh();
+}
+
+void CHtmlRenderer::OnBeforeNavigate(wxWebViewEvent& event)
+{
+    const wxString url = event.GetURL();
+    KV_LOG(LOG_DETAIL) << "BeforeNavigate: " << url.ToStdWstring();
+    // The page came from anywhere: only its own folder is shown here, web and mail addresses go to the
+    // desktop's programs, every other address (scripts, other files, other schemes) is refused.
+    switch (DecideEmailNavigation(Utf8(url), Utf8(mShownFile)))
+    {
+    case EmailNavigation::Proceed:
+        return;
+    case EmailNavigation::OpenInBrowser:
+        KV_LOG(LOG_DETAIL) << "Suppressing navigation";
+        event.Veto();
+        Shell::GetLauncher().OpenAddress(url.ToStdWstring());
+        return;
+    case EmailNavigation::OpenMailProgram:
+        event.Veto();
+        Shell::GetLauncher().OpenAddress(url.ToStdWstring());
+        return;
+    case EmailNavigation::Refuse:
+        KV_LOG(LOG_WARNING) << "Refused navigation";
+        event.Veto();
+        return;
+    }
+}
+
+} // namespace Korvel

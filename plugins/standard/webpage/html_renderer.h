@@ -1,0 +1,126 @@
+// The view of a web-page item: the stored page in the embedded browser, and above it a strip with the
+// page's original address (the only thing the user edits here) and the button of the import report. An item
+// that holds no page yet asks where to import one from each time it is shown, unless the view is read-only.
+// Links that leave the page's own folder are never followed inside the view: web addresses open in the
+// desktop's browser, mail addresses in its mail program, anything else is refused.
+#pragma once
+
+#include <vector>
+
+#include <wx/dialog.h>
+
+#include "html_document.h"
+#include "text_renderer_base.h"
+
+class wxBitmapButton;
+class wxListCtrl;
+class wxPanel;
+class wxStaticText;
+class wxTextCtrl;
+class wxWebView;
+class wxWebViewEvent;
+
+namespace Korvel
+{
+
+// Where the page to import comes from: an address or a file on disk.
+class CHtmlImportOptionsDialog : public wxDialog
+{
+public:
+    static constexpr int kAddressId = 10093;
+    static constexpr int kFileId = 10094;
+    static constexpr int kImportAddressId = 10095;
+    static constexpr int kImportFileId = 10096;
+    static constexpr int kBrowseId = 1000;
+
+    explicit CHtmlImportOptionsDialog(wxWindow* parent);
+
+    // The chosen source, after ShowModal answered wxID_OK.
+    const wxString& GetLocation() const { return mLocation; }
+
+    wxTextCtrl* mAddress;
+    wxTextCtrl* mFile;
+    wxButton* mImportAddress;
+    wxButton* mImportFile;
+
+private:
+    void OnAddressText(wxCommandEvent& event);
+    void OnFileText(wxCommandEvent& event);
+    void OnImportAddress(wxCommandEvent& event);
+    void OnImportFile(wxCommandEvent& event);
+    void OnBrowse(wxCommandEvent& event);
+
+    wxString mLocation;
+};
+
+// The objects of the page that the last import could not fetch or copy.
+class CReportDialogHtml : public wxDialog
+{
+public:
+    CReportDialogHtml(wxWindow* parent, const wxString& title, const wxPoint& pos = wxDefaultPosition,
+                      const wxSize& size = wxDefaultSize);
+    void Init(const std::vector<wxString>& failedObjects);
+
+    wxListCtrl* mList;
+};
+
+class CHtmlRenderer : public CTextRendererBase
+{
+public:
+    static constexpr int kBrowserId = 10012;
+    static constexpr int kAddressId = 10013;
+    static constexpr int kReportButtonId = 0;
+    static constexpr int kStripHeight = 26;
+    static constexpr int kAddressLimit = 239;
+
+    explicit CHtmlRenderer(IRendererInitStruct* init);
+    ~CHtmlRenderer() override;
+
+    // The stored page shown; an item without one starts the import first (never in a read-only view).
+    Result Load() override;
+    // The address into the page's header; a revision asked for is refused with a box, the save goes on.
+    Result Save(bool createRevision) override;
+    // The address field differs from the stored address.
+    bool IsDirty() override;
+    // Marks the searched words in the page shown, once it has loaded.
+    void HighlightSearch(const wxArrayString& terms) override;
+
+    // The page file the browser was given by Load; empty before.
+    const wxString& GetShownFile() const { return mShownFile; }
+    // Whether the browser runs the scripts that the page carries, and whether the settings asked for frames.
+    bool PageScriptsOn() const;
+    bool FramesSetting() const { return mFramesEnabled; }
+    // Until the shown page has loaded, yielding to the toolkit's own events (not to the user's), at most
+    // the time limit; false when it did not load in time or there is no browser.
+    bool WaitDocumentComplete(int limitMs = 15000);
+
+    wxWindow* mParentWindow;
+    wxPanel* mStrip = nullptr;
+    wxStaticText* mLabel = nullptr;
+    wxTextCtrl* mAddress = nullptr;
+    wxWebView* mBrowser = nullptr;
+    CHtmlDocument mDocument;
+    wxBitmapButton* mReportButton = nullptr;
+    bool mImporting = false;
+
+    void OnSize(wxSizeEvent& event);
+    void OnImportReport(wxCommandEvent& event);
+    void OnOriginalUrlTextEnter(wxCommandEvent& event);
+    void OnBeforeNavigate(wxWebViewEvent& event);
+
+protected:
+    // The view shows no text of its own to edit.
+    RichEdit::CRtfCtrl* GetTextCtrl() const override { return nullptr; }
+
+private:
+    Result HandleNewItem();
+    void OnPageLoaded(wxWebViewEvent& event);
+
+    bool mReadOnly = false;
+    bool mScriptsSetting = false;
+    bool mFramesEnabled = false;
+    bool mPageLoaded = false;
+    wxString mShownFile;
+};
+
+} // namespace Korvel
