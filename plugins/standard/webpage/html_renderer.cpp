@@ -1,5 +1,6 @@
 #include "html_renderer.h"
 
+#include <algorithm>
 #include <chrono>
 
 #include <wx/artprov.h>
@@ -233,6 +234,11 @@ CHtmlRenderer::CHtmlRenderer(IRendererInitStruct* init)
     mReportButton->SetToolTip(
         _("Some linked objects of the webpage could not be imported. Click to view report."));
     mReportButton->Disable();
+    // GTK's entries and buttons are taller than the strip's classic height; they are not cut off.
+    const int controls =
+        std::max(mAddress->GetBestSize().GetHeight(), mReportButton->GetBestSize().GetHeight());
+    mStripHeight = std::max(kStripHeight, controls + 2);
+    mLabel->Move(3, (mStripHeight - mLabel->GetBestSize().GetHeight()) / 2);
 
     Bind(wxEVT_SIZE, &CHtmlRenderer::OnSize, this);
     mReportButton->Bind(wxEVT_BUTTON, &CHtmlRenderer::OnImportReport, this);
@@ -397,10 +403,10 @@ void CHtmlRenderer::OnSize(wxSizeEvent& event)
     const int button = mReportButton->GetSize().GetWidth();
     mReportButton->Move(width - button - 2, 0);
     const int x = mLabel->GetPosition().x + mLabel->GetSize().GetWidth() + 4;
-    mAddress->SetSize(x, 2, width - button - x - 6, mAddress->GetSize().GetHeight());
-    mStrip->SetSize(0, 0, width, kStripHeight);
+    mAddress->SetSize(x, 2, std::max(width - button - x - 6, 1), mAddress->GetSize().GetHeight());
+    mStrip->SetSize(0, 0, width, mStripHeight);
     if (mBrowser)
-        mBrowser->SetSize(0, kStripHeight, width, height - kStripHeight);
+        mBrowser->SetSize(0, mStripHeight, width, std::max(height - mStripHeight, 0));
 }
 
 void CHtmlRenderer::OnImportReport(wxCommandEvent& event)

@@ -70,6 +70,7 @@ public:
     static constexpr int kBrowserId = 10012;
     static constexpr int kAddressId = 10013;
     static constexpr int kReportButtonId = 0;
+    // The strip is at least this high, and higher where the toolkit's controls need more.
     static constexpr int kStripHeight = 26;
     static constexpr int kAddressLimit = 239;
 
@@ -85,6 +86,7 @@ public:
     // Marks the searched words in the page shown, once it has loaded.
     void HighlightSearch(const wxArrayString& terms) override;
 
+    int StripHeight() const { return mStripHeight; }
     // The page file the browser was given by Load; empty before.
     const wxString& GetShownFile() const { return mShownFile; }
     // Whether the browser runs the scripts that the page carries, and whether the settings asked for frames.
@@ -120,6 +122,7 @@ private:
     bool mScriptsSetting = false;
     bool mFramesEnabled = false;
     bool mPageLoaded = false;
+    int mStripHeight = kStripHeight;
     wxString mShownFile;
 };
 

@@ -152,10 +152,16 @@ TEST_F(HtmlViewTest, AStoredPageIsShownWithItsOwnObjectsAndItsAddress)
     // Only an import made in this view fills the report.
     EXPECT_FALSE(view->mReportButton->IsEnabled());
     EXPECT_FALSE(view->PageScriptsOn());
+    // The progress window of Load is gone, and the document no longer reports to it.
+    EXPECT_EQ(view->mDocument.mProgress, nullptr);
     // The strip over the whole width, the browser below it.
-    EXPECT_EQ(view->mStrip->GetRect(), wxRect(0, 0, 780, CHtmlRenderer::kStripHeight));
-    EXPECT_EQ(view->mBrowser->GetRect(),
-              wxRect(0, CHtmlRenderer::kStripHeight, 780, 580 - CHtmlRenderer::kStripHeight));
+    const int strip = view->StripHeight();
+    EXPECT_GE(strip, CHtmlRenderer::kStripHeight);
+    EXPECT_EQ(view->mStrip->GetRect(), wxRect(0, 0, 780, strip));
+    EXPECT_EQ(view->mBrowser->GetRect(), wxRect(0, strip, 780, 580 - strip));
+    // Nothing of the strip is cut off.
+    EXPECT_LE(view->mAddress->GetRect().GetBottom(), strip - 1);
+    EXPECT_LE(view->mReportButton->GetRect().GetBottom(), strip - 1);
     EXPECT_EQ(view->mReportButton->GetRect().GetRight(), 780 - 3);
 }
 
@@ -340,6 +346,33 @@ TEST_F(HtmlViewTest, SearchedWordsAreMarkedInThePage)
     CHtmlRenderer* other = Shown(StoredPage(L""));
     other->HighlightSearch(wxArrayString());
     EXPECT_EQ(Evaluate(other, "document.querySelectorAll('span.korvel-search-hit').length"), "0");
+}
+
+TEST_F(HtmlViewTest, TheReportButtonOpensTheReportOnlyWhenObjectsAreMissing)
+{
+    CHtmlRenderer* view = Shown(StoredPage(L"http://example.org/"));
+    const auto click = [&]
+    {
+        wxCommandEvent event(wxEVT_BUTTON, CHtmlRenderer::kReportButtonId);
+        event.SetEventObject(view->mReportButton);
+        view->mReportButton->GetEventHandler()->ProcessEvent(event);
+    };
+    {
+        DialogScript script; // nothing to report, no dialog
+        click();
+    }
+    view->mDocument.mFailedObjects = {"http://example.org/a.png", "/home/pages/b.css"};
+    DialogScript script;
+    int rows = 0;
+    script.Dialog<CReportDialogHtml>(
+        [&](CReportDialogHtml& report)
+        {
+            rows = report.mList->GetItemCount();
+            return wxID_OK;
+        },
+        "HTML import report");
+    click();
+    EXPECT_EQ(rows, 2);
 }
 
 TEST_F(HtmlViewTest, AnEmptyItemAsksForItsPageEveryTimeUntilOneIsImported)
