@@ -219,6 +219,8 @@ CHtmlRenderer::CHtmlRenderer(IRendererInitStruct* init)
                           init->GetSize().GetHeight());
         mBrowser->Bind(wxEVT_WEBVIEW_NAVIGATING, &CHtmlRenderer::OnBeforeNavigate, this);
         mBrowser->Bind(wxEVT_WEBVIEW_LOADED, &CHtmlRenderer::OnPageLoaded, this);
+        // A page that failed to load has finished too: nobody waits for it any longer.
+        mBrowser->Bind(wxEVT_WEBVIEW_ERROR, &CHtmlRenderer::OnPageLoaded, this);
     }
     else
         KV_LOG(LOG_UNEXPECTED) << "No browser could be made for the web page";
@@ -252,6 +254,7 @@ CHtmlRenderer::~CHtmlRenderer()
     {
         mBrowser->Unbind(wxEVT_WEBVIEW_NAVIGATING, &CHtmlRenderer::OnBeforeNavigate, this);
         mBrowser->Unbind(wxEVT_WEBVIEW_LOADED, &CHtmlRenderer::OnPageLoaded, this);
+        mBrowser->Unbind(wxEVT_WEBVIEW_ERROR, &CHtmlRenderer::OnPageLoaded, this);
     }
 }
 
@@ -363,7 +366,8 @@ bool CHtmlRenderer::IsDirty()
 void CHtmlRenderer::HighlightSearch(const wxArrayString& terms)
 {
     KV_ENTRY("Korvel::CHtmlRenderer::HighlightSearch");
-    if (terms.empty() || !mBrowser)
+    // Without a page shown there is nothing to mark, and nothing to wait for.
+    if (terms.empty() || !mBrowser || mShownFile.empty())
         return;
     if (!WaitDocumentComplete())
         KV_LOG(LOG_WARNING) << "The page did not finish loading; marking what there is";

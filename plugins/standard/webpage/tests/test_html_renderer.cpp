@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -392,6 +393,52 @@ TEST_F(HtmlViewTest, AnEmptyItemAsksForItsPageEveryTimeUntilOneIsImported)
     }
     EXPECT_TRUE(Blob(id).empty());
     EXPECT_EQ(Read(id).KeyText_(), L"-");
+}
+
+// The whole flow on a page saved on disk with one of its pictures missing. It needs the document's import,
+// which may be missing from a build.
+TEST_F(HtmlViewTest, AnEmptyItemImportsAPageFromDiskAndShowsIt)
+{
+    {
+        const uint32_t probe = AddItem(L"probe", kTypeHtml);
+        DocumentInitStruct init = Init(probe);
+        CHtmlDocument document(&init);
+        if (document.Import(wxString::FromUTF8(mDir.File("nothing.html"))).mResult == ERR_NOT_IMPLEMENTED)
+            GTEST_SKIP() << "the web-page document cannot import in this build";
+    }
+    const std::string saved = mDir.File("saved page #1");
+    ::mkdir(saved.c_str(), 0700);
+    {
+        std::ofstream(saved + "/page.html")
+            << "<html><head><title>Imported title</title></head><body><p id='text'>kiwi orchard</p>"
+               "<img src='there.png'><img src='missing.png'><p id='ready'>end</p></body></html>";
+        std::ofstream(saved + "/there.png") << "not really a picture";
+    }
+    const uint32_t id = AddItem(L"-", kTypeHtml);
+    CHtmlRenderer* view = View(id);
+    {
+        DialogScript script;
+        script.Interact<CHtmlImportOptionsDialog>(
+            [&](CHtmlImportOptionsDialog& options)
+            {
+                options.mFile->SetValue(wxString::FromUTF8(saved + "/page.html"));
+                PressButton(options, CHtmlImportOptionsDialog::kImportFileId);
+            });
+        ASSERT_EQ(view->Load().mResult, RESULT_OK);
+    }
+    ASSERT_FALSE(view->GetShownFile().empty());
+    ASSERT_TRUE(view->WaitDocumentComplete(20000));
+    EXPECT_EQ(Evaluate(view, "document.getElementById('text').textContent"), "kiwi orchard");
+    EXPECT_EQ(Read(id).KeyText_(), L"Imported title");
+    EXPECT_EQ(view->mAddress->GetValue(), wxString::FromUTF8(saved + "/page.html"));
+    EXPECT_TRUE(view->mReportButton->IsEnabled());
+    ASSERT_EQ(view->mDocument.mFailedObjects.size(), 1u);
+    EXPECT_TRUE(view->mDocument.mFailedObjects[0].EndsWith("missing.png"));
+
+    // Shown again, the stored page comes without a question and without a report.
+    CHtmlRenderer* again = Shown(id);
+    EXPECT_FALSE(again->GetShownFile().empty());
+    EXPECT_FALSE(again->mReportButton->IsEnabled());
 }
 
 TEST_F(HtmlViewTest, AReadOnlyViewNeverImportsAndNeverBecomesDirty)
