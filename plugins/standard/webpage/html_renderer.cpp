@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <filesystem>
 
 #include <wx/artprov.h>
 #include <wx/bmpbuttn.h>
@@ -430,22 +431,38 @@ void CHtmlRenderer::OnOriginalUrlTextEnter(wxCommandEvent& event)
     mAddress->Refresh();
 }
 
+bool CHtmlRenderer::IsShownPage(const wxString& url) const
+{
+    const std::string path = FileUrlPath(Utf8(url));
+    return !path.empty() && !mShownFile.empty() &&
+           std::filesystem::path(path).lexically_normal() ==
+               std::filesystem::path(Utf8(mShownFile)).lexically_normal();
+}
+
 void CHtmlRenderer::OnBeforeNavigate(wxWebViewEvent& event)
 {
     const wxString url = event.GetURL();
     KV_LOG(LOG_DETAIL) << "BeforeNavigate: " << url.ToStdWstring();
     // The page came from anywhere: only its own folder is shown here, web and mail addresses go to the
     // desktop's programs, every other address (scripts, other files, other schemes) is refused.
-    switch (DecideEmailNavigation(Utf8(url), Utf8(mShownFile)))
+    const EmailNavigation decision = DecideEmailNavigation(Utf8(url), Utf8(mShownFile));
+    // Until the page has loaded, every navigation but the page's own belongs to its frames: nothing the
+    // user asked for, so nothing is launched, and frames are shown only when the settings allow them.
+    if (!mPageLoaded && !mShownFile.empty() && url != "about:blank" && !IsShownPage(url))
+    {
+        if (decision == EmailNavigation::Proceed && mFramesEnabled)
+            return;
+        KV_LOG(LOG_DETAIL) << "Frame not shown: " << url.ToStdWstring();
+        event.Veto();
+        return;
+    }
+    switch (decision)
     {
     case EmailNavigation::Proceed:
         return;
     case EmailNavigation::OpenInBrowser:
-        KV_LOG(LOG_DETAIL) << "Suppressing navigation";
-        event.Veto();
-        Shell::GetLauncher().OpenAddress(url.ToStdWstring());
-        return;
     case EmailNavigation::OpenMailProgram:
+        KV_LOG(LOG_DETAIL) << "Suppressing navigation";
         event.Veto();
         Shell::GetLauncher().OpenAddress(url.ToStdWstring());
         return;

@@ -116,6 +116,8 @@ protected:
 
 private:
     Result HandleNewItem();
+    // The address names the page file that Load gave the browser.
+    bool IsShownPage(const wxString& url) const;
     void OnPageLoaded(wxWebViewEvent& event);
 
     bool mReadOnly = false;

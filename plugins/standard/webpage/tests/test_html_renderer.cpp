@@ -331,6 +331,40 @@ TEST_F(HtmlViewTest, AClickedWebLinkOpensInTheDesktopsBrowserAndThePageStays)
     EXPECT_EQ(Evaluate(view, "document.getElementById('text') ? 'kept' : 'gone'"), "kept");
 }
 
+// Frames load with the page, before the user did anything: a frame from the web never opens the desktop's
+// browser, and frames of the page's own folder are shown only when the settings allow frames.
+TEST_F(HtmlViewTest, FramesFollowTheSettingAndNeverLaunchAnything)
+{
+    for (const bool framesOn : {false, true})
+    {
+        SCOPED_TRACE(framesOn ? "frames on" : "frames off");
+        mApplication.mSettings.SetPageSetting(L"EnableFrames", framesOn ? 1 : 0);
+        const uint32_t id = AddItem(L"Framed", kTypeHtml);
+        {
+            DocumentInitStruct init = Init(id);
+            CHtmlDocument document(&init);
+            ASSERT_FALSE(IsError(document.Load()));
+            document.mTitle = L"Framed";
+            ASSERT_FALSE(IsError(document.StorePage(MakeZip(
+                {{"index.html", "<body><iframe src='1_side.html'></iframe>"
+                                "<iframe src='https://example.org/advert'></iframe>"
+                                "<iframe src='file:///etc/hostname'></iframe><p id='ready'>end</p></body>"},
+                 {"1_side.html", "<p>side</p>"}}))));
+        }
+        LogCapture log;
+        RecordingLauncher launcher;
+        CHtmlRenderer* view = Shown(id);
+        PumpEvents();
+        EXPECT_TRUE(launcher.Records().empty());
+        EXPECT_EQ(
+            log.Has("Frame not shown: file://" + view->mDocument.mTempDir.ToStdString() + "/1_side.html"),
+            !framesOn);
+        EXPECT_TRUE(log.Has("Frame not shown: https://example.org/advert"));
+        EXPECT_TRUE(log.Has("Frame not shown: file:///etc/hostname"));
+        view->Destroy();
+    }
+}
+
 TEST_F(HtmlViewTest, SearchedWordsAreMarkedInThePage)
 {
     const uint32_t id = StoredPage(L"");
