@@ -273,6 +273,9 @@ Result CHtmlRenderer::Load()
     Result result;
     {
         CProgressDialog_Imp progress(this, "HTML", wxString());
+        // One page, no files: only the document's step and its gauge say something.
+        progress.mOverallLabel->SetLabel(wxString());
+        progress.mElementLabel->SetLabel(wxString());
         const wxRect screen = wxDisplay(static_cast<unsigned>(0)).GetGeometry();
         const wxSize size = progress.GetSize();
         progress.Move(screen.GetWidth() - size.GetWidth() - 30, screen.GetHeight() - size.GetHeight() - 90);
