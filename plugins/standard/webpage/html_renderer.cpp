@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
+#include <functional>
 
 #include <wx/artprov.h>
 #include <wx/bmpbuttn.h>
@@ -231,7 +232,8 @@ CHtmlRenderer::CHtmlRenderer(IRendererInitStruct* init)
     mLabel = new wxStaticText(mStrip, wxID_ANY, _("Original URL: "), wxPoint(3, 6));
     mAddress = new wxTextCtrl(mStrip, kAddressId, wxString(), wxDefaultPosition, wxDefaultSize);
     mAddress->SetMaxLength(kAddressLimit);
-    mAddress->Enable(!mReadOnly);
+    // Enabled by Load once a page is shown, unless read-only.
+    mAddress->Disable();
     mReportButton = new wxBitmapButton(mStrip, kReportButtonId,
                                        wxArtProvider::GetBitmap(wxART_WARNING, wxART_BUTTON, wxSize(16, 16)));
     mReportButton->SetToolTip(
@@ -264,32 +266,38 @@ bool CHtmlRenderer::PageScriptsOn() const
     return mBrowser && Browser::PageScriptsEnabled(mBrowser);
 }
 
+Result CHtmlRenderer::WithProgress(const std::function<Result()>& work)
+{
+    CProgressDialog_Imp progress(this, "HTML", wxString());
+    // One page, no files, no way to stop it: only the document's step and its gauge say something.
+    progress.mOverallLabel->SetLabel(wxString());
+    progress.mElementLabel->SetLabel(wxString());
+    progress.mStepLabel->SetLabel(wxString());
+    if (wxWindow* cancel = progress.FindWindow(CProgressDialog_Imp::kCancelId))
+        cancel->Disable();
+    const wxRect screen = wxDisplay(static_cast<unsigned>(0)).GetGeometry();
+    const wxSize size = progress.GetSize();
+    progress.Move(screen.GetWidth() - size.GetWidth() - 30, screen.GetHeight() - size.GetHeight() - 90);
+    progress.Show();
+    mDocument.SetProgressSubscriber(&progress);
+    const Result result = work();
+    // The window goes with this call; the document must not report to it afterwards.
+    mDocument.SetProgressSubscriber(nullptr);
+    return result;
+}
+
 Result CHtmlRenderer::Load()
 {
     KV_ENTRY("Korvel::CHtmlRenderer::Load");
     // A Load that arrives while this view's import yields to events.
     if (mImporting)
         return Result(RESULT_OK);
-    Result result;
+    Result result = WithProgress([this] { return mDocument.Load(); });
+    if (!IsError(result) && mDocument.mIsNew && !mReadOnly)
     {
-        CProgressDialog_Imp progress(this, "HTML", wxString());
-        // One page, no files: only the document's step and its gauge say something.
-        progress.mOverallLabel->SetLabel(wxString());
-        progress.mElementLabel->SetLabel(wxString());
-        const wxRect screen = wxDisplay(static_cast<unsigned>(0)).GetGeometry();
-        const wxSize size = progress.GetSize();
-        progress.Move(screen.GetWidth() - size.GetWidth() - 30, screen.GetHeight() - size.GetHeight() - 90);
-        progress.Show();
-        mDocument.SetProgressSubscriber(&progress);
-        result = mDocument.Load();
-        if (!IsError(result) && mDocument.mIsNew && !mReadOnly)
-        {
-            KV_LOG(LOG_DETAIL) << "Document is empty. Will import.";
-            result = HandleNewItem();
-            mReportButton->Enable(!mDocument.mFailedObjects.empty());
-        }
-        // The window goes with this block; the document must not report to it afterwards.
-        mDocument.SetProgressSubscriber(nullptr);
+        KV_LOG(LOG_DETAIL) << "Document is empty. Will import.";
+        result = HandleNewItem();
+        mReportButton->Enable(!mDocument.mFailedObjects.empty());
     }
     if (IsError(result) || mDocument.mIsNew)
         return result;
@@ -305,6 +313,8 @@ Result CHtmlRenderer::Load()
     mPageLoaded = false;
     mBrowser->LoadURL(FileAddress(page));
     mAddress->SetValue(mDocument.mOriginalUrl);
+    // The address lives in the stored page's header: it is edited only once there is one.
+    mAddress->Enable(!mReadOnly);
     if (mDocument.mOriginalUrl.empty())
     {
         mAddress->SetBackgroundColour(wxColour(255, 255, 0));
@@ -333,7 +343,7 @@ Result CHtmlRenderer::HandleNewItem()
     {
         wxBusyCursor busy;
         mImporting = true;
-        imported = mDocument.Import(source);
+        imported = WithProgress([&] { return mDocument.Import(source); });
         mImporting = false;
     }
     if (IsError(imported))
@@ -348,7 +358,7 @@ Result CHtmlRenderer::HandleNewItem()
         return imported;
     }
     wxBusyCursor busy;
-    mDocument.Load();
+    WithProgress([this] { return mDocument.Load(); });
     return Result(RESULT_OK);
 }
 

@@ -5,6 +5,7 @@
 // desktop's browser, mail addresses in its mail program, anything else is refused.
 #pragma once
 
+#include <functional>
 #include <vector>
 
 #include <wx/dialog.h>
@@ -116,6 +117,8 @@ protected:
 
 private:
     Result HandleNewItem();
+    // The work with a progress window that the document reports to, for as long as it runs.
+    Result WithProgress(const std::function<Result()>& work);
     // The address names the page file that Load gave the browser.
     bool IsShownPage(const wxString& url) const;
     void OnPageLoaded(wxWebViewEvent& event);

@@ -149,6 +149,7 @@ TEST_F(HtmlViewTest, AStoredPageIsShownWithItsOwnObjectsAndItsAddress)
     EXPECT_EQ(Evaluate(view, "getComputedStyle(document.getElementById('text')).color"), "rgb(0, 128, 0)");
     EXPECT_TRUE(view->GetShownFile().StartsWith(view->mDocument.mTempDir + "/"));
     EXPECT_EQ(view->mAddress->GetValue(), "https://example.org/page");
+    EXPECT_TRUE(view->mAddress->IsEnabled());
     EXPECT_FALSE(view->IsDirty());
     // Only an import made in this view fills the report.
     EXPECT_FALSE(view->mReportButton->IsEnabled());
@@ -421,6 +422,8 @@ TEST_F(HtmlViewTest, AnEmptyItemAsksForItsPageEveryTimeUntilOneIsImported)
         script.Dialog<CHtmlImportOptionsDialog>(wxID_CANCEL);
         EXPECT_EQ(view->Load().mResult, RESULT_OK);
         EXPECT_TRUE(view->GetShownFile().empty());
+        // Without a stored page there is no header to keep an address in: nothing to type, nothing to save.
+        EXPECT_FALSE(view->mAddress->IsEnabled());
         EXPECT_FALSE(view->IsDirty());
         EXPECT_FALSE(view->mReportButton->IsEnabled());
         view->Destroy();
@@ -534,6 +537,7 @@ TEST_F(HtmlViewTest, AFailedImportTellsWhichKindOfSourceFailed)
         ASSERT_EQ(script.Shown().size(), 2u);
         EXPECT_TRUE(script.Shown()[1].message.StartsWith(c.message)) << script.Shown()[1].message;
         EXPECT_TRUE(view->GetShownFile().empty());
+        EXPECT_FALSE(view->mAddress->IsEnabled());
         EXPECT_FALSE(view->mImporting);
         view->Destroy();
     }
