@@ -4,6 +4,7 @@
 // empty item (cancelled, failed with the message that fits the source, never in a read-only view).
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -52,6 +53,21 @@ public:
     MemorySettings mSettings;
 };
 
+// The path as the browser writes it in a file address: every byte but the unreserved ones and "/" escaped.
+std::string Escaped(const wxString& path)
+{
+    static const char kHex[] = "0123456789ABCDEF";
+    std::string escaped;
+    for (const unsigned char c : std::string(path.utf8_str()))
+    {
+        if (std::isalnum(c) || c == '-' || c == '.' || c == '_' || c == '~' || c == '/')
+            escaped += static_cast<char>(c);
+        else
+            escaped += {'%', kHex[c >> 4], kHex[c & 0xF]};
+    }
+    return escaped;
+}
+
 HtmlHeader StoredHeader(const std::string& blob)
 {
     HtmlHeader header;
@@ -71,13 +87,16 @@ const char* const kPage = "<html><head><title>Stored</title><link rel='styleshee
 class HtmlViewTest : public StandardDbTest
 {
 protected:
+    static constexpr const char* kTemp = "tmp #1 %41 \xc3\xa4?";
+
     static void SetUpTestSuite() { BrowserTesting::AllowWebKitAsRoot(); }
 
     void SetUp() override
     {
         StandardDbTest::SetUp();
-        ::mkdir(mDir.File("tmp").c_str(), 0700);
-        setenv("TMPDIR", mDir.File("tmp").c_str(), 1);
+        // A folder name that a file address must escape: the page is still found and shown.
+        ::mkdir(mDir.File(kTemp).c_str(), 0700);
+        setenv("TMPDIR", mDir.File(kTemp).c_str(), 1);
         mFrame = new wxFrame(nullptr, wxID_ANY, "Web page view", wxDefaultPosition, wxSize(800, 600));
         mFrame->Show();
     }
@@ -86,7 +105,7 @@ protected:
         mFrame->Destroy();
         PumpEvents();
         // The decrypted pages went with their views.
-        EXPECT_TRUE(std::filesystem::is_empty(mDir.File("tmp")));
+        EXPECT_TRUE(std::filesystem::is_empty(mDir.File(kTemp)));
         unsetenv("TMPDIR");
         StandardDbTest::TearDown();
     }
@@ -303,7 +322,7 @@ TEST_F(HtmlViewTest, NavigationsStayInsideOnlyForThePagesOwnFolder)
         SCOPED_TRACE(c.name);
         wxString url = wxString::FromUTF8(c.url);
         url.Replace("PAGE", wxFileName(page).GetFullName());
-        url.Replace("@", folder);
+        url.Replace("@", wxString::FromUTF8(Escaped(folder)));
         RecordingLauncher launcher;
         wxWebViewEvent event(wxEVT_WEBVIEW_NAVIGATING, CHtmlRenderer::kBrowserId, url, wxString());
         event.SetEventObject(view->mBrowser);
@@ -357,9 +376,8 @@ TEST_F(HtmlViewTest, FramesFollowTheSettingAndNeverLaunchAnything)
         CHtmlRenderer* view = Shown(id);
         PumpEvents();
         EXPECT_TRUE(launcher.Records().empty());
-        EXPECT_EQ(
-            log.Has("Frame not shown: file://" + view->mDocument.mTempDir.ToStdString() + "/1_side.html"),
-            !framesOn);
+        EXPECT_EQ(log.Has("Frame not shown: file://" + Escaped(view->mDocument.mTempDir) + "/1_side.html"),
+                  !framesOn);
         EXPECT_TRUE(log.Has("Frame not shown: https://example.org/advert"));
         EXPECT_TRUE(log.Has("Frame not shown: file:///etc/hostname"));
         view->Destroy();
