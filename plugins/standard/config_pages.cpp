@@ -29,9 +29,9 @@ namespace Korvel
 namespace
 {
 
-// The web-page view that reads the JavaScript and frames settings is not in this build: its two boxes
-// show the stored values but stay disabled and store nothing until it is.
-constexpr bool kBrowserOptionsHaveReader = false;
+// The web-page view shows a page's frames as this box says; it never runs the scripts of a stored page,
+// whatever "EnableJavaScript" says, so that box shows the stored value, stays disabled and stores nothing.
+constexpr bool kScriptsHaveReader = false;
 
 ISettings* SettingsOf(IConfigPageInitStruct* init)
 {
@@ -427,8 +427,7 @@ void CConfigPage_HTML::LoadValues()
             ShownSpinValue(rules[i], ReadLong(mSettings, kTypeHtml, rules[i].mName, rules[i].mDefault)));
     mJavaScript->SetValue(ReadLong(mSettings, kTypeHtml, L"EnableJavaScript", 0) != 0);
     mFrames->SetValue(ReadLong(mSettings, kTypeHtml, L"EnableFrames", 0) != 0);
-    mJavaScript->Enable(kBrowserOptionsHaveReader);
-    mFrames->Enable(kBrowserOptionsHaveReader);
+    mJavaScript->Enable(kScriptsHaveReader);
 }
 
 wxString CConfigPage_HTML::GetTitle()
@@ -444,11 +443,9 @@ bool CConfigPage_HTML::OnOk()
     const std::vector<ConfigSpinRule>& rules = WebPageSpinRules();
     for (size_t i = 0; i < 4; ++i)
         mSettings->WriteLong(PluginSettingKey(kTypeHtml, rules[i].mName), mSpins[i]->GetValue());
-    if (kBrowserOptionsHaveReader)
-    {
+    if (kScriptsHaveReader)
         WriteFlag(mSettings, kTypeHtml, L"EnableJavaScript", mJavaScript);
-        WriteFlag(mSettings, kTypeHtml, L"EnableFrames", mFrames);
-    }
+    WriteFlag(mSettings, kTypeHtml, L"EnableFrames", mFrames);
     return true;
 }
 

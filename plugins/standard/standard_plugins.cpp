@@ -13,6 +13,7 @@
 #include "folder_document.h"
 #include "folder_renderer.h"
 #include "html_document.h"
+#include "html_renderer.h"
 #include "kvdb_exporter.h"
 #include "i_plugins_common.h"
 #include "logger.h"
@@ -72,7 +73,7 @@ const DataTypeClasses kDataTypes[] = {
      &CFileDocument::SupportsFilename, &CFileDocument::GetDatatypeIcon},
     {kTypeFolder, "CFolderDocument", "CFolderRenderer", &NewDocument<CFolderDocument>,
      &NewRenderer<CFolderRenderer>, &CFolderDocument::SupportsFilename, &CFolderDocument::GetDatatypeIcon},
-    {kTypeHtml, "CHtmlDocument", "CHtmlRenderer", &NewDocument<CHtmlDocument>, nullptr,
+    {kTypeHtml, "CHtmlDocument", "CHtmlRenderer", &NewDocument<CHtmlDocument>, &NewRenderer<CHtmlRenderer>,
      &CHtmlDocument::SupportsFilename, &CHtmlDocument::GetDatatypeIcon},
     {kTypeReference, "CReferenceDocument", nullptr, &NewDocument<CReferenceDocument>, nullptr, nullptr,
      &CReferenceDocument::GetDatatypeIcon},

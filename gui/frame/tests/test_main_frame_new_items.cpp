@@ -8,6 +8,7 @@
 
 #include <wx/statusbr.h>
 
+#include <algorithm>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -15,13 +16,16 @@
 #include <wx/dataobj.h>
 #include <wx/menu.h>
 #include <wx/stattext.h>
+#include <wx/mstream.h>
 #include <wx/textdlg.h>
+#include <wx/zipstrm.h>
 
 #include "clipboard_test_env.h"
 #include "command_table.h"
 #include "dialog_script.h"
 #include "gui_pump.h"
 #include "item_drop_target.h"
+#include "loopback_server.h"
 #include "plugin_manager.h"
 #include "utf.h"
 
@@ -368,24 +372,6 @@ TEST_F(NewItemsTest, DroppedRichTextBecomesARichTextItemUnderTheItemDroppedOn)
     EXPECT_NE(RtfOf(children[0].ItemId_()).find(Testing::InternalLink(mB)), std::string::npos);
 }
 
-TEST_F(NewItemsTest, WithoutWebPageItemsADroppedWebAddressGoesInAsItsText)
-{
-    if (DataTypeHasDocument(kHtmlType))
-        GTEST_SKIP() << "the web-page document would download the page";
-    Select({mB});
-    const std::u16string moz = u"https://example.org/page\nA page";
-    // No item "-" and no error box: the address is kept as a text item.
-    DialogScript script;
-    EXPECT_TRUE(Drop("text/x-moz-url", moz.data(), moz.size() * 2, Nowhere()));
-    EXPECT_TRUE(script.Shown().empty());
-    const std::vector<Item> children = Children(mB);
-    ASSERT_EQ(children.size(), 1u);
-    const Item item = Read(children[0].ItemId_(), 0x2 | 0x8);
-    EXPECT_EQ(item.DataType_(), Testing::kPlainTextType);
-    EXPECT_TRUE(wxString(item.KeyText_()).StartsWith("Dropped at ")) << wxString(item.KeyText_());
-    EXPECT_EQ(ExportedContent(item.ItemId_(), Testing::kPlainTextType), "https://example.org/page");
-}
-
 // A data type is offered for new items, in the menu and on the toolbar, exactly when a module makes its
 // document: an item of a type without one could be neither shown nor filled.
 TEST_F(NewItemsTest, OnlyDataTypesWithADocumentAreOffered)
@@ -409,6 +395,95 @@ TEST_F(NewItemsTest, OnlyDataTypesWithADocumentAreOffered)
     }
     EXPECT_EQ(mFrame->GetItemsMenu()->FindItem(FIRST_NEW_ITEM_ID + static_cast<int>(types.size())), nullptr);
     EXPECT_EQ(mFrame->GetTemplatesStart(), static_cast<int>(types.size()));
+}
+
+// A stored web page: the 410-byte header with its title and address, then the archive of the page folder.
+std::string StoredWebPage(const std::string& title, const std::string& address, const std::string& page)
+{
+    std::string blob;
+    const auto put32 = [&blob](uint32_t value)
+    {
+        for (int shift = 0; shift < 32; shift += 8)
+            blob += static_cast<char>((value >> shift) & 0xFF);
+    };
+    blob += '\x01';
+    blob += '\x00';
+    put32(410);
+    put32(static_cast<uint32_t>(title.size()));
+    blob += title;
+    put32(static_cast<uint32_t>(address.size()));
+    blob += address;
+    blob.resize(410, '\xAD');
+    wxMemoryOutputStream memory;
+    {
+        wxZipOutputStream zip(memory);
+        zip.PutNextEntry("index.html");
+        zip.Write(page.data(), page.size());
+        zip.Close();
+    }
+    std::string archive(memory.GetLength(), '\0');
+    memory.CopyTo(archive.data(), archive.size());
+    return blob + archive;
+}
+
+TEST_F(NewItemsTest, WebPageItemsAreReindexedByRebuildSearchIndex)
+{
+    if (!DataTypeHasDocument(kHtmlType))
+        GTEST_SKIP() << "the module makes no web-page document in this build";
+    Item page;
+    page.ParentId_() = mB;
+    page.KeyText_() = L"Saved page";
+    page.DataType_() = kHtmlType;
+    ASSERT_EQ(gDb.AddItem(page).mResult, RESULT_OK);
+    const std::string blob =
+        StoredWebPage("Saved page", "https://example.org/", "<html><body><p>quokka sanctuary</p></body></html>");
+    page.Data_().SetData(reinterpret_cast<const unsigned char*>(blob.data()), static_cast<int32_t>(blob.size()));
+    uint32_t revision = 0;
+    ASSERT_EQ(gDb.WriteItem(page, 0x10, false, revision).mResult, RESULT_OK);
+    const auto found = [&]
+    {
+        std::vector<uint32_t> ids;
+        EXPECT_EQ(gDb.Search(L"quokka", ids, FULL_TEXT, IItem::NORMAL, {}).mResult, RESULT_OK);
+        return std::find(ids.begin(), ids.end(), page.ItemId_()) != ids.end();
+    };
+    ASSERT_FALSE(found());
+    {
+        DialogScript script;
+        script.MessageBox(wxID_OK, "Reindex");
+        Command(ID_REINDEX);
+    }
+    EXPECT_TRUE(found());
+    // The page itself is as it was.
+    Item stored;
+    ASSERT_EQ(gDb.ReadItem(page.ItemId_(), stored, 0x40).mResult, RESULT_OK);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(stored.Data_().GetData()),
+                          static_cast<size_t>(stored.Data_().GetLength())),
+              blob);
+}
+
+// A web address dropped from a browser is fetched into a web-page item under the item dropped on, which
+// holds the page and is found by its words.
+TEST_F(NewItemsTest, ADroppedWebAddressBecomesAWebPageItemHoldingThePage)
+{
+    Testing::LoopbackHttpServer server;
+    server.Set("/notes/page.html",
+               "<html><head><title>Wombat burrows</title></head><body><p>quokka sanctuary</p></body></html>");
+    Select({mB});
+    const std::string address = server.Url("/notes/page.html");
+    std::u16string moz(address.begin(), address.end());
+    moz += u"\nA page";
+    DialogScript script;
+    EXPECT_TRUE(Drop("text/x-moz-url", moz.data(), moz.size() * 2, Nowhere()));
+    EXPECT_TRUE(script.Shown().empty());
+    const std::vector<Item> children = Children(mB);
+    ASSERT_EQ(children.size(), 1u);
+    const Item item = Read(children[0].ItemId_(), 0x2 | 0x8);
+    EXPECT_EQ(item.DataType_(), kHtmlType);
+    EXPECT_EQ(item.KeyText_(), L"Wombat burrows");
+    std::vector<uint32_t> ids;
+    ASSERT_EQ(gDb.Search(L"quokka", ids, FULL_TEXT, IItem::NORMAL, {}).mResult, RESULT_OK);
+    EXPECT_EQ(ids, std::vector<uint32_t>{item.ItemId_()});
+    EXPECT_EQ(server.Targets().front(), "/notes/page.html");
 }
 
 TEST_F(NewItemsTest, AnAddressThatIsNotAWebPageIsDroppedAsItsText)

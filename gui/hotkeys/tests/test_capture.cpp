@@ -15,6 +15,7 @@
 
 #include <sqlcipher/sqlite3.h>
 
+#include <wx/combobox.h>
 #include <wx/listbox.h>
 #include <wx/textctrl.h>
 #include <wx/textentry.h>
@@ -53,7 +54,8 @@ using Testing::StrikeKeys;
 // The text of a view: the first text control in it.
 std::wstring ViewText(wxWindow* window)
 {
-    if (!window)
+    // The view's toolbar combos (the spelling choice, the fonts) are text entries too.
+    if (!window || dynamic_cast<wxComboBox*>(window))
         return std::wstring();
     if (auto* entry = dynamic_cast<wxTextEntryBase*>(window))
         return entry->GetValue().ToStdWstring();

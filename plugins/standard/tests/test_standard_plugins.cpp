@@ -106,7 +106,7 @@ TEST(StandardPlugins, OtherPropertiesAndUnknownIdsHandOutNothing)
 TEST(StandardPlugins, TheTypesWithoutAViewSaySo)
 {
     for (const auto& [type, hasView] : std::vector<std::pair<const wchar_t*, bool>>{
-             {kTypeFolder, true}, {kTypeRtf, true}, {kTypeReference, true}, {kTypeEmail, true}, {kTypeHtml, false}})
+             {kTypeFolder, true}, {kTypeRtf, true}, {kTypeReference, true}, {kTypeEmail, true}, {kTypeHtml, true}})
     {
         bool flag = !hasView;
         wxImage* image = nullptr;

@@ -14,3 +14,6 @@ pkg_check_modules(KV_WEBPAGE_DEPS REQUIRED IMPORTED_TARGET libxml-2.0)
 target_sources(korvel_standard PRIVATE ${CMAKE_CURRENT_LIST_DIR}/html_rewriter.cpp
     ${CMAKE_CURRENT_LIST_DIR}/html_import_rules.cpp ${CMAKE_CURRENT_LIST_DIR}/html_import_dialogs.cpp)
 target_link_libraries(korvel_standard PRIVATE PkgConfig::KV_WEBPAGE_DEPS)
+# The view of web-page items, on the embedded browser.
+target_sources(korvel_standard PRIVATE ${CMAKE_CURRENT_LIST_DIR}/html_renderer.cpp)
+target_link_libraries(korvel_standard PUBLIC kv_browser)

@@ -48,3 +48,11 @@ if(TARGET test_html_import_gui)
     target_include_directories(test_html_import_gui PRIVATE ${CMAKE_SOURCE_DIR}/platform/http/tests
         ${CMAKE_SOURCE_DIR}/plugins/standard/tests)
 endif()
+# The web-page view in a window on real temporary databases, with the browser.
+korvel_add_test(NAME test_html_renderer LABEL gui
+    SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_html_renderer.cpp
+    LIBS korvel_standard storix)
+if(TARGET test_html_renderer)
+    target_include_directories(test_html_renderer PRIVATE ${CMAKE_SOURCE_DIR}/platform/textfilter/tests
+        ${CMAKE_SOURCE_DIR}/platform/browser/tests ${CMAKE_SOURCE_DIR}/plugins/standard/tests)
+endif()
