@@ -100,15 +100,18 @@ bool CompressStream(const std::string& message, std::string& out, const BlobProg
 namespace
 {
 
-// The sum of the raw sizes of the chunks up to the end mark; 0 when the headers do not lead to one or
-// claim more than their chunks can hold.
-size_t InflatedLength(const unsigned char* data, size_t size, size_t pos)
+// The sum of the raw sizes of the chunks up to the end mark; 0 when the headers do not lead to one, claim
+// more than their chunks can hold or cannot be read.
+size_t InflatedLength(const BlobPieces& pieces, size_t size, size_t pos)
 {
     uint64_t total = 0;
     for (uint32_t headers = 1; headers <= kEmailChunkCountLimit && size - pos >= 8; ++headers)
     {
-        const uint32_t raw = GetLittleEndian(data + pos, 4);
-        const uint32_t compressed = GetLittleEndian(data + pos + 4, 4);
+        const unsigned char* header = pieces(pos, 8);
+        if (!header)
+            return 0;
+        const uint32_t raw = GetLittleEndian(header, 4);
+        const uint32_t compressed = GetLittleEndian(header + 4, 4);
         pos += 8;
         if (raw == 0 && compressed == 0)
             return static_cast<size_t>(total);
@@ -122,18 +125,15 @@ size_t InflatedLength(const unsigned char* data, size_t size, size_t pos)
     return 0;
 }
 
-} // namespace
+// Where the chunks inflate to: the next raw bytes of the message, null when they do not fit.
+using MessageSpace = std::function<unsigned char*(size_t raw)>;
 
-bool DecompressStream(const unsigned char* data, size_t size, size_t offset, std::string& message,
-                      const BlobProgress& progress, std::string& why)
+bool Inflate(const BlobPieces& pieces, size_t size, size_t offset, const MessageSpace& space,
+             const BlobProgress& progress, std::string& why)
 {
-    message.clear();
     if (progress)
         progress(0);
     size_t pos = offset > size ? size : offset;
-    // The message's length from the chunk headers, so that it is allocated once and never copied while it
-    // grows; a blob whose headers do not add up is left to the loop below to report.
-    message.reserve(InflatedLength(data, size, pos));
     uint64_t consumed = 0;
     const uint64_t total = size - pos;
     for (uint32_t headers = 1;; ++headers)
@@ -141,17 +141,21 @@ bool DecompressStream(const unsigned char* data, size_t size, size_t offset, std
         if (headers > kEmailChunkCountLimit)
         {
             why = "Possibly infinite loop";
-            message.clear();
             return false;
         }
         if (size - pos < 8)
         {
             why = "The blob ends before its end mark";
-            message.clear();
             return false;
         }
-        const uint32_t raw = GetLittleEndian(data + pos, 4);
-        const uint32_t compressed = GetLittleEndian(data + pos + 4, 4);
+        const unsigned char* header = pieces(pos, 8);
+        if (!header)
+        {
+            why = "The blob could not be read";
+            return false;
+        }
+        const uint32_t raw = GetLittleEndian(header, 4);
+        const uint32_t compressed = GetLittleEndian(header + 4, 4);
         pos += 8;
         if (raw == 0 && compressed == 0)
         {
@@ -163,30 +167,36 @@ bool DecompressStream(const unsigned char* data, size_t size, size_t offset, std
         {
             why = raw == 0 ? "Stream error"
                            : "Chunk of " + std::to_string(raw) + " bytes, more than a chunk holds";
-            message.clear();
             return false;
         }
         if (compressed > size - pos)
         {
             why = "from.IsOk()==false";
-            message.clear();
             return false;
         }
-        const size_t start = message.size();
-        message.resize(start + raw);
+        const unsigned char* chunk = compressed == 0 ? header : pieces(pos, compressed);
+        if (!chunk)
+        {
+            why = "The blob could not be read";
+            return false;
+        }
+        unsigned char* into = space(raw);
+        if (!into)
+        {
+            // Only a blob whose headers do not add up gets here (the space is what they add up to).
+            why = "Decompression error 2";
+            return false;
+        }
         uLongf inflated = raw;
-        const int code =
-            uncompress(reinterpret_cast<Bytef*>(&message[start]), &inflated, data + pos, compressed);
+        const int code = uncompress(into, &inflated, chunk, compressed);
         if (code != Z_OK)
         {
             why = "Decompression error 1: " + std::to_string(code);
-            message.clear();
             return false;
         }
         if (inflated != raw)
         {
             why = "Decompression error 2";
-            message.clear();
             return false;
         }
         pos += compressed;
@@ -194,6 +204,81 @@ bool DecompressStream(const unsigned char* data, size_t size, size_t offset, std
         if (progress)
             progress(Percent(consumed, total));
     }
+}
+
+} // namespace
+
+bool DecompressStream(const unsigned char* data, size_t size, size_t offset, std::string& message,
+                      const BlobProgress& progress, std::string& why)
+{
+    message.clear();
+    // The reader asks only for ranges inside the blob.
+    const BlobPieces pieces = [data](size_t at, size_t) { return data + at; };
+    // The message's length from the chunk headers, so that it is allocated once and never copied while it
+    // grows; a blob whose headers do not add up is left to the inflating to report.
+    message.reserve(InflatedLength(pieces, size, offset > size ? size : offset));
+    const MessageSpace space = [&message](size_t raw)
+    {
+        const size_t start = message.size();
+        message.resize(start + raw);
+        return reinterpret_cast<unsigned char*>(&message[start]);
+    };
+    if (Inflate(pieces, size, offset, space, progress, why))
+        return true;
+    message.clear();
+    return false;
+}
+
+bool DecompressPieces(const BlobPieces& pieces, size_t size, size_t offset, const MessageAllocator& allocate,
+                      size_t& length, const BlobProgress& progress, std::string& why)
+{
+    length = 0;
+    const size_t expected = InflatedLength(pieces, size, offset > size ? size : offset);
+    if (expected == 0)
+    {
+        // Damaged headers (or no chunk at all): inflated as they come, for the reason, or for the empty
+        // message that a blob without chunks holds.
+        std::string message;
+        const MessageSpace space = [&message](size_t raw)
+        {
+            const size_t start = message.size();
+            message.resize(start + raw);
+            return reinterpret_cast<unsigned char*>(&message[start]);
+        };
+        if (!Inflate(pieces, size, offset, space, progress, why))
+            return false;
+        if (!message.empty())
+        {
+            why = "Decompression error 2";
+            return false;
+        }
+        allocate(0);
+        return true;
+    }
+    char* buffer = allocate(expected);
+    if (!buffer)
+    {
+        why = "Out of memory for a message of " + std::to_string(expected) + " bytes";
+        return false;
+    }
+    size_t filled = 0;
+    const MessageSpace space = [&](size_t raw) -> unsigned char*
+    {
+        if (raw > expected - filled)
+            return nullptr;
+        unsigned char* into = reinterpret_cast<unsigned char*>(buffer) + filled;
+        filled += raw;
+        return into;
+    };
+    if (!Inflate(pieces, size, offset, space, progress, why))
+        return false;
+    if (filled != expected)
+    {
+        why = "Decompression error 2";
+        return false;
+    }
+    length = expected;
+    return true;
 }
 
 } // namespace Korvel
