@@ -1,5 +1,8 @@
 #include "email_blob.h"
 
+#include <condition_variable>
+#include <mutex>
+#include <thread>
 #include <vector>
 
 #include <zlib.h>
@@ -102,7 +105,14 @@ namespace
 
 // The sum of the raw sizes of the chunks up to the end mark; 0 when the headers do not lead to one, claim
 // more than their chunks can hold or cannot be read.
-size_t InflatedLength(const BlobPieces& pieces, size_t size, size_t pos)
+struct ChunkPlace
+{
+    size_t mAt;         // of the compressed bytes in the blob
+    uint32_t mRaw;
+    uint32_t mCompressed;
+};
+
+size_t InflatedLength(const BlobPieces& pieces, size_t size, size_t pos, std::vector<ChunkPlace>* chunks = nullptr)
 {
     uint64_t total = 0;
     for (uint32_t headers = 1; headers <= kEmailChunkCountLimit && size - pos >= 8; ++headers)
@@ -119,6 +129,8 @@ size_t InflatedLength(const BlobPieces& pieces, size_t size, size_t pos)
         // header never makes the length more than the blob could hold.
         if (raw == 0 || raw > kEmailChunkRaw || compressed > size - pos || raw > uint64_t(compressed) * 1032)
             return 0;
+        if (chunks)
+            chunks->push_back({pos, raw, compressed});
         total += raw;
         pos += compressed;
     }
@@ -206,6 +218,135 @@ bool Inflate(const BlobPieces& pieces, size_t size, size_t offset, const Message
     }
 }
 
+
+// Chunks are independent zlib streams: with their places known from the headers, they are inflated on a
+// few threads while this one reads the next ones from the blob (the reader is not shared). The outcome
+// is the sequential one: the first chunk in blob order that fails decides why.
+bool InflateInParallel(const BlobPieces& pieces, const std::vector<ChunkPlace>& chunks, size_t blobPart,
+                       unsigned char* out, unsigned workers, const BlobProgress& progress, bool& started,
+                       std::string& why)
+{
+    struct Slot
+    {
+        std::vector<unsigned char> mBytes;
+        size_t mChunk = 0;
+        size_t mOut = 0;
+        bool mFull = false;
+    };
+    std::vector<Slot> slots(workers * 4);
+    std::mutex lock;
+    std::condition_variable changed;
+    // The turns filled by the reader and taken by the workers; slot of turn t is slots[t % size].
+    size_t next = 0;
+    size_t taken = 0;
+    bool finished = false;
+    size_t failedChunk = chunks.size();
+    int failedCode = Z_OK;
+    const auto work = [&]
+    {
+        while (true)
+        {
+            Slot* slot = nullptr;
+            {
+                std::unique_lock<std::mutex> guard(lock);
+                // A slot counts by the turns: one still being inflated is full but not there to take.
+                changed.wait(guard, [&] { return taken < next || finished; });
+                if (taken == next)
+                    return;
+                slot = &slots[taken++ % slots.size()];
+            }
+            const ChunkPlace& chunk = chunks[slot->mChunk];
+            uLongf inflated = chunk.mRaw;
+            int code = uncompress(out + slot->mOut, &inflated, slot->mBytes.data(), chunk.mCompressed);
+            if (code == Z_OK && inflated != chunk.mRaw)
+                code = Z_OK + 1000; // another length than the header says
+            std::lock_guard<std::mutex> guard(lock);
+            if (code != Z_OK && slot->mChunk < failedChunk)
+            {
+                failedChunk = slot->mChunk;
+                failedCode = code;
+            }
+            slot->mFull = false;
+            changed.notify_all();
+        }
+    };
+    std::vector<std::thread> threads;
+    try
+    {
+        for (unsigned i = 0; i < workers; ++i)
+            threads.emplace_back(work);
+    }
+    catch (const std::system_error&)
+    {
+        // No threads to be had: the ones started do all the work.
+    }
+    started = !threads.empty();
+    if (!started)
+        return false;
+    size_t readFailure = chunks.size();
+    size_t outAt = 0;
+    uint64_t consumed = 0;
+    try
+    {
+        for (size_t i = 0; i < chunks.size(); ++i)
+        {
+            Slot& slot = slots[next % slots.size()];
+            {
+                std::unique_lock<std::mutex> guard(lock);
+                changed.wait(guard, [&] { return !slot.mFull; });
+                if (failedChunk < i)
+                    break;
+            }
+            const ChunkPlace& chunk = chunks[i];
+            const unsigned char* bytes = pieces(chunk.mAt, chunk.mCompressed);
+            if (!bytes)
+            {
+                readFailure = i;
+                break;
+            }
+            slot.mBytes.assign(bytes, bytes + chunk.mCompressed);
+            slot.mChunk = i;
+            slot.mOut = outAt;
+            outAt += chunk.mRaw;
+            {
+                std::lock_guard<std::mutex> guard(lock);
+                slot.mFull = true;
+                ++next;
+            }
+            changed.notify_all();
+            consumed += chunk.mCompressed + 8;
+            if (progress)
+                progress(Percent(consumed, blobPart));
+        }
+    }
+    catch (...)
+    {
+        // Out of memory for a piece (or a progress report that threw): the threads are joined first.
+        readFailure = std::min(readFailure, next);
+    }
+    {
+        std::lock_guard<std::mutex> guard(lock);
+        finished = true;
+    }
+    changed.notify_all();
+    for (std::thread& thread : threads)
+        thread.join();
+    if (failedChunk < readFailure)
+    {
+        why = failedCode == Z_OK + 1000 ? std::string("Decompression error 2")
+                                        : "Decompression error 1: " + std::to_string(failedCode);
+        return false;
+    }
+    if (readFailure < chunks.size())
+    {
+        why = "The blob could not be read";
+        return false;
+    }
+    if (progress)
+        progress(100);
+    return true;
+}
+
 } // namespace
 
 bool DecompressStream(const unsigned char* data, size_t size, size_t offset, std::string& message,
@@ -233,7 +374,9 @@ bool DecompressPieces(const BlobPieces& pieces, size_t size, size_t offset, cons
                       size_t& length, const BlobProgress& progress, std::string& why)
 {
     length = 0;
-    const size_t expected = InflatedLength(pieces, size, offset > size ? size : offset);
+    std::vector<ChunkPlace> chunks;
+    const size_t start = offset > size ? size : offset;
+    const size_t expected = InflatedLength(pieces, size, start, &chunks);
     if (expected == 0)
     {
         // Damaged headers (or no chunk at all): inflated as they come, for the reason, or for the empty
@@ -260,6 +403,23 @@ bool DecompressPieces(const BlobPieces& pieces, size_t size, size_t offset, cons
     {
         why = "Out of memory for a message of " + std::to_string(expected) + " bytes";
         return false;
+    }
+    const unsigned cores = std::thread::hardware_concurrency();
+    const unsigned workers = std::min(cores > 1 ? cores - 1 : 0u, 3u);
+    // Threads pay for themselves only on a few chunks and more.
+    if (workers > 0 && chunks.size() >= 8)
+    {
+        if (progress)
+            progress(0);
+        bool started = false;
+        const bool inflated = InflateInParallel(pieces, chunks, size - start, reinterpret_cast<unsigned char*>(buffer),
+                                                workers, progress, started, why);
+        if (started)
+        {
+            if (inflated)
+                length = expected;
+            return inflated;
+        }
     }
     size_t filled = 0;
     const MessageSpace space = [&](size_t raw) -> unsigned char*
