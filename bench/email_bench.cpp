@@ -360,8 +360,8 @@ int main(int argc, char** argv)
                                 return false;
                             std::memcpy(buffer.Data(), inflated.data(), inflated.size());
                             inflated = std::string();
-                            return TimePart([&]
-                                            { return Mime::CMimeMessage::Parse(std::move(buffer)) != nullptr; });
+                            return TimePart(
+                                [&] { return Mime::CMimeMessage::Parse(std::move(buffer)) != nullptr; });
                         });
                 }),
             RunStep(
@@ -381,7 +381,8 @@ int main(int argc, char** argv)
                             Mime::CMessageBuffer buffer;
                             size_t length = 0;
                             const BlobPieces pieces = [data](size_t at, size_t) { return data + at; };
-                            return DecodeEmailHeader(data, size, version, subject, offset) == EmailHeaderRead::Ok &&
+                            return DecodeEmailHeader(data, size, version, subject, offset) ==
+                                       EmailHeaderRead::Ok &&
                                    TimePart(
                                        [&]
                                        {
@@ -410,7 +411,8 @@ int main(int argc, char** argv)
                                     uint8_t head[6];
                                     if (size < 6 || IsError(blob.Read(head, 6, 0)))
                                         return false;
-                                    int at = 6 + int(head[2] | head[3] << 8 | head[4] << 16 | uint32_t(head[5]) << 24);
+                                    int at = 6 + int(head[2] | head[3] << 8 | head[4] << 16 |
+                                                     uint32_t(head[5]) << 24);
                                     // The headers first (the message's length), then each header and chunk.
                                     for (int pass = 0; pass < 2; ++pass)
                                     {
@@ -419,8 +421,10 @@ int main(int argc, char** argv)
                                             uint8_t h[8];
                                             if (IsError(blob.Read(h, 8, pos)))
                                                 return false;
-                                            const uint32_t raw = h[0] | h[1] << 8 | h[2] << 16 | uint32_t(h[3]) << 24;
-                                            const uint32_t compressed = h[4] | h[5] << 8 | h[6] << 16 | uint32_t(h[7]) << 24;
+                                            const uint32_t raw =
+                                                h[0] | h[1] << 8 | h[2] << 16 | uint32_t(h[3]) << 24;
+                                            const uint32_t compressed =
+                                                h[4] | h[5] << 8 | h[6] << 16 | uint32_t(h[7]) << 24;
                                             pos += 8;
                                             if (raw == 0)
                                                 break;
@@ -449,9 +453,9 @@ int main(int argc, char** argv)
                 best[s] = steps[s];
         }
     }
-    const char* const names[kSteps] = {"zlib compress",     "zlib decompress", "store (Import)",
-                                       "load (Load)",       "... database read", "... inflate",
-                                       "... parse",         "... on threads",  "... blob pieces"};
+    const char* const names[kSteps] = {"zlib compress", "zlib decompress",   "store (Import)",
+                                       "load (Load)",   "... database read", "... inflate",
+                                       "... parse",     "... on threads",    "... blob pieces"};
     for (int s : {0, 1, 2, 3, 4, 8, 5, 7, 6})
         std::printf("%-16s %8.3f s   peak %5ld MB\n", names[s], best[s].seconds, best[s].peakMegabytes);
     std::printf("ratio store/zlib compress %.2f, load/zlib decompress %.2f\n",

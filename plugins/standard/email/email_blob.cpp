@@ -1,6 +1,7 @@
 #include "email_blob.h"
 
 #include <condition_variable>
+#include <exception>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -107,12 +108,13 @@ namespace
 // more than their chunks can hold or cannot be read.
 struct ChunkPlace
 {
-    size_t mAt;         // of the compressed bytes in the blob
+    size_t mAt; // of the compressed bytes in the blob
     uint32_t mRaw;
     uint32_t mCompressed;
 };
 
-size_t InflatedLength(const BlobPieces& pieces, size_t size, size_t pos, std::vector<ChunkPlace>* chunks = nullptr)
+size_t InflatedLength(const BlobPieces& pieces, size_t size, size_t pos,
+                      std::vector<ChunkPlace>* chunks = nullptr)
 {
     uint64_t total = 0;
     for (uint32_t headers = 1; headers <= kEmailChunkCountLimit && size - pos >= 8; ++headers)
@@ -218,7 +220,6 @@ bool Inflate(const BlobPieces& pieces, size_t size, size_t offset, const Message
     }
 }
 
-
 // Chunks are independent zlib streams: with their places known from the headers, they are inflated on a
 // few threads while this one reads the next ones from the blob (the reader is not shared). The outcome
 // is the sequential one: the first chunk in blob order that fails decides why.
@@ -242,6 +243,8 @@ bool InflateInParallel(const BlobPieces& pieces, const std::vector<ChunkPlace>& 
     bool finished = false;
     size_t failedChunk = chunks.size();
     int failedCode = Z_OK;
+    // Not one of zlib's codes: a chunk that inflated to another length than its header says.
+    constexpr int kOtherLength = 1000;
     const auto work = [&]
     {
         while (true)
@@ -259,7 +262,7 @@ bool InflateInParallel(const BlobPieces& pieces, const std::vector<ChunkPlace>& 
             uLongf inflated = chunk.mRaw;
             int code = uncompress(out + slot->mOut, &inflated, slot->mBytes.data(), chunk.mCompressed);
             if (code == Z_OK && inflated != chunk.mRaw)
-                code = Z_OK + 1000; // another length than the header says
+                code = kOtherLength;
             std::lock_guard<std::mutex> guard(lock);
             if (code != Z_OK && slot->mChunk < failedChunk)
             {
@@ -284,6 +287,7 @@ bool InflateInParallel(const BlobPieces& pieces, const std::vector<ChunkPlace>& 
     if (!started)
         return false;
     size_t readFailure = chunks.size();
+    std::exception_ptr thrown;
     size_t outAt = 0;
     uint64_t consumed = 0;
     try
@@ -321,8 +325,9 @@ bool InflateInParallel(const BlobPieces& pieces, const std::vector<ChunkPlace>& 
     }
     catch (...)
     {
-        // Out of memory for a piece (or a progress report that threw): the threads are joined first.
-        readFailure = std::min(readFailure, next);
+        // Out of memory for a piece, or a progress report that threw: passed on as on one thread, once
+        // the threads are done.
+        thrown = std::current_exception();
     }
     {
         std::lock_guard<std::mutex> guard(lock);
@@ -331,10 +336,12 @@ bool InflateInParallel(const BlobPieces& pieces, const std::vector<ChunkPlace>& 
     changed.notify_all();
     for (std::thread& thread : threads)
         thread.join();
+    if (thrown)
+        std::rethrow_exception(thrown);
     if (failedChunk < readFailure)
     {
-        why = failedCode == Z_OK + 1000 ? std::string("Decompression error 2")
-                                        : "Decompression error 1: " + std::to_string(failedCode);
+        why = failedCode == kOtherLength ? std::string("Decompression error 2")
+                                         : "Decompression error 1: " + std::to_string(failedCode);
         return false;
     }
     if (readFailure < chunks.size())
@@ -412,8 +419,9 @@ bool DecompressPieces(const BlobPieces& pieces, size_t size, size_t offset, cons
         if (progress)
             progress(0);
         bool started = false;
-        const bool inflated = InflateInParallel(pieces, chunks, size - start, reinterpret_cast<unsigned char*>(buffer),
-                                                workers, progress, started, why);
+        const bool inflated =
+            InflateInParallel(pieces, chunks, size - start, reinterpret_cast<unsigned char*>(buffer), workers,
+                              progress, started, why);
         if (started)
         {
             if (inflated)

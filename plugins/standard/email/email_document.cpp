@@ -356,8 +356,9 @@ bool CEmailDocument::LoadFromIncrementalBlob(Result& result)
     size_t length = 0;
     std::string why;
     const bool inflated = DecompressPieces(
-        pieces, size, offset, [&](size_t bytes) { return message.Allocate(bytes) ? message.Data() : nullptr; },
-        length, [&](int percent) { Report(Translated("Loading..."), percent); }, why);
+        pieces, size, offset,
+        [&](size_t bytes) { return message.Allocate(bytes) ? message.Data() : nullptr; }, length,
+        [&](int percent) { Report(Translated("Loading..."), percent); }, why);
     blob->Close();
     piece = std::vector<unsigned char>();
     if (!inflated)

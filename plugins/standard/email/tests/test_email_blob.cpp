@@ -322,12 +322,15 @@ INSTANTIATE_TEST_SUITE_P(
         PiecesCase{"ALaterChunkNotZlib", DamagedChunks({{9, std::string(300, 'x'), 0}})},
         PiecesCase{"ALaterChunkInflatesShorter",
                    DamagedChunks({{9, Compressed(std::string(65535, 'z')), 65536}})},
-        PiecesCase{"ALaterChunkInflatesLonger", DamagedChunks({{9, Compressed(std::string(65536, 'z')), 65000}})},
+        PiecesCase{"ALaterChunkInflatesLonger",
+                   DamagedChunks({{9, Compressed(std::string(65536, 'z')), 65000}})},
         // Inflated out of order on several threads, the first damaged chunk in blob order still decides.
-        PiecesCase{"TwoDamagedChunksTheFirstDecides",
-                   DamagedChunks({{3, Compressed(std::string(65535, 'z')), 65536}, {10, std::string(300, 'x'), 0}})},
+        PiecesCase{
+            "TwoDamagedChunksTheFirstDecides",
+            DamagedChunks({{3, Compressed(std::string(65535, 'z')), 65536}, {10, std::string(300, 'x'), 0}})},
         PiecesCase{"TwoDamagedChunksTheFirstDecidesTheOtherWay",
-                   DamagedChunks({{3, std::string(300, 'x'), 0}, {10, Compressed(std::string(65535, 'z')), 65536}})}),
+                   DamagedChunks({{3, std::string(300, 'x'), 0},
+                                  {10, Compressed(std::string(65535, 'z')), 65536}})}),
     [](const ::testing::TestParamInfo<PiecesCase>& info) { return info.param.name; });
 
 // A piece that cannot be read (the database refusing mid-way) is a refusal, never a message with a hole.

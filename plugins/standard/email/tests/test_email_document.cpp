@@ -324,10 +324,12 @@ TEST_F(EmailDocumentTest, DamagedBlobsAreRefused)
 // is refused as a damaged blob, not loaded with a hole.
 TEST_F(EmailDocumentTest, ALargeMessageLoadsWholeAndALaterDamagedChunkIsRefused)
 {
-    std::string large = "From: a@example.org\r\nSubject: Minutes\r\nMIME-Version: 1.0\r\n"
-                        "Content-Type: multipart/mixed; boundary=\"L\"\r\n\r\n--L\r\nContent-Type: text/plain\r\n\r\n";
+    std::string large =
+        "From: a@example.org\r\nSubject: Minutes\r\nMIME-Version: 1.0\r\n"
+        "Content-Type: multipart/mixed; boundary=\"L\"\r\n\r\n--L\r\nContent-Type: text/plain\r\n\r\n";
     for (int line = 0; large.size() < 20 * 65536; ++line)
-        large += "line " + std::to_string(line) + " of the minutes, item " + std::to_string(line * 7 % 1000) + "\r\n";
+        large += "line " + std::to_string(line) + " of the minutes, item " + std::to_string(line * 7 % 1000) +
+                 "\r\n";
     large += "--L--\r\n";
     const uint32_t id = ImportBytes(large);
     {
@@ -342,7 +344,8 @@ TEST_F(EmailDocumentTest, ALargeMessageLoadsWholeAndALaterDamagedChunkIsRefused)
     size_t pos = 6 + GetLittleEndian(reinterpret_cast<const unsigned char*>(blob.data()) + 2, 4);
     for (int chunk = 0; chunk < 14; ++chunk)
         pos += 8 + GetLittleEndian(reinterpret_cast<const unsigned char*>(blob.data()) + pos + 4, 4);
-    const uint32_t compressed = GetLittleEndian(reinterpret_cast<const unsigned char*>(blob.data()) + pos + 4, 4);
+    const uint32_t compressed =
+        GetLittleEndian(reinterpret_cast<const unsigned char*>(blob.data()) + pos + 4, 4);
     ASSERT_LT(pos + 8 + compressed, blob.size() - 8);
     std::fill(blob.begin() + pos + 8, blob.begin() + pos + 8 + compressed, 'x');
     WriteBlob(id, blob);
