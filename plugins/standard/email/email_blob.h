@@ -58,8 +58,9 @@ using MessageAllocator = std::function<char*(size_t length)>;
 
 // DecompressStream for a blob read piece by piece, inflating straight into the buffer that allocate
 // gives for the length the chunk headers add up to, so that neither the compressed blob nor the message
-// is held twice. Refuses what DecompressStream refuses (a failed read too); length is the message's
-// length when true.
+// is held twice; the chunks of a large blob are inflated on a few threads while pieces and progress stay
+// on the calling thread. Refuses what DecompressStream refuses, for the same reason (a failed read too);
+// length is the message's length when true.
 bool DecompressPieces(const BlobPieces& pieces, size_t size, size_t offset, const MessageAllocator& allocate,
                       size_t& length, const BlobProgress& progress, std::string& why);
 
