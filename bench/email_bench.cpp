@@ -8,10 +8,14 @@
 //   zlib decompress   those chunks uncompress()ed into one buffer
 //   store             CEmailDocument::Import of the .eml file into a new item (parse, subject and full
 //                     text, the blob compressed and written); attachments kept inline, none indexed
-//   load              CEmailDocument::Load of the item (the blob read, inflated and parsed)
-//   ... database read the same item's properties and blob read from the opened database alone
-//   ... inflate       the blob read (not timed) inflated by DecompressStream alone
-//   ... parse         the inflated message (not timed) parsed by the MIME layer alone
+//   load              CEmailDocument::Load of the item (the blob read piece by piece, inflated into the
+//                     message's buffer on a few threads, parsed in place)
+//   ... database read the same item's blob read whole from the opened database alone
+//   ... blob pieces   the same blob's chunk headers and chunks read through the incremental reader as Load
+//                     reads them, without inflating
+//   ... inflate       the blob read (not timed) inflated by DecompressStream alone, on one thread
+//   ... on threads    the same by DecompressPieces, as Load inflates (the pieces taken from memory)
+//   ... parse         the inflated message (not timed) parsed in its own buffer by the MIME layer alone
 //
 // The message is made here: a text body and one base64 attachment of text-like words mixed with noise.
 //
@@ -26,6 +30,7 @@
 #include <map>
 #include <random>
 #include <string>
+#include <vector>
 
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -40,6 +45,7 @@
 #include "mime_message.h"
 #include "standard_types.h"
 #include "storix/db_backend.h"
+#include "storix/incremental_blob.h"
 #include "utf.h"
 
 using namespace Korvel;
@@ -252,7 +258,7 @@ int main(int argc, char** argv)
     }
     std::printf("email_bench: a message of %.1f MB, best of %d run(s)\n", message.size() / 1048576.0, runs);
 
-    constexpr int kSteps = 7;
+    constexpr int kSteps = 9;
     StepResult best[kSteps];
     for (int run = 0; run < runs; ++run)
     {
@@ -348,8 +354,91 @@ int main(int argc, char** argv)
                         {
                             Item item;
                             std::string inflated;
-                            return readBlob(db, item) && inflate(item, inflated) &&
-                                   TimePart([&] { return Mime::CMimeMessage::Parse(inflated) != nullptr; });
+                            Mime::CMessageBuffer buffer;
+                            if (!readBlob(db, item) || !inflate(item, inflated) ||
+                                !buffer.Allocate(inflated.size()))
+                                return false;
+                            std::memcpy(buffer.Data(), inflated.data(), inflated.size());
+                            inflated = std::string();
+                            return TimePart(
+                                [&] { return Mime::CMimeMessage::Parse(std::move(buffer)) != nullptr; });
+                        });
+                }),
+            RunStep(
+                [&]
+                {
+                    return withDb(
+                        [&](CDbBackend& db)
+                        {
+                            Item item;
+                            if (!readBlob(db, item))
+                                return false;
+                            const auto* data = item.Data_().GetData();
+                            const size_t size = static_cast<size_t>(item.Data_().GetLength());
+                            uint16_t version = 0;
+                            std::string subject, why;
+                            size_t offset = 0;
+                            Mime::CMessageBuffer buffer;
+                            size_t length = 0;
+                            const BlobPieces pieces = [data](size_t at, size_t) { return data + at; };
+                            return DecodeEmailHeader(data, size, version, subject, offset) ==
+                                       EmailHeaderRead::Ok &&
+                                   TimePart(
+                                       [&]
+                                       {
+                                           return DecompressPieces(
+                                               pieces, size, offset,
+                                               [&](size_t bytes)
+                                               { return buffer.Allocate(bytes) ? buffer.Data() : nullptr; },
+                                               length, nullptr, why);
+                                       });
+                        });
+                }),
+            RunStep(
+                [&]
+                {
+                    return withDb(
+                        [&](CDbBackend& db)
+                        {
+                            return TimePart(
+                                [&]
+                                {
+                                    CIncrementalBlob blob;
+                                    if (IsError(db.OpenIncrementalBlob(itemId, false, blob)))
+                                        return false;
+                                    const int size = blob.GetBlobSize();
+                                    std::vector<unsigned char> piece(8);
+                                    uint8_t head[6];
+                                    if (size < 6 || IsError(blob.Read(head, 6, 0)))
+                                        return false;
+                                    int at = 6 + int(head[2] | head[3] << 8 | head[4] << 16 |
+                                                     uint32_t(head[5]) << 24);
+                                    // The headers first (the message's length), then each header and chunk.
+                                    for (int pass = 0; pass < 2; ++pass)
+                                    {
+                                        for (int pos = at; pos + 8 <= size;)
+                                        {
+                                            uint8_t h[8];
+                                            if (IsError(blob.Read(h, 8, pos)))
+                                                return false;
+                                            const uint32_t raw =
+                                                h[0] | h[1] << 8 | h[2] << 16 | uint32_t(h[3]) << 24;
+                                            const uint32_t compressed =
+                                                h[4] | h[5] << 8 | h[6] << 16 | uint32_t(h[7]) << 24;
+                                            pos += 8;
+                                            if (raw == 0)
+                                                break;
+                                            if (pass == 1)
+                                            {
+                                                piece.resize(std::max<size_t>(piece.size(), compressed));
+                                                if (IsError(blob.Read(piece.data(), int(compressed), pos)))
+                                                    return false;
+                                            }
+                                            pos += int(compressed);
+                                        }
+                                    }
+                                    return true;
+                                });
                         });
                 }),
         };
@@ -366,8 +455,8 @@ int main(int argc, char** argv)
     }
     const char* const names[kSteps] = {"zlib compress", "zlib decompress",   "store (Import)",
                                        "load (Load)",   "... database read", "... inflate",
-                                       "... parse"};
-    for (int s = 0; s < kSteps; ++s)
+                                       "... parse",     "... on threads",    "... blob pieces"};
+    for (int s : {0, 1, 2, 3, 4, 8, 5, 7, 6})
         std::printf("%-16s %8.3f s   peak %5ld MB\n", names[s], best[s].seconds, best[s].peakMegabytes);
     std::printf("ratio store/zlib compress %.2f, load/zlib decompress %.2f\n",
                 best[2].seconds / best[0].seconds, best[3].seconds / best[1].seconds);

@@ -179,24 +179,90 @@ CMimeMessage::CMimeMessage(std::unique_ptr<Impl> impl) : mImpl(std::move(impl)) 
 
 CMimeMessage::~CMimeMessage() = default;
 
+CMessageBuffer::~CMessageBuffer()
+{
+    g_free(mData);
+}
+
+CMessageBuffer::CMessageBuffer(CMessageBuffer&& other) noexcept : mData(other.mData), mSize(other.mSize)
+{
+    other.mData = nullptr;
+    other.mSize = 0;
+}
+
+CMessageBuffer& CMessageBuffer::operator=(CMessageBuffer&& other) noexcept
+{
+    if (this != &other)
+    {
+        g_free(mData);
+        mData = other.mData;
+        mSize = other.mSize;
+        other.mData = nullptr;
+        other.mSize = 0;
+    }
+    return *this;
+}
+
+bool CMessageBuffer::Allocate(size_t size)
+{
+    g_free(mData);
+    mSize = 0;
+    // g_malloc's memory, so that a byte array can take it over without a copy.
+    mData = size == 0 ? nullptr : static_cast<char*>(g_try_malloc(size));
+    if (mData)
+        mSize = size;
+    return mData != nullptr || size == 0;
+}
+
+namespace
+{
+
+// The message in the stream of data's bytes (the stream is the parser's: with the stream persisted the
+// parts are ranges of it, not copies), with the line ends of the bytes for writing it out again.
+std::unique_ptr<CMimeMessage::Impl> ParseStream(GMimeStream* stream, const char* data, size_t size)
+{
+    GRef<GMimeParser> parser(g_mime_parser_new_with_stream(stream));
+    g_mime_parser_set_persist_stream(parser.p, TRUE);
+    GMimeMessage* message = g_mime_parser_construct_message(parser.p, nullptr);
+    if (!message)
+        return nullptr;
+    auto impl = std::make_unique<CMimeMessage::Impl>();
+    impl->mMessage = message;
+    impl->mFormat = g_mime_format_options_new();
+    const auto* lineEnd = static_cast<const char*>(std::memchr(data, '\n', size));
+    const bool dos = lineEnd && lineEnd > data && lineEnd[-1] == '\r';
+    g_mime_format_options_set_newline_format(impl->mFormat,
+                                             dos ? GMIME_NEWLINE_FORMAT_DOS : GMIME_NEWLINE_FORMAT_UNIX);
+    return impl;
+}
+
+} // namespace
+
 std::unique_ptr<CMimeMessage> CMimeMessage::Parse(const std::string& bytes)
 {
     InitOnce();
     if (bytes.empty())
         return nullptr;
     GRef<GMimeStream> stream(g_mime_stream_mem_new_with_buffer(bytes.data(), bytes.size()));
-    GRef<GMimeParser> parser(g_mime_parser_new_with_stream(stream.p));
-    GMimeMessage* message = g_mime_parser_construct_message(parser.p, nullptr);
-    if (!message)
+    std::unique_ptr<Impl> impl = ParseStream(stream.p, bytes.data(), bytes.size());
+    return impl ? std::unique_ptr<CMimeMessage>(new CMimeMessage(std::move(impl))) : nullptr;
+}
+
+std::unique_ptr<CMimeMessage> CMimeMessage::Parse(CMessageBuffer&& bytes)
+{
+    InitOnce();
+    CMessageBuffer taken(std::move(bytes));
+    if (taken.Size() == 0 || taken.Size() > G_MAXUINT)
         return nullptr;
-    auto impl = std::make_unique<Impl>();
-    impl->mMessage = message;
-    impl->mFormat = g_mime_format_options_new();
-    const size_t lineEnd = bytes.find('\n');
-    const bool dos = lineEnd != std::string::npos && lineEnd > 0 && bytes[lineEnd - 1] == '\r';
-    g_mime_format_options_set_newline_format(impl->mFormat,
-                                             dos ? GMIME_NEWLINE_FORMAT_DOS : GMIME_NEWLINE_FORMAT_UNIX);
-    return std::unique_ptr<CMimeMessage>(new CMimeMessage(std::move(impl)));
+    const char* data = taken.Data();
+    const size_t size = taken.Size();
+    // The byte array takes the memory over; the stream owns the array.
+    GByteArray* array = g_byte_array_new_take(reinterpret_cast<guint8*>(taken.mData), size);
+    taken.mData = nullptr;
+    taken.mSize = 0;
+    GRef<GMimeStream> stream(g_mime_stream_mem_new_with_byte_array(array));
+    std::unique_ptr<Impl> impl = ParseStream(stream.p, data, size);
+    return impl ? std::unique_ptr<CMimeMessage>(new CMimeMessage(std::move(impl))) : nullptr;
 }
 
 std::string CMimeMessage::Write() const

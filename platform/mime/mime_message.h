@@ -21,6 +21,31 @@
 namespace Korvel::Mime
 {
 
+// A message's bytes in a buffer that the message layer can take over, so that a large message is parsed
+// where it was made instead of being copied first. Move-only.
+class CMessageBuffer
+{
+public:
+    CMessageBuffer() = default;
+    ~CMessageBuffer();
+    CMessageBuffer(CMessageBuffer&& other) noexcept;
+    CMessageBuffer& operator=(CMessageBuffer&& other) noexcept;
+    CMessageBuffer(const CMessageBuffer&) = delete;
+    CMessageBuffer& operator=(const CMessageBuffer&) = delete;
+
+    // Replaces the buffer by one of size bytes, their values unset; false, with the buffer empty, when the
+    // memory cannot be had.
+    bool Allocate(size_t size);
+    char* Data() { return mData; }
+    const char* Data() const { return mData; }
+    size_t Size() const { return mSize; }
+
+private:
+    friend class CMimeMessage;
+    char* mData = nullptr;
+    size_t mSize = 0;
+};
+
 // The name the message layer gives an embedded message that carries none.
 constexpr const char* kAttachedMessageName = "Attached Message";
 
@@ -33,6 +58,9 @@ public:
 
     // The message in the bytes; null when the bytes hold no message at all (no header and no body).
     static std::unique_ptr<CMimeMessage> Parse(const std::string& bytes);
+    // The same from bytes that the message then keeps (bytes is left empty): the parts refer to them
+    // instead of copies. Null also for more bytes than the layer holds in one buffer (4 GB).
+    static std::unique_ptr<CMimeMessage> Parse(CMessageBuffer&& bytes);
 
     // The whole message as it writes itself out.
     std::string Write() const;
@@ -83,8 +111,10 @@ public:
     // Takes every attachment out of the message.
     void RemoveAllAttachments();
 
-private:
+    // Opaque outside the layer.
     struct Impl;
+
+private:
     explicit CMimeMessage(std::unique_ptr<Impl> impl);
     std::unique_ptr<Impl> mImpl;
     bool mGenerateText = false;

@@ -1,5 +1,7 @@
 // The message layer on real messages: header decoding, bodies in their charsets, attachments found,
 // saved and removed, embedded messages, and bytes that hold no message.
+#include <cstring>
+
 #include <gtest/gtest.h>
 
 #include "mime_message.h"
@@ -111,4 +113,53 @@ TEST(MimeMessage, WritesWhatItRead)
     ASSERT_TRUE(message);
     EXPECT_EQ(message->Write(), plain);
     EXPECT_FALSE(CMimeMessage::Parse(""));
+}
+
+namespace
+{
+
+Korvel::Mime::CMessageBuffer BufferOf(const std::string& bytes)
+{
+    Korvel::Mime::CMessageBuffer buffer;
+    EXPECT_TRUE(buffer.Allocate(bytes.size()));
+    if (!bytes.empty())
+        std::memcpy(buffer.Data(), bytes.data(), bytes.size());
+    return buffer;
+}
+
+} // namespace
+
+// A message parsed in the buffer it was made in (its parts refer to that buffer, which the message keeps)
+// answers as one parsed from a copy, also once the caller's copy is gone and after its attachments went.
+TEST(MimeMessage, ParsedInItsOwnBufferAnswersAsFromACopy)
+{
+    const std::string lf = "Subject: lf only\nFrom: a@b\n\nline one\nline two\n";
+    for (const std::string& bytes : {kMultipart, lf})
+    {
+        auto copied = CMimeMessage::Parse(bytes);
+        std::unique_ptr<CMimeMessage> inPlace;
+        {
+            Korvel::Mime::CMessageBuffer buffer = BufferOf(bytes);
+            inPlace = CMimeMessage::Parse(std::move(buffer));
+            EXPECT_EQ(buffer.Data(), nullptr);
+            EXPECT_EQ(buffer.Size(), 0u);
+        }
+        ASSERT_TRUE(copied && inPlace);
+        EXPECT_EQ(inPlace->Write(), copied->Write());
+        EXPECT_EQ(inPlace->Subject(), copied->Subject());
+        EXPECT_EQ(inPlace->TextBody(), copied->TextBody());
+        const auto attachments = copied->Attachments();
+        ASSERT_EQ(inPlace->Attachments().size(), attachments.size());
+        for (size_t i = 0; i < attachments.size(); ++i)
+        {
+            std::string fromCopy, fromBuffer;
+            ASSERT_TRUE(copied->AttachmentContent(i, fromCopy));
+            ASSERT_TRUE(inPlace->AttachmentContent(i, fromBuffer));
+            EXPECT_EQ(fromBuffer, fromCopy);
+        }
+        inPlace->RemoveAllAttachments();
+        copied->RemoveAllAttachments();
+        EXPECT_EQ(inPlace->Write(), copied->Write());
+    }
+    EXPECT_FALSE(CMimeMessage::Parse(Korvel::Mime::CMessageBuffer()));
 }

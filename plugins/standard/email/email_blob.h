@@ -50,4 +50,18 @@ bool CompressStream(const std::string& message, std::string& out, const BlobProg
 bool DecompressStream(const unsigned char* data, size_t size, size_t offset, std::string& message,
                       const BlobProgress& progress, std::string& why);
 
+// A blob of size bytes read piece by piece: count bytes from offset, valid until the next call; null when
+// they cannot be read. The reader asks only for ranges inside the blob.
+using BlobPieces = std::function<const unsigned char*(size_t offset, size_t count)>;
+// The final buffer of a message of length bytes; null when the memory cannot be had.
+using MessageAllocator = std::function<char*(size_t length)>;
+
+// DecompressStream for a blob read piece by piece, inflating straight into the buffer that allocate
+// gives for the length the chunk headers add up to, so that neither the compressed blob nor the message
+// is held twice; the chunks of a large blob are inflated on a few threads while pieces and progress stay
+// on the calling thread. Refuses what DecompressStream refuses, for the same reason (a failed read too);
+// length is the message's length when true.
+bool DecompressPieces(const BlobPieces& pieces, size_t size, size_t offset, const MessageAllocator& allocate,
+                      size_t& length, const BlobProgress& progress, std::string& why);
+
 } // namespace Korvel

@@ -1,10 +1,12 @@
 #include "email_document.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <mutex>
+#include <vector>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -22,9 +24,11 @@
 #include "export_names.h"
 #include "i_application.h"
 #include "i_db_backend.h"
+#include "i_incremental_blob.h"
 #include "i_init_structs.h"
 #include "i_plugin_manager.h"
 #include "i_settings.h"
+#include "little_endian.h"
 #include "logger.h"
 #include "mime_message.h"
 #include "outlook_conversion.h"
@@ -43,6 +47,7 @@ namespace
 constexpr int32_t READ_PROPERTIES = 0x2;
 constexpr int32_t READ_DATATYPE = 0x8;
 constexpr int32_t READ_BLOB = 0x40;
+constexpr int32_t READ_ITEMID = 0x100;
 constexpr int32_t WRITE_KEYTEXT = 0x1;
 constexpr int32_t WRITE_ICONID = 0x4;
 constexpr int32_t WRITE_BLOB = 0x10;
@@ -241,6 +246,9 @@ Result CEmailDocument::Load()
     KV_ENTRY("Korvel::CEmailDocument::Load");
     if (!mDb)
         return Result(ERR_POINTER);
+    Result streamed;
+    if (LoadFromIncrementalBlob(streamed))
+        return streamed;
     CAutoDeletePtr<IItem> item(mDb->CreateItemObject());
     if (!item)
         return Result(ERR_OUT_OF_MEMORY);
@@ -274,6 +282,9 @@ Result CEmailDocument::LoadFromDb()
     KV_ENTRY("Korvel::CEmailDocument::LoadFromDb");
     if (!mDb)
         return Result(ERR_POINTER);
+    Result streamed;
+    if (LoadFromIncrementalBlob(streamed))
+        return streamed;
     CAutoDeletePtr<IItem> item(mDb->CreateItemObject());
     if (!item)
         return Result(ERR_OUT_OF_MEMORY);
@@ -283,6 +294,83 @@ Result CEmailDocument::LoadFromDb()
     return LoadFromItem(*item);
 }
 
+namespace
+{
+
+Result RefusedHeader(EmailHeaderRead header, uint16_t version)
+{
+    if (header == EmailHeaderRead::OtherVersion)
+    {
+        KV_LOG(LOG_UNEXPECTED) << "Version mismatch (read " << version << ")";
+        return Result(ERR_ITEM_VERSION);
+    }
+    KV_LOG(LOG_UNEXPECTED) << "Damaged e-mail blob: shorter than its header";
+    return Result(ERR_COMPRESSION);
+}
+
+} // namespace
+
+bool CEmailDocument::LoadFromIncrementalBlob(Result& result)
+{
+    CAutoDeletePtr<IItem> item(mDb->CreateItemObject());
+    CAutoDeletePtr<IIncrementalBlob> blob(mDb->CreateIncrementalBlob());
+    if (!item || !blob || IsError(mDb->ReadItem(mItemId, *item, READ_ITEMID)) ||
+        IsError(mDb->OpenIncrementalBlob(item->ItemId_(), false, *blob)))
+        return false;
+    const int blobSize = blob->GetBlobSize();
+    if (blobSize <= 0)
+        return false;
+    const size_t size = static_cast<size_t>(blobSize);
+    // One chunk at a time: the compressed blob is never held whole.
+    std::vector<unsigned char> piece;
+    const BlobPieces pieces = [&](size_t at, size_t count) -> const unsigned char*
+    {
+        if (count == 0 || at > size || count > size - at)
+            return nullptr;
+        if (piece.size() < count)
+            piece.resize(count);
+        if (IsError(blob->Read(piece.data(), static_cast<int>(count), static_cast<int>(at))))
+            return nullptr;
+        return piece.data();
+    };
+    const size_t head = std::min<size_t>(size, 6);
+    const unsigned char* start = pieces(0, head);
+    if (!start)
+        return false;
+    const uint64_t subjectLength = head == 6 ? GetLittleEndian(start + 2, 4) : 0;
+    const size_t headerSize = static_cast<size_t>(std::min<uint64_t>(size, 6 + subjectLength));
+    const unsigned char* header = pieces(0, headerSize);
+    if (!header)
+        return false;
+    uint16_t version = 0;
+    std::string subject;
+    size_t offset = 0;
+    const EmailHeaderRead read = DecodeEmailHeader(header, headerSize, version, subject, offset);
+    if (read != EmailHeaderRead::Ok)
+    {
+        result = RefusedHeader(read, version);
+        return true;
+    }
+    mSubject = FromUtf8(subject);
+    Mime::CMessageBuffer message;
+    size_t length = 0;
+    std::string why;
+    const bool inflated = DecompressPieces(
+        pieces, size, offset,
+        [&](size_t bytes) { return message.Allocate(bytes) ? message.Data() : nullptr; }, length,
+        [&](int percent) { Report(Translated("Loading..."), percent); }, why);
+    blob->Close();
+    piece = std::vector<unsigned char>();
+    if (!inflated)
+    {
+        KV_LOG(LOG_UNEXPECTED) << "DecompressStream failed: " << why;
+        result = Result(ERR_COMPRESSION);
+        return true;
+    }
+    result = TakeMessage(Mime::CMimeMessage::Parse(std::move(message)), subject);
+    return true;
+}
+
 Result CEmailDocument::LoadFromItem(IItem& item)
 {
     const unsigned char* data = item.Data_().GetData();
@@ -290,17 +378,9 @@ Result CEmailDocument::LoadFromItem(IItem& item)
     uint16_t version = 0;
     std::string subject;
     size_t offset = 0;
-    switch (DecodeEmailHeader(data, size, version, subject, offset))
-    {
-    case EmailHeaderRead::OtherVersion:
-        KV_LOG(LOG_UNEXPECTED) << "Version mismatch (read " << version << ")";
-        return Result(ERR_ITEM_VERSION);
-    case EmailHeaderRead::Damaged:
-        KV_LOG(LOG_UNEXPECTED) << "Damaged e-mail blob: shorter than its header";
-        return Result(ERR_COMPRESSION);
-    case EmailHeaderRead::Ok:
-        break;
-    }
+    const EmailHeaderRead header = DecodeEmailHeader(data, size, version, subject, offset);
+    if (header != EmailHeaderRead::Ok)
+        return RefusedHeader(header, version);
     mSubject = FromUtf8(subject);
     std::string message, why;
     const bool inflated = DecompressStream(
@@ -313,7 +393,11 @@ Result CEmailDocument::LoadFromItem(IItem& item)
     // The compressed form is not needed any more: a large message is not held three times while it is
     // parsed.
     item.Data_().SetData(nullptr, 0);
-    std::unique_ptr<Mime::CMimeMessage> parsed = Mime::CMimeMessage::Parse(message);
+    return TakeMessage(Mime::CMimeMessage::Parse(message), subject);
+}
+
+Result CEmailDocument::TakeMessage(std::unique_ptr<Mime::CMimeMessage> parsed, const std::string& subject)
+{
     if (!parsed)
     {
         KV_LOG(LOG_UNEXPECTED) << "OpenObject failed: the blob holds no message";

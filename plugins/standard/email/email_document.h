@@ -114,6 +114,11 @@ public:
 private:
     // The blob of the item read already (Load has it: a large message is not read twice).
     Result LoadFromItem(IItem& item);
+    // The blob read through the database's incremental reader and inflated piece by piece into the
+    // message's own buffer; false (result untouched) when there is no stored blob to read that way.
+    bool LoadFromIncrementalBlob(Result& result);
+    // The message parsed from a blob whose header held subject.
+    Result TakeMessage(std::unique_ptr<Mime::CMimeMessage> parsed, const std::string& subject);
     void Report(const wxString& text, int percent);
     long Setting(const wchar_t* name, long defaultValue);
 

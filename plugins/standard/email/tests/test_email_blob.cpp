@@ -200,3 +200,167 @@ TEST(EmailBlob, ProgressRunsFrom0To100)
     EXPECT_EQ(reports.back(), 100);
     EXPECT_TRUE(std::is_sorted(reports.begin(), reports.end()));
 }
+
+namespace
+{
+
+// A message of n full chunks and a short one, each chunk's bytes its own, as CompressStream stores it.
+std::string ManyChunks(int n, std::string* message = nullptr)
+{
+    std::string raw;
+    for (int i = 0; i <= n; ++i)
+        raw += std::string(i < n ? 65536 : 123, static_cast<char>('a' + i % 26));
+    std::string chunks, why;
+    CompressStream(raw, chunks, nullptr, why);
+    if (message)
+        *message = raw;
+    return chunks;
+}
+
+struct Replacement
+{
+    size_t mIndex;
+    std::string mCompressed;
+    uint32_t mRaw; // 0: the chunk's own
+};
+
+// The chunks of ManyChunks(12) with the compressed bytes of some chunks replaced (so that the headers
+// still add up and the damage shows only when such a chunk is inflated).
+std::string DamagedChunks(const std::vector<Replacement>& replacements)
+{
+    const std::string chunks = ManyChunks(12);
+    std::string out;
+    size_t pos = 0;
+    for (size_t i = 0; pos + 8 <= chunks.size(); ++i)
+    {
+        const auto* at = reinterpret_cast<const unsigned char*>(chunks.data() + pos);
+        const uint32_t chunkRaw = GetLittleEndian(at, 4);
+        const uint32_t compressed = GetLittleEndian(at + 4, 4);
+        if (chunkRaw == 0)
+            break;
+        const auto replaced = std::find_if(replacements.begin(), replacements.end(),
+                                           [i](const Replacement& r) { return r.mIndex == i; });
+        if (replaced != replacements.end())
+            out += Chunk(replaced->mRaw ? replaced->mRaw : chunkRaw, replaced->mCompressed);
+        else
+            out += chunks.substr(pos, 8 + compressed);
+        pos += 8 + compressed;
+    }
+    return out + kEnd;
+}
+
+struct PiecesCase
+{
+    const char* name;
+    std::string chunks;
+};
+
+void PrintTo(const PiecesCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+class EmailBlobPieces : public ::testing::TestWithParam<PiecesCase>
+{
+};
+
+} // namespace
+
+// Reading piece by piece (as Load does from the database, inflating on several threads for a large
+// message) comes to the very outcome of reading the whole blob: the same message or the same refusal for
+// the same reason, and no piece asked for outside the blob.
+TEST_P(EmailBlobPieces, AgreesWithTheWholeBlobReader)
+{
+    const std::string& chunks = GetParam().chunks;
+    std::vector<unsigned char> exact(chunks.begin(), chunks.end());
+    std::string whole, wholeWhy;
+    const bool wholeOk = DecompressStream(exact.data(), exact.size(), 0, whole, nullptr, wholeWhy);
+
+    std::vector<unsigned char> piece;
+    bool outside = false;
+    const BlobPieces pieces = [&](size_t at, size_t count) -> const unsigned char*
+    {
+        if (count == 0 || at > exact.size() || count > exact.size() - at)
+        {
+            outside = true;
+            return nullptr;
+        }
+        piece.assign(exact.begin() + at, exact.begin() + at + count);
+        return piece.data();
+    };
+    std::string buffer;
+    size_t length = 0;
+    std::string why;
+    const bool ok = DecompressPieces(
+        pieces, exact.size(), 0,
+        [&](size_t bytes)
+        {
+            buffer.assign(bytes, '\0');
+            return &buffer[0];
+        },
+        length, nullptr, why);
+    EXPECT_FALSE(outside);
+    ASSERT_EQ(ok, wholeOk) << why;
+    if (ok)
+    {
+        ASSERT_EQ(length, whole.size());
+        EXPECT_TRUE(buffer.compare(0, length, whole) == 0);
+    }
+    else
+        EXPECT_EQ(why, wholeWhy);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Forms, EmailBlobPieces,
+    ::testing::Values(
+        PiecesCase{"OneChunk", Chunk(2, Compressed("hi")) + kEnd}, PiecesCase{"ManyChunks", ManyChunks(12)},
+        PiecesCase{"EndMarkAlone", kEnd}, PiecesCase{"Empty", ""},
+        PiecesCase{"RawZeroWithData", Chunk(0, "abcde") + kEnd},
+        PiecesCase{"NoEndMark", ManyChunks(12).substr(0, ManyChunks(12).size() - 8)},
+        PiecesCase{"CompressedRunsPastTheBlob", Chunk(2, Compressed("hi")).substr(0, 10)},
+        PiecesCase{"HugeRawLength", Chunk(0xFFFFFFFFu, "x") + kEnd},
+        PiecesCase{"ALaterChunkNotZlib", DamagedChunks({{9, std::string(300, 'x'), 0}})},
+        PiecesCase{"ALaterChunkInflatesShorter",
+                   DamagedChunks({{9, Compressed(std::string(65535, 'z')), 65536}})},
+        PiecesCase{"ALaterChunkInflatesLonger",
+                   DamagedChunks({{9, Compressed(std::string(65536, 'z')), 65000}})},
+        // Inflated out of order on several threads, the first damaged chunk in blob order still decides.
+        PiecesCase{
+            "TwoDamagedChunksTheFirstDecides",
+            DamagedChunks({{3, Compressed(std::string(65535, 'z')), 65536}, {10, std::string(300, 'x'), 0}})},
+        PiecesCase{"TwoDamagedChunksTheFirstDecidesTheOtherWay",
+                   DamagedChunks({{3, std::string(300, 'x'), 0},
+                                  {10, Compressed(std::string(65535, 'z')), 65536}})}),
+    [](const ::testing::TestParamInfo<PiecesCase>& info) { return info.param.name; });
+
+// A piece that cannot be read (the database refusing mid-way) is a refusal, never a message with a hole.
+TEST(EmailBlob, APieceThatCannotBeReadIsRefused)
+{
+    const std::string chunks = ManyChunks(12);
+    for (const size_t failingRead : {0u, 5u, 12u})
+    {
+        size_t reads = 0;
+        std::vector<unsigned char> piece;
+        const BlobPieces pieces = [&](size_t at, size_t count) -> const unsigned char*
+        {
+            // The first reads are the headers' (one per chunk and the end mark); then the chunks'.
+            if (reads++ == 14 + failingRead)
+                return nullptr;
+            piece.assign(chunks.begin() + at, chunks.begin() + at + count);
+            return piece.data();
+        };
+        std::string buffer, why;
+        size_t length = 0;
+        EXPECT_FALSE(DecompressPieces(
+            pieces, chunks.size(), 0,
+            [&](size_t bytes)
+            {
+                buffer.assign(bytes, '\0');
+                return &buffer[0];
+            },
+            length, nullptr, why))
+            << failingRead;
+        EXPECT_EQ(why, "The blob could not be read");
+        EXPECT_EQ(length, 0u);
+    }
+}

@@ -319,6 +319,42 @@ TEST_F(EmailDocumentTest, DamagedBlobsAreRefused)
     }
 }
 
+// A message of many chunks is read from the database piece by piece and inflated on several threads:
+// it loads to the very bytes imported, and a damaged chunk far into it (its headers still adding up)
+// is refused as a damaged blob, not loaded with a hole.
+TEST_F(EmailDocumentTest, ALargeMessageLoadsWholeAndALaterDamagedChunkIsRefused)
+{
+    std::string large =
+        "From: a@example.org\r\nSubject: Minutes\r\nMIME-Version: 1.0\r\n"
+        "Content-Type: multipart/mixed; boundary=\"L\"\r\n\r\n--L\r\nContent-Type: text/plain\r\n\r\n";
+    for (int line = 0; large.size() < 20 * 65536; ++line)
+        large += "line " + std::to_string(line) + " of the minutes, item " + std::to_string(line * 7 % 1000) +
+                 "\r\n";
+    large += "--L--\r\n";
+    const uint32_t id = ImportBytes(large);
+    {
+        DocumentInitStruct init = Init(id);
+        CEmailDocument loaded(&init);
+        ASSERT_EQ(loaded.Load().mResult, RESULT_OK);
+        EXPECT_EQ(loaded.GetMessageBytes(), large);
+        EXPECT_EQ(loaded.mSubject, "Minutes");
+    }
+    // The 15th chunk's compressed bytes turned to noise, its length kept.
+    std::string blob = Blob(id);
+    size_t pos = 6 + GetLittleEndian(reinterpret_cast<const unsigned char*>(blob.data()) + 2, 4);
+    for (int chunk = 0; chunk < 14; ++chunk)
+        pos += 8 + GetLittleEndian(reinterpret_cast<const unsigned char*>(blob.data()) + pos + 4, 4);
+    const uint32_t compressed =
+        GetLittleEndian(reinterpret_cast<const unsigned char*>(blob.data()) + pos + 4, 4);
+    ASSERT_LT(pos + 8 + compressed, blob.size() - 8);
+    std::fill(blob.begin() + pos + 8, blob.begin() + pos + 8 + compressed, 'x');
+    WriteBlob(id, blob);
+    DocumentInitStruct init = Init(id);
+    CEmailDocument damaged(&init);
+    EXPECT_EQ(damaged.Load().mResult, ERR_COMPRESSION);
+    EXPECT_FALSE(damaged.IsLoaded());
+}
+
 TEST_F(EmailDocumentTest, ANewItemLoadsEmptyWithTheIconAndRefusesSaveAndExport)
 {
     const uint32_t id = AddItem(L"-", kTypeEmail);
