@@ -2,7 +2,8 @@
 // and what it reads to the message layer.
 // Checked: no crash and nothing read past the blob (the sanitizers); a blob that reads whole gives a
 // message of whole chunks that compresses and reads back to the same bytes; the message layer answers
-// every question on whatever the chunks hold, and what it writes out parses again.
+// every question on whatever the chunks hold, and what it writes out parses again; the reader of a blob
+// read piece by piece (the load of a stored message) reads or refuses exactly as the whole-blob reader.
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -61,7 +62,28 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (DecodeEmailHeader(data, size, version, subject, offset) == EmailHeaderRead::Ok)
     {
         std::string message, why;
-        if (DecompressStream(data, size, offset, message, nullptr, why))
+        const bool whole = DecompressStream(data, size, offset, message, nullptr, why);
+        std::string pieced, piecedWhy;
+        size_t length = 0;
+        const bool inPieces = DecompressPieces(
+            [&](size_t from, size_t count) -> const unsigned char*
+            {
+                Check(from <= size && count <= size - from);
+                return data + from;
+            },
+            size, offset,
+            [&](size_t bytes)
+            {
+                pieced.assign(bytes, '\0');
+                return &pieced[0];
+            },
+            length, nullptr, piecedWhy);
+        Check(inPieces == whole);
+        if (whole)
+            Check(length == message.size() && pieced.compare(0, length, message) == 0);
+        else
+            Check(piecedWhy == why);
+        if (whole)
         {
             if (!message.empty())
             {
