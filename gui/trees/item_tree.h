@@ -140,6 +140,23 @@ protected:
     std::optional<int> DataTypeImage(const Item& item, bool partial);
     std::set<uint32_t> mIconsRead;
     std::map<std::wstring, std::optional<int>> mDataTypeImages;
+    // The Type column's text of a data type, found among the plug-ins once per data type like its picture.
+    const wxString& TypeText(const std::wstring& dataType);
+    std::map<std::wstring, wxString> mTypeTexts;
+    // The last time a date column was given and its text: the siblings of a folder filled at once were
+    // often made or changed in the same second, and a local time's text is a large share of a row's cost.
+    class TimeText
+    {
+    public:
+        const wxString& Format(int64_t secondsSince1970);
+
+    private:
+        bool mKnown = false;
+        int64_t mSeconds = 0;
+        wxString mText;
+    };
+    TimeText mCreatedText;
+    TimeText mModifiedText;
     void ForgetSortedChildren(const wxTreeItemId& parent);
     std::unordered_map<void*, SortedChildren> mSortedChildren;
 };

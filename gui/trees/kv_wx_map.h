@@ -36,12 +36,12 @@ public:
 
     void AddKvWxPair(const KvId& kvId, const WxId& wxId)
     {
-        if (!KV_CHECK(mMapKvWx.count(kvId) == 0, "pKvWxCheck.second == true"))
+        // One descent per map: a folder of thousands of children adds a pair per child.
+        const auto kvWx = mMapKvWx.emplace(kvId, wxId);
+        if (!KV_CHECK(kvWx.second, "pKvWxCheck.second == true"))
             return;
-        if (!KV_CHECK(mMapWxKv.count(wxId) == 0, "pWxKvCheck.second == true"))
-            return;
-        mMapKvWx.emplace(kvId, wxId);
-        mMapWxKv.emplace(wxId, kvId);
+        if (!KV_CHECK(mMapWxKv.emplace(wxId, kvId).second, "pWxKvCheck.second == true"))
+            mMapKvWx.erase(kvWx.first);
     }
     // Removes the pair found by its tree-side id (the node map's way).
     void DeleteWxKvPair(const WxId& wxId)

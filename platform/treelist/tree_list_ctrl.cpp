@@ -1466,6 +1466,12 @@ int CTreeListCtrl::ColByIname(const wxString& internalName) const
     return mImpl->columns.ByInternalName(internalName.ToStdWstring());
 }
 
+int CTreeListCtrl::ColByIname(const wchar_t* internalName) const
+{
+    return mImpl->columns.ByInternalName(internalName ? std::wstring_view(internalName)
+                                                      : std::wstring_view());
+}
+
 #define KV_COLUMN_GET(expr, fallback)                                                                        \
     wxCHECK_MSG(mImpl->columns.IsValid(column), fallback, "no such column");                                 \
     return mImpl->columns.At(column).expr
