@@ -503,7 +503,8 @@ void CItemTree::ClearItems()
     if (!mRoot.IsOk())
         return;
     UnselectAll();
-    DeleteChildren(mRoot);
+    // Every pair goes: the maps are emptied at once rather than pair by pair along the tree.
+    CTreeListCtrl::DeleteChildren(mRoot);
     DeleteRoot();
     CNodeMap::Clear();
     mSortKeys.clear();
