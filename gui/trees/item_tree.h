@@ -39,16 +39,13 @@ namespace Korvel
 class CDbBackend;
 class CItemSetNormalizer;
 
-// Nodes ordered by the value of their pointer.
-struct wxTreeItemId_less
+// Nodes hashed by the value of their pointer.
+struct wxTreeItemId_hash
 {
-    bool operator()(const wxTreeItemId& a, const wxTreeItemId& b) const
-    {
-        return reinterpret_cast<uintptr_t>(a.GetID()) < reinterpret_cast<uintptr_t>(b.GetID());
-    }
+    size_t operator()(const wxTreeItemId& node) const { return std::hash<void*>()(node.GetID()); }
 };
 
-using CNodeMap = CKvWxMap<uint32_t, wxTreeItemId, wxTreeItemId_less>;
+using CNodeMap = CKvWxMap<uint32_t, wxTreeItemId, wxTreeItemId_hash>;
 using CIconMap = CKvWxMap<uint32_t, int>;
 
 class CItemTree : public CCustomizableTree, public CNodeMap, public CIconMap
