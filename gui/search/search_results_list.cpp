@@ -41,6 +41,9 @@ wxEND_EVENT_TABLE()
 void CSearchResultsList::SetItemAttributes(const Item& item, int changeMask)
 {
     CItemTree::SetItemAttributes(item, changeMask);
+    // Most hits are normal items: only the others look for their node again.
+    if (item.Status_() != Item::DELETED && item.Status_() != Item::REVISION)
+        return;
     const wxTreeItemId node = GetNode(item.ItemId_());
     if (!node.IsOk())
         return;

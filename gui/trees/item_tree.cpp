@@ -231,7 +231,7 @@ wxTreeItemId CItemTree::InsertKvItem(const Item& item, const wxTreeItemId& previ
     else
         node = AppendItem(parent, text, -1, -1);
 
-    if (!IsSortedMode(GetItemProperties(item.ParentId_()).mSortMode) || mode == INSERT_LAST_UNSORTED)
+    if (mode == INSERT_LAST_UNSORTED || !IsSortedMode(GetItemProperties(item.ParentId_()).mSortMode))
         ForgetSortedChildren(parent);
     SetItemHasChildren(parent, true);
     SetItemHasChildren(node, item.HasChildren_());
@@ -354,24 +354,36 @@ wxTreeItemId CItemTree::InsertKvItem_Sorted(const Item& item, const wxTreeItemId
 
 void CItemTree::RememberSortKey(const Item& item, const wxTreeItemId& node, int changeMask)
 {
-    auto found = mSortKeys.find(node.GetID());
-    NodeSortKey key = found != mSortKeys.end() ? found->second : NodeSortKey();
+    // Changed where it is stored, with one look-up: every row of a filled folder comes here.
+    const auto [found, added] = mSortKeys.try_emplace(node.GetID());
+    NodeSortKey& key = found->second;
+    bool changed = added;
     if (changeMask & kWriteKeyText)
     {
-        key.mTitleKnown = !item.KeyText_().empty();
-        key.mTitle = item.KeyText_();
+        const bool known = !item.KeyText_().empty();
+        if (key.mTitleKnown != known || key.mTitle != item.KeyText_())
+        {
+            key.mTitleKnown = known;
+            key.mTitle = item.KeyText_();
+            changed = true;
+        }
     }
     if (item.TimeModified_() != 0)
     {
-        key.mTimeKnown = true;
-        key.mTimeModified = item.TimeModified_();
+        if (!key.mTimeKnown || key.mTimeModified != item.TimeModified_())
+        {
+            key.mTimeKnown = true;
+            key.mTimeModified = item.TimeModified_();
+            changed = true;
+        }
     }
-    else if (changeMask & kWriteBlob)
+    else if ((changeMask & kWriteBlob) && key.mTimeKnown)
+    {
         key.mTimeKnown = false; // the back end has set a new time that the writer did not pass
-    if (found != mSortKeys.end() && found->second == key)
-        return;
-    mSortKeys[node.GetID()] = key;
-    ForgetSortedChildren(GetItemParent(node));
+        changed = true;
+    }
+    if (changed)
+        ForgetSortedChildren(GetItemParent(node));
 }
 
 void CItemTree::SetItemAttributes(const Item& item, int changeMask)
@@ -381,19 +393,19 @@ void CItemTree::SetItemAttributes(const Item& item, int changeMask)
         return;
     RememberSortKey(item, node, changeMask);
 
-    const int colModified = ColByIname("DateModified");
+    const int colModified = ColByIname(L"DateModified");
     if (item.TimeModified_() != 0)
-        SetItemText(node, colModified, FormatItemTime(item.TimeModified_()));
+        SetItemText(node, colModified, mModifiedText.Format(item.TimeModified_()));
     else if (changeMask & kWriteBlob)
-        SetItemText(node, colModified, FormatItemTime(std::time(nullptr)));
+        SetItemText(node, colModified, mModifiedText.Format(std::time(nullptr)));
 
-    SetItemText(node, ColByIname("DateCreated"),
-                FormatItemTime(item.TimeCreated_() != 0 ? item.TimeCreated_() : std::time(nullptr)));
+    SetItemText(node, ColByIname(L"DateCreated"),
+                mCreatedText.Format(item.TimeCreated_() != 0 ? item.TimeCreated_() : std::time(nullptr)));
 
     if (!item.Author_().empty())
-        SetItemText(node, ColByIname("Author"), item.Author_());
+        SetItemText(node, ColByIname(L"Author"), item.Author_());
 
-    const int colSize = ColByIname("Size");
+    const int colSize = ColByIname(L"Size");
     const CBlob& data = item.Data_();
     if (data.GetData() != nullptr && data.GetLength() != 0)
         SetItemText(node, colSize, FormatBlobSize(data.GetLength()));
@@ -405,7 +417,7 @@ void CItemTree::SetItemAttributes(const Item& item, int changeMask)
     }
 
     if (!item.DataType_().empty())
-        SetItemText(node, ColByIname("Type"), TypeColumnText(item.DataType_(), DataTypeDisplayName));
+        SetItemText(node, ColByIname(L"Type"), TypeText(item.DataType_()));
 
     if (changeMask & kWriteIconId)
     {
@@ -491,7 +503,8 @@ void CItemTree::ClearItems()
     if (!mRoot.IsOk())
         return;
     UnselectAll();
-    DeleteChildren(mRoot);
+    // Every pair goes: the maps are emptied at once rather than pair by pair along the tree.
+    CTreeListCtrl::DeleteChildren(mRoot);
     DeleteRoot();
     CNodeMap::Clear();
     mSortKeys.clear();
@@ -511,6 +524,7 @@ void CItemTree::ResetIcons()
     CIconMap::Clear();
     mIconsRead.clear();
     mDataTypeImages.clear();
+    mTypeTexts.clear();
     mImageList->RemoveAll();
     for (int i = 0; i < BUILT_IN_IMAGE_COUNT; ++i)
         mImageList->Add(DrawBuiltInImage(i));
@@ -556,6 +570,25 @@ std::optional<int> CItemTree::IconImage(uint32_t iconId)
             KV_LOG(LOG_WARNING) << "Icon " << iconId << " not read: " << CResultInfo().GetDescription(r);
     }
     return CIconMap::TestWxId(iconId) ? std::optional<int>(CIconMap::GetWxId(iconId)) : std::nullopt;
+}
+
+const wxString& CItemTree::TypeText(const std::wstring& dataType)
+{
+    auto known = mTypeTexts.find(dataType);
+    if (known == mTypeTexts.end())
+        known = mTypeTexts.emplace(dataType, TypeColumnText(dataType, DataTypeDisplayName)).first;
+    return known->second;
+}
+
+const wxString& CItemTree::TimeText::Format(int64_t secondsSince1970)
+{
+    if (!mKnown || mSeconds != secondsSince1970)
+    {
+        mText = FormatItemTime(secondsSince1970);
+        mSeconds = secondsSince1970;
+        mKnown = true;
+    }
+    return mText;
 }
 
 std::optional<int> CItemTree::DataTypeImage(const Item& item, bool partial)

@@ -39,16 +39,13 @@ namespace Korvel
 class CDbBackend;
 class CItemSetNormalizer;
 
-// Nodes ordered by the value of their pointer.
-struct wxTreeItemId_less
+// Nodes hashed by the value of their pointer.
+struct wxTreeItemId_hash
 {
-    bool operator()(const wxTreeItemId& a, const wxTreeItemId& b) const
-    {
-        return reinterpret_cast<uintptr_t>(a.GetID()) < reinterpret_cast<uintptr_t>(b.GetID());
-    }
+    size_t operator()(const wxTreeItemId& node) const { return std::hash<void*>()(node.GetID()); }
 };
 
-using CNodeMap = CKvWxMap<uint32_t, wxTreeItemId, wxTreeItemId_less>;
+using CNodeMap = CKvWxMap<uint32_t, wxTreeItemId, wxTreeItemId_hash>;
 using CIconMap = CKvWxMap<uint32_t, int>;
 
 class CItemTree : public CCustomizableTree, public CNodeMap, public CIconMap
@@ -140,6 +137,23 @@ protected:
     std::optional<int> DataTypeImage(const Item& item, bool partial);
     std::set<uint32_t> mIconsRead;
     std::map<std::wstring, std::optional<int>> mDataTypeImages;
+    // The Type column's text of a data type, found among the plug-ins once per data type like its picture.
+    const wxString& TypeText(const std::wstring& dataType);
+    std::map<std::wstring, wxString> mTypeTexts;
+    // The last time a date column was given and its text: the siblings of a folder filled at once were
+    // often made or changed in the same second, and a local time's text is a large share of a row's cost.
+    class TimeText
+    {
+    public:
+        const wxString& Format(int64_t secondsSince1970);
+
+    private:
+        bool mKnown = false;
+        int64_t mSeconds = 0;
+        wxString mText;
+    };
+    TimeText mCreatedText;
+    TimeText mModifiedText;
     void ForgetSortedChildren(const wxTreeItemId& parent);
     std::unordered_map<void*, SortedChildren> mSortedChildren;
 };

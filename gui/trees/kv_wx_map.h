@@ -1,19 +1,20 @@
 // A two-way map between database ids and the ids a list uses for them on screen (tree nodes, image
-// indexes). Both directions are ordered maps, so every lookup is logarithmic and no walk of the tree is
-// ever needed to find a node. Invariant: the two maps hold the same pairs, each id at most once.
+// indexes). Both directions are hash maps, so a lookup costs the same however many rows a list holds
+// (filling a folder of thousands of children looks up and adds pairs for each) and no walk of the tree
+// is ever needed to find a node. Invariant: the two maps hold the same pairs, each id at most once.
 //
 // Violated preconditions are logged as failed assertions and change nothing.
 #pragma once
 
 #include <functional>
-#include <map>
+#include <unordered_map>
 
 #include "host_assert.h"
 
 namespace Korvel
 {
 
-template <typename KvId, typename WxId, typename WxLess = std::less<WxId>> class CKvWxMap
+template <typename KvId, typename WxId, typename WxHash = std::hash<WxId>> class CKvWxMap
 {
 public:
     // The database id of a tree-side id; the empty id (after the logged assertion) when it has none.
@@ -36,12 +37,12 @@ public:
 
     void AddKvWxPair(const KvId& kvId, const WxId& wxId)
     {
-        if (!KV_CHECK(mMapKvWx.count(kvId) == 0, "pKvWxCheck.second == true"))
+        // One descent per map: a folder of thousands of children adds a pair per child.
+        const auto kvWx = mMapKvWx.emplace(kvId, wxId);
+        if (!KV_CHECK(kvWx.second, "pKvWxCheck.second == true"))
             return;
-        if (!KV_CHECK(mMapWxKv.count(wxId) == 0, "pWxKvCheck.second == true"))
-            return;
-        mMapKvWx.emplace(kvId, wxId);
-        mMapWxKv.emplace(wxId, kvId);
+        if (!KV_CHECK(mMapWxKv.emplace(wxId, kvId).second, "pWxKvCheck.second == true"))
+            mMapKvWx.erase(kvWx.first);
     }
     // Removes the pair found by its tree-side id (the node map's way).
     void DeleteWxKvPair(const WxId& wxId)
@@ -75,8 +76,8 @@ public:
     size_t PairCount() const { return mMapKvWx.size(); }
 
 protected:
-    std::map<KvId, WxId> mMapKvWx;
-    std::map<WxId, KvId, WxLess> mMapWxKv;
+    std::unordered_map<KvId, WxId> mMapKvWx;
+    std::unordered_map<WxId, KvId, WxHash> mMapWxKv;
 };
 
 } // namespace Korvel

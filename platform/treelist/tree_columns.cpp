@@ -25,7 +25,7 @@ void TreeColumns::Remove(int column)
         mColumns.erase(mColumns.begin() + column);
 }
 
-int TreeColumns::ByInternalName(const std::wstring& name) const
+int TreeColumns::ByInternalName(std::wstring_view name) const
 {
     for (size_t i = 0; i < mColumns.size(); ++i)
     {

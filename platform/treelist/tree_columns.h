@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace Korvel::TreeList
@@ -39,7 +40,7 @@ public:
     void Remove(int column);
 
     // Index of the first column with that internal name, -1 when none has it.
-    int ByInternalName(const std::wstring& name) const;
+    int ByInternalName(std::wstring_view name) const;
 
     // Left edge of a column in the row area (hidden columns take no room), and the total width.
     int Left(int column) const;

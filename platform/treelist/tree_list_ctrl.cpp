@@ -445,8 +445,10 @@ TreeNode* CTreeListCtrl::Impl::Insert(TreeNode* parent, TreeNode* after, const w
                                       int selectedImage, wxTreeItemData* data)
 {
     TreeNode* node = store.InsertAfter(parent, after);
+    // Room for every column's cell at once: a list fills several of them right after the insert.
+    node->cells.reserve(std::max<size_t>(columns.Count(), MainSlot() + 1));
     TreeList::NodeCell& cell = node->CellForWrite(MainSlot());
-    cell.text = text.ToStdWstring();
+    cell.text.assign(text.wc_str(), text.length());
     cell.image = image;
     node->stateImages[0] = selectedImage;
     if (data)
@@ -1466,6 +1468,12 @@ int CTreeListCtrl::ColByIname(const wxString& internalName) const
     return mImpl->columns.ByInternalName(internalName.ToStdWstring());
 }
 
+int CTreeListCtrl::ColByIname(const wchar_t* internalName) const
+{
+    return mImpl->columns.ByInternalName(internalName ? std::wstring_view(internalName)
+                                                      : std::wstring_view());
+}
+
 #define KV_COLUMN_GET(expr, fallback)                                                                        \
     wxCHECK_MSG(mImpl->columns.IsValid(column), fallback, "no such column");                                 \
     return mImpl->columns.At(column).expr
@@ -1864,7 +1872,11 @@ void CTreeListCtrl::SetItemText(const wxTreeItemId& item, int column, const wxSt
     wxCHECK_RET(item.IsOk(), "invalid node");
     wxCHECK_RET(mImpl->columns.IsValid(column) || (column == 0 && mImpl->columns.Count() == 0),
                 "no such column");
-    NodeOf(item)->CellForWrite(mImpl->SlotOf(column)).text = text.ToStdWstring();
+    // A text that is there already asks for no repaint (lists refresh every column of a row at once).
+    std::wstring& cell = NodeOf(item)->CellForWrite(mImpl->SlotOf(column)).text;
+    if (cell.compare(0, std::wstring::npos, text.wc_str(), text.length()) == 0)
+        return;
+    cell.assign(text.wc_str(), text.length());
     mImpl->Repaint();
 }
 

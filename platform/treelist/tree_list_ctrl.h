@@ -80,6 +80,8 @@ public:
     int GetColumnCount() const;
     CTreeListColumnInfo GetColumn(int column) const;
     int ColByIname(const wxString& internalName) const; // -1 when no column has that name
+    // The same without making a string: a list asks it for several columns of every row it fills.
+    int ColByIname(const wchar_t* internalName) const;
     wxString GetColumnText(int column) const;
     void SetColumnText(int column, const wxString& text);
     int GetColumnWidth(int column) const;

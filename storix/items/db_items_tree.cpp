@@ -88,24 +88,33 @@ void CDbItems::PreviewChildren(uint32_t parentId, std::vector<Item>& children, i
     ForEachRow(query,
                [&]
                {
-                   Item child;
-                   uint32_t status = 0;
-                   query.GetRowUInt(0, child.ItemId_());
-                   query.GetRowTextOrEmpty(1, child.KeyText_());
-                   query.GetRowTextOrEmpty(2, child.Formatting_());
-                   query.GetRowUInt(3, child.IconId_());
-                   query.GetRowTimestamp(4, child.TimeCreated_());
-                   query.GetRowTimestamp(5, child.TimeModified_());
-                   query.GetRowTextOrEmpty(6, child.Author_());
-                   query.GetRowUInt(7, status);
-                   child.Status_() = static_cast<IItem::Status>(status);
-                   query.GetRowTextOrEmpty(8, child.DataType_());
-                   query.GetRowUInt(9, child.SeqNumber_());
-                   uint32_t hasChildren = 0;
-                   query.GetRowUInt(10, hasChildren);
-                   child.HasChildren_() = hasChildren != 0;
-                   child.ParentId_() = parentId;
-                   children.push_back(std::move(child));
+                   // Filled where it stays: moving a record of six texts and a blob costs a share of the
+                   // row. A row that fails to read leaves nothing behind.
+                   Item& child = children.emplace_back();
+                   try
+                   {
+                       uint32_t status = 0;
+                       query.GetRowUInt(0, child.ItemId_());
+                       query.GetRowTextOrEmpty(1, child.KeyText_());
+                       query.GetRowTextOrEmpty(2, child.Formatting_());
+                       query.GetRowUInt(3, child.IconId_());
+                       query.GetRowTimestamp(4, child.TimeCreated_());
+                       query.GetRowTimestamp(5, child.TimeModified_());
+                       query.GetRowTextOrEmpty(6, child.Author_());
+                       query.GetRowUInt(7, status);
+                       child.Status_() = static_cast<IItem::Status>(status);
+                       query.GetRowTextOrEmpty(8, child.DataType_());
+                       query.GetRowUInt(9, child.SeqNumber_());
+                       uint32_t hasChildren = 0;
+                       query.GetRowUInt(10, hasChildren);
+                       child.HasChildren_() = hasChildren != 0;
+                       child.ParentId_() = parentId;
+                   }
+                   catch (...)
+                   {
+                       children.pop_back();
+                       throw;
+                   }
                });
     // Numbers that read as unsigned in another order (negative ones another program stored) are sorted
     // here; sorting rows that are in order already would copy every one of them.

@@ -185,6 +185,31 @@ TEST_F(ItemTreeTest, MaskZeroRefreshesTheColumnsButNotTitleIconOrFormatting)
     EXPECT_FALSE(Cell(node, "DateModified").empty());
 }
 
+TEST_F(ItemTreeTest, EachRowShowsItsOwnDatesAlsoWhenNeighboursShareASecond)
+{
+    // Created and modified times of consecutive rows: equal neighbours, a return to an earlier value,
+    // and the two columns differing within a row.
+    const std::pair<int64_t, int64_t> times[] = {{1700000000, 1700000000},
+                                                 {1700000000, 1700000060},
+                                                 {1600000000, 1700000060},
+                                                 {1700000000, 1600000000},
+                                                 {1700000000, 1600000000}};
+    std::vector<wxTreeItemId> nodes;
+    for (const auto& [created, modified] : times)
+    {
+        Item item = Read(Add(0, L"row"));
+        item.TimeCreated_() = created;
+        item.TimeModified_() = modified;
+        nodes.push_back(mTree->InsertKvItem(item, wxTreeItemId(), INSERT_LAST_UNSORTED));
+    }
+    for (size_t i = 0; i < nodes.size(); ++i)
+    {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(Cell(nodes[i], "DateCreated"), wxString(FormatItemTime(times[i].first)));
+        EXPECT_EQ(Cell(nodes[i], "DateModified"), wxString(FormatItemTime(times[i].second)));
+    }
+}
+
 struct ImageCase
 {
     IItem::Status mStatus;

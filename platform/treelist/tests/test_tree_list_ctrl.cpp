@@ -190,6 +190,11 @@ TEST_F(TreeListTest, ColumnsAreFoundByInternalNameAndKeepTheirCellsWhenOthersAre
     EXPECT_EQ(tree->ColByIname("Save"), 1);
     EXPECT_EQ(tree->ColByIname("Type"), 2);
     EXPECT_EQ(tree->ColByIname("Missing"), -1);
+    // The wide names find the same columns.
+    EXPECT_EQ(tree->ColByIname(L"Save"), 1);
+    EXPECT_EQ(tree->ColByIname(L"Type"), 2);
+    EXPECT_EQ(tree->ColByIname(L"Typ"), -1);
+    EXPECT_EQ(tree->ColByIname(L""), -1);
     EXPECT_EQ(tree->GetItemText(a, 2), "Folder");
     EXPECT_EQ(tree->GetItemText(a, 1), "");
     EXPECT_EQ(tree->GetItemText(a), "a");
@@ -202,6 +207,24 @@ TEST_F(TreeListTest, ColumnsAreFoundByInternalNameAndKeepTheirCellsWhenOthersAre
     EXPECT_EQ(tree->GetColumnCount(), 4);
     EXPECT_TRUE(tree->GetColumn(0).IsEditable());
     EXPECT_EQ(tree->GetMainColumn(), 0);
+}
+
+TEST_F(TreeListTest, ACellTakesEachNewTextWhateverItsLengthAndKeepsAnEqualOne)
+{
+    const wxTreeItemId a = Add(root, "a");
+    const int type = tree->ColByIname("Type");
+    // Shorter, a prefix, longer, equal, with a NUL inside, empty: each reads back as written.
+    const wxString texts[] = {"Folder", "Fold", "Folder", "Folders", "Folders", wxString(L"F\0x", 3),
+                              "",       "a"};
+    for (const wxString& text : texts)
+    {
+        tree->SetItemText(a, type, text);
+        EXPECT_EQ(tree->GetItemText(a, type), text);
+        EXPECT_EQ(tree->GetItemText(a, type).length(), text.length());
+    }
+    tree->SetItemText(a, "b");
+    EXPECT_EQ(tree->GetItemText(a), "b");
+    EXPECT_EQ(tree->GetItemText(a, type), "a");
 }
 
 struct FlagCase
