@@ -14,6 +14,7 @@
 #include <wx/weakref.h>
 
 #include "file_preferences.h"
+#include "file_renderer.h"
 #include "files_importer.h"
 #include "i_application.h"
 #include "logger.h"

@@ -16,6 +16,7 @@
 #include "dialog_script.h"
 #include "email_document.h"
 #include "file_preferences.h"
+#include "file_renderer.h"
 #include "files_importer.h"
 #include "import_export_test_env.h"
 #include "loopback_server.h"
