@@ -51,12 +51,11 @@ korvel_add_test(NAME test_standard_config_page_rules LABEL unit
     SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_config_pages_rules.cpp
     LIBS korvel_standard)
 korvel_add_test(NAME test_standard_config_pages LABEL gui
-    SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_config_pages.cpp ${CMAKE_SOURCE_DIR}/gui/settings.cpp
-        ${CMAKE_SOURCE_DIR}/platform/http/tests/loopback_server.cpp
-    LIBS korvel_standard korvel_plugin_host storix kvregistry Threads::Threads)
+    SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_config_pages.cpp ${CMAKE_SOURCE_DIR}/platform/http/tests/loopback_server.cpp
+    LIBS korvel_standard korvel_core korvel_plugin_host storix kvregistry Threads::Threads)
 if(TARGET test_standard_config_pages)
     target_link_options(test_standard_config_pages PRIVATE "LINKER:--no-as-needed")
-    target_include_directories(test_standard_config_pages PRIVATE ${CMAKE_SOURCE_DIR}/gui
+    target_include_directories(test_standard_config_pages PRIVATE
         ${CMAKE_SOURCE_DIR}/platform/http/tests ${CMAKE_CURRENT_LIST_DIR}/../../webpage/tests)
     target_compile_definitions(test_standard_config_pages PRIVATE
         KV_STANDARD_MODULE="$<TARGET_FILE:korvel_standard_module>")
