@@ -99,9 +99,9 @@ wxBEGIN_EVENT_TABLE(CKvMainFrame, wxFrame)
     EVT_IDLE(CKvMainFrame::OnIdle)
     EVT_CLOSE(CKvMainFrame::OnClose)
 wxEND_EVENT_TABLE()
-    // clang-format on
+// clang-format on
 
-    CKvMainFrame::CKvMainFrame(const wxString& title, const wxPoint& position, const wxSize& size)
+CKvMainFrame::CKvMainFrame(const wxString& title, const wxPoint& position, const wxSize& size)
     : wxFrame(nullptr, wxID_ANY, title, position, size, wxDEFAULT_FRAME_STYLE), mTitle(title)
 {
     KV_ENTRY("Korvel::CKvMainFrame::CKvMainFrame");

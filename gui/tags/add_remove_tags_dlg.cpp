@@ -97,15 +97,18 @@ std::wstring JoinSelectedTags(const wxListCtrl* list)
 
 // ---- adding and assigning ----
 
-wxBEGIN_EVENT_TABLE(CAddTagsWnd, wxPanel) EVT_BUTTON(CAddTagsWnd::ID_NEW_TAG, CAddTagsWnd::OnNewTag)
+// clang-format off
+wxBEGIN_EVENT_TABLE(CAddTagsWnd, wxPanel)
+    EVT_BUTTON(CAddTagsWnd::ID_NEW_TAG, CAddTagsWnd::OnNewTag)
     EVT_BUTTON(CAddTagsWnd::ID_ADD, CAddTagsWnd::OnAdd)
-        EVT_BUTTON(CAddTagsWnd::ID_ASSIGN, CAddTagsWnd::OnAssign)
-            EVT_LIST_ITEM_SELECTED(wxID_ANY, CAddTagsWnd::OnListSelChanged)
-                EVT_LIST_ITEM_DESELECTED(wxID_ANY, CAddTagsWnd::OnListSelChanged) wxEND_EVENT_TABLE()
+    EVT_BUTTON(CAddTagsWnd::ID_ASSIGN, CAddTagsWnd::OnAssign)
+    EVT_LIST_ITEM_SELECTED(wxID_ANY, CAddTagsWnd::OnListSelChanged)
+    EVT_LIST_ITEM_DESELECTED(wxID_ANY, CAddTagsWnd::OnListSelChanged)
+wxEND_EVENT_TABLE()
+// clang-format on
 
-                    CAddTagsWnd::CAddTagsWnd(wxWindow* parent, IDbBackend* db,
-                                             const std::vector<uint32_t>& itemIds, const wxPoint& pos,
-                                             const wxSize& size)
+CAddTagsWnd::CAddTagsWnd(wxWindow* parent, IDbBackend* db, const std::vector<uint32_t>& itemIds,
+                         const wxPoint& pos, const wxSize& size)
     : wxPanel(parent, wxID_ANY, pos, size, wxTAB_TRAVERSAL | wxBORDER_NONE), mDb(db), mItemIds(itemIds)
 {
     KV_ENTRY("Korvel::CAddTagsWnd::CAddTagsWnd");
@@ -211,14 +214,17 @@ void CAddTagsWnd::OnAssign(wxCommandEvent& event)
 
 // ---- removing ----
 
-wxBEGIN_EVENT_TABLE(CRemoveTagsWnd, wxPanel) EVT_BUTTON(CRemoveTagsWnd::ID_REMOVE, CRemoveTagsWnd::OnRemove)
+// clang-format off
+wxBEGIN_EVENT_TABLE(CRemoveTagsWnd, wxPanel)
+    EVT_BUTTON(CRemoveTagsWnd::ID_REMOVE, CRemoveTagsWnd::OnRemove)
     EVT_BUTTON(CRemoveTagsWnd::ID_CLEAR_ALL, CRemoveTagsWnd::OnClearAll)
-        EVT_LIST_ITEM_SELECTED(wxID_ANY, CRemoveTagsWnd::OnListSelChanged)
-            EVT_LIST_ITEM_DESELECTED(wxID_ANY, CRemoveTagsWnd::OnListSelChanged) wxEND_EVENT_TABLE()
+    EVT_LIST_ITEM_SELECTED(wxID_ANY, CRemoveTagsWnd::OnListSelChanged)
+    EVT_LIST_ITEM_DESELECTED(wxID_ANY, CRemoveTagsWnd::OnListSelChanged)
+wxEND_EVENT_TABLE()
+// clang-format on
 
-                CRemoveTagsWnd::CRemoveTagsWnd(wxWindow* parent, IDbBackend* db,
-                                               const std::vector<uint32_t>& itemIds, const wxPoint& pos,
-                                               const wxSize& size)
+CRemoveTagsWnd::CRemoveTagsWnd(wxWindow* parent, IDbBackend* db, const std::vector<uint32_t>& itemIds,
+                               const wxPoint& pos, const wxSize& size)
     : wxPanel(parent, wxID_ANY, pos, size, wxTAB_TRAVERSAL | wxBORDER_NONE), mDb(db), mItemIds(itemIds)
 {
     KV_ENTRY("Korvel::CRemoveTagsWnd::CRemoveTagsWnd");
