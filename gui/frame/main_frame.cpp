@@ -34,6 +34,7 @@
 #include "plugin_manager.h"
 #include "settings.h"
 #include "settings_helper.h"
+#include "standard_types.h"
 #include "tree_pane.h"
 
 namespace Korvel
@@ -47,7 +48,6 @@ constexpr long kMainTreeStyle = wxTR_HAS_BUTTONS | wxTR_NO_LINES | wxTR_MULTIPLE
 constexpr int kTreePaneExtraWidth = 8;
 constexpr int kTreePaneHeightMargin = 30;
 constexpr int kToolbarPaneHeight = 30;
-const wchar_t* const kWebPageType = L"HTML|D3DF5CC3-DE40-A5D1-8388-2C2B53C4A341";
 
 } // namespace
 
@@ -168,7 +168,7 @@ CKvMainFrame::CKvMainFrame(const wxString& title, const wxPoint& position, const
     // A web address is fetched into a web-page item only where a module makes that item's document;
     // elsewhere it goes in as its text.
     if (auto* drop = dynamic_cast<CMainTreeDropTarget*>(GetMainTree()->GetDropTarget()))
-        drop->SetWebPagesImportable(DataTypeHasDocument(kWebPageType));
+        drop->SetWebPagesImportable(DataTypeHasDocument(kTypeHtml));
     // 12.
     CreateMonitoredFolderTimer();
     // 13.
@@ -490,11 +490,8 @@ void CKvMainFrame::DbEvent_OnCloseDatabase()
 
 void CKvMainFrame::DbEvent_OnWriteItem(const Item&, int writeMask)
 {
-    constexpr int kWriteKeyText = 0x1;
-    constexpr int kWriteIconId = 0x4;
-    constexpr int kWriteTemplate = 0x80;
     UpdateUI();
-    if (writeMask & (kWriteKeyText | kWriteIconId | kWriteTemplate))
+    if (writeMask & (ItemWrite::kKeyText | ItemWrite::kIconId | ItemWrite::kIsTemplate))
         UpdateTemplateMenu();
 }
 
@@ -567,9 +564,8 @@ Result CKvMainFrame::JumpToItem(uint32_t itemId)
     }
     if (!gDb.ItemExists(itemId))
         return Result(ERR_NOT_FOUND);
-    constexpr int32_t kReadStatus = 0x4;
     Item item;
-    const Result read = gDb.ReadItem(itemId, item, kReadStatus);
+    const Result read = gDb.ReadItem(itemId, item, ItemRead::kStatus);
     if (IsError(read))
     {
         KV_LOG(LOG_UNEXPECTED) << "Error: " << static_cast<int>(read.mResult);

@@ -26,9 +26,6 @@ namespace Korvel
 namespace
 {
 
-constexpr int32_t kReadTags = 0x10;
-constexpr int32_t kWriteTags = 0x40;
-
 std::vector<std::wstring> SelectedLabels(const wxListCtrl* list)
 {
     std::vector<std::wstring> labels;
@@ -79,7 +76,7 @@ bool WriteTags(wxWindow* page, IDbBackend* db, Item& item, uint32_t itemId, cons
     item.ItemId_() = itemId;
     item.Tags_() = tags;
     uint32_t revision = 0;
-    const Result r = db->WriteItem(item, kWriteTags, true, revision);
+    const Result r = db->WriteItem(item, ItemWrite::kTags, true, revision);
     if (IsError(r))
     {
         ShowError2(page, r);
@@ -186,7 +183,7 @@ void CAddTagsWnd::OnAdd(wxCommandEvent& event)
     for (uint32_t itemId : mItemIds)
     {
         Item item;
-        const Result r = mDb->ReadItem(itemId, item, kReadTags);
+        const Result r = mDb->ReadItem(itemId, item, ItemRead::kTags);
         if (IsError(r))
         {
             ShowError2(this, r);
@@ -253,7 +250,7 @@ void CRemoveTagsWnd::PopulateTags()
     for (uint32_t itemId : mItemIds)
     {
         Item item;
-        const Result r = mDb->ReadItem(itemId, item, kReadTags);
+        const Result r = mDb->ReadItem(itemId, item, ItemRead::kTags);
         if (IsError(r))
         {
             ShowError2(this, r);
@@ -284,7 +281,7 @@ void CRemoveTagsWnd::OnRemove(wxCommandEvent& event)
     for (uint32_t itemId : mItemIds)
     {
         Item item;
-        const Result r = mDb->ReadItem(itemId, item, kReadTags);
+        const Result r = mDb->ReadItem(itemId, item, ItemRead::kTags);
         if (IsError(r))
         {
             ShowError2(this, r);

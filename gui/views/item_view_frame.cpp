@@ -17,8 +17,7 @@ namespace Korvel
 
 namespace
 {
-constexpr int32_t kReadTitleAndTags = 0x12;
-constexpr int32_t kWriteTags = 0x40;
+constexpr int32_t kReadTitleAndTags = ItemRead::kProperties | ItemRead::kTags;
 } // namespace
 
 // clang-format off
@@ -119,7 +118,7 @@ void CInfoPanel::OnSaveTags(wxCommandEvent&)
     item.ItemId_() = mItemId;
     item.Tags_() = mTags->GetValue().ToStdWstring();
     uint32_t revision = 0;
-    const Result r = mDb->WriteItem(item, kWriteTags, true, revision);
+    const Result r = mDb->WriteItem(item, ItemWrite::kTags, true, revision);
     if (IsError(r))
         ShowError2(this, r);
 }
@@ -217,7 +216,7 @@ void CKvItemViewFrame::OnSize(wxSizeEvent&)
 
 void CKvItemViewFrame::DbEvent_OnWriteItem(const Item& item, int writeMask)
 {
-    if (item.ItemId_() == mItemId && mItemId != 0 && (writeMask & kWriteTags))
+    if (item.ItemId_() == mItemId && mItemId != 0 && (writeMask & ItemWrite::kTags))
         mInfoPanel->DisplayItemInfo(mItemId);
 }
 
