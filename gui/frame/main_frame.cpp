@@ -32,6 +32,7 @@
 #include "main_frame_keys.h"
 #include "main_tree.h"
 #include "plugin_manager.h"
+#include "product_name.h"
 #include "settings.h"
 #include "settings_helper.h"
 #include "standard_types.h"
@@ -293,7 +294,7 @@ void CKvMainFrame::ApplySettings()
         mTrayIcon = new CTrayIcon(this);
         const std::wstring& path = gDb.GetDbPath();
         mTrayIcon->SetTooltip(gDb.IsDatabaseOpened() ? wxFileName(path).GetFullName()
-                                                     : wxString("Calvanet Max"));
+                                                     : wxString(kProductName));
     }
     else if (!showTray && mTrayIcon)
     {

@@ -36,6 +36,7 @@
 #include "main_frame_view_menu.h"
 #include "main_tree.h"
 #include "plugin_manager.h"
+#include "product_name.h"
 #include "progress_dialog.h"
 #include "settings.h"
 #include "standard_types.h"
@@ -123,7 +124,7 @@ private:
 
 void ShowNoItemsBox(wxWindow* parent)
 {
-    wxMessageDialog box(parent, _("The clipboard does not contain Calvanet database items."), "Calvanet Max",
+    wxMessageDialog box(parent, _("The clipboard does not contain Calvanet database items."), kProductName,
                         wxOK | wxICON_ERROR);
     box.ShowModal();
 }
@@ -486,11 +487,12 @@ void CKvMainFrame::OnMenu_Items_Paste(wxCommandEvent&)
         ShowError2(this, r);
     if (tally.FailedCount() > 0)
     {
-        wxMessageDialog box(this,
-                            wxString::Format(_("The internal links of %d pasted items could not be updated; "
-                                               "they may still lead to items of the database they came from."),
-                                             static_cast<int>(tally.FailedCount())),
-                            "Calvanet Max", wxOK | wxICON_WARNING);
+        wxMessageDialog box(
+            this,
+            wxString::Format(_("The internal links of %d pasted items could not be updated; "
+                               "they may still lead to items of the database they came from."),
+                             static_cast<int>(tally.FailedCount())),
+            kProductName, wxOK | wxICON_WARNING);
         box.ShowModal();
     }
 }
@@ -518,7 +520,7 @@ void CKvMainFrame::OnMenu_Items_PasteReference(wxCommandEvent&)
                             _("Cannot paste as reference, because the source database is not the same as the "
                               "destination database. You can only paste items as references within the same "
                               "database."),
-                            "Calvanet Max", wxOK | wxICON_ERROR);
+                            kProductName, wxOK | wxICON_ERROR);
         box.ShowModal();
         return;
     }

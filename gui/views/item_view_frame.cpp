@@ -9,6 +9,7 @@
 #include "error_boxes.h"
 #include "host_assert.h"
 #include "logger.h"
+#include "product_name.h"
 #include "storix/records.h"
 #include "tags_text_ctrl.h"
 
@@ -76,7 +77,7 @@ wxString CInfoPanel::DisplayItemInfo(uint32_t iid)
     {
         const int answer =
             wxMessageBox(_("You've changed the tags of the previous item. Would you like to save them?"),
-                         "Calvanet Max", wxYES_NO, this);
+                         kProductName, wxYES_NO, this);
         if (answer == wxYES)
         {
             mSaving = true;
