@@ -11,6 +11,39 @@
 namespace Korvel
 {
 
+// The bits of a read mask (IDbBackend::ReadItem): which attributes are read; the item's id is always read.
+struct ItemRead
+{
+    static constexpr int32_t kParentId = 0x1;
+    // The title, formatting, icon, times and author.
+    static constexpr int32_t kProperties = 0x2;
+    static constexpr int32_t kStatus = 0x4;
+    static constexpr int32_t kDataType = 0x8;
+    static constexpr int32_t kTags = 0x10;
+    static constexpr int32_t kSeqNumber = 0x20;
+    static constexpr int32_t kBlob = 0x40;
+    static constexpr int32_t kFullText = 0x80;
+    static constexpr int32_t kItemId = 0x100;
+    static constexpr int32_t kIsTemplate = 0x200;
+    static constexpr int32_t kSortingOrder = 0x400;
+    static constexpr int32_t kEverything = -1;
+};
+
+// The bits of a write mask (IDbBackend::WriteItem): which attributes are written.
+struct ItemWrite
+{
+    static constexpr int32_t kKeyText = 0x1;
+    static constexpr int32_t kFormatting = 0x2;
+    static constexpr int32_t kIconId = 0x4;
+    static constexpr int32_t kAuthor = 0x8;
+    static constexpr int32_t kBlob = 0x10;
+    static constexpr int32_t kFullText = 0x20;
+    static constexpr int32_t kTags = 0x40;
+    static constexpr int32_t kIsTemplate = 0x80;
+    static constexpr int32_t kSortingOrder = 0x100;
+    static constexpr int32_t kEverything = -1;
+};
+
 class IItem
 {
 public:

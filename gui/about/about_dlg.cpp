@@ -19,6 +19,7 @@
 #include "logger.h"
 #include "picture.h"
 #include "plugin_manager.h"
+#include "product_name.h"
 #include "storix/db_backend.h"
 
 namespace Korvel
@@ -66,7 +67,7 @@ CAboutDlg::CAboutDlg(wxWindow* parent, const wxString& title, const wxPoint& pos
     const wxFont nameFont(kNamePoints, wxFONTFAMILY_DEFAULT, wxFONTSTYLE_NORMAL, wxFONTWEIGHT_BOLD);
     const wxFont versionFont(kVersionPoints, wxFONTFAMILY_DEFAULT, wxFONTSTYLE_NORMAL, wxFONTWEIGHT_BOLD);
 
-    auto* name = new wxStaticText(this, wxID_ANY, "Calvanet Max");
+    auto* name = new wxStaticText(this, wxID_ANY, kProductName);
     name->SetFont(nameFont);
     auto* version = new wxStaticText(this, wxID_ANY, _("Version ") + "2.9.4");
     version->SetFont(versionFont);

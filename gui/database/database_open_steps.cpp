@@ -9,6 +9,7 @@
 #include <wx/utils.h>
 
 #include "choice_dialog.h"
+#include "product_name.h"
 #include "storix/db_backend.h"
 #include "dialog_texts.h"
 #include "error_boxes.h"
@@ -24,7 +25,6 @@ namespace Korvel
 namespace
 {
 
-const char* const kProductTitle = "Calvanet Max";
 const char* const kDatabaseWildcard = "Calvanet database (*.kvd)|*.kvd";
 
 wxString Tr(const char* text)
@@ -53,7 +53,7 @@ bool OfferLeftoverRecovery(wxWindow* parent, const std::wstring& path)
            "protection was interrupted and left the file \"%s\" beside it.\n\nDo you want to "
            "restore the database from that file?"),
         wxString(path), wxString(DatabaseFileName(leftover)));
-    if (wxMessageBox(question, kProductTitle, wxYES_NO | wxICON_QUESTION, parent) != wxYES)
+    if (wxMessageBox(question, kProductName, wxYES_NO | wxICON_QUESTION, parent) != wxYES)
     {
         KV_LOG(LOG_DETAIL) << "User declined the recovery";
         // An empty database opens as it is; none is made where there is no file.
@@ -61,7 +61,7 @@ bool OfferLeftoverRecovery(wxWindow* parent, const std::wstring& path)
     }
     if (!RecoverProtectionLeftover(path, leftover))
     {
-        wxMessageBox(Tr("The database could not be restored."), kProductTitle, wxOK | wxICON_ERROR, parent);
+        wxMessageBox(Tr("The database could not be restored."), kProductName, wxOK | wxICON_ERROR, parent);
         return false;
     }
     return true;
@@ -75,7 +75,7 @@ bool PrepareDatabaseOpen(wxWindow* parent, std::wstring& path, bool isNew)
     const bool exists = !path.empty() && FileExists(path);
     if (!isNew && !path.empty() && !exists)
     {
-        wxMessageBox(Tr("The database could not be found."), kProductTitle, wxOK | wxICON_ERROR, parent);
+        wxMessageBox(Tr("The database could not be found."), kProductName, wxOK | wxICON_ERROR, parent);
         return false;
     }
     const ReadOnlyHandling handling =
@@ -156,7 +156,7 @@ OpenFileOutcome OpenDatabaseFile(wxWindow* parent, CDbBackend& db, const std::ws
         KV_LOG(LOG_DETAIL) << "SQLITE_NOTADB";
         if (tried)
             wxMessageBox(Tr("Database could not be opened. ") + Tr("The password is incorrect."),
-                         kProductTitle, wxOK | wxICON_ERROR, parent);
+                         kProductName, wxOK | wxICON_ERROR, parent);
         CEnterPasswordDialog prompt(parent, DatabaseFileName(path));
         if (prompt.ShowModal() != wxOK)
         {

@@ -32,8 +32,10 @@
 #include "main_frame_keys.h"
 #include "main_tree.h"
 #include "plugin_manager.h"
+#include "product_name.h"
 #include "settings.h"
 #include "settings_helper.h"
+#include "standard_types.h"
 #include "tree_pane.h"
 
 namespace Korvel
@@ -47,7 +49,6 @@ constexpr long kMainTreeStyle = wxTR_HAS_BUTTONS | wxTR_NO_LINES | wxTR_MULTIPLE
 constexpr int kTreePaneExtraWidth = 8;
 constexpr int kTreePaneHeightMargin = 30;
 constexpr int kToolbarPaneHeight = 30;
-const wchar_t* const kWebPageType = L"HTML|D3DF5CC3-DE40-A5D1-8388-2C2B53C4A341";
 
 } // namespace
 
@@ -99,9 +100,9 @@ wxBEGIN_EVENT_TABLE(CKvMainFrame, wxFrame)
     EVT_IDLE(CKvMainFrame::OnIdle)
     EVT_CLOSE(CKvMainFrame::OnClose)
 wxEND_EVENT_TABLE()
-    // clang-format on
+// clang-format on
 
-    CKvMainFrame::CKvMainFrame(const wxString& title, const wxPoint& position, const wxSize& size)
+CKvMainFrame::CKvMainFrame(const wxString& title, const wxPoint& position, const wxSize& size)
     : wxFrame(nullptr, wxID_ANY, title, position, size, wxDEFAULT_FRAME_STYLE), mTitle(title)
 {
     KV_ENTRY("Korvel::CKvMainFrame::CKvMainFrame");
@@ -168,7 +169,7 @@ wxEND_EVENT_TABLE()
     // A web address is fetched into a web-page item only where a module makes that item's document;
     // elsewhere it goes in as its text.
     if (auto* drop = dynamic_cast<CMainTreeDropTarget*>(GetMainTree()->GetDropTarget()))
-        drop->SetWebPagesImportable(DataTypeHasDocument(kWebPageType));
+        drop->SetWebPagesImportable(DataTypeHasDocument(kTypeHtml));
     // 12.
     CreateMonitoredFolderTimer();
     // 13.
@@ -293,7 +294,7 @@ void CKvMainFrame::ApplySettings()
         mTrayIcon = new CTrayIcon(this);
         const std::wstring& path = gDb.GetDbPath();
         mTrayIcon->SetTooltip(gDb.IsDatabaseOpened() ? wxFileName(path).GetFullName()
-                                                     : wxString("Calvanet Max"));
+                                                     : wxString(kProductName));
     }
     else if (!showTray && mTrayIcon)
     {
@@ -490,11 +491,8 @@ void CKvMainFrame::DbEvent_OnCloseDatabase()
 
 void CKvMainFrame::DbEvent_OnWriteItem(const Item&, int writeMask)
 {
-    constexpr int kWriteKeyText = 0x1;
-    constexpr int kWriteIconId = 0x4;
-    constexpr int kWriteTemplate = 0x80;
     UpdateUI();
-    if (writeMask & (kWriteKeyText | kWriteIconId | kWriteTemplate))
+    if (writeMask & (ItemWrite::kKeyText | ItemWrite::kIconId | ItemWrite::kIsTemplate))
         UpdateTemplateMenu();
 }
 
@@ -567,9 +565,8 @@ Result CKvMainFrame::JumpToItem(uint32_t itemId)
     }
     if (!gDb.ItemExists(itemId))
         return Result(ERR_NOT_FOUND);
-    constexpr int32_t kReadStatus = 0x4;
     Item item;
-    const Result read = gDb.ReadItem(itemId, item, kReadStatus);
+    const Result read = gDb.ReadItem(itemId, item, ItemRead::kStatus);
     if (IsError(read))
     {
         KV_LOG(LOG_UNEXPECTED) << "Error: " << static_cast<int>(read.mResult);

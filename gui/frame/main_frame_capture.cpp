@@ -18,6 +18,7 @@
 #include "main_tree.h"
 #include "plugin_manager.h"
 #include "primary_selection.h"
+#include "product_name.h"
 #include "settings.h"
 #include "system_clipboard.h"
 #include "tray_baloon.h"
@@ -117,7 +118,7 @@ void CKvMainFrame::HandleGlobalCommand(unsigned long focusWindow, int action)
         ~Running() { flag = false; }
     } running(mCapturing);
     const wxString title =
-        wxString::Format("%s: %s", "Calvanet Max", wxFileName(wxString(gDb.GetDbPath())).GetFullName());
+        wxString::Format("%s: %s", kProductName, wxFileName(wxString(gDb.GetDbPath())).GetFullName());
     const auto balloon = [this, &title](const wxString& text, int kind)
     { CTrayBaloon::Instance()->Show(title, text, this, kind); };
 

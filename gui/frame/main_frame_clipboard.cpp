@@ -36,8 +36,10 @@
 #include "main_frame_view_menu.h"
 #include "main_tree.h"
 #include "plugin_manager.h"
+#include "product_name.h"
 #include "progress_dialog.h"
 #include "settings.h"
+#include "standard_types.h"
 #include "storix/records.h"
 #include "system_clipboard.h"
 
@@ -47,12 +49,6 @@ namespace Korvel
 namespace
 {
 
-const wchar_t* const kReferenceType = L"Reference|29031D30-EF09-04A4-6371-868E9900DD92";
-const wchar_t* const kHtmlType = L"HTML|D3DF5CC3-DE40-A5D1-8388-2C2B53C4A341";
-const wchar_t* const kRtfType = L"RTF|1B1E8529-0049-8D23-99EB-DAFFC20225D4";
-const wchar_t* const kPlainTextType = L"Plain Text|49F238EA-38B0-1744-CD64-1947630FA367";
-constexpr int32_t kReadProperties = 0x2;
-constexpr int32_t kReadDataType = 0x8;
 constexpr int32_t kStatusNormal = 1;
 
 // A document of the data type for the item, with the application as its host; deleted with its init
@@ -128,7 +124,7 @@ private:
 
 void ShowNoItemsBox(wxWindow* parent)
 {
-    wxMessageDialog box(parent, _("The clipboard does not contain Calvanet database items."), "Calvanet Max",
+    wxMessageDialog box(parent, _("The clipboard does not contain Calvanet database items."), kProductName,
                         wxOK | wxICON_ERROR);
     box.ShowModal();
 }
@@ -179,11 +175,11 @@ Result MakeReference(IApplication* application, uint32_t sourceId, uint32_t pare
     // Only an item of the reference type is read as a reference: the content of another type is not the
     // reference document's to interpret.
     Item kind;
-    const Result typeRead = db->ReadItem(sourceId, kind, kReadDataType);
+    const Result typeRead = db->ReadItem(sourceId, kind, ItemRead::kDataType);
     if (IsError(typeRead))
         return typeRead;
     uint32_t target = 0;
-    if (kind.DataType_() == kReferenceType && Succeeded(GetReferenceSourceId(application, sourceId, target)))
+    if (kind.DataType_() == kTypeReference && Succeeded(GetReferenceSourceId(application, sourceId, target)))
     {
         // A reference to a reference would lead nowhere the user meant: copy the reference instead.
         Item scratch;
@@ -191,9 +187,9 @@ Result MakeReference(IApplication* application, uint32_t sourceId, uint32_t pare
     }
     Item item;
     item.ParentId_() = parentId;
-    item.DataType_() = kReferenceType;
+    item.DataType_() = kTypeReference;
     Item source;
-    Result r = db->ReadItem(sourceId, source, kReadProperties);
+    Result r = db->ReadItem(sourceId, source, ItemRead::kProperties);
     if (IsError(r))
         return r;
     item.KeyText_() = source.KeyText_();
@@ -202,7 +198,7 @@ Result MakeReference(IApplication* application, uint32_t sourceId, uint32_t pare
     r = db->AddItem(item);
     if (IsError(r))
         return r;
-    CScopedDocument document(application, kReferenceType, item.ItemId_());
+    CScopedDocument document(application, kTypeReference, item.ItemId_());
     if (!document.Get())
         return Result(ERR_INTERNAL);
     uint32_t value = sourceId;
@@ -246,7 +242,7 @@ Result RemapCrossLinks(IApplication* application, IDbProgressSubscriber* progres
     for (const auto& [oldId, newId] : idsMap)
     {
         Item item;
-        Result r = db->ReadItem(newId, item, kReadDataType);
+        Result r = db->ReadItem(newId, item, ItemRead::kDataType);
         if (IsError(r))
             return r;
         const auto found = hasCrosslinks.find(wxString(item.DataType_()));
@@ -491,11 +487,12 @@ void CKvMainFrame::OnMenu_Items_Paste(wxCommandEvent&)
         ShowError2(this, r);
     if (tally.FailedCount() > 0)
     {
-        wxMessageDialog box(this,
-                            wxString::Format(_("The internal links of %d pasted items could not be updated; "
-                                               "they may still lead to items of the database they came from."),
-                                             static_cast<int>(tally.FailedCount())),
-                            "Calvanet Max", wxOK | wxICON_WARNING);
+        wxMessageDialog box(
+            this,
+            wxString::Format(_("The internal links of %d pasted items could not be updated; "
+                               "they may still lead to items of the database they came from."),
+                             static_cast<int>(tally.FailedCount())),
+            kProductName, wxOK | wxICON_WARNING);
         box.ShowModal();
     }
 }
@@ -523,7 +520,7 @@ void CKvMainFrame::OnMenu_Items_PasteReference(wxCommandEvent&)
                             _("Cannot paste as reference, because the source database is not the same as the "
                               "destination database. You can only paste items as references within the same "
                               "database."),
-                            "Calvanet Max", wxOK | wxICON_ERROR);
+                            kProductName, wxOK | wxICON_ERROR);
         box.ShowModal();
         return;
     }
@@ -564,7 +561,7 @@ void CKvMainFrame::OnTreePane_UrlDrop(const wxString& address, const wxTreeItemI
     }
     const uint32_t parent = ChooseDropTarget(target);
     uint32_t newId = 0;
-    DocumentPtr document(CreateDocumentFromNew(this, parent, L"-", kHtmlType, &newId));
+    DocumentPtr document(CreateDocumentFromNew(this, parent, L"-", kTypeHtml, &newId));
     if (!document)
         return;
     const std::wstring failed = Blank(_("The item could not be added."));
@@ -600,7 +597,7 @@ void CKvMainFrame::OnTreePane_RtfDrop(const std::string& rtf, const wxTreeItemId
     const uint32_t parent = ChooseDropTarget(target);
     const wxString title = wxString::Format(_("Dropped at %s"), wxString(DropTimeText(std::time(nullptr))));
     uint32_t newId = 0;
-    DocumentPtr document(CreateDocumentFromNew(this, parent, title, kRtfType, &newId));
+    DocumentPtr document(CreateDocumentFromNew(this, parent, title, kTypeRtf, &newId));
     if (!document)
         return;
     Result r = document->Load();
@@ -622,7 +619,7 @@ void CKvMainFrame::OnTreePane_TextDrop(const wxString& text, const wxTreeItemId&
     const uint32_t parent = ChooseDropTarget(target);
     const wxString title = wxString::Format(_("Dropped at %s"), wxString(DropTimeText(std::time(nullptr))));
     uint32_t newId = 0;
-    DocumentPtr document(CreateDocumentFromNew(this, parent, title, kPlainTextType, &newId));
+    DocumentPtr document(CreateDocumentFromNew(this, parent, title, kTypePlainText, &newId));
     if (!document)
         return;
     wxString value = text;

@@ -19,19 +19,10 @@
 #include "logger.h"
 #include "main_tree.h"
 #include "monitored_folder_timer.h"
+#include "standard_types.h"
 
 namespace Korvel
 {
-
-namespace
-{
-
-constexpr int32_t kReadProperties = 0x2;
-constexpr int32_t kReadDataType = 0x8;
-constexpr int32_t kReadIsTemplate = 0x200;
-constexpr const wchar_t* kReferenceType = L"Reference|29031D30-EF09-04A4-6371-868E9900DD92";
-
-} // namespace
 
 void CKvMainFrame::OnIdle(wxIdleEvent&)
 {
@@ -121,7 +112,7 @@ CommandFacts CKvMainFrame::GatherFacts(Result& failure)
     if (facts.OneItem())
     {
         Item item;
-        if (IsError(gDb.ReadItem(itemId, item, kReadIsTemplate)))
+        if (IsError(gDb.ReadItem(itemId, item, ItemRead::kIsTemplate)))
         {
             KV_LOG(LOG_UNEXPECTED) << "Could not read item template status";
             facts.mIsTemplate.reset();
@@ -131,8 +122,8 @@ CommandFacts CKvMainFrame::GatherFacts(Result& failure)
             facts.mIsTemplate = item.IsTemplate_();
         }
         Item typed;
-        facts.mIsReference =
-            Succeeded(gDb.ReadItem(itemId, typed, kReadDataType)) && typed.DataType_() == kReferenceType;
+        facts.mIsReference = Succeeded(gDb.ReadItem(itemId, typed, ItemRead::kDataType)) &&
+                             typed.DataType_() == kTypeReference;
     }
     std::set<uint32_t> ids;
     Result r = gDb.GetChildren(itemId, ids, IItem::DELETED);
@@ -282,7 +273,7 @@ void CKvMainFrame::DoUpdateTemplateMenu()
         if (id >= FIRST_TEMPLATE_ID + ID_BLOCK_SIZE)
             break;
         Item item;
-        if (IsError(gDb.ReadItem(templateId, item, kReadProperties)))
+        if (IsError(gDb.ReadItem(templateId, item, ItemRead::kProperties)))
         {
             KV_LOG(LOG_DETAIL) << "Error reading item";
             break;

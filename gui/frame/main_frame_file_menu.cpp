@@ -21,6 +21,7 @@
 #include "logger.h"
 #include "main_tree.h"
 #include "password_dialogs.h"
+#include "product_name.h"
 #include "protection_command.h"
 #include "reindexer.h"
 #include "settings.h"
@@ -59,7 +60,7 @@ public:
     }
     void ShowMessage(const std::wstring& text) override
     {
-        wxMessageBox(wxGetTranslation(text), "Calvanet Max", wxOK | wxICON_ERROR, &mFrame);
+        wxMessageBox(wxGetTranslation(text), kProductName, wxOK | wxICON_ERROR, &mFrame);
     }
     void ShowError(const std::wstring& leading, const Result& result) override
     {
@@ -164,7 +165,7 @@ bool CKvMainFrame::CloseDatabase(bool askToSave)
         }
     }
     if (mTrayIcon)
-        mTrayIcon->SetTooltip("Calvanet Max");
+        mTrayIcon->SetTooltip(kProductName);
     return true;
 }
 
@@ -266,7 +267,7 @@ void CKvMainFrame::OnMenu_File_Recent(wxCommandEvent& event)
         return;
     if (wxMessageBox(
             _("The database failed to open. Do you want to remove it from the recent database list?"),
-            "Calvanet Max", wxYES_NO | wxICON_QUESTION, this) == wxYES)
+            kProductName, wxYES_NO | wxICON_QUESTION, this) == wxYES)
     {
         CSettingsHelper::Instance()->RemoveFromRecentList(path);
         UpdateRecentList();

@@ -21,14 +21,6 @@
 namespace Korvel
 {
 
-namespace
-{
-
-constexpr int32_t kReadIsTemplate = 0x200;
-constexpr int32_t kWriteIsTemplate = 0x80;
-
-} // namespace
-
 std::vector<uint32_t> SelectedItemIds(const CItemTree& list)
 {
     wxArrayTreeItemIds nodes;
@@ -132,7 +124,7 @@ void CKvMainFrame::OnMenu_Items_Template(wxCommandEvent&)
         return;
     }
     Item item;
-    Result r = gDb.ReadItem(ids[0], item, kReadIsTemplate);
+    Result r = gDb.ReadItem(ids[0], item, ItemRead::kIsTemplate);
     if (IsError(r))
     {
         // The flag is not known, so nothing is written; the command is off until the next update.
@@ -143,7 +135,7 @@ void CKvMainFrame::OnMenu_Items_Template(wxCommandEvent&)
     item.ItemId_() = ids[0];
     item.IsTemplate_() = !item.IsTemplate_();
     uint32_t revision = 0;
-    r = gDb.WriteItem(item, kWriteIsTemplate, true, revision);
+    r = gDb.WriteItem(item, ItemWrite::kIsTemplate, true, revision);
     if (IsError(r))
         ShowError2(this, r);
 }

@@ -21,6 +21,7 @@
 #include "main_tree.h"
 #include "plugin_manager.h"
 #include "settings.h"
+#include "standard_types.h"
 #include "storix/records.h"
 
 namespace Korvel
@@ -29,10 +30,7 @@ namespace Korvel
 namespace
 {
 
-const wchar_t* const kReferenceType = L"Reference|29031D30-EF09-04A4-6371-868E9900DD92";
 const wchar_t* const kImportFilesType = L"Import files|D42919FE-5066-14B6-7771-18F4D32D626F";
-constexpr int32_t kReadProperties = 0x2;
-constexpr int32_t kWriteKeyText = 0x1;
 
 // The item ids of the main tree's selected nodes, the root as 0, in the order the tree gives them.
 std::vector<uint32_t> SelectedNodeItems(CMainTree* tree)
@@ -97,7 +95,7 @@ void CKvMainFrame::OnMenu_Items_NewItem(wxCommandEvent& event)
     const PluginEntry* type = EntryAt(mPlugins.mDataTypes, event.GetId() - FIRST_NEW_ITEM_ID);
     if (!type)
         return;
-    if (type->mTypeId == kReferenceType)
+    if (type->mTypeId == kTypeReference)
     {
         const wxString text = _("To create a reference, please do one of the following") + ":\n\n- " +
                               _("Select the source items, hold the Alt key and drag them to the destination "
@@ -162,7 +160,7 @@ void CKvMainFrame::OnMenu_Items_FromTemplate(wxCommandEvent& event)
     }
     const uint32_t templateId = templates[static_cast<size_t>(index)];
     Item source;
-    r = gDb.ReadItem(templateId, source, kReadProperties);
+    r = gDb.ReadItem(templateId, source, ItemRead::kProperties);
     if (IsError(r))
     {
         ShowError2(this, r);
@@ -188,7 +186,7 @@ void CKvMainFrame::OnMenu_Items_FromTemplate(wxCommandEvent& event)
     {
         copy.KeyText_() = title.ToStdWstring();
         uint32_t revision = 0;
-        r = gDb.WriteItem(copy, kWriteKeyText, false, revision);
+        r = gDb.WriteItem(copy, ItemWrite::kKeyText, false, revision);
         if (IsError(r))
             ShowError2(this, r);
     }

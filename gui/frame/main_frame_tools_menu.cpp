@@ -23,6 +23,7 @@
 #include "main_frame.h"
 #include "main_tree.h"
 #include "plugin_manager.h"
+#include "product_name.h"
 #include "program_folder.h"
 #include "settings.h"
 #include "settings_dlg.h"
@@ -208,7 +209,8 @@ void CKvMainFrame::OnMenu_Help_Website(wxCommandEvent&)
 void CKvMainFrame::OnMenu_Help_SendEmail(wxCommandEvent&)
 {
     KV_USRENTRY("Korvel::CKvMainFrame::OnMenu_Help_SendEmail");
-    wxMessageBox(_("Please send email to: ") + ContactAddress(), "Calvanet Max", wxOK | wxICON_INFORMATION, this);
+    wxMessageBox(_("Please send email to: ") + ContactAddress(), kProductName, wxOK | wxICON_INFORMATION,
+                 this);
 }
 
 } // namespace Korvel

@@ -16,17 +16,11 @@
 #include "main_tree.h"
 #include "plugin_manager.h"
 #include "settings.h"
+#include "standard_types.h"
 #include "tree_pane.h"
 
 namespace Korvel
 {
-
-namespace
-{
-
-const wchar_t* const kReferenceType = L"Reference|29031D30-EF09-04A4-6371-868E9900DD92";
-
-} // namespace
 
 Result GetReferenceSourceId(IApplication* application, uint32_t itemId, uint32_t& sourceId)
 {
@@ -35,7 +29,7 @@ Result GetReferenceSourceId(IApplication* application, uint32_t itemId, uint32_t
     DocumentInitStruct* init = manager->CreateDocumentInitStruct();
     init->GetApplication() = application;
     init->GetItemId() = itemId;
-    IDocument* document = manager->CreateDocument(kReferenceType, init);
+    IDocument* document = manager->CreateDocument(kTypeReference, init);
     Result r(ERR_INTERNAL);
     if (document)
     {

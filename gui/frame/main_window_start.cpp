@@ -8,6 +8,7 @@
 #include "frame_companions.h"
 #include "logger.h"
 #include "main_frame.h"
+#include "product_name.h"
 #include "settings.h"
 #include "settings_helper.h"
 
@@ -36,7 +37,7 @@ CKvMainFrame* OpenMainWindow(const std::wstring& title, const CommandLine& comma
         if (ReadSettingLong(L"OpenLastDatabase") != 0 && !recent.empty() &&
             !frame->OpenDatabase(recent.back(), false) && !frame->OpenWasCancelled())
         {
-            wxMessageDialog box(frame, _("There was an error opening the last database."), "Calvanet Max",
+            wxMessageDialog box(frame, _("There was an error opening the last database."), kProductName,
                                 wxOK | wxICON_ERROR);
             box.ShowModal();
         }

@@ -7,18 +7,12 @@
 #include "capture_targets_dlg.h"
 #include "instance_channel.h"
 #include "logger.h"
+#include "product_name.h"
 #include "settings_helper.h"
 #include "tray_baloon.h"
 
 namespace Korvel
 {
-
-namespace
-{
-
-const char* const kProductTitle = "Calvanet Max";
-
-} // namespace
 
 CGlobalHotkeyHandler::~CGlobalHotkeyHandler()
 {
@@ -64,7 +58,7 @@ void CGlobalHotkeyHandler::ChooseProgramInstance()
         KV_LOG(LOG_DETAIL) << "No opened databases";
         const wxString failed =
             bringUp ? _("Could not bring up") + wxString(" Calvanet.") : wxString(_("Could not capture."));
-        CTrayBaloon::Instance()->Show(kProductTitle,
+        CTrayBaloon::Instance()->Show(kProductName,
                                       failed + " " + _("There are no opened databases on this computer."),
                                       mMainWindow, BALOON_ERROR);
         return;
@@ -99,7 +93,7 @@ void CGlobalHotkeyHandler::ActUponInstance(unsigned long instanceId)
     case Instances::ACTION_CAPTURE_NEW:
     case Instances::ACTION_CAPTURE_CURRENT:
         if (!SendToInstance(instanceId, mAction, mFocusWindow))
-            CTrayBaloon::Instance()->Show(kProductTitle, _("Capturing failed due to an internal error."),
+            CTrayBaloon::Instance()->Show(kProductName, _("Capturing failed due to an internal error."),
                                           mMainWindow, BALOON_ERROR);
         break;
     case Instances::ACTION_RAISE:

@@ -27,9 +27,6 @@ namespace Korvel
 namespace
 {
 
-constexpr int32_t kReadProperties = 0x2;
-constexpr int kWriteIconId = 0x4;
-
 // The dialog's own picture: a yellow face.
 wxIcon FacePicture()
 {
@@ -179,7 +176,7 @@ void CIconsDlg::PopulateIcons()
     if (mItemIds.size() != 1)
         return;
     Item item;
-    const Result rr = mDb->ReadItem(mItemIds[0], item, kReadProperties);
+    const Result rr = mDb->ReadItem(mItemIds[0], item, ItemRead::kProperties);
     if (IsError(rr))
     {
         ShowError2(this, rr);
@@ -274,7 +271,7 @@ void CIconsDlg::OnApplyBtn(wxCommandEvent&)
         item.ItemId_() = itemId;
         item.IconId_() = selected.front();
         uint32_t revision = 0;
-        const Result r = mDb->WriteItem(item, kWriteIconId, true, revision);
+        const Result r = mDb->WriteItem(item, ItemWrite::kIconId, true, revision);
         if (IsError(r))
         {
             ShowError2(this, r);

@@ -12,6 +12,7 @@
 #include <wx/msgdlg.h>
 
 #include "logger.h"
+#include "product_name.h"
 
 namespace Korvel
 {
@@ -53,7 +54,7 @@ wxArrayString FindModuleFiles(const wxString& folder)
 
 void ShowLoaderMessage(const wxString& text)
 {
-    wxMessageBox(text, "Calvanet Max", wxOK, nullptr);
+    wxMessageBox(text, kProductName, wxOK, nullptr);
 }
 
 CPluginLoader::CPluginLoader(ModuleRegistry& modules, PluginRegistry& plugins, CommandRegistry& commands)

@@ -24,9 +24,6 @@ namespace Korvel
 namespace
 {
 
-constexpr int32_t kReadProperties = 0x2;
-constexpr int32_t kReadDataType = 0x8;
-constexpr int32_t kWriteKeyText = 0x1;
 // Every status: revisions and items in the recycle bin are in the index too.
 constexpr int32_t kAnyStatus = -1;
 
@@ -96,7 +93,7 @@ bool CReindexer::ReindexItem(uint32_t itemId)
     KV_ENTRY_ARGS("Korvel::CReindexer::ReindexItem", L"iid=" + std::to_wstring(itemId));
     ++mCount;
     Item item;
-    const Result r = mDb->ReadItem(itemId, item, kReadProperties);
+    const Result r = mDb->ReadItem(itemId, item, ItemRead::kProperties);
     if (IsError(r))
     {
         ShowError2(mParent, r);
@@ -114,7 +111,7 @@ bool CReindexer::ReindexItem(uint32_t itemId)
 
     // Refused for revisions and items in the recycle bin, whose rows stay as they are.
     uint32_t revision = 0;
-    mDb->WriteItem(item, kWriteKeyText, false, revision);
+    mDb->WriteItem(item, ItemWrite::kKeyText, false, revision);
 
     IDocument* document = nullptr;
     if (Succeeded(GetDocument(itemId, document)))
@@ -139,7 +136,7 @@ Result CReindexer::GetDocument(uint32_t itemId, IDocument*& document)
     init->GetItemId() = itemId;
 
     Item item;
-    const Result r = mDb->ReadItem(itemId, item, kReadDataType);
+    const Result r = mDb->ReadItem(itemId, item, ItemRead::kDataType);
     if (IsError(r))
     {
         KV_LOG(LOG_WARNING) << "Item could not be read!";

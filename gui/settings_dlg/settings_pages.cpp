@@ -13,6 +13,7 @@
 
 #include "app_language.h"
 #include "logger.h"
+#include "product_name.h"
 #include "settings.h"
 #include "settings_page_rules.h"
 
@@ -179,8 +180,9 @@ bool CGeneralSettingsPage::OnOk()
     WriteSettingLong(L"Language", chosen);
     if (LanguageChangeNeedsRestart(stored, chosen))
     {
-        wxMessageBox(_("You've changed the language setting. Please restart the program for it to take effect."),
-                     "Calvanet Max", wxOK | wxICON_INFORMATION, nullptr);
+        wxMessageBox(
+            _("You've changed the language setting. Please restart the program for it to take effect."),
+            kProductName, wxOK | wxICON_INFORMATION, nullptr);
     }
 
     WriteSettingLong(L"OpeningReadOnly", ZeroOrOtherSettingFromChoice(mReadOnlyMode->GetValue() ? 0 : 1));

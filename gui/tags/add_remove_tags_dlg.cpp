@@ -26,9 +26,6 @@ namespace Korvel
 namespace
 {
 
-constexpr int32_t kReadTags = 0x10;
-constexpr int32_t kWriteTags = 0x40;
-
 std::vector<std::wstring> SelectedLabels(const wxListCtrl* list)
 {
     std::vector<std::wstring> labels;
@@ -79,7 +76,7 @@ bool WriteTags(wxWindow* page, IDbBackend* db, Item& item, uint32_t itemId, cons
     item.ItemId_() = itemId;
     item.Tags_() = tags;
     uint32_t revision = 0;
-    const Result r = db->WriteItem(item, kWriteTags, true, revision);
+    const Result r = db->WriteItem(item, ItemWrite::kTags, true, revision);
     if (IsError(r))
     {
         ShowError2(page, r);
@@ -97,15 +94,18 @@ std::wstring JoinSelectedTags(const wxListCtrl* list)
 
 // ---- adding and assigning ----
 
-wxBEGIN_EVENT_TABLE(CAddTagsWnd, wxPanel) EVT_BUTTON(CAddTagsWnd::ID_NEW_TAG, CAddTagsWnd::OnNewTag)
+// clang-format off
+wxBEGIN_EVENT_TABLE(CAddTagsWnd, wxPanel)
+    EVT_BUTTON(CAddTagsWnd::ID_NEW_TAG, CAddTagsWnd::OnNewTag)
     EVT_BUTTON(CAddTagsWnd::ID_ADD, CAddTagsWnd::OnAdd)
-        EVT_BUTTON(CAddTagsWnd::ID_ASSIGN, CAddTagsWnd::OnAssign)
-            EVT_LIST_ITEM_SELECTED(wxID_ANY, CAddTagsWnd::OnListSelChanged)
-                EVT_LIST_ITEM_DESELECTED(wxID_ANY, CAddTagsWnd::OnListSelChanged) wxEND_EVENT_TABLE()
+    EVT_BUTTON(CAddTagsWnd::ID_ASSIGN, CAddTagsWnd::OnAssign)
+    EVT_LIST_ITEM_SELECTED(wxID_ANY, CAddTagsWnd::OnListSelChanged)
+    EVT_LIST_ITEM_DESELECTED(wxID_ANY, CAddTagsWnd::OnListSelChanged)
+wxEND_EVENT_TABLE()
+// clang-format on
 
-                    CAddTagsWnd::CAddTagsWnd(wxWindow* parent, IDbBackend* db,
-                                             const std::vector<uint32_t>& itemIds, const wxPoint& pos,
-                                             const wxSize& size)
+CAddTagsWnd::CAddTagsWnd(wxWindow* parent, IDbBackend* db, const std::vector<uint32_t>& itemIds,
+                         const wxPoint& pos, const wxSize& size)
     : wxPanel(parent, wxID_ANY, pos, size, wxTAB_TRAVERSAL | wxBORDER_NONE), mDb(db), mItemIds(itemIds)
 {
     KV_ENTRY("Korvel::CAddTagsWnd::CAddTagsWnd");
@@ -183,7 +183,7 @@ void CAddTagsWnd::OnAdd(wxCommandEvent& event)
     for (uint32_t itemId : mItemIds)
     {
         Item item;
-        const Result r = mDb->ReadItem(itemId, item, kReadTags);
+        const Result r = mDb->ReadItem(itemId, item, ItemRead::kTags);
         if (IsError(r))
         {
             ShowError2(this, r);
@@ -211,14 +211,17 @@ void CAddTagsWnd::OnAssign(wxCommandEvent& event)
 
 // ---- removing ----
 
-wxBEGIN_EVENT_TABLE(CRemoveTagsWnd, wxPanel) EVT_BUTTON(CRemoveTagsWnd::ID_REMOVE, CRemoveTagsWnd::OnRemove)
+// clang-format off
+wxBEGIN_EVENT_TABLE(CRemoveTagsWnd, wxPanel)
+    EVT_BUTTON(CRemoveTagsWnd::ID_REMOVE, CRemoveTagsWnd::OnRemove)
     EVT_BUTTON(CRemoveTagsWnd::ID_CLEAR_ALL, CRemoveTagsWnd::OnClearAll)
-        EVT_LIST_ITEM_SELECTED(wxID_ANY, CRemoveTagsWnd::OnListSelChanged)
-            EVT_LIST_ITEM_DESELECTED(wxID_ANY, CRemoveTagsWnd::OnListSelChanged) wxEND_EVENT_TABLE()
+    EVT_LIST_ITEM_SELECTED(wxID_ANY, CRemoveTagsWnd::OnListSelChanged)
+    EVT_LIST_ITEM_DESELECTED(wxID_ANY, CRemoveTagsWnd::OnListSelChanged)
+wxEND_EVENT_TABLE()
+// clang-format on
 
-                CRemoveTagsWnd::CRemoveTagsWnd(wxWindow* parent, IDbBackend* db,
-                                               const std::vector<uint32_t>& itemIds, const wxPoint& pos,
-                                               const wxSize& size)
+CRemoveTagsWnd::CRemoveTagsWnd(wxWindow* parent, IDbBackend* db, const std::vector<uint32_t>& itemIds,
+                               const wxPoint& pos, const wxSize& size)
     : wxPanel(parent, wxID_ANY, pos, size, wxTAB_TRAVERSAL | wxBORDER_NONE), mDb(db), mItemIds(itemIds)
 {
     KV_ENTRY("Korvel::CRemoveTagsWnd::CRemoveTagsWnd");
@@ -247,7 +250,7 @@ void CRemoveTagsWnd::PopulateTags()
     for (uint32_t itemId : mItemIds)
     {
         Item item;
-        const Result r = mDb->ReadItem(itemId, item, kReadTags);
+        const Result r = mDb->ReadItem(itemId, item, ItemRead::kTags);
         if (IsError(r))
         {
             ShowError2(this, r);
@@ -278,7 +281,7 @@ void CRemoveTagsWnd::OnRemove(wxCommandEvent& event)
     for (uint32_t itemId : mItemIds)
     {
         Item item;
-        const Result r = mDb->ReadItem(itemId, item, kReadTags);
+        const Result r = mDb->ReadItem(itemId, item, ItemRead::kTags);
         if (IsError(r))
         {
             ShowError2(this, r);

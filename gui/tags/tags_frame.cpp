@@ -32,9 +32,6 @@ namespace Korvel
 namespace
 {
 
-constexpr int kWriteKeyText = 0x1;
-constexpr int kWriteTags = 0x40;
-
 // The columns that both ways of listing ask of the search, in this order.
 void NeedListColumns(ISearchCondition& condition)
 {
@@ -339,7 +336,7 @@ void CTagsFrame::OnAddRemoveTagsMenu(wxCommandEvent& event)
 
 void CTagsFrame::DbEvent_OnWriteItem(const Item& item, int writeMask)
 {
-    if (writeMask & (kWriteKeyText | kWriteTags))
+    if (writeMask & (ItemWrite::kKeyText | ItemWrite::kTags))
         mRefreshPending = true;
 }
 

@@ -14,8 +14,6 @@ namespace Korvel
 namespace
 {
 
-constexpr int32_t kWriteTags = 0x40;
-
 bool IsEnter(int key)
 {
     return key == WXK_RETURN || key == WXK_NUMPAD_ENTER;
@@ -213,7 +211,7 @@ void CTagsTextCtrl::SaveTags()
     item.ItemId_() = mItemId;
     item.Tags_() = GetValue().ToStdWstring();
     uint32_t revision = 0;
-    const Result r = mDb->WriteItem(item, kWriteTags, true, revision);
+    const Result r = mDb->WriteItem(item, ItemWrite::kTags, true, revision);
     if (IsError(r))
         ShowError2(this, r);
 }
@@ -280,7 +278,7 @@ void CTagsTextCtrl::OnIdle(wxIdleEvent& event)
 
 void CTagsTextCtrl::DbEvent_OnWriteItem(const Item& item, int writeMask)
 {
-    if (writeMask & kWriteTags)
+    if (writeMask & ItemWrite::kTags)
         mReloadPending = true;
 }
 

@@ -16,7 +16,6 @@ namespace Korvel
 
 namespace
 {
-constexpr int32_t kReadDataType = 0x8;
 }
 
 // clang-format off
@@ -36,7 +35,7 @@ void CItemPreviewer::PreviewItem(uint32_t itemId)
     KV_ENTRY_ARGS("Korvel::CItemPreviewer::PreviewItem", L"itemId=" + std::to_wstring(itemId));
     const wxSize size = GetClientSize();
     Item item;
-    Result r = gDb.ReadItem(itemId, item, kReadDataType);
+    Result r = gDb.ReadItem(itemId, item, ItemRead::kDataType);
     if (IsError(r))
     {
         ShowError2(this, r);

@@ -9,6 +9,7 @@
 #include "error_boxes.h"
 #include "host_assert.h"
 #include "logger.h"
+#include "product_name.h"
 #include "storix/records.h"
 #include "tags_text_ctrl.h"
 
@@ -17,8 +18,7 @@ namespace Korvel
 
 namespace
 {
-constexpr int32_t kReadTitleAndTags = 0x12;
-constexpr int32_t kWriteTags = 0x40;
+constexpr int32_t kReadTitleAndTags = ItemRead::kProperties | ItemRead::kTags;
 } // namespace
 
 // clang-format off
@@ -77,7 +77,7 @@ wxString CInfoPanel::DisplayItemInfo(uint32_t iid)
     {
         const int answer =
             wxMessageBox(_("You've changed the tags of the previous item. Would you like to save them?"),
-                         "Calvanet Max", wxYES_NO, this);
+                         kProductName, wxYES_NO, this);
         if (answer == wxYES)
         {
             mSaving = true;
@@ -119,7 +119,7 @@ void CInfoPanel::OnSaveTags(wxCommandEvent&)
     item.ItemId_() = mItemId;
     item.Tags_() = mTags->GetValue().ToStdWstring();
     uint32_t revision = 0;
-    const Result r = mDb->WriteItem(item, kWriteTags, true, revision);
+    const Result r = mDb->WriteItem(item, ItemWrite::kTags, true, revision);
     if (IsError(r))
         ShowError2(this, r);
 }
@@ -217,7 +217,7 @@ void CKvItemViewFrame::OnSize(wxSizeEvent&)
 
 void CKvItemViewFrame::DbEvent_OnWriteItem(const Item& item, int writeMask)
 {
-    if (item.ItemId_() == mItemId && mItemId != 0 && (writeMask & kWriteTags))
+    if (item.ItemId_() == mItemId && mItemId != 0 && (writeMask & ItemWrite::kTags))
         mInfoPanel->DisplayItemInfo(mItemId);
 }
 

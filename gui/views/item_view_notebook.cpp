@@ -20,6 +20,7 @@
 #include "plugin_manager.h"
 #include "save_all_dlg.h"
 #include "settings.h"
+#include "standard_types.h"
 #include "storix/db_backend.h"
 #include "tags_text_ctrl.h"
 #include "view_rules.h"
@@ -29,11 +30,7 @@ namespace Korvel
 
 namespace
 {
-const wchar_t* const kReferenceType = L"Reference|29031D30-EF09-04A4-6371-868E9900DD92";
-constexpr int32_t kReadForView = 0xE;
-constexpr int kWriteTitle = 0x1;
-constexpr int kWriteIcon = 0x4;
-constexpr int kWriteBlob = 0x10;
+constexpr int32_t kReadForView = ItemRead::kProperties | ItemRead::kStatus | ItemRead::kDataType;
 
 // Sets the flag for the life of the scope.
 class CAutoFlag
@@ -324,7 +321,7 @@ uint32_t CItemViewNotebook::Dereference(Item& item)
                          _("Error"), wxOK, this);
             return result;
         }
-        if (item.DataType_() == kReferenceType)
+        if (item.DataType_() == kTypeReference)
         {
             KV_LOG(LOG_ENTRY) << "This is a reference item. Will substitute.";
             uint32_t targetId = 0;
@@ -600,14 +597,14 @@ void CItemViewNotebook::DbEvent_OnWriteItem(const Item& item, int writeMask)
 {
     KV_ENTRY("Korvel::CItemViewNotebook::DbEvent_OnWriteItem");
     const uint32_t id = item.ItemId_();
-    if (writeMask & kWriteBlob)
+    if (writeMask & ItemWrite::kBlob)
     {
         KV_LOG(LOG_DETAIL) << "WRITE_BLOB";
         const auto i = mStorage.Find(id);
         if (i != mStorage.NotFound())
             i->second.renderer->Load();
     }
-    if (writeMask & kWriteTitle)
+    if (writeMask & ItemWrite::kKeyText)
     {
         KV_LOG(LOG_DETAIL) << "WRITE_KEYTEXT";
         if (mWorkItem.ItemId_() == id)
@@ -616,7 +613,7 @@ void CItemViewNotebook::DbEvent_OnWriteItem(const Item& item, int writeMask)
         if (page >= 0 && id != 0)
             SetPageTextKeepingLock(static_cast<size_t>(page), Trimmed(item.KeyText_()));
     }
-    if (writeMask & kWriteIcon)
+    if (writeMask & ItemWrite::kIconId)
     {
         KV_LOG(LOG_DETAIL) << "WRITE_ICONID: " << item.IconId_();
         if (mWorkItem.ItemId_() == id)

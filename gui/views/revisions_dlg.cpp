@@ -20,10 +20,8 @@ namespace Korvel
 
 namespace
 {
-constexpr int32_t kReadForList = 10;
-constexpr int32_t kReadForListWithParent = 11;
-constexpr int32_t kReadEverything = -1;
-constexpr int32_t kWriteEverything = -1;
+constexpr int32_t kReadForList = ItemRead::kProperties | ItemRead::kDataType;
+constexpr int32_t kReadForListWithParent = ItemRead::kParentId | ItemRead::kProperties | ItemRead::kDataType;
 } // namespace
 
 // clang-format off
@@ -159,7 +157,7 @@ void CRevisionsDlg::OnTreeMenu_Restore(wxCommandEvent&)
     }
     const uint32_t revisionId = SelectedIds().front();
     Item item;
-    Result r = gDb.ReadItem(revisionId, item, kReadEverything);
+    Result r = gDb.ReadItem(revisionId, item, ItemRead::kEverything);
     if (IsError(r))
     {
         ShowError2(this, r);
@@ -170,7 +168,7 @@ void CRevisionsDlg::OnTreeMenu_Restore(wxCommandEvent&)
     item.TimeCreated_() = 0;
     item.TimeModified_() = 0;
     uint32_t newRevision = 0;
-    r = gDb.WriteItem(item, kWriteEverything, true, newRevision);
+    r = gDb.WriteItem(item, ItemWrite::kEverything, true, newRevision);
     if (IsError(r))
     {
         ShowError2(this, r);

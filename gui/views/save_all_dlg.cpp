@@ -25,7 +25,7 @@ namespace Korvel
 
 namespace
 {
-constexpr int32_t kReadForList = 10;
+constexpr int32_t kReadForList = ItemRead::kProperties | ItemRead::kDataType;
 }
 
 // clang-format off

@@ -19,8 +19,8 @@ namespace Korvel
 
 namespace
 {
-constexpr int32_t kReadForList = 10;
-constexpr int32_t kReadForListWithParent = 11;
+constexpr int32_t kReadForList = ItemRead::kProperties | ItemRead::kDataType;
+constexpr int32_t kReadForListWithParent = ItemRead::kParentId | ItemRead::kProperties | ItemRead::kDataType;
 } // namespace
 
 // clang-format off

@@ -19,8 +19,8 @@ namespace
 {
 
 constexpr uint16_t kBlobVersion = 1;
-constexpr int32_t kReadTitleAndBlob = 0x42;
-constexpr int32_t kWriteBlobAndFullText = 0x30;
+constexpr int32_t kReadTitleAndBlob = ItemRead::kProperties | ItemRead::kBlob;
+constexpr int32_t kWriteBlobAndFullText = ItemWrite::kBlob | ItemWrite::kFullText;
 // Damaged month days or a 29 February never found again must not hold the caller: beyond these the
 // calculation gives no occurrence. Nine years reach every 29 February (around a century year).
 constexpr int kMaxYearsTried = 9;
@@ -97,8 +97,6 @@ wxDateTime OnDay(int64_t days, int hour, int minute, int second, int ms)
     return MakeLocalDateTime(d.wYear, d.wMonth - 1, d.wDay, hour, minute, second, ms);
 }
 
-constexpr int32_t kWriteIcon = 0x4;
-
 // Gives a new item the reminder icon; a failure leaves it without one and is not reported.
 void AssignReminderIcon(IDbBackend* db, uint32_t itemId)
 {
@@ -114,7 +112,7 @@ void AssignReminderIcon(IDbBackend* db, uint32_t itemId)
     item->ItemId_() = itemId;
     item->IconId_() = icon->GetIconId();
     uint32_t revision = 0;
-    db->WriteItem(*item, kWriteIcon, false, revision);
+    db->WriteItem(*item, ItemWrite::kIconId, false, revision);
 }
 
 bool Later(const wxDateTime& a, const wxDateTime& b)

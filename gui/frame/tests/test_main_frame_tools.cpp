@@ -79,8 +79,7 @@ protected:
             const std::string bytes = "edited";
             a.Data_().SetData(reinterpret_cast<const unsigned char*>(bytes.data()),
                               static_cast<int32_t>(bytes.size()));
-            constexpr int32_t kWriteBlob = 0x10;
-            ASSERT_EQ(db.WriteItem(a, kWriteBlob, true, mRevision).mResult, RESULT_OK);
+            ASSERT_EQ(db.WriteItem(a, ItemWrite::kBlob, true, mRevision).mResult, RESULT_OK);
             ASSERT_NE(mRevision, 0u);
         }
         ASSERT_TRUE(mFrame->OpenDatabase(mPath, false));

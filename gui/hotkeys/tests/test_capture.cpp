@@ -51,13 +51,14 @@ using Testing::DialogScript;
 using Testing::PumpUntil;
 using Testing::StrikeKeys;
 
-// The text of a view: the first text control in it.
+// The text of a view: the first editable text control in it (the read-only status fields, such as the
+// spelling state, are passed over).
 std::wstring ViewText(wxWindow* window)
 {
     // The view's toolbar combos (the spelling choice, the fonts) are text entries too.
     if (!window || dynamic_cast<wxComboBox*>(window))
         return std::wstring();
-    if (auto* entry = dynamic_cast<wxTextEntryBase*>(window))
+    if (auto* entry = dynamic_cast<wxTextEntryBase*>(window); entry && entry->IsEditable())
         return entry->GetValue().ToStdWstring();
     for (wxWindow* child : window->GetChildren())
     {

@@ -33,7 +33,6 @@ namespace
 
 using Testing::DialogScript;
 
-constexpr int32_t kWriteFullText = 0x20;
 const wchar_t* const kTextType = L"Test text";
 const wchar_t* const kUnloadableType = L"Test unloadable";
 
@@ -67,7 +66,7 @@ public:
         item.ItemId_() = mItemId;
         item.FullText_() = L"rebuilt" + std::to_wstring(mItemId);
         uint32_t revision = 0;
-        const Result r = gDb.WriteItem(item, kWriteFullText, false, revision);
+        const Result r = gDb.WriteItem(item, ItemWrite::kFullText, false, revision);
         auto* shown = dynamic_cast<CProgressDialog_Imp*>(mProgress);
         for (int value : mTrace.mReported)
         {

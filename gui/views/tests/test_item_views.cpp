@@ -23,6 +23,7 @@
 #include "item_view_frame.h"
 #include "item_view_notebook.h"
 #include "kv_app.h"
+#include "standard_types.h"
 #include "storix/db_backend.h"
 #include "plugin_exports.h"
 #include "plugin_manager.h"
@@ -43,7 +44,6 @@ namespace
 
 const wchar_t* const kTestType = L"Test view|0F3C6A52-0000-4000-8000-000000000001";
 const wchar_t* const kFolderType = L"Folder|24A1B35E-B391-184F-12C3-FBB2A40B9B37";
-const wchar_t* const kReferenceType = L"Reference|29031D30-EF09-04A4-6371-868E9900DD92";
 
 // A view whose edits, saves and failures the test decides.
 class CTestRenderer : public IRenderer
@@ -166,13 +166,13 @@ protected:
         DocumentInitStruct* init = CPluginManager::Instance()->CreateDocumentInitStruct();
         init->GetApplication() = &mApplication;
         init->GetItemId() = id;
-        IDocument* document = CPluginManager::Instance()->CreateDocument(kReferenceType, init);
+        IDocument* document = CPluginManager::Instance()->CreateDocument(kTypeReference, init);
         init->Delete();
         return document;
     }
     uint32_t AddReference(const std::wstring& title, uint32_t source)
     {
-        const uint32_t id = AddItem(title, kReferenceType);
+        const uint32_t id = AddItem(title, kTypeReference);
         SetReference(id, source);
         return id;
     }

@@ -11,7 +11,7 @@ namespace Korvel
 namespace
 {
 
-constexpr int32_t kReadForExport = 14; // 0x2 title and attributes, 0x4 status, 0x8 data type
+constexpr int32_t kReadForExport = ItemRead::kProperties | ItemRead::kStatus | ItemRead::kDataType;
 
 IApplication* ApplicationOf(IExporterInitStruct* init)
 {

@@ -19,8 +19,7 @@ namespace
 
 constexpr uint16_t kReferenceBlobVersion = 1;
 constexpr size_t kReferenceBlobSize = 7;
-constexpr int32_t kReadTypeAndBlob = 0x48;
-constexpr int32_t kWriteBlob = 0x10;
+constexpr int32_t kReadTypeAndBlob = ItemRead::kDataType | ItemRead::kBlob;
 
 } // namespace
 
@@ -128,7 +127,7 @@ Result CReferenceDocument::Save(bool createRevision)
     item->Data_().SetData(reinterpret_cast<const unsigned char*>(blob.data()),
                           static_cast<int32_t>(blob.size()));
     uint32_t revision = 0;
-    return mDb->WriteItem(*item, kWriteBlob, createRevision, revision);
+    return mDb->WriteItem(*item, ItemWrite::kBlob, createRevision, revision);
 }
 
 Result CReferenceDocument::RemapCrossLinks(const std::map<uint32_t, uint32_t>& idsMap)

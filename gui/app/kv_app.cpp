@@ -19,6 +19,7 @@
 #include "crash_filter.h"
 #include "crash_handler.h"
 #include "custom_keys.h"
+#include "product_name.h"
 #include "storix/db_backend.h"
 #include "locale_init.h"
 #include "log_files.h"
@@ -40,7 +41,6 @@ namespace
 {
 
 constexpr int kLogPeriodMs = 43200000;
-constexpr const wchar_t* kProductName = L"Calvanet Max";
 constexpr const wchar_t* kRegistryKeyName = L"KorvelCalvanet";
 
 MainWindowHooks& Hooks()
@@ -191,7 +191,7 @@ bool CKvApp::OnInit()
     if (gTestMode && !OpenAutoTestConnectionFiles())
     {
         wxMessageBox("Could not open autotest connection files. Automated testing scripts will fail.",
-                     "Calvanet Max", wxOK | wxICON_WARNING);
+                     kProductName, wxOK | wxICON_WARNING);
     }
     // 13. Plug-in modules open the same settings key.
     if (setenv("KorvelRegKey", WideToUtf8(kRegistryKeyName).c_str(), 1) != 0)
@@ -203,7 +203,7 @@ bool CKvApp::OnInit()
     CPluginManager::Instance();
 
     // 15.
-    mWindowTitle = kProductName;
+    mWindowTitle = Utf8ToWide(kProductName);
     if (gTestMode)
     {
         KV_LOG(LOG_DETAIL) << "Executing in Test mode";

@@ -1,5 +1,5 @@
 // The progress dialog of long operations that run on the GUI thread (re-indexing here, imports and
-// document operations in the modules, which compile the same class). Its user sets the overall labels and
+// document operations in the modules, which link the same library). Its user sets the overall labels and
 // gauge directly, the running document reports the current step through OnProgress, and the operation
 // polls IsCancelled between its steps: Cancel only sets that flag. Every other window of the program is
 // disabled for exactly the dialog's life.

@@ -7,7 +7,8 @@
 
 #include "results.h"
 
-// The line length of choice notes; the standard module compiles this file with its own, shorter one.
+// The line length of choice notes. It is a default argument, so each binary's callers pass their own: the
+// standard module is compiled with a shorter one, the host with this.
 #ifndef KV_NOTE_LINE_LENGTH
 #define KV_NOTE_LINE_LENGTH 90
 #endif
@@ -15,9 +16,9 @@
 namespace Korvel
 {
 
-// Puts a line break after the first blank once a line has KV_NOTE_LINE_LENGTH characters, so no word
-// is cut; the blank stays at the end of its line. A text without blanks is never broken.
-std::wstring InsertNewlinesEach(const std::wstring& text);
+// Puts a line break after the first blank once a line has lineLength characters, so no word is cut; the
+// blank stays at the end of its line. A text without blanks is never broken.
+std::wstring InsertNewlinesEach(const std::wstring& text, int lineLength = KV_NOTE_LINE_LENGTH);
 
 // Deletes the file; a failure (no such file included) is ignored.
 void RemoveFile(const std::wstring& path);
@@ -29,7 +30,7 @@ struct ChoiceTexts
     std::wstring mLabel;
     std::wstring mNote;
 };
-ChoiceTexts SplitChoice(const std::wstring& choice);
+ChoiceTexts SplitChoice(const std::wstring& choice, int lineLength = KV_NOTE_LINE_LENGTH);
 
 // The engine's read-only failure (1027 with engine code 8).
 bool IsReadOnlyFailure(const Result& result);

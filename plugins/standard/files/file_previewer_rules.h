@@ -9,9 +9,6 @@
 namespace Korvel::FilePreview
 {
 
-// The settings group of the file items (the hints' switches live in it).
-inline constexpr const wchar_t* kFileTypeId = L"File|E7BCA505-2EDB-59C7-7FD5-5527949EFE30";
-
 enum class Previewer
 {
     None,

@@ -20,9 +20,8 @@ namespace
 {
 
 constexpr uint16_t kFolderBlobVersion = 1;
-constexpr int32_t kReadTitleAndBlob = 0x42;
-constexpr int32_t kWriteIcon = 0x4;
-constexpr int32_t kWriteBlobAndFullText = 0x30;
+constexpr int32_t kReadTitleAndBlob = ItemRead::kProperties | ItemRead::kBlob;
+constexpr int32_t kWriteBlobAndFullText = ItemWrite::kBlob | ItemWrite::kFullText;
 const wxString kDescriptionFile = "folder_description.txt";
 
 // Gives the item the folder icon; a failure leaves the item without one and is not reported.
@@ -40,7 +39,7 @@ void AssignFolderIcon(IDbBackend* db, uint32_t itemId)
     item->ItemId_() = itemId;
     item->IconId_() = icon->GetIconId();
     uint32_t revision = 0;
-    db->WriteItem(*item, kWriteIcon, false, revision);
+    db->WriteItem(*item, ItemWrite::kIconId, false, revision);
 }
 
 } // namespace

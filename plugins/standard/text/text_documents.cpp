@@ -36,10 +36,8 @@ namespace
 {
 
 constexpr uint16_t kTextBlobVersion = 1;
-constexpr int32_t kReadPropertiesAndBlob = 0x42;
-constexpr int32_t kWriteIcon = 0x4;
-constexpr int32_t kWriteBlobAndFullText = 0x30;
-constexpr int32_t kWriteKeyText = 0x1;
+constexpr int32_t kReadPropertiesAndBlob = ItemRead::kProperties | ItemRead::kBlob;
+constexpr int32_t kWriteBlobAndFullText = ItemWrite::kBlob | ItemWrite::kFullText;
 const wchar_t kDefaultSupportedFiles[] =
     L"*.txt *.c *.cpp *.h *.py *.cs *.bat *.pas *.diz *.nfo *.inf *.ini *.pl *.php *.csv Makefile";
 constexpr size_t kSupportedFilesLimit = 500;
@@ -157,7 +155,7 @@ void AssignTypeIcon(IDbBackend* db, uint32_t itemId, const unsigned char* png, s
     item->ItemId_() = itemId;
     item->IconId_() = icon->GetIconId();
     uint32_t revision = 0;
-    db->WriteItem(*item, kWriteIcon, false, revision);
+    db->WriteItem(*item, ItemWrite::kIconId, false, revision);
 }
 
 Result WriteTextItem(IDbBackend* db, uint32_t itemId, const std::string& utf8, const std::wstring& fullText,
@@ -178,7 +176,7 @@ Result WriteTextItem(IDbBackend* db, uint32_t itemId, const std::string& utf8, c
     {
         item->KeyText_() = newTitle.ToStdWstring();
         newTitle.clear();
-        mask |= kWriteKeyText;
+        mask |= ItemWrite::kKeyText;
     }
     uint32_t revision = 0;
     return db->WriteItem(*item, mask, createRevision, revision);

@@ -1,5 +1,7 @@
-// The type ids of the standard module's plug-ins. A data type's id is stored in every item of the type
-// and keys its settings ("Plugins/<id>/..."), so none of them may ever change. Ids are compared exactly.
+// The type ids of the standard module's plug-ins, in the contract because the host knows some of them too
+// (references, and the text and web-page types of the clipboard). A data type's id is stored in every item
+// of the type and keys its settings ("Plugins/<id>/..."), so none of them may ever change. Ids are
+// compared exactly.
 #pragma once
 
 namespace Korvel

@@ -11,6 +11,7 @@
 #include <wx/richtext/richtextprint.h>
 
 #include "logger.h"
+#include "product_name.h"
 #include "rtf_ctrl.h"
 #include "text_renderer_rules.h"
 
@@ -62,8 +63,7 @@ public:
 
 void ShowPrintError(wxWindow* parent)
 {
-    wxMessageBox(_("There was an error printing the item."), wxS("Calvanet Max"), wxOK | wxICON_ERROR,
-                 parent);
+    wxMessageBox(_("There was an error printing the item."), kProductName, wxOK | wxICON_ERROR, parent);
 }
 
 } // namespace

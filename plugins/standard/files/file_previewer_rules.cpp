@@ -5,6 +5,7 @@
 
 #include <gio/gio.h>
 
+#include "standard_types.h"
 #include "utf.h"
 
 namespace Korvel::FilePreview
@@ -180,7 +181,7 @@ std::string ImagePage(const std::string& path)
 
 std::wstring HintKey(const wchar_t* name)
 {
-    return std::wstring(L"Plugins/") + kFileTypeId + L"/" + name;
+    return std::wstring(L"Plugins/") + kTypeFile + L"/" + name;
 }
 
 const wchar_t* const kPreviewFailHint =

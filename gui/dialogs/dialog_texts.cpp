@@ -1,5 +1,6 @@
 #include "dialog_texts.h"
 
+#include <algorithm>
 #include <cstdio>
 
 #include "utf.h"
@@ -7,15 +8,15 @@
 namespace Korvel
 {
 
-std::wstring InsertNewlinesEach(const std::wstring& text)
+std::wstring InsertNewlinesEach(const std::wstring& text, int lineLength)
 {
     std::wstring result;
-    result.reserve(text.size() + text.size() / KV_NOTE_LINE_LENGTH + 1);
+    result.reserve(text.size() + text.size() / std::max(1, lineLength) + 1);
     int counter = 0;
     for (const wchar_t c : text)
     {
         result += c;
-        if (counter >= KV_NOTE_LINE_LENGTH && c == L' ')
+        if (counter >= lineLength && c == L' ')
         {
             result += L'\n';
             counter = 0;
@@ -30,12 +31,12 @@ void RemoveFile(const std::wstring& path)
     std::remove(WideToUtf8(path).c_str());
 }
 
-ChoiceTexts SplitChoice(const std::wstring& choice)
+ChoiceTexts SplitChoice(const std::wstring& choice, int lineLength)
 {
     const std::wstring::size_type bar = choice.find(L'|');
     if (bar == std::wstring::npos)
         return {choice, std::wstring()};
-    return {choice.substr(0, bar), InsertNewlinesEach(choice.substr(bar + 1))};
+    return {choice.substr(0, bar), InsertNewlinesEach(choice.substr(bar + 1), lineLength)};
 }
 
 bool IsReadOnlyFailure(const Result& result)

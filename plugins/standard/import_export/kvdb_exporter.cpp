@@ -27,7 +27,6 @@ namespace Korvel
 namespace
 {
 
-constexpr int32_t kReadDataType = 0x8;
 constexpr int kHasCrossLinksProperty = 2;
 // The fields take passwords as long as the password dialogs of the host do.
 constexpr int kMaxPasswordLength = 64;
@@ -286,7 +285,7 @@ Result CKvDbExporter::RemapCrossLinks(IDbBackend* newDb, const std::map<uint32_t
     {
         KV_LOG(LOG_DETAIL) << "Remap in # " << newId << " \n";
         CAutoDeletePtr<IItem> item(newDb->CreateItemObject());
-        const Result read = newDb->ReadItem(newId, *item, kReadDataType);
+        const Result read = newDb->ReadItem(newId, *item, ItemRead::kDataType);
         if (IsError(read))
             return read;
         const auto found = hasCrosslinks.find(item->DataType_());

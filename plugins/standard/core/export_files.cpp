@@ -14,7 +14,7 @@ namespace Korvel
 namespace
 {
 
-constexpr int32_t kReadTitleAndStatus = 0x6;
+constexpr int32_t kReadTitleAndStatus = ItemRead::kProperties | ItemRead::kStatus;
 
 } // namespace
 

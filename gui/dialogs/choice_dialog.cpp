@@ -11,7 +11,7 @@ namespace Korvel
 {
 
 CChoiceDialog::CChoiceDialog(wxWindow* parent, const std::wstring& title, const std::wstring& text,
-                             const std::vector<std::wstring>& choices)
+                             const std::vector<std::wstring>& choices, int noteLineLength)
     : wxDialog(parent, wxID_ANY, title, wxDefaultPosition, wxDefaultSize, wxDEFAULT_DIALOG_STYLE)
 {
     wxBoxSizer* column = new wxBoxSizer(wxVERTICAL);
@@ -20,7 +20,7 @@ CChoiceDialog::CChoiceDialog(wxWindow* parent, const std::wstring& title, const 
     column->Add(explanation, 0, wxEXPAND | wxALL, 20);
     for (size_t i = 0; i < choices.size(); ++i)
     {
-        const ChoiceTexts parts = SplitChoice(choices[i]);
+        const ChoiceTexts parts = SplitChoice(choices[i], noteLineLength);
         column->Add(new wxCommandLinkButton(this, kFirstChoiceId + static_cast<int>(i), parts.mLabel,
                                             parts.mNote, wxDefaultPosition, wxSize(450, -1), wxBU_EXACTFIT),
                     0, wxEXPAND | wxLEFT | wxRIGHT, 10);

@@ -1,6 +1,11 @@
-# Sources of the plain-text and rich-text renderers, their base and printing.
+# Sources of the text items: the plain-text and rich-text documents, the text of files, hyperlinks, and
+# the plain-text and rich-text renderers with their base, tables, printing and spelling.
 find_package(wxWidgets REQUIRED COMPONENTS aui richtext adv core base)
 target_sources(korvel_standard PRIVATE
+    ${CMAKE_CURRENT_LIST_DIR}/text_extraction.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/text_documents.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/hyperlink_rules.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/hyperlink_dialog.cpp
     ${CMAKE_CURRENT_LIST_DIR}/text_renderer_rules.cpp
     ${CMAKE_CURRENT_LIST_DIR}/table_rules.cpp
     ${CMAKE_CURRENT_LIST_DIR}/external_edit_rules.cpp
@@ -22,3 +27,4 @@ find_library(KV_GTK3_LIBRARY NAMES gtk-3 libgtk-3.so.0 REQUIRED)
 find_library(KV_GOBJECT_LIBRARY NAMES gobject-2.0 libgobject-2.0.so.0 REQUIRED)
 find_library(KV_GLIB_LIBRARY NAMES glib-2.0 libglib-2.0.so.0 REQUIRED)
 target_link_libraries(korvel_standard PRIVATE ${KV_GTK3_LIBRARY} ${KV_GOBJECT_LIBRARY} ${KV_GLIB_LIBRARY})
+target_include_directories(korvel_standard PUBLIC ${CMAKE_CURRENT_LIST_DIR})

@@ -13,3 +13,4 @@ target_sources(korvel_standard PRIVATE
     ${CMAKE_CURRENT_LIST_DIR}/kvdb_exporter_rules.cpp
     ${CMAKE_CURRENT_LIST_DIR}/kvdb_exporter.cpp
 )
+target_include_directories(korvel_standard PUBLIC ${CMAKE_CURRENT_LIST_DIR})

@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include "logger.h"
+#include "product_name.h"
 
 namespace Korvel
 {
@@ -18,7 +19,6 @@ namespace Korvel
 namespace
 {
 
-constexpr const char* kProductFolder = "Calvanet Max";
 constexpr int kDayInSeconds = 86400;
 // Seconds tried after the start time when a file of that second exists already.
 constexpr int kNameAttempts = 60;
@@ -89,10 +89,10 @@ std::string LogFolderPath()
 {
     const std::string cache = UserCacheFolder();
     if (!cache.empty())
-        return cache + "/" + kProductFolder;
+        return cache + "/" + kProductName;
     const char* tmp = std::getenv("TMPDIR");
     const std::string temp = tmp && tmp[0] == '/' ? tmp : "/tmp";
-    return temp + "/" + kProductFolder + "-" + std::to_string(geteuid());
+    return temp + "/" + kProductName + "-" + std::to_string(geteuid());
 }
 
 bool IsPrivateFolder(const std::string& folder)

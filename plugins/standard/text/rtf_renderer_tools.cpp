@@ -31,7 +31,7 @@ namespace Korvel
 
 namespace
 {
-constexpr int32_t kReadTitleAndStatus = 0x6;
+constexpr int32_t kReadTitleAndStatus = ItemRead::kProperties | ItemRead::kStatus;
 }
 
 CExternalEditStub::CExternalEditStub(const wxString& file, CRtfRenderer* parent)

@@ -19,3 +19,4 @@ target_sources(korvel_standard PRIVATE
     ${CMAKE_CURRENT_LIST_DIR}/file_renderer.cpp
 )
 target_link_libraries(korvel_standard PUBLIC kv_browser PkgConfig::KV_FILE_PREVIEW_GIO)
+target_include_directories(korvel_standard PUBLIC ${CMAKE_CURRENT_LIST_DIR})

@@ -8,13 +8,6 @@
 namespace Korvel
 {
 
-namespace
-{
-
-constexpr int32_t kReadDataType = 0x8;
-
-} // namespace
-
 Result GetDocument2(IPluginManager* manager, IDbBackend* db, uint32_t itemId, IApplication* application,
                     IDocument*& document)
 {
@@ -28,7 +21,7 @@ Result GetDocument2(IPluginManager* manager, IDbBackend* db, uint32_t itemId, IA
     init->GetApplication() = application;
     init->GetItemId() = itemId;
     CAutoDeletePtr<IItem> item(db->CreateItemObject());
-    const Result read = db->ReadItem(itemId, *item, kReadDataType);
+    const Result read = db->ReadItem(itemId, *item, ItemRead::kDataType);
     if (IsError(read))
         return read;
     document = manager->CreateDocument(item->DataType_(), init.get());
