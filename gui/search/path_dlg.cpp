@@ -19,7 +19,7 @@ namespace
 {
 
 // Title and properties, status, data type.
-constexpr int32_t kReadPathItem = 14;
+constexpr int32_t kReadPathItem = ItemRead::kProperties | ItemRead::kStatus | ItemRead::kDataType;
 
 } // namespace
 

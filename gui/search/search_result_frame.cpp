@@ -36,10 +36,6 @@ wxDEFINE_EVENT(EVT_DISPOSE_SEARCH_RESULT_FRAME, wxCommandEvent);
 namespace
 {
 
-constexpr int32_t kReadStatus = 4;
-constexpr int32_t kReadProperties = 2;
-constexpr int32_t kReadDataType = 8;
-
 // Set once the hint about unsaved changes has been created; never cleared.
 CHintDialog* gUnsavedChangesHint = nullptr;
 
@@ -100,9 +96,9 @@ wxBEGIN_EVENT_TABLE(CSearchResultFrame, wxPanel)
     EVT_BUTTON(ID_DISPOSE, CSearchResultFrame::OnDispose)
     EVT_IDLE(CSearchResultFrame::OnIdle)
 wxEND_EVENT_TABLE()
-    // clang-format on
+// clang-format on
 
-    CSearchResultFrame::CSearchResultFrame(wxWindow* parent, const wxString& name)
+CSearchResultFrame::CSearchResultFrame(wxWindow* parent, const wxString& name)
     : wxPanel(parent, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxDEFAULT_FRAME_STYLE, name), mDb(&gDb)
 {
     KV_ENTRY("Korvel::CSearchResultFrame::CSearchResultFrame");
@@ -268,7 +264,7 @@ bool CSearchResultFrame::GetAutoRefresh() const
 Result CSearchResultFrame::GetItemStatus(uint32_t itemId, int& status)
 {
     Item item;
-    const Result r = mDb->ReadItem(itemId, item, kReadStatus);
+    const Result r = mDb->ReadItem(itemId, item, ItemRead::kStatus);
     if (IsError(r))
         return r;
     status = item.Status_();
@@ -278,7 +274,7 @@ Result CSearchResultFrame::GetItemStatus(uint32_t itemId, int& status)
 Result CSearchResultFrame::GetItemKeytext(uint32_t itemId, wxString& title)
 {
     Item item;
-    const Result r = mDb->ReadItem(itemId, item, kReadProperties);
+    const Result r = mDb->ReadItem(itemId, item, ItemRead::kProperties);
     if (IsError(r))
         return r;
     title = item.KeyText_();
@@ -311,7 +307,7 @@ void CSearchResultFrame::DbEvent_OnWriteItem(const Item& item, int)
     if (dataType.empty())
     {
         Item read;
-        if (!IsError(mDb->ReadItem(item.ItemId_(), read, kReadDataType)))
+        if (!IsError(mDb->ReadItem(item.ItemId_(), read, ItemRead::kDataType)))
             dataType = read.DataType_();
     }
     if (MarksPageStale(PageEvent::WriteItem, true, false, dataType))

@@ -11,11 +11,11 @@ namespace Korvel
 
 wxBEGIN_EVENT_TABLE(CCustomizableTree, CTreeListCtrl)
     EVT_LIST_COL_RIGHT_CLICK(wxID_ANY, CCustomizableTree::OnHeaderRightClick)
-        EVT_MENU(wxID_ANY, CCustomizableTree::OnMenuClick) wxEND_EVENT_TABLE()
+    EVT_MENU(wxID_ANY, CCustomizableTree::OnMenuClick)
+wxEND_EVENT_TABLE()
 
-            CCustomizableTree::CCustomizableTree(wxWindow* parent, wxWindowID id, const wxString& treeName,
-                                                 const wxPoint& pos, const wxSize& size, long style,
-                                                 const wxString& name)
+CCustomizableTree::CCustomizableTree(wxWindow* parent, wxWindowID id, const wxString& treeName,
+                                     const wxPoint& pos, const wxSize& size, long style, const wxString& name)
     : CTreeListCtrl(parent, id, pos, size, style, wxDefaultValidator, name), mTreeName(treeName),
       mPrefs(treeName.ToStdWstring())
 {

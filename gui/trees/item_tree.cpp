@@ -30,12 +30,6 @@ namespace
 {
 
 // The back end's read and write masks that the lists use.
-constexpr int32_t kReadProperties = 0x2;
-constexpr int32_t kReadDataType = 0x8;
-constexpr int kWriteKeyText = 0x1;
-constexpr int kWriteFormatting = 0x2;
-constexpr int kWriteIconId = 0x4;
-constexpr int kWriteBlob = 0x10;
 
 // The display name that a loaded data-type plug-in gives its type id. The program creates the plug-in
 // manager at start-up, before any list exists; without one there is no name to find.
@@ -248,7 +242,7 @@ std::optional<NodeSortKey> CItemTree::SortKeyOf(const wxTreeItemId& node, int so
     if (key.KnownFor(sortMode))
         return key;
     Item read;
-    const Result r = mDb->ReadItem(GetNodeItemId(node), read, kReadProperties);
+    const Result r = mDb->ReadItem(GetNodeItemId(node), read, ItemRead::kProperties);
     if (IsError(r))
     {
         ShowError2(this, r);
@@ -358,7 +352,7 @@ void CItemTree::RememberSortKey(const Item& item, const wxTreeItemId& node, int 
     const auto [found, added] = mSortKeys.try_emplace(node.GetID());
     NodeSortKey& key = found->second;
     bool changed = added;
-    if (changeMask & kWriteKeyText)
+    if (changeMask & ItemWrite::kKeyText)
     {
         const bool known = !item.KeyText_().empty();
         if (key.mTitleKnown != known || key.mTitle != item.KeyText_())
@@ -377,7 +371,7 @@ void CItemTree::RememberSortKey(const Item& item, const wxTreeItemId& node, int 
             changed = true;
         }
     }
-    else if ((changeMask & kWriteBlob) && key.mTimeKnown)
+    else if ((changeMask & ItemWrite::kBlob) && key.mTimeKnown)
     {
         key.mTimeKnown = false; // the back end has set a new time that the writer did not pass
         changed = true;
@@ -396,7 +390,7 @@ void CItemTree::SetItemAttributes(const Item& item, int changeMask)
     const int colModified = ColByIname(L"DateModified");
     if (item.TimeModified_() != 0)
         SetItemText(node, colModified, mModifiedText.Format(item.TimeModified_()));
-    else if (changeMask & kWriteBlob)
+    else if (changeMask & ItemWrite::kBlob)
         SetItemText(node, colModified, mModifiedText.Format(std::time(nullptr)));
 
     SetItemText(node, ColByIname(L"DateCreated"),
@@ -419,16 +413,16 @@ void CItemTree::SetItemAttributes(const Item& item, int changeMask)
     if (!item.DataType_().empty())
         SetItemText(node, ColByIname(L"Type"), TypeText(item.DataType_()));
 
-    if (changeMask & kWriteIconId)
+    if (changeMask & ItemWrite::kIconId)
     {
         const std::optional<int> index = IconImage(item.IconId_());
         const std::optional<int> typeImage =
             item.IconId_() == 0 ? DataTypeImage(item, changeMask != -1) : std::nullopt;
         SetItemImage(node, MainImageIndex(item.Status_(), item.IconId_(), index, typeImage));
     }
-    if (changeMask & kWriteKeyText)
+    if (changeMask & ItemWrite::kKeyText)
         SetItemText(node, item.KeyText_().empty() ? UntitledText() : wxString(item.KeyText_()));
-    if (changeMask & kWriteFormatting)
+    if (changeMask & ItemWrite::kFormatting)
     {
         // The system colours are looked up only for a node that needs them back.
         auto defaultText = [] { return wxSystemSettings::GetColour(wxSYS_COLOUR_WINDOWTEXT); };
@@ -598,7 +592,7 @@ std::optional<int> CItemTree::DataTypeImage(const Item& item, bool partial)
     if (dataType.empty() && partial && item.ItemId_() != 0 && mDb->IsDatabaseOpened())
     {
         Item read;
-        if (!IsError(mDb->ReadItem(item.ItemId_(), read, kReadDataType)))
+        if (!IsError(mDb->ReadItem(item.ItemId_(), read, ItemRead::kDataType)))
             dataType = read.DataType_();
     }
     if (dataType.empty())

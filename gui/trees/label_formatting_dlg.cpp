@@ -20,9 +20,6 @@ namespace Korvel
 namespace
 {
 
-constexpr int32_t kReadProperties = 0x2;
-constexpr int kWriteFormatting = 0x2;
-
 CLabelColour FromWx(const wxColour& c)
 {
     return c.IsOk() ? CLabelColour::Rgb(c.Red(), c.Green(), c.Blue()) : CLabelColour();
@@ -37,13 +34,13 @@ wxColour ToWx(const CLabelColour& c)
 
 wxBEGIN_EVENT_TABLE(CLabelFormattingDlg, wxDialog)
     EVT_CHECKBOX(CLabelFormattingDlg::ID_SET_FORE, CLabelFormattingDlg::OnCheckSetForeClr)
-        EVT_CHECKBOX(CLabelFormattingDlg::ID_SET_BACK, CLabelFormattingDlg::OnCheckSetBackClr)
-            EVT_BUTTON(CLabelFormattingDlg::ID_APPLY, CLabelFormattingDlg::OnApply) wxEND_EVENT_TABLE()
+    EVT_CHECKBOX(CLabelFormattingDlg::ID_SET_BACK, CLabelFormattingDlg::OnCheckSetBackClr)
+    EVT_BUTTON(CLabelFormattingDlg::ID_APPLY, CLabelFormattingDlg::OnApply)
+wxEND_EVENT_TABLE()
 
-                CLabelFormattingDlg::CLabelFormattingDlg(wxWindow* parent, IDbBackend* db,
-                                                         const std::vector<uint32_t>& itemIds,
-                                                         const wxString& title, const wxPoint& pos,
-                                                         const wxSize& size)
+CLabelFormattingDlg::CLabelFormattingDlg(wxWindow* parent, IDbBackend* db,
+                                         const std::vector<uint32_t>& itemIds, const wxString& title,
+                                         const wxPoint& pos, const wxSize& size)
     : wxDialog(parent, wxID_ANY, title, pos, size, wxDEFAULT_DIALOG_STYLE), mItemIds(itemIds), mDb(db)
 {
     KV_ENTRY("Korvel::CLabelFormattingDlg::CLabelFormattingDlg");
@@ -93,7 +90,7 @@ void CLabelFormattingDlg::InitFormattingInfo()
     if (mItemIds.size() != 1)
         return;
     Item item;
-    const Result r = mDb->ReadItem(mItemIds.front(), item, kReadProperties);
+    const Result r = mDb->ReadItem(mItemIds.front(), item, ItemRead::kProperties);
     if (IsError(r))
     {
         ShowError2(this, r);
@@ -143,7 +140,7 @@ void CLabelFormattingDlg::OnApply(wxCommandEvent& event)
         item.ItemId_() = id;
         item.Formatting_() = text;
         uint32_t revision = 0;
-        const Result r = mDb->WriteItem(item, kWriteFormatting, true, revision);
+        const Result r = mDb->WriteItem(item, ItemWrite::kFormatting, true, revision);
         if (IsError(r))
         {
             ShowError2(this, r);

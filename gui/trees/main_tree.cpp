@@ -15,6 +15,7 @@
 #include "error_boxes.h"
 #include "logger.h"
 #include "main_tree_rules.h"
+#include "product_name.h"
 #include "settings.h"
 #include "storix/result_info.h"
 
@@ -24,35 +25,30 @@ namespace Korvel
 namespace
 {
 
-constexpr int32_t kReadParentId = 0x1;
-constexpr int32_t kReadProperties = 0x2;
-constexpr int32_t kReadDataType = 0x8;
-constexpr int32_t kReadSeqNumber = 0x20;
-constexpr int32_t kReadSortingOrder = 0x400;
-constexpr int32_t kReadPlaced = kReadParentId | kReadProperties | kReadDataType; // 0xB
-constexpr int32_t kReadRestored = kReadPlaced | kReadSeqNumber;                  // 0x2B
-constexpr int kWriteKeyText = 0x1;
-constexpr int kWriteSortingOrder = 0x100;
+constexpr int32_t kReadPlaced = ItemRead::kParentId | ItemRead::kProperties | ItemRead::kDataType;
+constexpr int32_t kReadRestored = kReadPlaced | ItemRead::kSeqNumber;
 
 void InfoBox(wxWindow* parent, const wxString& text)
 {
-    wxMessageBox(text, "Calvanet Max", wxOK | wxICON_INFORMATION, parent);
+    wxMessageBox(text, kProductName, wxOK | wxICON_INFORMATION, parent);
 }
 
 } // namespace
 
-wxBEGIN_EVENT_TABLE(CMainTree, CItemTree) EVT_KEY_DOWN(CMainTree::OnKeyUpDown)
-    EVT_KEY_UP(CMainTree::OnKeyUpDown) EVT_TREE_ITEM_EXPANDING(wxID_ANY, CMainTree::OnItemExpanding)
-        EVT_TREE_BEGIN_LABEL_EDIT(wxID_ANY, CMainTree::OnLabelEditing)
-            EVT_TREE_END_LABEL_EDIT(wxID_ANY, CMainTree::OnLabelEdited)
-                EVT_LIST_COL_CLICK(wxID_ANY, CMainTree::OnHeaderClicked)
-                    EVT_TREE_BEGIN_DRAG(wxID_ANY, CMainTree::OnBeginDrag)
-                        EVT_TREE_END_DRAG(wxID_ANY, CMainTree::OnEndDrag) EVT_MOTION(CMainTree::OnMouseMove)
-                            wxEND_EVENT_TABLE()
+wxBEGIN_EVENT_TABLE(CMainTree, CItemTree)
+    EVT_KEY_DOWN(CMainTree::OnKeyUpDown)
+    EVT_KEY_UP(CMainTree::OnKeyUpDown)
+    EVT_TREE_ITEM_EXPANDING(wxID_ANY, CMainTree::OnItemExpanding)
+    EVT_TREE_BEGIN_LABEL_EDIT(wxID_ANY, CMainTree::OnLabelEditing)
+    EVT_TREE_END_LABEL_EDIT(wxID_ANY, CMainTree::OnLabelEdited)
+    EVT_LIST_COL_CLICK(wxID_ANY, CMainTree::OnHeaderClicked)
+    EVT_TREE_BEGIN_DRAG(wxID_ANY, CMainTree::OnBeginDrag)
+    EVT_TREE_END_DRAG(wxID_ANY, CMainTree::OnEndDrag)
+    EVT_MOTION(CMainTree::OnMouseMove)
+wxEND_EVENT_TABLE()
 
-                                CMainTree::CMainTree(CDbBackend* db, wxWindow* parent, wxWindowID id,
-                                                     wxStatusBar* statusBar, const wxPoint& pos,
-                                                     const wxSize& size, long style)
+CMainTree::CMainTree(CDbBackend* db, wxWindow* parent, wxWindowID id, wxStatusBar* statusBar,
+                     const wxPoint& pos, const wxSize& size, long style)
     : CItemTree(db, parent, "MainTree", id, pos, size, style, "CItemTree"), mStatusBar(statusBar)
 {
     KV_ENTRY("Korvel::CMainTree::CMainTree");
@@ -95,7 +91,7 @@ void CMainTree::FillChildren(const wxTreeItemId& node)
     if (NeedsSortModeRead(isRoot, props.mSortMode))
     {
         Item item;
-        const Result rs = mDb->ReadItem(itemId, item, kReadSortingOrder);
+        const Result rs = mDb->ReadItem(itemId, item, ItemRead::kSortingOrder);
         if (IsError(rs))
             KV_LOG(3) << "Failed to read sorting order: " << CResultInfo().GetDescription(rs);
         else
@@ -157,7 +153,7 @@ void CMainTree::SortBranch(int sortMode)
         item.ItemId_() = itemId;
         item.SortingOrder_() = static_cast<uint32_t>(sortMode);
         uint32_t revision = 0;
-        const Result r = mDb->WriteItem(item, kWriteSortingOrder, true, revision);
+        const Result r = mDb->WriteItem(item, ItemWrite::kSortingOrder, true, revision);
         if (IsError(r))
             KV_LOG(3) << "Failed to save sorting order: " << CResultInfo().GetDescription(r);
     }
@@ -313,7 +309,7 @@ void CMainTree::DbEvent_OnWriteItem(const Item& item, int writeMask)
     KV_ENTRY("Korvel::CMainTree::DbEvent_OnWriteItem");
     SetItemAttributes(item, writeMask);
     UpdateSizeInfo();
-    if (writeMask & kWriteKeyText)
+    if (writeMask & ItemWrite::kKeyText)
         WriteAutoTestSelection(this);
 }
 
@@ -541,7 +537,7 @@ void CMainTree::OnLabelEdited(wxTreeEvent& event)
     item.ItemId_() = GetNodeItemId(event.GetItem());
     item.KeyText_() = label.ToStdWstring();
     uint32_t revision = 0;
-    const Result r = mDb->WriteItem(item, kWriteKeyText, false, revision);
+    const Result r = mDb->WriteItem(item, ItemWrite::kKeyText, false, revision);
     if (IsError(r))
         ShowError2(this, r);
 }

@@ -11,6 +11,7 @@
 #include "error_boxes.h"
 #include "logger.h"
 #include "main_tree.h"
+#include "product_name.h"
 #include "settings.h"
 #include "storix/item_set_normalizer.h"
 
@@ -212,7 +213,7 @@ bool CMainTree_Drag::Confirm(const wxString& format, size_t count)
 {
     if (ReadSettingLong(L"ConfirmTreeDragDrop") == 0)
         return true;
-    return wxMessageBox(wxString::Format(format, static_cast<int>(count)), "Calvanet Max",
+    return wxMessageBox(wxString::Format(format, static_cast<int>(count)), kProductName,
                         wxYES_NO | wxICON_QUESTION, mTree) == wxYES;
 }
 

@@ -22,10 +22,11 @@ namespace Korvel
 
 // ---- the quick-find box ----
 
-wxBEGIN_EVENT_TABLE(CFindByNameTextCtrl, wxTextCtrl) EVT_CHAR(CFindByNameTextCtrl::OnKeyDown)
-    wxEND_EVENT_TABLE()
+wxBEGIN_EVENT_TABLE(CFindByNameTextCtrl, wxTextCtrl)
+    EVT_CHAR(CFindByNameTextCtrl::OnKeyDown)
+wxEND_EVENT_TABLE()
 
-        CFindByNameTextCtrl::CFindByNameTextCtrl(wxWindow* parent, wxWindowID id)
+CFindByNameTextCtrl::CFindByNameTextCtrl(wxWindow* parent, wxWindowID id)
     : wxTextCtrl(parent, id, wxEmptyString, wxDefaultPosition, wxDefaultSize, wxTE_PROCESS_ENTER)
 {
 }
@@ -58,13 +59,14 @@ void CFindByNameTextCtrl::OnKeyDown(wxKeyEvent& event)
 
 wxBEGIN_EVENT_TABLE(CTreePane, wxPanel)
     EVT_TREE_SEL_CHANGED(CTreePane::ID_FIND_BY_NAME_LIST, CTreePane::OnFindByNameList_SelChanged)
-        EVT_TEXT(CTreePane::ID_FIND_BY_NAME, CTreePane::OnFindByNameTextChanged)
-            EVT_TEXT_ENTER(CTreePane::ID_FIND_BY_NAME, CTreePane::OnFindByNameTxt_Enter)
-                EVT_SIZE(CTreePane::OnSize) EVT_IDLE(CTreePane::OnIdle) wxEND_EVENT_TABLE()
+    EVT_TEXT(CTreePane::ID_FIND_BY_NAME, CTreePane::OnFindByNameTextChanged)
+    EVT_TEXT_ENTER(CTreePane::ID_FIND_BY_NAME, CTreePane::OnFindByNameTxt_Enter)
+    EVT_SIZE(CTreePane::OnSize)
+    EVT_IDLE(CTreePane::OnIdle)
+wxEND_EVENT_TABLE()
 
-                    CTreePane::CTreePane(CDbBackend* db, wxWindow* parent, wxWindowID mainTreeId,
-                                         wxStatusBar* statusBar, const wxPoint& pos, const wxSize& size,
-                                         long mainTreeStyle)
+CTreePane::CTreePane(CDbBackend* db, wxWindow* parent, wxWindowID mainTreeId, wxStatusBar* statusBar,
+                     const wxPoint& pos, const wxSize& size, long mainTreeStyle)
     : wxPanel(parent, wxID_ANY, pos, size, wxBORDER_NONE | wxTAB_TRAVERSAL), mDb(db)
 {
     KV_ENTRY("Korvel::CTreePane::CTreePane");
@@ -253,11 +255,13 @@ void CTreePane::DbEvent_OnCloseDatabase()
 
 // ---- the item picker ----
 
-wxBEGIN_EVENT_TABLE(CTreePaneDialog, wxDialog) EVT_BUTTON(wxID_OK, CTreePaneDialog::OnOk)
-    EVT_TREE_ITEM_ACTIVATED(wxID_ANY, CTreePaneDialog::OnActivated) wxEND_EVENT_TABLE()
+wxBEGIN_EVENT_TABLE(CTreePaneDialog, wxDialog)
+    EVT_BUTTON(wxID_OK, CTreePaneDialog::OnOk)
+    EVT_TREE_ITEM_ACTIVATED(wxID_ANY, CTreePaneDialog::OnActivated)
+wxEND_EVENT_TABLE()
 
-        CTreePaneDialog::CTreePaneDialog(wxWindow* parent, CDbBackend* db, const wxString& title,
-                                         const wxString& message, const wxPoint& pos, const wxSize& size)
+CTreePaneDialog::CTreePaneDialog(wxWindow* parent, CDbBackend* db, const wxString& title,
+                                 const wxString& message, const wxPoint& pos, const wxSize& size)
     : wxDialog(parent, wxID_ANY, title, pos, size, wxDEFAULT_DIALOG_STYLE)
 {
     KV_ENTRY("Korvel::CTreePaneDialog::CTreePaneDialog");

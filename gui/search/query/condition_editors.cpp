@@ -33,7 +33,6 @@ namespace
 {
 
 constexpr long kEditorStyle = wxTAB_TRAVERSAL | wxBORDER_NONE;
-constexpr int kReadProperties = 2;
 
 } // namespace
 
@@ -68,7 +67,8 @@ wxEND_EVENT_TABLE()
 CConditionEditorContainer::CConditionEditorContainer(wxWindow* parent, CDbBackend* db,
                                                      IConditionChangeListener* listener, const wxPoint& pos,
                                                      const wxSize& size, const wxString& name)
-    : wxPanel(parent, wxID_ANY, pos, size, wxBORDER_STATIC | wxTAB_TRAVERSAL, name), mListener(listener), mDb(db)
+    : wxPanel(parent, wxID_ANY, pos, size, wxBORDER_STATIC | wxTAB_TRAVERSAL, name), mListener(listener),
+      mDb(db)
 {
     KV_ENTRY("Korvel::CConditionEditorContainer::CConditionEditorContainer");
     SetCondition(nullptr);
@@ -133,10 +133,11 @@ void CConditionEditorContainer::OnFocus(wxFocusEvent&)
 CNullConditionEditor::CNullConditionEditor(wxWindow* parent)
     : wxPanel(parent, wxID_ANY, wxDefaultPosition, wxDefaultSize, kEditorStyle)
 {
-    auto* text = new wxStaticText(this, wxID_ANY,
-                                  _("Click on a search condition to edit it. Click on a 'delete' icon to remove a "
-                                    "search condition. Click on an item with a '+' to add a new condition to the "
-                                    "condition group."));
+    auto* text =
+        new wxStaticText(this, wxID_ANY,
+                         _("Click on a search condition to edit it. Click on a 'delete' icon to remove a "
+                           "search condition. Click on an item with a '+' to add a new condition to the "
+                           "condition group."));
     text->Wrap(430);
     auto* box = new wxBoxSizer(wxVERTICAL);
     box->Add(text, 0, wxALL, 10);
@@ -248,7 +249,8 @@ void CFtsConditionEditor::OnShowHelp(wxHyperlinkEvent&)
         _("The simplest query contains only keywords. It will find all items that contain all the supplied "
           "keywords.") +
         "\n\n" +
-        _("Logical operators 'AND' and 'OR' are allowed. They must be in all caps. Operator 'AND' is optional "
+        _("Logical operators 'AND' and 'OR' are allowed. They must be in all caps. Operator 'AND' is "
+          "optional "
           "and implied, i.e. the query 'keyword1 keyword2' is the same as 'keyword1 AND keyword2'.") +
         "\n\n" +
         _("An asterisk at the end of a word will find morphological forms of the word: 'morph*' will match "
@@ -333,7 +335,8 @@ void CBranchConditionEditor::SetBranchText()
     if (mCondition->GetItem() != 0)
     {
         Item item;
-        const Result r = mDb ? mDb->ReadItem(mCondition->GetItem(), item, kReadProperties) : Result(ERR_NOT_OPEN);
+        const Result r =
+            mDb ? mDb->ReadItem(mCondition->GetItem(), item, ItemRead::kProperties) : Result(ERR_NOT_OPEN);
         if (IsError(r))
             label = _("Error") + ": " + CResultInfo().GetDescription(r);
         else

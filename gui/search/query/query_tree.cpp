@@ -31,7 +31,6 @@ namespace
 {
 
 constexpr int kDeleteColumn = 1;
-constexpr int kReadProperties = 2;
 
 std::wstring Addr(const void* p)
 {
@@ -233,7 +232,7 @@ wxTreeItemId CQueryTree::AddConditionRow(const wxTreeItemId& parent, ISearchCond
     {
         BranchTitle title;
         Item item;
-        const Result r = mDb ? mDb->ReadItem(itemId, item, kReadProperties) : Result(ERR_NOT_OPEN);
+        const Result r = mDb ? mDb->ReadItem(itemId, item, ItemRead::kProperties) : Result(ERR_NOT_OPEN);
         title.ok = !IsError(r);
         if (title.ok)
             title.title = item.KeyText_();
@@ -386,7 +385,8 @@ void CQueryTree::OnMenu(wxCommandEvent& event)
             return;
         }
     }
-    const int64_t today = gTestMode ? LocalMidnightOf(2012, 1, 1) : LocalMidnight(wxDateTime::Now().GetTicks());
+    const int64_t today =
+        gTestMode ? LocalMidnightOf(2012, 1, 1) : LocalMidnight(wxDateTime::Now().GetTicks());
     std::unique_ptr<ISearchCondition> created = NewConditionFor(id, text, info, today);
     if (!created)
         return;
