@@ -143,7 +143,7 @@ wxString CSearchDlg::GetKeyText(uint32_t itemId)
     if (itemId == 0)
         return _("Searching entire database") + ".";
     Item item;
-    const Result r = mDb->ReadItem(itemId, item, 2);
+    const Result r = mDb->ReadItem(itemId, item, ItemRead::kProperties);
     if (IsError(r))
         return _("Error") + ": " + wxString(CResultInfo().GetDescription(r));
     return _("Search branch") + ": '" + wxString(item.KeyText_()) + "'.";
