@@ -91,16 +91,17 @@ wxImage IconListPicture(const unsigned char* data, size_t size)
     return image;
 }
 
-wxBEGIN_EVENT_TABLE(CIconsDlg, wxDialog) EVT_BUTTON(CIconsDlg::ID_ADD, CIconsDlg::OnAddBtn)
+wxBEGIN_EVENT_TABLE(CIconsDlg, wxDialog)
+    EVT_BUTTON(CIconsDlg::ID_ADD, CIconsDlg::OnAddBtn)
     EVT_BUTTON(CIconsDlg::ID_APPLY, CIconsDlg::OnApplyBtn)
-        EVT_BUTTON(CIconsDlg::ID_REMOVE, CIconsDlg::OnRemoveBtn)
-            EVT_LIST_ITEM_SELECTED(wxID_ANY, CIconsDlg::OnSelectionChanged)
-                EVT_LIST_ITEM_DESELECTED(wxID_ANY, CIconsDlg::OnSelectionChanged)
-                    EVT_LIST_ITEM_ACTIVATED(wxID_ANY, CIconsDlg::OnIconActivated) wxEND_EVENT_TABLE()
+    EVT_BUTTON(CIconsDlg::ID_REMOVE, CIconsDlg::OnRemoveBtn)
+    EVT_LIST_ITEM_SELECTED(wxID_ANY, CIconsDlg::OnSelectionChanged)
+    EVT_LIST_ITEM_DESELECTED(wxID_ANY, CIconsDlg::OnSelectionChanged)
+    EVT_LIST_ITEM_ACTIVATED(wxID_ANY, CIconsDlg::OnIconActivated)
+wxEND_EVENT_TABLE()
 
-                        CIconsDlg::CIconsDlg(wxWindow* parent, CDbBackend* db,
-                                             const std::vector<uint32_t>& itemIds, const wxString& title,
-                                             const wxPoint& pos, const wxSize& size)
+CIconsDlg::CIconsDlg(wxWindow* parent, CDbBackend* db, const std::vector<uint32_t>& itemIds,
+                     const wxString& title, const wxPoint& pos, const wxSize& size)
     : wxDialog(parent, wxID_ANY, title, pos, size, wxDEFAULT_DIALOG_STYLE | wxRESIZE_BORDER | wxMINIMIZE_BOX,
                wxDialogNameStr),
       mItemIds(itemIds), mDb(db)

@@ -53,16 +53,18 @@ std::vector<wxString> SelectedTagLabels(const wxListCtrl* list)
 
 } // namespace
 
-wxBEGIN_EVENT_TABLE(CTagsFrame, wxPanel) EVT_LIST_ITEM_SELECTED(wxID_ANY, CTagsFrame::OnListSelChanged)
+wxBEGIN_EVENT_TABLE(CTagsFrame, wxPanel)
+    EVT_LIST_ITEM_SELECTED(wxID_ANY, CTagsFrame::OnListSelChanged)
     EVT_LIST_ITEM_DESELECTED(wxID_ANY, CTagsFrame::OnListSelChanged)
-        EVT_RADIOBUTTON(wxID_ANY, CTagsFrame::OnRadioButtonClick)
-            EVT_TEXT(wxID_ANY, CTagsFrame::OnFilterChanged)
-                EVT_TREE_SEL_CHANGED(wxID_ANY, CTagsFrame::OnTreeSelChanged)
-                    EVT_TREE_ITEM_MENU(wxID_ANY, CTagsFrame::OnTreeMenuShow)
-                        EVT_MENU(CTagsFrame::ID_ADD_REMOVE_TAGS_MENU, CTagsFrame::OnAddRemoveTagsMenu)
-                            EVT_IDLE(CTagsFrame::OnIdle) wxEND_EVENT_TABLE()
+    EVT_RADIOBUTTON(wxID_ANY, CTagsFrame::OnRadioButtonClick)
+    EVT_TEXT(wxID_ANY, CTagsFrame::OnFilterChanged)
+    EVT_TREE_SEL_CHANGED(wxID_ANY, CTagsFrame::OnTreeSelChanged)
+    EVT_TREE_ITEM_MENU(wxID_ANY, CTagsFrame::OnTreeMenuShow)
+    EVT_MENU(CTagsFrame::ID_ADD_REMOVE_TAGS_MENU, CTagsFrame::OnAddRemoveTagsMenu)
+    EVT_IDLE(CTagsFrame::OnIdle)
+wxEND_EVENT_TABLE()
 
-                                CTagsFrame::CTagsFrame(wxWindow* parent, CDbBackend* db)
+CTagsFrame::CTagsFrame(wxWindow* parent, CDbBackend* db)
     : wxPanel(parent, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL, wxPanelNameStr), mDb(db)
 {
     KV_ENTRY("Korvel::CTagsFrame::CTagsFrame");

@@ -42,11 +42,13 @@ wxColour MeanColour(const wxColour& a, const wxColour& b)
 
 // ---- the suggestion list ----
 
-wxBEGIN_EVENT_TABLE(CListBox, wxListBox) EVT_LEFT_UP(CListBox::OnClick) EVT_RIGHT_UP(CListBox::OnClick)
-    wxEND_EVENT_TABLE()
+wxBEGIN_EVENT_TABLE(CListBox, wxListBox)
+    EVT_LEFT_UP(CListBox::OnClick)
+    EVT_RIGHT_UP(CListBox::OnClick)
+wxEND_EVENT_TABLE()
 
-        CListBox::CListBox(wxWindow* parent, CTagsTextCtrl* owner, const wxPoint& pos, const wxSize& size,
-                           const wxValidator& validator, const wxString& name)
+CListBox::CListBox(wxWindow* parent, CTagsTextCtrl* owner, const wxPoint& pos, const wxSize& size,
+                   const wxValidator& validator, const wxString& name)
     : wxListBox(parent, ID_SUGGESTION_LIST, pos, size, 0, nullptr, wxLB_SINGLE | wxBORDER_SIMPLE, validator,
                 name),
       mOwner(owner)
@@ -61,12 +63,16 @@ void CListBox::OnClick(wxMouseEvent& event)
 
 // ---- the entry ----
 
-wxBEGIN_EVENT_TABLE(CTagsTextCtrl, wxTextCtrl) EVT_LEFT_DOWN(CTagsTextCtrl::OnMouseDown)
-    EVT_IDLE(CTagsTextCtrl::OnIdle) EVT_KEY_DOWN(CTagsTextCtrl::OnKeyDown) EVT_KEY_UP(CTagsTextCtrl::OnKeyUp)
-        EVT_KILL_FOCUS(CTagsTextCtrl::OnKillFocus) wxEND_EVENT_TABLE()
+wxBEGIN_EVENT_TABLE(CTagsTextCtrl, wxTextCtrl)
+    EVT_LEFT_DOWN(CTagsTextCtrl::OnMouseDown)
+    EVT_IDLE(CTagsTextCtrl::OnIdle)
+    EVT_KEY_DOWN(CTagsTextCtrl::OnKeyDown)
+    EVT_KEY_UP(CTagsTextCtrl::OnKeyUp)
+    EVT_KILL_FOCUS(CTagsTextCtrl::OnKillFocus)
+wxEND_EVENT_TABLE()
 
-            CTagsTextCtrl::CTagsTextCtrl(wxWindow* parent, IDbBackend* db, const wxString& value,
-                                         const wxPoint& pos, const wxSize& size)
+CTagsTextCtrl::CTagsTextCtrl(wxWindow* parent, IDbBackend* db, const wxString& value, const wxPoint& pos,
+                             const wxSize& size)
     : wxTextCtrl(parent, ID_TAGS_TEXT, value, pos, size, wxTE_PROCESS_ENTER, wxDefaultValidator,
                  wxTextCtrlNameStr),
       mDb(db)

@@ -39,7 +39,7 @@ void CRendererStorage::Dump(IDbBackend* db)
     for (const auto& [iid, entry] : mMap)
     {
         Item item;
-        const bool read = db && !IsError(db->ReadItem(iid, item, 0x2));
+        const bool read = db && !IsError(db->ReadItem(iid, item, ItemRead::kProperties));
         gAutoTestConnFile_OpenedItems << (read ? item.KeyText_() : std::wstring(L"Error"))
                                       << std::string("\n");
     }

@@ -29,74 +29,79 @@ namespace Korvel::RichEdit
 const wchar_t* const CRtfCtrl::kUrlAutoDetectKey =
     L"Plugins/RTF|1B1E8529-0049-8D23-99EB-DAFFC20225D4/UrlAutoDetect";
 
-wxBEGIN_EVENT_TABLE(CRtfCtrl, wxRichTextCtrl) EVT_KEY_DOWN(CRtfCtrl::OnKeyDown) EVT_CHAR(CRtfCtrl::OnChar)
-    EVT_CONTEXT_MENU(CRtfCtrl::OnContextMenu) EVT_MENU(CRtfCtrl::ID_EDIT_HYPERLINK, CRtfCtrl::OnEditHyperlink)
-        EVT_SIZE(CRtfCtrl::OnSize) EVT_RICHTEXT_CONTENT_INSERTED(wxID_ANY, CRtfCtrl::OnContentChanged)
-            EVT_RICHTEXT_CONTENT_DELETED(wxID_ANY, CRtfCtrl::OnContentChanged)
-                EVT_RICHTEXT_STYLE_CHANGED(wxID_ANY, CRtfCtrl::OnContentChanged)
-                    EVT_RICHTEXT_BUFFER_RESET(wxID_ANY, CRtfCtrl::OnContentChanged)
-                        EVT_TEXT(wxID_ANY, CRtfCtrl::OnTextChanged) wxEND_EVENT_TABLE()
+wxBEGIN_EVENT_TABLE(CRtfCtrl, wxRichTextCtrl)
+    EVT_KEY_DOWN(CRtfCtrl::OnKeyDown)
+    EVT_CHAR(CRtfCtrl::OnChar)
+    EVT_CONTEXT_MENU(CRtfCtrl::OnContextMenu)
+    EVT_MENU(CRtfCtrl::ID_EDIT_HYPERLINK, CRtfCtrl::OnEditHyperlink)
+    EVT_SIZE(CRtfCtrl::OnSize)
+    EVT_RICHTEXT_CONTENT_INSERTED(wxID_ANY, CRtfCtrl::OnContentChanged)
+    EVT_RICHTEXT_CONTENT_DELETED(wxID_ANY, CRtfCtrl::OnContentChanged)
+    EVT_RICHTEXT_STYLE_CHANGED(wxID_ANY, CRtfCtrl::OnContentChanged)
+    EVT_RICHTEXT_BUFFER_RESET(wxID_ANY, CRtfCtrl::OnContentChanged)
+    EVT_TEXT(wxID_ANY, CRtfCtrl::OnTextChanged)
+wxEND_EVENT_TABLE()
 
-                            namespace
+namespace
 {
 
-    constexpr int kMarginX = 20;
-    // Typing after a pause this long starts a new undo step.
-    constexpr long kTypingPauseMs = 1500;
-    constexpr int kMarginTop = 7;
+constexpr int kMarginX = 20;
+// Typing after a pause this long starts a new undo step.
+constexpr long kTypingPauseMs = 1500;
+constexpr int kMarginTop = 7;
 
-    // Both ways round to the nearest, as the RTF reader does, so that a length set and read back is not
-    // smaller than the one set (an indent made 400 twips larger can be made 400 smaller again).
-    int TwipsToTenthsMm(int32_t twips)
-    {
-        return static_cast<int>(std::lround(twips * 254.0 / 1440.0));
-    }
-    int32_t TenthsMmToTwips(int tenths)
-    {
-        return static_cast<int32_t>(std::lround(tenths * 1440.0 / 254.0));
-    }
+// Both ways round to the nearest, as the RTF reader does, so that a length set and read back is not
+// smaller than the one set (an indent made 400 twips larger can be made 400 smaller again).
+int TwipsToTenthsMm(int32_t twips)
+{
+    return static_cast<int>(std::lround(twips * 254.0 / 1440.0));
+}
+int32_t TenthsMmToTwips(int tenths)
+{
+    return static_cast<int32_t>(std::lround(tenths * 1440.0 / 254.0));
+}
 
-    wxColour FromColorRef(uint32_t c)
-    {
-        return wxColour(c & 255, (c >> 8) & 255, (c >> 16) & 255);
-    }
-    uint32_t ToColorRef(const wxColour& c)
-    {
-        return Rgb(c.Red(), c.Green(), c.Blue());
-    }
+wxColour FromColorRef(uint32_t c)
+{
+    return wxColour(c & 255, (c >> 8) & 255, (c >> 16) & 255);
+}
+uint32_t ToColorRef(const wxColour& c)
+{
+    return Rgb(c.Red(), c.Green(), c.Blue());
+}
 
-    // The toolkit sets these up when its rich-text library starts with the program; this control lives in a
-    // module loaded later, where that never happens: without a renderer no bullet or number is drawn, on
-    // screen or on paper.
-    void EnsureRichTextSetUp()
-    {
-        if (!wxRichTextBuffer::GetRenderer())
-            wxRichTextBuffer::SetRenderer(new wxRichTextStdRenderer);
-        if (wxRichTextParagraph::GetDefaultTabs().IsEmpty())
-            wxRichTextParagraph::InitDefaultTabs();
-    }
+// The toolkit sets these up when its rich-text library starts with the program; this control lives in a
+// module loaded later, where that never happens: without a renderer no bullet or number is drawn, on
+// screen or on paper.
+void EnsureRichTextSetUp()
+{
+    if (!wxRichTextBuffer::GetRenderer())
+        wxRichTextBuffer::SetRenderer(new wxRichTextStdRenderer);
+    if (wxRichTextParagraph::GetDefaultTabs().IsEmpty())
+        wxRichTextParagraph::InitDefaultTabs();
+}
 
-    void EnsureImageHandlers()
-    {
-        if (!wxImage::FindHandler(wxBITMAP_TYPE_PNG))
-            wxImage::AddHandler(new wxPNGHandler);
-        if (!wxImage::FindHandler(wxBITMAP_TYPE_JPEG))
-            wxImage::AddHandler(new wxJPEGHandler);
-    }
+void EnsureImageHandlers()
+{
+    if (!wxImage::FindHandler(wxBITMAP_TYPE_PNG))
+        wxImage::AddHandler(new wxPNGHandler);
+    if (!wxImage::FindHandler(wxBITMAP_TYPE_JPEG))
+        wxImage::AddHandler(new wxJPEGHandler);
+}
 
-    // Web addresses as the detection recognises them, at the start of a word.
-    bool StartsUrl(const std::wstring& word)
-    {
-        static const wchar_t* const prefixes[] = {L"http://", L"https://", L"ftp://",
-                                                  L"mailto:", L"www.",     L"file://"};
-        std::wstring lower = word.substr(0, 8);
-        for (auto& c : lower)
-            c = static_cast<wchar_t>(std::towlower(c));
-        for (const wchar_t* p : prefixes)
-            if (lower.compare(0, wcslen(p), p) == 0 && word.size() > wcslen(p))
-                return true;
-        return false;
-    }
+// Web addresses as the detection recognises them, at the start of a word.
+bool StartsUrl(const std::wstring& word)
+{
+    static const wchar_t* const prefixes[] = {L"http://", L"https://", L"ftp://",
+                                              L"mailto:", L"www.",     L"file://"};
+    std::wstring lower = word.substr(0, 8);
+    for (auto& c : lower)
+        c = static_cast<wchar_t>(std::towlower(c));
+    for (const wchar_t* p : prefixes)
+        if (lower.compare(0, wcslen(p), p) == 0 && word.size() > wcslen(p))
+            return true;
+    return false;
+}
 
 } // namespace
 

@@ -876,10 +876,11 @@ private:
     wxDECLARE_EVENT_TABLE();
 };
 
-wxBEGIN_EVENT_TABLE(ListWithTable, CTreeListCtrl) EVT_TREE_SEL_CHANGED(wxID_ANY, ListWithTable::OnSelChanged)
-    wxEND_EVENT_TABLE()
+wxBEGIN_EVENT_TABLE(ListWithTable, CTreeListCtrl)
+    EVT_TREE_SEL_CHANGED(wxID_ANY, ListWithTable::OnSelChanged)
+wxEND_EVENT_TABLE()
 
-        TEST_F(TreeListTest, ADerivedClassesStaticEventTableSeesTheEventsAndTheParentGetsThemToo)
+TEST_F(TreeListTest, ADerivedClassesStaticEventTableSeesTheEventsAndTheParentGetsThemToo)
 {
     auto* list = new ListWithTable(mFrame);
     list->AddColumn("Title", "Label", 100);

@@ -79,11 +79,11 @@ void CWrapCheckBox::OnNewLine()
 
 // File items
 
-wxBEGIN_EVENT_TABLE(CConfigPage_FileItems, IConfigPage) EVT_SIZE(CConfigPage_FileItems::OnSize)
-    wxEND_EVENT_TABLE()
+wxBEGIN_EVENT_TABLE(CConfigPage_FileItems, IConfigPage)
+    EVT_SIZE(CConfigPage_FileItems::OnSize)
+wxEND_EVENT_TABLE()
 
-        CConfigPage_FileItems::CConfigPage_FileItems(IConfigPageInitStruct* init)
-    : IConfigPage(init)
+CConfigPage_FileItems::CConfigPage_FileItems(IConfigPageInitStruct* init) : IConfigPage(init)
 {
     KV_ENTRY("Korvel::CConfigPage_FileItems::CConfigPage_FileItems");
     constexpr int kWidth = 350;
@@ -272,10 +272,12 @@ bool CConfigPage_Import::OnOk()
 
 // Email messages
 
-wxBEGIN_EVENT_TABLE(CConfigPage_Email, IConfigPage) EVT_RADIOBUTTON(wxID_ANY, CConfigPage_Email::OnUiChange)
-    EVT_CHECKBOX(wxID_ANY, CConfigPage_Email::OnUiChange) wxEND_EVENT_TABLE()
+wxBEGIN_EVENT_TABLE(CConfigPage_Email, IConfigPage)
+    EVT_RADIOBUTTON(wxID_ANY, CConfigPage_Email::OnUiChange)
+    EVT_CHECKBOX(wxID_ANY, CConfigPage_Email::OnUiChange)
+wxEND_EVENT_TABLE()
 
-        CConfigPage_Email::CConfigPage_Email(IConfigPageInitStruct* init)
+CConfigPage_Email::CConfigPage_Email(IConfigPageInitStruct* init)
     : IConfigPage(init), mSettings(SettingsOf(init))
 {
     KV_ENTRY("Korvel::CConfigPage_Email::CConfigPage_Email");

@@ -41,15 +41,16 @@ void CRadioButton::SetValue(bool value)
     wxRadioButton::SetValue(value);
 }
 
-wxBEGIN_EVENT_TABLE(CHyperlinkDlg, wxDialog) EVT_RADIOBUTTON(wxID_ANY, CHyperlinkDlg::OnRadioBtn)
+wxBEGIN_EVENT_TABLE(CHyperlinkDlg, wxDialog)
+    EVT_RADIOBUTTON(wxID_ANY, CHyperlinkDlg::OnRadioBtn)
     EVT_BUTTON(wxID_OK, CHyperlinkDlg::OnOk)
-        EVT_BUTTON(CHyperlinkDlg::ID_SELECT_ITEM, CHyperlinkDlg::OnSelectItem)
-            EVT_TEXT(wxID_ANY, CHyperlinkDlg::OnText)
-                EVT_FILEPICKER_CHANGED(wxID_ANY, CHyperlinkDlg::OnFileChanged) wxEND_EVENT_TABLE()
+    EVT_BUTTON(CHyperlinkDlg::ID_SELECT_ITEM, CHyperlinkDlg::OnSelectItem)
+    EVT_TEXT(wxID_ANY, CHyperlinkDlg::OnText)
+    EVT_FILEPICKER_CHANGED(wxID_ANY, CHyperlinkDlg::OnFileChanged)
+wxEND_EVENT_TABLE()
 
-                    CHyperlinkDlg::CHyperlinkDlg(wxWindow* parent, IDbBackend* database,
-                                                 IApplication* application, const wxString& address,
-                                                 const wxString& text)
+CHyperlinkDlg::CHyperlinkDlg(wxWindow* parent, IDbBackend* database, IApplication* application,
+                             const wxString& address, const wxString& text)
     : wxDialog(parent, wxID_ANY, _("Edit hyperlink"), wxDefaultPosition, wxDefaultSize,
                wxDEFAULT_DIALOG_STYLE),
       mDatabase(database), mApplication(application), mText(text)
@@ -178,8 +179,10 @@ void CHyperlinkDlg::LoadLink(const wxString& address)
 void CHyperlinkDlg::SetItemLink(uint32_t itemId)
 {
     CAutoDeletePtr<IItem> item(mDatabase ? mDatabase->CreateItemObject() : nullptr);
-    const bool exists = item && itemId != IItem::ROOT && !IsError(mDatabase->ReadItem(itemId, *item, 0x6)) &&
-                        item->Status_() == IItem::NORMAL;
+    const bool exists =
+        item && itemId != IItem::ROOT &&
+        !IsError(mDatabase->ReadItem(itemId, *item, ItemRead::kProperties | ItemRead::kStatus)) &&
+        item->Status_() == IItem::NORMAL;
     if (!exists)
     {
         KV_LOG(LOG_WARNING) << "Item does not exist";
