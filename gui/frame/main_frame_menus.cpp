@@ -143,13 +143,12 @@ void CKvMainFrame::OnMenu_Generic(wxCommandEvent& event)
 {
     const int id = event.GetId();
     const IdBlock block = BlockOfId(id);
-    // The handlers of the generated blocks and of the commands not routed above belong to the
-    // subsystems that bring them (new items, templates, import and export, tools, the recent list).
+    // Every enabled command is routed above (a test walks them all); an id that still arrives here, from
+    // a stale accelerator or menu entry, does nothing and is logged.
     if (block == IdBlock::None)
-        KV_LOG(LOG_DETAIL) << "No handler for command " << id << " in this build";
+        KV_LOG(LOG_DETAIL) << "No handler for command " << id;
     else
-        KV_LOG(LOG_DETAIL) << "No handler for command " << id << " of block " << FirstIdOf(block)
-                           << " in this build";
+        KV_LOG(LOG_DETAIL) << "No handler for command " << id << " of block " << FirstIdOf(block);
 }
 
 } // namespace Korvel

@@ -62,7 +62,8 @@ template <class T> IRenderer* NewRenderer(IRendererInitStruct* init)
     return new T(init);
 }
 
-// The data types with their classes; a null pointer is a class that is not in this build yet.
+// The data types with their classes; a null pointer is a class the type does not have (a reference has
+// no view of its own, the host shows its target, and no file becomes a reference).
 const DataTypeClasses kDataTypes[] = {
     {kTypePlainText, "CPlainTextDocument", "CPlainTextRenderer", &NewDocument<CPlainTextDocument>,
      &NewRenderer<CPlainTextRenderer>, &CPlainTextDocument::SupportsFilename,
@@ -77,13 +78,14 @@ const DataTypeClasses kDataTypes[] = {
      &CHtmlDocument::SupportsFilename, &CHtmlDocument::GetDatatypeIcon},
     {kTypeReference, "CReferenceDocument", nullptr, &NewDocument<CReferenceDocument>, nullptr, nullptr,
      &CReferenceDocument::GetDatatypeIcon},
-    {kTypeEmail, "CEmailDocument", "CEmailRenderer", &NewDocument<CEmailDocument>, &NewRenderer<CEmailRenderer>,
-     &CEmailDocument::SupportsFilename, &CEmailDocument::GetDatatypeIcon},
+    {kTypeEmail, "CEmailDocument", "CEmailRenderer", &NewDocument<CEmailDocument>,
+     &NewRenderer<CEmailRenderer>, &CEmailDocument::SupportsFilename, &CEmailDocument::GetDatatypeIcon},
 };
 
-void LogNotInBuild(const char* className, const wxString& typeId)
+void LogNoClass(const char* className, const wxString& typeId)
 {
-    KV_LOG(LOG_WARNING) << className << " is not in this build: nothing made for " << typeId.ToStdWstring();
+    KV_LOG(LOG_WARNING) << (className ? className : "a class")
+                        << " does not exist for this type: nothing made for " << typeId.ToStdWstring();
 }
 
 std::wstring Arg(const wchar_t* label, const wxString& value)
@@ -165,7 +167,7 @@ IDocument* StandardCreateDocument(const wxString& typeId, IDocumentInitStruct* i
         return nullptr;
     if (!type->mCreateDocument)
     {
-        LogNotInBuild(type->mDocumentClass, typeId);
+        LogNoClass(type->mDocumentClass, typeId);
         return nullptr;
     }
     return type->mCreateDocument(init);
@@ -185,7 +187,7 @@ IRenderer* StandardCreateRenderer(const wxString& typeId, IRendererInitStruct* i
     }
     if (!type->mCreateRenderer)
     {
-        LogNotInBuild(type->mRendererClass, typeId);
+        LogNoClass(type->mRendererClass, typeId);
         return nullptr;
     }
     return type->mCreateRenderer(init);
@@ -220,7 +222,7 @@ uint8_t StandardSupportsFilename(const wxString& typeId, const wxString& path)
     if (!type->mSupportsFilename)
     {
         // A rank for a type that cannot be made would send the file to a type that fails it.
-        LogNotInBuild(type->mDocumentClass, typeId);
+        LogNoClass(type->mDocumentClass, typeId);
         return 0;
     }
     return type->mSupportsFilename(path);
@@ -266,7 +268,7 @@ bool StandardDataTypeProperty(const wxString& typeId, int property, bool& flag, 
             return false;
         if (!type->mDatatypeIcon)
         {
-            LogNotInBuild(type->mDocumentClass, typeId);
+            LogNoClass(type->mDocumentClass, typeId);
             return false;
         }
         image = type->mDatatypeIcon();

@@ -1,8 +1,6 @@
 // What the standard module answers to each of its exports: its ten plug-ins in the order it announces
-// them, and the classes behind each type id. The item types arrive one by one; a plug-in whose classes
-// are not in this build is still announced (its type id is stored in items and keys settings), but
-// nothing is made for it: its factories return null, its ranks are 0 and its icon is not handed out,
-// each with a log line that says so.
+// them, and the classes behind each type id. A class a type does not have (the reference type's view and
+// file ranking) is null: its factory returns null and its rank is 0, with a log line that says so.
 //
 // The exports in module_exports.cpp forward here, so tests call the same code without loading the
 // module. Type ids are compared exactly; an unknown id is never an error (null, 0 or false).
@@ -31,7 +29,7 @@ class IRendererInitStruct;
 class IConfigPage;
 class IConfigPageInitStruct;
 
-// The classes of one data type, null where the class is not in this build.
+// The classes of one data type, null where the type has no such class.
 struct DataTypeClasses
 {
     const wchar_t* mTypeId;

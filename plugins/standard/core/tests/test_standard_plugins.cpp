@@ -1,6 +1,6 @@
 // What the standard module answers to its exports, called as the exports call it: the ten records in
 // their order, the flag properties for every id, and nothing made, ranked or handed out for a type id
-// that is not exactly one of its own or whose classes are not in this build.
+// that is not exactly one of its own or whose class the type does not have.
 #include "standard_plugins.h"
 
 #include <memory>
