@@ -33,13 +33,17 @@ std::string MakeRunFolder()
     return buf.data();
 }
 
-// Lists and removes what the tests left in the folder, then the folder; true when it was empty.
-bool RemoveRunFolder(const std::string& folder)
+// Lists and removes what the tests left in the folder, then the folder; true when it was empty. The
+// program's scratch folder does not count: the browser's helper processes still running at the end can
+// write their caches into it again while it is being removed.
+bool RemoveRunFolder(const std::string& folder, const std::string& scratch)
 {
     std::error_code ec;
     bool empty = true;
     for (const auto& entry : std::filesystem::directory_iterator(folder, ec))
     {
+        if (!scratch.empty() && entry.path() == std::filesystem::path(scratch))
+            continue;
         std::fprintf(stderr, "error: a test left behind %s\n", entry.path().c_str());
         empty = false;
     }
@@ -75,13 +79,14 @@ const std::string& ProgramScratchFolder()
 
 int FinishTestProcess(int status)
 {
+    const std::string scratch = gScratchFolder;
     if (!gScratchFolder.empty())
     {
         std::error_code ec;
         std::filesystem::remove_all(gScratchFolder, ec);
         gScratchFolder.clear();
     }
-    if (!gRunFolder.empty() && !RemoveRunFolder(gRunFolder) && status == 0)
+    if (!gRunFolder.empty() && !RemoveRunFolder(gRunFolder, scratch) && status == 0)
         status = 1;
     gRunFolder.clear();
     return status;
