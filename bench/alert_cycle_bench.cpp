@@ -13,6 +13,7 @@
 #include "i_plugin_manager.h"
 #include "pane_bench.h"
 #include "reminder_extension.h"
+#include "reminder_test_manager.h"
 #include "tz.h"
 #include "utf.h"
 
@@ -24,30 +25,6 @@ namespace
 
 CDbBackend gDb;
 
-class CBenchManager : public IPluginManager
-{
-public:
-    DocumentInitStruct* CreateDocumentInitStruct() override { return new DocumentInitStruct; }
-    RendererInitStruct* CreateRendererInitStruct() override { return new RendererInitStruct; }
-    ImporterInitStruct* CreateImporterInitStruct() override { return new ImporterInitStruct; }
-    ExporterInitStruct* CreateExporterInitStruct() override { return new ExporterInitStruct; }
-    const PluginRegistry& GetPlugins() override { return mRegistry; }
-    bool GetPluginProperty(const wxString&, int, int, void**) override { return false; }
-    void Delete(const wxString&, void*) override {}
-    IRenderer* CreateRenderer(const wxString&, IRendererInitStruct*) override { return nullptr; }
-    IDocument* CreateDocument(const wxString& typeId, IDocumentInitStruct* init) override
-    {
-        return typeId == kReminderDataType ? new CReminderDocument(init) : nullptr;
-    }
-    wxString GetDataTypeByFilename(const wxString&) override { return wxString(); }
-    wxString GetDataTypeByClipboard() override { return wxString(); }
-    IImporter* CreateImporter(const wxString&, IImporterInitStruct*) override { return nullptr; }
-    IExporter* CreateExporter(const wxString&, IExporterInitStruct*) override { return nullptr; }
-
-private:
-    PluginRegistry mRegistry;
-};
-
 class CBenchApplication : public IApplication
 {
 public:
@@ -56,7 +33,7 @@ public:
     IPluginManager* GetPluginManager() override { return &mManager; }
     Result JumpToItem(uint32_t) override { return Result(RESULT_OK); }
     Result ShowItemSelector(uint32_t*) override { return Result(RESULT_OK); }
-    CBenchManager mManager;
+    Korvel::Testing::CReminderManager mManager;
 };
 
 class CWriteCounter : public ISubscriber
