@@ -83,6 +83,11 @@ std::vector<std::wstring>& PatternCache()
     return cache;
 }
 
+// Batches: big enough that the commits cost little beside the files, small enough that Cancel and a
+// crash find little uncommitted.
+size_t gBatchFiles = 500;
+std::chrono::milliseconds gBatchTime(300);
+
 // The Outlook hint, shown at most once while the module is loaded.
 CHintDialog* gOutlookHint = nullptr;
 
@@ -293,6 +298,53 @@ bool CFilesImporter::ShouldBeIgnored(const wxString& path)
     return IsIgnoredByPatterns(PatternCache(), path.ToStdWstring());
 }
 
+void CFilesImporter::SetBatchLimits(size_t files, std::chrono::milliseconds time)
+{
+    gBatchFiles = std::max<size_t>(1, files);
+    gBatchTime = time;
+}
+
+void CFilesImporter::OpenBatch()
+{
+    if (mHelper.IsBatchOpen())
+        return;
+    // Inside an operation or another batch there is none of its own: the adds join what is open.
+    if (IsError(mHelper.BeginBatch()))
+        return;
+    mBatchFiles = 0;
+    mBatchDone.clear();
+    mBatchStart = std::chrono::steady_clock::now();
+}
+
+bool CFilesImporter::SettleBatch(bool force, const Result& cause)
+{
+    if (!mHelper.IsBatchOpen())
+        return true;
+    if (!force && static_cast<size_t>(mBatchFiles) < gBatchFiles &&
+        std::chrono::steady_clock::now() - mBatchStart < gBatchTime)
+        return true;
+    const Result committed = mHelper.CommitBatch();
+    std::vector<DiskEntry> done;
+    done.swap(mBatchDone);
+    const int files = mBatchFiles;
+    mBatchFiles = 0;
+    if (IsError(committed))
+    {
+        KV_LOG(LOG_FAILURE) << "A batch of " << files << " imported files was lost: " << committed.mResult;
+        mDone -= files;
+        mLost = IsError(cause) ? cause : committed;
+        return false;
+    }
+    for (const DiskEntry& file : done)
+        MarkFile(file, true);
+    return true;
+}
+
+bool CFilesImporter::Stopped() const
+{
+    return Cancelled() || IsError(mLost);
+}
+
 void CFilesImporter::LetEventsThrough()
 {
     if (wxTheApp && mProgress)
@@ -365,6 +417,7 @@ Result CFilesImporter::ImportArray(const wxArrayString& list)
         return Result(ERR_FOLDER_READ);
     mTotal = static_cast<uint32_t>(count);
     mDone = 0;
+    mLost = Result();
 
     std::unique_ptr<CProgressDialog_Imp> progress = std::make_unique<CProgressDialog_Imp>(
         mParentWindow, Tr("Importing..."), Tr("Please wait while the files are being imported."));
@@ -390,7 +443,13 @@ Result CFilesImporter::ImportArray(const wxArrayString& list)
             outcome = result;
             break;
         }
+        if (IsError(mLost))
+            break;
     }
+    // What the last batch holds is committed, also when the import was cancelled or failed.
+    SettleBatch(true, outcome);
+    if (IsError(mLost))
+        outcome = mLost;
     progress->Hide();
     bool reported = false;
     if (!IsError(outcome) && (!mFailed.empty() || !mNotIndexed.empty()))
@@ -415,7 +474,7 @@ Result CFilesImporter::ImportArray(const wxArrayString& list)
 Result CFilesImporter::ImportDiskFolder(const DiskEntry& folder, uint32_t parentId, FolderChain& chain)
 {
     KV_ENTRY_ARGS("Korvel::CFilesImporter::ImportDiskFolder", Utf8ToWide(folder.mPath));
-    if (Cancelled())
+    if (Stopped())
     {
         KV_LOG(LOG_DETAIL) << "User aborted import process";
         return Result(RESULT_OK);
@@ -432,10 +491,15 @@ Result CFilesImporter::ImportDiskFolder(const DiskEntry& folder, uint32_t parent
     item->DataType_() = kTypeFolder;
     item->KeyText_() = FolderTitle(path);
     item->IconId_() = mFolderIconId;
+    OpenBatch();
     const Result added = mHelper.AddItem(*item);
     if (IsError(added))
+    {
+        SettleBatch(true, added);
         return added;
+    }
     const uint32_t folderId = item->ItemId_();
+    SettleBatch(false);
 
     std::vector<DiskEntry> entries;
     if (!ListDiskFolder(folder.mPath, entries))
@@ -500,6 +564,19 @@ Result CFilesImporter::Discard(uint32_t itemId)
     return purged;
 }
 
+Result CFilesImporter::DiscardFailed(const DiskEntry& file, uint32_t itemId, const Result& failure)
+{
+    const Result purged = Discard(itemId);
+    if (IsError(purged))
+    {
+        // Refused in a batch that the failure lost, or a failure of its own; the commit tells which.
+        SettleBatch(true, failure);
+        return purged;
+    }
+    Fail(file.mName, failure);
+    return Result(RESULT_OK);
+}
+
 void CFilesImporter::MarkFile(const DiskEntry& file, bool imported)
 {
     if (!mRename)
@@ -527,7 +604,7 @@ Result CFilesImporter::ImportDiskFile(const DiskEntry& file, uint32_t parentId)
     const wxString path(Utf8ToWide(file.mPath));
     KV_ENTRY_ARGS("Korvel::CFilesImporter::ImportDiskFile", path.ToStdWstring());
     LetEventsThrough();
-    if (Cancelled())
+    if (Stopped())
     {
         KV_LOG(LOG_DETAIL) << "User aborted import process";
         return Result(RESULT_OK);
@@ -585,10 +662,13 @@ Result CFilesImporter::ImportDiskFile(const DiskEntry& file, uint32_t parentId)
         mProgress->mElementLabel->SetLabel(wxString(file.mName));
     }
 
+    OpenBatch();
     const Result added = mHelper.AddItem(*item);
     if (IsError(added))
     {
         MarkFile(file, false);
+        // A failure inside the back end lost the batch; the commit tells.
+        SettleBatch(true, added);
         return added;
     }
     const uint32_t itemId = item->ItemId_();
@@ -600,8 +680,9 @@ Result CFilesImporter::ImportDiskFile(const DiskEntry& file, uint32_t parentId)
         // No empty item stays behind for a file that has no document to read it.
         MarkFile(file, false);
         Discard(itemId);
-        if (IsError(made))
-            return made;
+        // Committed before the message box, which lets the program's timers run.
+        if (!SettleBatch(true, IsError(made) ? made : Result(ERR_DATA_TYPE)) || IsError(made))
+            return IsError(made) ? made : Result(ERR_DATA_TYPE);
         if (mProgress)
             mProgress->Hide();
         wxMessageBox(Tr("Internal error."), Tr("Error"), wxOK | wxICON_ERROR, mParentWindow);
@@ -616,22 +697,14 @@ Result CFilesImporter::ImportDiskFile(const DiskEntry& file, uint32_t parentId)
         KV_LOG(LOG_UNEXPECTED) << "Load failed";
         document.reset();
         MarkFile(file, false);
-        const Result purged = Discard(itemId);
-        if (IsError(purged))
-            return purged;
-        Fail(file.mName, loaded);
-        return Result(RESULT_OK);
+        return DiscardFailed(file, itemId, loaded);
     }
     const Result imported = Guarded([&] { return document->Import(path); });
     if (IsError(imported))
     {
         document.reset();
         MarkFile(file, false);
-        const Result purged = Discard(itemId);
-        if (IsError(purged))
-            return purged;
-        Fail(file.mName, imported);
-        return Result(RESULT_OK);
+        return DiscardFailed(file, itemId, imported);
     }
     // A file item whose text could not be extracted cannot be found by its words; the report says so,
     // unless its kind holds no text anyway.
@@ -644,8 +717,13 @@ Result CFilesImporter::ImportDiskFile(const DiskEntry& file, uint32_t parentId)
             mNotIndexed.push_back(ReportEntry{wxString(file.mName), Result(RESULT_OK)});
     }
     document.reset();
-    MarkFile(file, true);
     ++mDone;
+    ++mBatchFiles;
+    if (!mHelper.IsBatchOpen())
+        MarkFile(file, true);
+    else if (mRename)
+        mBatchDone.push_back(file);
+    SettleBatch(false);
     return Result(RESULT_OK);
 }
 

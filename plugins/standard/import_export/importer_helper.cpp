@@ -26,7 +26,7 @@ Result Refuse()
 
 CImporterHelper::CImporterHelper(IImporterInitStruct* init)
     : CHelperBase(ApplicationOf(init) ? ApplicationOf(init)->GetDbBackend() : nullptr),
-      mItemId(init ? init->GetParentItemId() : 0), mApplication(ApplicationOf(init)),
+      mItemId(init ? init->GetParentItemId() : 0), mBatch(mDb), mApplication(ApplicationOf(init)),
       mManager(mApplication ? mApplication->GetPluginManager() : nullptr)
 {
     KV_ENTRY_ARGS("Korvel::CImporterHelper::CImporterHelper", L"mItemId=" + std::to_wstring(mItemId));
@@ -43,7 +43,29 @@ Result CImporterHelper::AddItem(IItem& item)
     if (IsError(added))
         return added;
     mAddedIds.insert(item.ItemId_());
+    if (mBatch.IsOpen())
+        mBatchIds.push_back(item.ItemId_());
     return Result(RESULT_OK);
+}
+
+Result CImporterHelper::BeginBatch()
+{
+    if (!mDb)
+        return Result(ERR_POINTER);
+    mBatchIds.clear();
+    return mBatch.Begin();
+}
+
+Result CImporterHelper::CommitBatch()
+{
+    const Result committed = mBatch.Commit();
+    if (IsError(committed))
+    {
+        for (uint32_t id : mBatchIds)
+            mAddedIds.erase(id);
+    }
+    mBatchIds.clear();
+    return committed;
 }
 
 Result CImporterHelper::AddIcon(IIcon& icon)
