@@ -44,6 +44,7 @@ namespace
 // Every event category but timers: the progress dialog repaints and takes its Cancel, while the
 // program's timers (the monitored folder among them) wait until the import is over.
 constexpr long kYieldMask = wxEVT_CATEGORY_ALL & ~wxEVT_CATEGORY_TIMER;
+constexpr std::chrono::milliseconds kProgressInterval(50);
 
 wxString Tr(const char* text)
 {
@@ -345,6 +346,15 @@ bool CFilesImporter::Stopped() const
     return Cancelled() || IsError(mLost);
 }
 
+bool CFilesImporter::ProgressDue()
+{
+    const auto now = std::chrono::steady_clock::now();
+    if (now - mLastShown < kProgressInterval)
+        return false;
+    mLastShown = now;
+    return true;
+}
+
 void CFilesImporter::LetEventsThrough()
 {
     if (wxTheApp && mProgress)
@@ -418,6 +428,7 @@ Result CFilesImporter::ImportArray(const wxArrayString& list)
     mTotal = static_cast<uint32_t>(count);
     mDone = 0;
     mLost = Result();
+    mLastShown = std::chrono::steady_clock::time_point();
 
     std::unique_ptr<CProgressDialog_Imp> progress = std::make_unique<CProgressDialog_Imp>(
         mParentWindow, Tr("Importing..."), Tr("Please wait while the files are being imported."));
@@ -602,8 +613,13 @@ void CFilesImporter::MarkFile(const DiskEntry& file, bool imported)
 Result CFilesImporter::ImportDiskFile(const DiskEntry& file, uint32_t parentId)
 {
     const wxString path(Utf8ToWide(file.mPath));
-    KV_ENTRY_ARGS("Korvel::CFilesImporter::ImportDiskFile", path.ToStdWstring());
-    LetEventsThrough();
+    // Per file, so at the debug level: the import's own lines are per folder.
+    KV_DETAIL_ENTRY_ARGS("Korvel::CFilesImporter::ImportDiskFile", path.ToStdWstring());
+    // The dialog is brought up to date a few times a second: laying its texts out for every small file
+    // would cost more than the file. Cancel is read at every file.
+    const bool showProgress = ProgressDue();
+    if (showProgress)
+        LetEventsThrough();
     if (Stopped())
     {
         KV_LOG(LOG_DETAIL) << "User aborted import process";
@@ -654,7 +670,7 @@ Result CFilesImporter::ImportDiskFile(const DiskEntry& file, uint32_t parentId)
     }
     item->KeyText_() = L"-";
 
-    if (mProgress)
+    if (mProgress && showProgress)
     {
         mProgress->mOverallGauge->SetValue(std::min(mDone, mProgress->mOverallGauge->GetRange()));
         mProgress->mOverallLabel->SetLabel(
@@ -690,7 +706,7 @@ Result CFilesImporter::ImportDiskFile(const DiskEntry& file, uint32_t parentId)
     }
 
     document->SetProgressSubscriber(mProgress);
-    KV_LOG(LOG_DETAIL) << "Loading document";
+    KV_LOG(LOG_DEBUG) << "Loading document";
     const Result loaded = Guarded([&] { return document->Load(); });
     if (IsError(loaded))
     {

@@ -113,6 +113,8 @@ private:
     // removal otherwise, which ends the import where the failure lost the batch.
     Result DiscardFailed(const DiskEntry& file, uint32_t itemId, const Result& failure);
     void LetEventsThrough();
+    // True, and the time noted, when the progress dialog is due to be brought up to date.
+    bool ProgressDue();
     bool Cancelled() const;
     // Cancelled, or a lost batch ended the import.
     bool Stopped() const;
@@ -140,6 +142,7 @@ private:
     std::vector<DiskEntry> mBatchDone;
     std::chrono::steady_clock::time_point mBatchStart;
     Result mLost;
+    std::chrono::steady_clock::time_point mLastShown;
 };
 
 } // namespace Korvel

@@ -34,10 +34,11 @@ CImporterHelper::CImporterHelper(IImporterInitStruct* init)
 
 Result CImporterHelper::AddItem(IItem& item)
 {
-    KV_ENTRY("Korvel::CImporterHelper::AddItem");
+    KV_DETAIL_ENTRY("Korvel::CImporterHelper::AddItem");
     if (!mDb)
         return Result(ERR_POINTER);
-    if (!LiesInBranchOf(item.ParentId_(), mItemId))
+    // An item this helper added lies in the branch already: its chain need not be walked again.
+    if (mAddedIds.count(item.ParentId_()) == 0 && !LiesInBranchOf(item.ParentId_(), mItemId))
         return Refuse();
     const Result added = mDb->AddItem(item);
     if (IsError(added))
@@ -78,7 +79,7 @@ Result CImporterHelper::AddIcon(IIcon& icon)
 
 Result CImporterHelper::GetDocument(uint32_t itemId, IDocument*& document)
 {
-    KV_ENTRY("Korvel::CImporterHelper::GetDocument");
+    KV_DETAIL_ENTRY("Korvel::CImporterHelper::GetDocument");
     document = nullptr;
     if (mAddedIds.count(itemId) == 0)
         return Refuse();
