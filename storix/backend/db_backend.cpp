@@ -15,7 +15,9 @@ namespace Korvel
 
 void CDbBackend::CReentrableTransaction::BeginTransaction()
 {
-    KV_ENTRY("Korvel::CDbBackend::CReentrableTransaction::BeginTransaction");
+    // Begun and committed by every changing operation: its lines are debug lines, like the engine's
+    // statements, and the operation's entry line stands for them.
+    KV_DETAIL_ENTRY("Korvel::CDbBackend::CReentrableTransaction::BeginTransaction");
     if (!mConnection)
         KV_RAISE(Result(ERR_NOT_OPEN));
     // The engine transaction of a rolled-back batch is gone: work begun now would be committed
@@ -25,7 +27,7 @@ void CDbBackend::CReentrableTransaction::BeginTransaction()
     if (mCtr == 0)
         CDbUtil::ExecSql(L"BEGIN TRANSACTION; ", mConnection);
     ++mCtr;
-    KV_LOG(LOG_DETAIL) << "mCtr now " << mCtr;
+    KV_LOG(LOG_DEBUG) << "mCtr now " << mCtr;
 }
 
 void CDbBackend::CReentrableTransaction::StartBatch()
@@ -40,7 +42,7 @@ void CDbBackend::CReentrableTransaction::StartBatch()
 
 void CDbBackend::CReentrableTransaction::Commit()
 {
-    KV_ENTRY("Korvel::CDbBackend::CReentrableTransaction::Commit");
+    KV_DETAIL_ENTRY("Korvel::CDbBackend::CReentrableTransaction::Commit");
     if (!mConnection)
         KV_RAISE(Result(ERR_NOT_OPEN));
     if (mCtr == 0)
@@ -48,7 +50,7 @@ void CDbBackend::CReentrableTransaction::Commit()
     if (mCtr == 1)
         CDbUtil::ExecSql(L"COMMIT; ", mConnection);
     --mCtr;
-    KV_LOG(LOG_DETAIL) << "mCtr now " << mCtr;
+    KV_LOG(LOG_DEBUG) << "mCtr now " << mCtr;
 }
 
 void CDbBackend::CReentrableTransaction::Rollback()
