@@ -305,16 +305,27 @@ void CFilesImporter::SetBatchLimits(size_t files, std::chrono::milliseconds time
     gBatchTime = time;
 }
 
-void CFilesImporter::OpenBatch()
+bool CFilesImporter::OpenBatch()
 {
     if (mHelper.IsBatchOpen())
-        return;
-    // Inside an operation or another batch there is none of its own: the adds join what is open.
-    if (IsError(mHelper.BeginBatch()))
-        return;
+        return true;
+    const Result begun = mHelper.BeginBatch();
+    if (begun.mResult == ERR_TRANSACTION)
+    {
+        // Another operation or batch is open (an import started while a document of another one asks
+        // its question): the items would join it and share its fate, and its files would be marked
+        // imported before it is committed. Nothing is touched; a monitored folder hands them over again.
+        KV_LOG(LOG_FAILURE) << "Import refused while the database is in the middle of a change";
+        mLost = begun;
+        return false;
+    }
+    // Any other failure is the add's to report.
+    if (IsError(begun))
+        return true;
     mBatchFiles = 0;
     mBatchDone.clear();
     mBatchStart = std::chrono::steady_clock::now();
+    return true;
 }
 
 bool CFilesImporter::SettleBatch(bool force, const Result& cause)
@@ -502,7 +513,8 @@ Result CFilesImporter::ImportDiskFolder(const DiskEntry& folder, uint32_t parent
     item->DataType_() = kTypeFolder;
     item->KeyText_() = FolderTitle(path);
     item->IconId_() = mFolderIconId;
-    OpenBatch();
+    if (!OpenBatch())
+        return mLost;
     const Result added = mHelper.AddItem(*item);
     if (IsError(added))
     {
@@ -678,7 +690,8 @@ Result CFilesImporter::ImportDiskFile(const DiskEntry& file, uint32_t parentId)
         mProgress->mElementLabel->SetLabel(wxString(file.mName));
     }
 
-    OpenBatch();
+    if (!OpenBatch())
+        return mLost;
     const Result added = mHelper.AddItem(*item);
     if (IsError(added))
     {

@@ -118,8 +118,9 @@ private:
     bool Cancelled() const;
     // Cancelled, or a lost batch ended the import.
     bool Stopped() const;
-    // A batch is opened before an item is added (without one the operations commit one by one).
-    void OpenBatch();
+    // A batch is opened before an item is added (when the back end cannot give one, the operations
+    // commit one by one). False, with mLost set, when another operation or batch is open.
+    bool OpenBatch();
     // Commits the open batch when it is due, or now with force, and then marks its files imported.
     // False when the commit failed: the batch was lost, and mLost ends the import with cause (or with
     // the commit's failure when there is none).

@@ -471,6 +471,31 @@ INSTANTIATE_TEST_SUITE_P(
                                {"1.txt.done", "2.txt.done", "3.txt", "4.txt", "5.txt", "6.txt"}}),
     [](const ::testing::TestParamInfo<StopCase>& info) { return std::string(info.param.name); });
 
+// An import that starts while another batch is open (a monitored folder's round while a document of
+// another import asks its question) would add its items into that batch and mark its files imported
+// before that batch is committed: it touches nothing and says why, and the folder hands the files over
+// again.
+TEST_F(FilesImporterTest, ImportWhileAnotherBatchIsOpenTouchesNothing)
+{
+    const std::string in = Folder("watched");
+    WriteFile(in + "/x.txt", "x");
+    ASSERT_EQ(mDb.BeginBatch().mResult, RESULT_OK);
+    {
+        DialogScript none;
+        EXPECT_EQ(Import({in}, true).mResult, ERR_TRANSACTION);
+    }
+    EXPECT_EQ(mDb.RollbackBatch().mResult, RESULT_OK);
+    EXPECT_EQ(NormalItemCount(), 0u);
+    EXPECT_TRUE(std::filesystem::exists(in + "/x.txt"));
+    EXPECT_TRUE(mApp.mStatusTexts.empty());
+    {
+        DialogScript none;
+        EXPECT_EQ(Import({in + "/x.txt"}, true).mResult, RESULT_OK);
+    }
+    EXPECT_EQ(Outline(), (std::vector<std::wstring>{L"x: x"}));
+    EXPECT_TRUE(std::filesystem::exists(in + "/x.txt.done"));
+}
+
 TEST_F(FilesImporterTest, MonitoredFolderRenamesWithoutReplacingEarlierFiles)
 {
     const std::string in = Folder("watched");
