@@ -45,6 +45,7 @@ namespace
 // program's timers (the monitored folder among them) wait until the import is over.
 constexpr long kYieldMask = wxEVT_CATEGORY_ALL & ~wxEVT_CATEGORY_TIMER;
 constexpr std::chrono::milliseconds kProgressInterval(50);
+constexpr uint64_t kShownFileSize = 1 << 20;
 
 wxString Tr(const char* text)
 {
@@ -357,10 +358,10 @@ bool CFilesImporter::Stopped() const
     return Cancelled() || IsError(mLost);
 }
 
-bool CFilesImporter::ProgressDue()
+bool CFilesImporter::ProgressDue(const DiskEntry& file)
 {
     const auto now = std::chrono::steady_clock::now();
-    if (now - mLastShown < kProgressInterval)
+    if (now - mLastShown < kProgressInterval && file.mSize < kShownFileSize)
         return false;
     mLastShown = now;
     return true;
@@ -627,9 +628,10 @@ Result CFilesImporter::ImportDiskFile(const DiskEntry& file, uint32_t parentId)
     const wxString path(Utf8ToWide(file.mPath));
     // Per file, so at the debug level: the import's own lines are per folder.
     KV_DETAIL_ENTRY_ARGS("Korvel::CFilesImporter::ImportDiskFile", path.ToStdWstring());
-    // The dialog is brought up to date a few times a second: laying its texts out for every small file
-    // would cost more than the file. Cancel is read at every file.
-    const bool showProgress = ProgressDue();
+    // The dialog is brought up to date a few times a second, and for every file large enough to take a
+    // while: laying its texts out for every small file would cost more than the file. Cancel is read at
+    // every file.
+    const bool showProgress = ProgressDue(file);
     if (showProgress)
         LetEventsThrough();
     if (Stopped())

@@ -113,8 +113,8 @@ private:
     // removal otherwise, which ends the import where the failure lost the batch.
     Result DiscardFailed(const DiskEntry& file, uint32_t itemId, const Result& failure);
     void LetEventsThrough();
-    // True, and the time noted, when the progress dialog is due to be brought up to date.
-    bool ProgressDue();
+    // True, and the time noted, when the progress dialog is due to be brought up to date for the file.
+    bool ProgressDue(const DiskEntry& file);
     bool Cancelled() const;
     // Cancelled, or a lost batch ended the import.
     bool Stopped() const;
