@@ -158,7 +158,8 @@ bool CDbBackend::CPublisher::Hold(std::function<void(CPublisher&)> event)
 void CDbBackend::CPublisher::PublishHeld()
 {
     KV_ENTRY("Korvel::CDbBackend::CPublisher::PublishHeld");
-    // Taken out first: a subscriber may open the next batch while these are delivered.
+    // Taken out first and delivered as they stand, never held again: a subscriber may open the next
+    // batch while these are delivered.
     std::vector<std::function<void(CPublisher&)>> held;
     held.swap(mHeld);
     KV_LOG(LOG_DETAIL) << held.size() << " events of the batch";
@@ -181,7 +182,8 @@ void CDbBackend::CPublisher::OnCloseDatabase()
 void CDbBackend::CPublisher::OnAddItem(const IItem& item)
 {
     KV_ENTRY("Korvel::CDbBackend::CPublisher::OnAddItem");
-    if (Hold([copy = std::make_shared<Item>(ItemCopy(item))](CPublisher& p) { p.OnAddItem(*copy); }))
+    if (Hold([copy = std::make_shared<Item>(ItemCopy(item))](CPublisher& p)
+             { p.Publish([&](ISubscriber& s) { s.DbEvent_OnAddItem(*copy); }); }))
         return;
     Publish([&](ISubscriber& s) { s.DbEvent_OnAddItem(item); });
 }
@@ -190,7 +192,7 @@ void CDbBackend::CPublisher::OnWriteItem(const Item& item, int writeMask)
 {
     KV_ENTRY("Korvel::CDbBackend::CPublisher::OnWriteItem");
     if (Hold([copy = std::make_shared<Item>(item), writeMask](CPublisher& p)
-             { p.OnWriteItem(*copy, writeMask); }))
+             { p.Publish([&](ISubscriber& s) { s.DbEvent_OnWriteItem(*copy, writeMask); }); }))
         return;
     Publish([&](ISubscriber& s) { s.DbEvent_OnWriteItem(item, writeMask); });
 }
@@ -198,7 +200,8 @@ void CDbBackend::CPublisher::OnWriteItem(const Item& item, int writeMask)
 void CDbBackend::CPublisher::OnDeleteBranch(uint32_t rootId, const std::set<uint32_t>& itemIds)
 {
     KV_ENTRY("Korvel::CDbBackend::CPublisher::OnDeleteBranch");
-    if (Hold([rootId, itemIds](CPublisher& p) { p.OnDeleteBranch(rootId, itemIds); }))
+    if (Hold([rootId, itemIds](CPublisher& p)
+             { p.Publish([&](ISubscriber& s) { s.DbEvent_OnDeleteBranch(rootId, itemIds); }); }))
         return;
     Publish([&](ISubscriber& s) { s.DbEvent_OnDeleteBranch(rootId, itemIds); });
 }
@@ -206,7 +209,8 @@ void CDbBackend::CPublisher::OnDeleteBranch(uint32_t rootId, const std::set<uint
 void CDbBackend::CPublisher::OnUndeleteBranch(uint32_t rootId)
 {
     KV_ENTRY("Korvel::CDbBackend::CPublisher::OnUndeleteBranch");
-    if (Hold([rootId](CPublisher& p) { p.OnUndeleteBranch(rootId); }))
+    if (Hold([rootId](CPublisher& p)
+             { p.Publish([&](ISubscriber& s) { s.DbEvent_OnUndeleteBranch(rootId); }); }))
         return;
     Publish([&](ISubscriber& s) { s.DbEvent_OnUndeleteBranch(rootId); });
 }
@@ -214,7 +218,8 @@ void CDbBackend::CPublisher::OnUndeleteBranch(uint32_t rootId)
 void CDbBackend::CPublisher::OnPurgeBranch(uint32_t rootId, const std::set<uint32_t>& itemIds)
 {
     KV_ENTRY("Korvel::CDbBackend::CPublisher::OnPurgeBranch");
-    if (Hold([rootId, itemIds](CPublisher& p) { p.OnPurgeBranch(rootId, itemIds); }))
+    if (Hold([rootId, itemIds](CPublisher& p)
+             { p.Publish([&](ISubscriber& s) { s.DbEvent_OnPurgeBranch(rootId, itemIds); }); }))
         return;
     Publish([&](ISubscriber& s) { s.DbEvent_OnPurgeBranch(rootId, itemIds); });
 }
@@ -222,7 +227,8 @@ void CDbBackend::CPublisher::OnPurgeBranch(uint32_t rootId, const std::set<uint3
 void CDbBackend::CPublisher::OnMoveBranch(uint32_t itemId, uint32_t newParentId)
 {
     KV_ENTRY("Korvel::CDbBackend::CPublisher::OnMoveBranch");
-    if (Hold([itemId, newParentId](CPublisher& p) { p.OnMoveBranch(itemId, newParentId); }))
+    if (Hold([itemId, newParentId](CPublisher& p)
+             { p.Publish([&](ISubscriber& s) { s.DbEvent_OnMoveBranch(itemId, newParentId); }); }))
         return;
     Publish([&](ISubscriber& s) { s.DbEvent_OnMoveBranch(itemId, newParentId); });
 }
@@ -230,7 +236,8 @@ void CDbBackend::CPublisher::OnMoveBranch(uint32_t itemId, uint32_t newParentId)
 void CDbBackend::CPublisher::OnCopyItem(const Item& newRoot)
 {
     KV_ENTRY("Korvel::CDbBackend::CPublisher::OnCopyItem");
-    if (Hold([copy = std::make_shared<Item>(newRoot)](CPublisher& p) { p.OnCopyItem(*copy); }))
+    if (Hold([copy = std::make_shared<Item>(newRoot)](CPublisher& p)
+             { p.Publish([&](ISubscriber& s) { s.DbEvent_OnCopyBranch(*copy); }); }))
         return;
     Publish([&](ISubscriber& s) { s.DbEvent_OnCopyBranch(newRoot); });
 }
@@ -238,7 +245,8 @@ void CDbBackend::CPublisher::OnCopyItem(const Item& newRoot)
 void CDbBackend::CPublisher::OnShiftBranch(uint32_t itemId, ShiftMode mode)
 {
     KV_ENTRY("Korvel::CDbBackend::CPublisher::OnShiftBranch");
-    if (Hold([itemId, mode](CPublisher& p) { p.OnShiftBranch(itemId, mode); }))
+    if (Hold([itemId, mode](CPublisher& p)
+             { p.Publish([&](ISubscriber& s) { s.DbEvent_OnShiftBranch(itemId, mode); }); }))
         return;
     Publish([&](ISubscriber& s) { s.DbEvent_OnShiftBranch(itemId, mode); });
 }
@@ -252,7 +260,7 @@ void CDbBackend::CPublisher::OnProgress(uint32_t percent)
 void CDbBackend::CPublisher::OnAddIcon(uint32_t iconId)
 {
     KV_ENTRY("Korvel::CDbBackend::CPublisher::OnAddIcon");
-    if (Hold([iconId](CPublisher& p) { p.OnAddIcon(iconId); }))
+    if (Hold([iconId](CPublisher& p) { p.Publish([&](ISubscriber& s) { s.DbEvent_OnAddIcon(iconId); }); }))
         return;
     Publish([&](ISubscriber& s) { s.DbEvent_OnAddIcon(iconId); });
 }
@@ -260,7 +268,7 @@ void CDbBackend::CPublisher::OnAddIcon(uint32_t iconId)
 void CDbBackend::CPublisher::OnRemoveIcon(uint32_t iconId)
 {
     KV_ENTRY("Korvel::CDbBackend::CPublisher::OnRemoveIcon");
-    if (Hold([iconId](CPublisher& p) { p.OnRemoveIcon(iconId); }))
+    if (Hold([iconId](CPublisher& p) { p.Publish([&](ISubscriber& s) { s.DbEvent_OnRemoveIcon(iconId); }); }))
         return;
     Publish([&](ISubscriber& s) { s.DbEvent_OnRemoveIcon(iconId); });
 }

@@ -141,6 +141,40 @@ TEST_F(BatchTest, RollbackKeepsNothingAndPublishesNothing)
     EXPECT_EQ(mProbe.mSeen, (std::vector<std::string>{"add after seen 2 depth 0"}));
 }
 
+// A subscriber that opens the next batch while the events of a committed one are delivered gets the
+// rest of them at once all the same, and the next batch's own events wait for its commit.
+TEST_F(BatchTest, TheNextBatchOpenedDuringDeliveryHoldsOnlyItsOwnEvents)
+{
+    struct Opener : ISubscriber
+    {
+        CDbBackend* backend = nullptr;
+        std::vector<std::string> heard;
+        void DbEvent_OnAddItem(const IItem& item) override
+        {
+            heard.push_back(WideToUtf8(item.KeyText_()));
+            if (heard.size() == 1)
+            {
+                EXPECT_EQ(backend->BeginBatch().mResult, RESULT_OK);
+                Item next;
+                next.KeyText_() = L"next";
+                EXPECT_EQ(backend->AddItem(next).mResult, RESULT_OK);
+            }
+        }
+    } opener;
+    opener.backend = &Backend();
+    Backend().AddSubscriber(&opener);
+    ASSERT_EQ(Backend().BeginBatch().mResult, RESULT_OK);
+    Add(L"a");
+    Add(L"b");
+    ASSERT_EQ(Backend().CommitBatch().mResult, RESULT_OK);
+    EXPECT_EQ(opener.heard, (std::vector<std::string>{"a", "b"}));
+    EXPECT_EQ(mOther.Items(), L"2");
+    ASSERT_EQ(Backend().CommitBatch().mResult, RESULT_OK);
+    Backend().RemoveSubscriber(&opener);
+    EXPECT_EQ(opener.heard, (std::vector<std::string>{"a", "b", "next"}));
+    EXPECT_EQ(mOther.Items(), L"3");
+}
+
 // Operations that enclose others (a branch copy, a purge) join the batch like any other, and their
 // nested operations publish nothing of their own.
 TEST_F(BatchTest, EnclosingOperationsJoinTheBatch)
