@@ -3,9 +3,12 @@
 // to a new database by the database exporter, each timed beside a plain "cp -r" of the same tree, with
 // the ratio; the same at a tenth of the size shows whether the time grows with the number of files
 // alone. korvel.kvp is loaded from the build's plugins folder, as the program loads it. Needs an X
-// display (the importer and the exporter show their progress dialogs).
+// display (the importer and the exporter show their progress dialogs). Everything runs with the log
+// discarded and again with the log written to a file, as the program ships, and the table shows both
+// with the cost of the log as a ratio.
 //
-//     xvfb-run -a build/bin/import_export_bench [--files 10000]
+//     xvfb-run -a build/bin/import_export_bench [--files 10000] [--log-modes both|discarded|file]
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
 #include <string>
@@ -18,6 +21,7 @@
 #include "i_application.h"
 #include "i_init_structs.h"
 #include "kvdb_exporter.h"
+#include "logger.h"
 #include "pane_bench.h"
 #include "plugin_manager.h"
 #include "run_captured.h"
@@ -75,7 +79,9 @@ struct Line
     double ms;
     double copyMs;
 };
-std::vector<Line> gLines;
+// The lines of the pass with the log discarded, and of the pass with the log written to a file.
+std::vector<Line> gLines[2];
+int gPass = 0;
 
 void Run(size_t files, IPluginManager* manager, wxWindow* frame)
 {
@@ -94,7 +100,8 @@ void Run(size_t files, IPluginManager* manager, wxWindow* frame)
     CFilesImporter importer(&importInit);
     wxArrayString list;
     list.Add(wxString::FromUTF8(tree));
-    gLines.push_back({files, "import the tree", Ms([&] { Ok(importer.Import(&list), "Import"); }), copyMs});
+    gLines[gPass].push_back(
+        {files, "import the tree", Ms([&] { Ok(importer.Import(&list), "Import"); }), copyMs});
     if (importer.GetDone() != static_cast<int>(files))
         throw std::runtime_error("not every file was imported");
 
@@ -108,10 +115,11 @@ void Run(size_t files, IPluginManager* manager, wxWindow* frame)
     const std::string out = dir.File("exported");
     std::filesystem::create_directories(out);
     CFilesExporter exporter(&exportInit);
-    gLines.push_back({files, "export it to folders",
-                      Ms([&] { Ok(exporter.ExportTo(wxString::FromUTF8(out), 1), "ExportTo"); }), copyMs});
+    gLines[gPass].push_back({files, "export it to folders",
+                             Ms([&] { Ok(exporter.ExportTo(wxString::FromUTF8(out), 1), "ExportTo"); }),
+                             copyMs});
     CKvDbExporter databaseExporter(&exportInit);
-    gLines.push_back(
+    gLines[gPass].push_back(
         {files, "export it to a new database",
          Ms([&]
             { Ok(databaseExporter.DoExport(wxString::FromUTF8(dir.File("copy.kvd")), L""), "DoExport"); }),
@@ -119,14 +127,36 @@ void Run(size_t files, IPluginManager* manager, wxWindow* frame)
     db.CloseDatabase();
 }
 
+// a / b as text, "-" without a b.
+std::string Ratio(double a, double b)
+{
+    char text[32] = "-";
+    if (b > 0)
+        std::snprintf(text, sizeof text, "%.2f", a / b);
+    return text;
+}
+
+std::string Mode(int argc, char** argv)
+{
+    for (int i = 1; i + 1 < argc; ++i)
+    {
+        if (std::string(argv[i]) == "--log-modes")
+            return argv[i + 1];
+    }
+    return "both";
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
     const size_t files = Argument(argc, argv, "--files", 10000);
+    const std::string logModes = Mode(argc, argv);
     BenchSession session("import_export_bench", argv[0], wxSize(800, 600));
     if (!session.Started())
         return 1;
+    TempFolder logFolder("import_export_bench_log");
+    const std::string logPath = logFolder.File("import_export_bench.log");
     // The module lies in "plugins" beside the program, where the manager looks for it.
     const std::string program = std::filesystem::canonical("/proc/self/exe").parent_path().string();
     wxSetWorkingDirectory(wxString::FromUTF8(program));
@@ -134,8 +164,16 @@ int main(int argc, char** argv)
     try
     {
         CPluginManager* manager = CPluginManager::Instance();
-        Run(files / 10, manager, session.Frame());
-        Run(files, manager, session.Frame());
+        for (gPass = 0; gPass < 2; ++gPass)
+        {
+            if ((gPass == 0 && logModes == "file") || (gPass == 1 && logModes == "discarded"))
+                continue;
+            std::fprintf(stderr, gPass == 0 ? "log discarded\n" : "log written to %s\n", logPath.c_str());
+            gLogFile.Open(gPass == 0 ? std::wstring(L"NUL") : Utf8ToWide(logPath));
+            Run(files / 10, manager, session.Frame());
+            Run(files, manager, session.Frame());
+            gLogFile.Open(L"NUL");
+        }
     }
     catch (const std::exception& e)
     {
@@ -143,10 +181,30 @@ int main(int argc, char** argv)
         status = 1;
     }
     CPluginManager::DeleteInstance();
-    std::printf("| files | step | time (ms) | per file (ms) | cp -r (ms) | ratio to cp -r |\n");
-    std::printf("|---|---|---|---|---|---|\n");
-    for (const Line& l : gLines)
-        std::printf("| %zu | %s | %.1f | %.3f | %.1f | %.1f |\n", l.files, l.step.c_str(), l.ms,
-                    l.ms / static_cast<double>(l.files), l.copyMs, l.copyMs > 0 ? l.ms / l.copyMs : 0.0);
+    // One row per step: each pass that ran beside its own cp -r, and the cost of the log (the time with
+    // the log written to a file / the time with the log discarded).
+    std::printf(
+        "| files | step | log discarded (ms) | per file (ms) | cp -r (ms) | ratio to cp -r | log to a file "
+        "(ms) | per file (ms) | cp -r (ms) | ratio to cp -r | log x |\n");
+    std::printf("|---|---|---|---|---|---|---|---|---|---|---|\n");
+    const size_t rows = std::max(gLines[0].size(), gLines[1].size());
+    for (size_t i = 0; i < rows; ++i)
+    {
+        const Line* d = i < gLines[0].size() ? &gLines[0][i] : nullptr;
+        const Line* f = i < gLines[1].size() ? &gLines[1][i] : nullptr;
+        const Line& l = d ? *d : *f;
+        std::string cells;
+        for (const Line* pass : {d, f})
+        {
+            char text[160] = " - | - | - | - |";
+            if (pass)
+                std::snprintf(text, sizeof text, " %.1f | %.3f | %.1f | %s |", pass->ms,
+                              pass->ms / static_cast<double>(pass->files), pass->copyMs,
+                              Ratio(pass->ms, pass->copyMs).c_str());
+            cells += text;
+        }
+        std::printf("| %zu | %s |%s %s |\n", l.files, l.step.c_str(), cells.c_str(),
+                    d && f ? Ratio(f->ms, d->ms).c_str() : "-");
+    }
     return status;
 }

@@ -110,6 +110,61 @@ public:
     virtual Result CopyIntoClipboardObject(IClipboardObject& object, const std::vector<uint32_t>& ids,
                                            IClipboardObject::CopyMode mode,
                                            IDbProgressSubscriber* subscriber) const = 0;
+
+    // A batch makes the changes between BeginBatch and CommitBatch one transaction, so that many small
+    // operations reach the disk in one durable commit. The operations inside it join it and return as
+    // usual; their change events are held and published in order once CommitBatch has committed, and
+    // dropped by a rollback. Reads inside it see its changes. A failed operation inside it rolls the
+    // whole batch back: every later change in it returns ERR_TRANSACTION (1054) and changes nothing,
+    // and CommitBatch reports the loss with ERR_TRANSACTION. Closing the database rolls an open batch
+    // back. Batches do not nest: BeginBatch returns ERR_TRANSACTION while one is open or while an
+    // operation runs; CommitBatch and RollbackBatch return it without an open batch.
+    virtual Result BeginBatch() = 0;
+    virtual Result CommitBatch() = 0;
+    virtual Result RollbackBatch() = 0;
+};
+
+// An open batch that is rolled back when it goes out of scope uncommitted, so that no path out of its
+// caller (a failure, an exception, a cancel) leaves it open. Begin and Commit may be called again in
+// turn to commit the work in several batches.
+class CDbBatch
+{
+public:
+    explicit CDbBatch(IDbBackend* db) : mDb(db) {}
+    ~CDbBatch() { Rollback(); }
+    CDbBatch(const CDbBatch&) = delete;
+    CDbBatch& operator=(const CDbBatch&) = delete;
+
+    Result Begin()
+    {
+        if (mOpen)
+            return Result(ERR_TRANSACTION);
+        if (!mDb)
+            return Result(ERR_POINTER);
+        const Result begun = mDb->BeginBatch();
+        mOpen = !IsError(begun);
+        return begun;
+    }
+    // The batch is ended whatever the result.
+    Result Commit()
+    {
+        if (!mOpen)
+            return Result(ERR_TRANSACTION);
+        mOpen = false;
+        return mDb->CommitBatch();
+    }
+    void Rollback()
+    {
+        if (!mOpen)
+            return;
+        mOpen = false;
+        mDb->RollbackBatch();
+    }
+    bool IsOpen() const { return mOpen; }
+
+private:
+    IDbBackend* mDb;
+    bool mOpen = false;
 };
 
 inline Result IClipboardObject::Copy(const IDbBackend& db, const std::vector<uint32_t>& ids, CopyMode mode,

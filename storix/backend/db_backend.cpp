@@ -2,6 +2,7 @@
 #include "db_backend.h"
 
 #include <algorithm>
+#include <memory>
 #include <optional>
 
 #include "logger.h"
@@ -14,18 +15,34 @@ namespace Korvel
 
 void CDbBackend::CReentrableTransaction::BeginTransaction()
 {
-    KV_ENTRY("Korvel::CDbBackend::CReentrableTransaction::BeginTransaction");
+    // Begun and committed by every changing operation: its lines are debug lines, like the engine's
+    // statements, and the operation's entry line stands for them.
+    KV_DETAIL_ENTRY("Korvel::CDbBackend::CReentrableTransaction::BeginTransaction");
     if (!mConnection)
         KV_RAISE(Result(ERR_NOT_OPEN));
+    // The engine transaction of a rolled-back batch is gone: work begun now would be committed
+    // statement by statement, outside the batch its caller believes it is in.
+    if (mBatchRolledBack)
+        KV_RAISE(Result(ERR_TRANSACTION));
     if (mCtr == 0)
         CDbUtil::ExecSql(L"BEGIN TRANSACTION; ", mConnection);
     ++mCtr;
-    KV_LOG(LOG_DETAIL) << "mCtr now " << mCtr;
+    KV_LOG(LOG_DEBUG) << "mCtr now " << mCtr;
+}
+
+void CDbBackend::CReentrableTransaction::StartBatch()
+{
+    KV_ENTRY("Korvel::CDbBackend::CReentrableTransaction::StartBatch");
+    if (mConnection && (mCtr != 0 || mBatchOpen))
+        KV_RAISE(Result(ERR_TRANSACTION));
+    BeginTransaction();
+    mBatchOpen = true;
+    mBatchRolledBack = false;
 }
 
 void CDbBackend::CReentrableTransaction::Commit()
 {
-    KV_ENTRY("Korvel::CDbBackend::CReentrableTransaction::Commit");
+    KV_DETAIL_ENTRY("Korvel::CDbBackend::CReentrableTransaction::Commit");
     if (!mConnection)
         KV_RAISE(Result(ERR_NOT_OPEN));
     if (mCtr == 0)
@@ -33,7 +50,7 @@ void CDbBackend::CReentrableTransaction::Commit()
     if (mCtr == 1)
         CDbUtil::ExecSql(L"COMMIT; ", mConnection);
     --mCtr;
-    KV_LOG(LOG_DETAIL) << "mCtr now " << mCtr;
+    KV_LOG(LOG_DEBUG) << "mCtr now " << mCtr;
 }
 
 void CDbBackend::CReentrableTransaction::Rollback()
@@ -48,6 +65,8 @@ void CDbBackend::CReentrableTransaction::Rollback()
         KV_LOG(LOG_DETAIL) << "No connection to roll back";
     if (mCtr > 0)
         --mCtr;
+    if (mBatchOpen)
+        mBatchRolledBack = true;
     KV_LOG(LOG_DETAIL) << "mCtr now " << mCtr;
     if (mRollbackListener)
         mRollbackListener();
@@ -115,6 +134,39 @@ template <typename Call> void CDbBackend::CPublisher::Publish(Call call)
     }
 }
 
+namespace
+{
+// An event's own copy of its item, for delivery after the batch: an Item shares its bytes.
+Item ItemCopy(const IItem& item)
+{
+    if (const Item* own = dynamic_cast<const Item*>(&item))
+        return *own;
+    Item copy;
+    copy.Assign(item);
+    return copy;
+}
+} // namespace
+
+bool CDbBackend::CPublisher::Hold(std::function<void(CPublisher&)> event)
+{
+    if (!mTransaction || !mTransaction->IsBatchOpen())
+        return false;
+    mHeld.push_back(std::move(event));
+    return true;
+}
+
+void CDbBackend::CPublisher::PublishHeld()
+{
+    KV_ENTRY("Korvel::CDbBackend::CPublisher::PublishHeld");
+    // Taken out first and delivered as they stand, never held again: a subscriber may open the next
+    // batch while these are delivered.
+    std::vector<std::function<void(CPublisher&)>> held;
+    held.swap(mHeld);
+    KV_LOG(LOG_DETAIL) << held.size() << " events of the batch";
+    for (const auto& event : held)
+        event(*this);
+}
+
 void CDbBackend::CPublisher::OnOpenDatabase(const std::wstring& path)
 {
     KV_ENTRY("Korvel::CDbBackend::CPublisher::OnOpenDatabase");
@@ -130,48 +182,72 @@ void CDbBackend::CPublisher::OnCloseDatabase()
 void CDbBackend::CPublisher::OnAddItem(const IItem& item)
 {
     KV_ENTRY("Korvel::CDbBackend::CPublisher::OnAddItem");
+    if (Hold([copy = std::make_shared<Item>(ItemCopy(item))](CPublisher& p)
+             { p.Publish([&](ISubscriber& s) { s.DbEvent_OnAddItem(*copy); }); }))
+        return;
     Publish([&](ISubscriber& s) { s.DbEvent_OnAddItem(item); });
 }
 
 void CDbBackend::CPublisher::OnWriteItem(const Item& item, int writeMask)
 {
     KV_ENTRY("Korvel::CDbBackend::CPublisher::OnWriteItem");
+    if (Hold([copy = std::make_shared<Item>(item), writeMask](CPublisher& p)
+             { p.Publish([&](ISubscriber& s) { s.DbEvent_OnWriteItem(*copy, writeMask); }); }))
+        return;
     Publish([&](ISubscriber& s) { s.DbEvent_OnWriteItem(item, writeMask); });
 }
 
 void CDbBackend::CPublisher::OnDeleteBranch(uint32_t rootId, const std::set<uint32_t>& itemIds)
 {
     KV_ENTRY("Korvel::CDbBackend::CPublisher::OnDeleteBranch");
+    if (Hold([rootId, itemIds](CPublisher& p)
+             { p.Publish([&](ISubscriber& s) { s.DbEvent_OnDeleteBranch(rootId, itemIds); }); }))
+        return;
     Publish([&](ISubscriber& s) { s.DbEvent_OnDeleteBranch(rootId, itemIds); });
 }
 
 void CDbBackend::CPublisher::OnUndeleteBranch(uint32_t rootId)
 {
     KV_ENTRY("Korvel::CDbBackend::CPublisher::OnUndeleteBranch");
+    if (Hold([rootId](CPublisher& p)
+             { p.Publish([&](ISubscriber& s) { s.DbEvent_OnUndeleteBranch(rootId); }); }))
+        return;
     Publish([&](ISubscriber& s) { s.DbEvent_OnUndeleteBranch(rootId); });
 }
 
 void CDbBackend::CPublisher::OnPurgeBranch(uint32_t rootId, const std::set<uint32_t>& itemIds)
 {
     KV_ENTRY("Korvel::CDbBackend::CPublisher::OnPurgeBranch");
+    if (Hold([rootId, itemIds](CPublisher& p)
+             { p.Publish([&](ISubscriber& s) { s.DbEvent_OnPurgeBranch(rootId, itemIds); }); }))
+        return;
     Publish([&](ISubscriber& s) { s.DbEvent_OnPurgeBranch(rootId, itemIds); });
 }
 
 void CDbBackend::CPublisher::OnMoveBranch(uint32_t itemId, uint32_t newParentId)
 {
     KV_ENTRY("Korvel::CDbBackend::CPublisher::OnMoveBranch");
+    if (Hold([itemId, newParentId](CPublisher& p)
+             { p.Publish([&](ISubscriber& s) { s.DbEvent_OnMoveBranch(itemId, newParentId); }); }))
+        return;
     Publish([&](ISubscriber& s) { s.DbEvent_OnMoveBranch(itemId, newParentId); });
 }
 
 void CDbBackend::CPublisher::OnCopyItem(const Item& newRoot)
 {
     KV_ENTRY("Korvel::CDbBackend::CPublisher::OnCopyItem");
+    if (Hold([copy = std::make_shared<Item>(newRoot)](CPublisher& p)
+             { p.Publish([&](ISubscriber& s) { s.DbEvent_OnCopyBranch(*copy); }); }))
+        return;
     Publish([&](ISubscriber& s) { s.DbEvent_OnCopyBranch(newRoot); });
 }
 
 void CDbBackend::CPublisher::OnShiftBranch(uint32_t itemId, ShiftMode mode)
 {
     KV_ENTRY("Korvel::CDbBackend::CPublisher::OnShiftBranch");
+    if (Hold([itemId, mode](CPublisher& p)
+             { p.Publish([&](ISubscriber& s) { s.DbEvent_OnShiftBranch(itemId, mode); }); }))
+        return;
     Publish([&](ISubscriber& s) { s.DbEvent_OnShiftBranch(itemId, mode); });
 }
 
@@ -184,12 +260,16 @@ void CDbBackend::CPublisher::OnProgress(uint32_t percent)
 void CDbBackend::CPublisher::OnAddIcon(uint32_t iconId)
 {
     KV_ENTRY("Korvel::CDbBackend::CPublisher::OnAddIcon");
+    if (Hold([iconId](CPublisher& p) { p.Publish([&](ISubscriber& s) { s.DbEvent_OnAddIcon(iconId); }); }))
+        return;
     Publish([&](ISubscriber& s) { s.DbEvent_OnAddIcon(iconId); });
 }
 
 void CDbBackend::CPublisher::OnRemoveIcon(uint32_t iconId)
 {
     KV_ENTRY("Korvel::CDbBackend::CPublisher::OnRemoveIcon");
+    if (Hold([iconId](CPublisher& p) { p.Publish([&](ISubscriber& s) { s.DbEvent_OnRemoveIcon(iconId); }); }))
+        return;
     Publish([&](ISubscriber& s) { s.DbEvent_OnRemoveIcon(iconId); });
 }
 
@@ -217,8 +297,76 @@ Result CDbBackend::RemoveSubscriber(ISubscriber* subscriber)
     return Result(RESULT_OK);
 }
 
+Result CDbBackend::BeginBatch()
+{
+    KV_DBENTRY("Korvel::CDbBackend::BeginBatch");
+    if (const Result refused = RefuseChangeMidOperation(); IsError(refused))
+        return refused;
+    if (const Result closed = CheckOpen(OpenNeed::CONNECTION); IsError(closed))
+        return closed;
+    try
+    {
+        mTransaction.StartBatch();
+    }
+    catch (const Result& failure)
+    {
+        return failure;
+    }
+    return Result(RESULT_OK);
+}
+
+Result CDbBackend::CommitBatch()
+{
+    KV_DBENTRY("Korvel::CDbBackend::CommitBatch");
+    // A subscriber or progress report inside an operation of the batch cannot end it under that
+    // operation.
+    if (mTransaction.IsHostCalledMidOperation() || !mTransaction.IsBatchOpen() ||
+        mTransaction.GetDepth() != 1)
+        return Result(ERR_TRANSACTION);
+    if (mTransaction.IsBatchRolledBack())
+    {
+        KV_LOG(LOG_FAILURE) << "The batch was rolled back by a failure inside it";
+        mTransaction.Rollback();
+        mTransaction.EndBatch();
+        mPublisher.DropHeld();
+        return Result(ERR_TRANSACTION);
+    }
+    try
+    {
+        mTransaction.Commit();
+    }
+    catch (const Result& failure)
+    {
+        // The engine kept the transaction (a busy or full disk): nothing of it stays.
+        mTransaction.Rollback();
+        mTransaction.EndBatch();
+        mPublisher.DropHeld();
+        return failure;
+    }
+    mTransaction.EndBatch();
+    mPublisher.PublishHeld();
+    return Result(RESULT_OK);
+}
+
+Result CDbBackend::RollbackBatch()
+{
+    KV_DBENTRY("Korvel::CDbBackend::RollbackBatch");
+    if (mTransaction.IsHostCalledMidOperation() || !mTransaction.IsBatchOpen() ||
+        mTransaction.GetDepth() != 1)
+        return Result(ERR_TRANSACTION);
+    mTransaction.Rollback();
+    mTransaction.EndBatch();
+    mPublisher.DropHeld();
+    return Result(RESULT_OK);
+}
+
 Result CDbBackend::RefuseChangeMidOperation() const
 {
+    if (mTransaction.IsBatchRolledBack())
+    {
+        KV_LOG(LOG_FAILURE) << "Refused: a change inside a batch that a failure rolled back";
+        return Result(ERR_TRANSACTION);
+    }
     if (!mTransaction.IsHostCalledMidOperation())
         return Result(RESULT_OK);
     KV_LOG(LOG_FAILURE) << "Refused: a change asked for from inside a running operation";

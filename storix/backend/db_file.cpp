@@ -413,6 +413,8 @@ Result CDbBackend::CloseDatabase()
     SetEncrypted(false);
     mConnection = nullptr;
     mDbPath.clear();
+    // An open batch went with the connection; its events tell of nothing that stays.
+    mPublisher.DropHeld();
     mTransaction.SetConnection(nullptr);
 
     mPublisher.OnCloseDatabase();

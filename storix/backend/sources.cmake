@@ -40,6 +40,7 @@ korvel_add_test(NAME test_db_branches LABEL unit
             ${CMAKE_CURRENT_LIST_DIR}/tests/test_db_clipboard.cpp
             ${CMAKE_CURRENT_LIST_DIR}/tests/test_db_paste.cpp
             ${CMAKE_CURRENT_LIST_DIR}/tests/test_db_reentry.cpp
+            ${CMAKE_CURRENT_LIST_DIR}/tests/test_db_batch.cpp
     LIBS storix_testing)
 
 # Adding, reading and writing items, and the read-only queries with the searches.

@@ -8,15 +8,15 @@ namespace Korvel
 
 // Begins on construction (a failed begin throws, and there is then nothing to undo), commits when
 // told and rolls back in its destructor when the commit did not happen, on every path out of the
-// operation. Outermost: no caller's transaction was open around it, so the operation's events are
-// its own to publish; inside a branch copy or a paste the enclosing operation publishes.
+// operation. Outermost: no caller's operation was open around it (a batch is none), so the operation's
+// events are its own to publish; inside a branch copy or a paste the enclosing operation publishes.
 class CTransactionScope
 {
 public:
     explicit CTransactionScope(CDbBackend::CReentrableTransaction& transaction) : mTransaction(transaction)
     {
         mTransaction.BeginTransaction();
-        mOutermost = mTransaction.GetDepth() == 1;
+        mOutermost = mTransaction.GetDepth() == mTransaction.GetOutermostDepth();
     }
     ~CTransactionScope()
     {

@@ -1,10 +1,10 @@
 // A writer process adds, writes, moves and purges items through the back end's operations, one
-// transaction per step, and tells the test each step that returned. The test kills it with SIGKILL at
-// a random moment, then opens the file: it must pass the engine's integrity check and hold exactly the
-// outline of the last reported step, or of the step after it (which may have committed just before the
-// kill, unreported). Every kill continues the same deterministic script, so the file ages over the run.
-// The writer commits as the back end ships: synchronous = FULL with the rollback journal, which it checks
-// before its first step (exit code 4 otherwise).
+// transaction (or batch) per step, and tells the test each step that returned. The test kills it with
+// SIGKILL at a random moment, then opens the file: it must pass the engine's integrity check and hold
+// exactly the outline of the last reported step, or of the step after it (which may have committed just
+// before the kill, unreported). Every kill continues the same deterministic script, so the file ages over the
+// run. The writer commits as the back end ships: synchronous = FULL with the rollback journal, which it
+// checks before its first step (exit code 4 otherwise).
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -68,6 +68,8 @@ enum class Kind
 {
     Add,
     AddThreeInOneTransaction,
+    // A batch, as an importer writes its files: the three adds reach the disk in its one commit.
+    AddThreeInOneBatch,
     Write,
     Move,
     Purge,
@@ -108,7 +110,7 @@ Step Plan(const Model& model, uint32_t k)
     }
     else if (dice < 50)
     {
-        step.kind = Kind::AddThreeInOneTransaction;
+        step.kind = dice < 45 ? Kind::AddThreeInOneTransaction : Kind::AddThreeInOneBatch;
         step.item = pick();
     }
     else if (dice < 75)
@@ -143,6 +145,7 @@ void Apply(Model& model, const Step& step, uint32_t k)
         model[KeyOf(k)] = ModelItem{step.item, k};
         break;
     case Kind::AddThreeInOneTransaction:
+    case Kind::AddThreeInOneBatch:
         for (uint32_t i = 0; i < 3; ++i)
             model[KeyOf(k) + L"_" + std::to_wstring(i)] = ModelItem{step.item, k};
         break;
@@ -324,6 +327,16 @@ void Fail(const char* what, const Result& r)
             {
                 Fail("the transaction of three adds", failure);
             }
+            break;
+        case Kind::AddThreeInOneBatch:
+            r = db.BeginBatch();
+            if (IsError(r))
+                Fail("BeginBatch", r);
+            for (uint32_t i = 0; i < 3; ++i)
+                add(KeyOf(k) + L"_" + std::to_wstring(i), step.item, k);
+            r = db.CommitBatch();
+            if (IsError(r))
+                Fail("CommitBatch", r);
             break;
         case Kind::Write:
         {

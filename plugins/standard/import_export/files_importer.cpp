@@ -44,6 +44,8 @@ namespace
 // Every event category but timers: the progress dialog repaints and takes its Cancel, while the
 // program's timers (the monitored folder among them) wait until the import is over.
 constexpr long kYieldMask = wxEVT_CATEGORY_ALL & ~wxEVT_CATEGORY_TIMER;
+constexpr std::chrono::milliseconds kProgressInterval(50);
+constexpr uint64_t kShownFileSize = 1 << 20;
 
 wxString Tr(const char* text)
 {
@@ -82,6 +84,11 @@ std::vector<std::wstring>& PatternCache()
     static std::vector<std::wstring> cache;
     return cache;
 }
+
+// Batches: big enough that the commits cost little beside the files, small enough that Cancel and a
+// crash find little uncommitted.
+size_t gBatchFiles = 500;
+std::chrono::milliseconds gBatchTime(300);
 
 // The Outlook hint, shown at most once while the module is loaded.
 CHintDialog* gOutlookHint = nullptr;
@@ -293,6 +300,73 @@ bool CFilesImporter::ShouldBeIgnored(const wxString& path)
     return IsIgnoredByPatterns(PatternCache(), path.ToStdWstring());
 }
 
+void CFilesImporter::SetBatchLimits(size_t files, std::chrono::milliseconds time)
+{
+    gBatchFiles = std::max<size_t>(1, files);
+    gBatchTime = time;
+}
+
+bool CFilesImporter::OpenBatch()
+{
+    if (mHelper.IsBatchOpen())
+        return true;
+    const Result begun = mHelper.BeginBatch();
+    if (begun.mResult == ERR_TRANSACTION)
+    {
+        // Another operation or batch is open (an import started while a document of another one asks
+        // its question): the items would join it and share its fate, and its files would be marked
+        // imported before it is committed. Nothing is touched; a monitored folder hands them over again.
+        KV_LOG(LOG_FAILURE) << "Import refused while the database is in the middle of a change";
+        mLost = begun;
+        return false;
+    }
+    // Any other failure is the add's to report.
+    if (IsError(begun))
+        return true;
+    mBatchFiles = 0;
+    mBatchDone.clear();
+    mBatchStart = std::chrono::steady_clock::now();
+    return true;
+}
+
+bool CFilesImporter::SettleBatch(bool force, const Result& cause)
+{
+    if (!mHelper.IsBatchOpen())
+        return true;
+    if (!force && static_cast<size_t>(mBatchFiles) < gBatchFiles &&
+        std::chrono::steady_clock::now() - mBatchStart < gBatchTime)
+        return true;
+    const Result committed = mHelper.CommitBatch();
+    std::vector<DiskEntry> done;
+    done.swap(mBatchDone);
+    const int files = mBatchFiles;
+    mBatchFiles = 0;
+    if (IsError(committed))
+    {
+        KV_LOG(LOG_FAILURE) << "A batch of " << files << " imported files was lost: " << committed.mResult;
+        mDone -= files;
+        mLost = IsError(cause) ? cause : committed;
+        return false;
+    }
+    for (const DiskEntry& file : done)
+        MarkFile(file, true);
+    return true;
+}
+
+bool CFilesImporter::Stopped() const
+{
+    return Cancelled() || IsError(mLost);
+}
+
+bool CFilesImporter::ProgressDue(const DiskEntry& file)
+{
+    const auto now = std::chrono::steady_clock::now();
+    if (now - mLastShown < kProgressInterval && file.mSize < kShownFileSize)
+        return false;
+    mLastShown = now;
+    return true;
+}
+
 void CFilesImporter::LetEventsThrough()
 {
     if (wxTheApp && mProgress)
@@ -365,6 +439,8 @@ Result CFilesImporter::ImportArray(const wxArrayString& list)
         return Result(ERR_FOLDER_READ);
     mTotal = static_cast<uint32_t>(count);
     mDone = 0;
+    mLost = Result();
+    mLastShown = std::chrono::steady_clock::time_point();
 
     std::unique_ptr<CProgressDialog_Imp> progress = std::make_unique<CProgressDialog_Imp>(
         mParentWindow, Tr("Importing..."), Tr("Please wait while the files are being imported."));
@@ -390,7 +466,13 @@ Result CFilesImporter::ImportArray(const wxArrayString& list)
             outcome = result;
             break;
         }
+        if (IsError(mLost))
+            break;
     }
+    // What the last batch holds is committed, also when the import was cancelled or failed.
+    SettleBatch(true, outcome);
+    if (IsError(mLost))
+        outcome = mLost;
     progress->Hide();
     bool reported = false;
     if (!IsError(outcome) && (!mFailed.empty() || !mNotIndexed.empty()))
@@ -415,7 +497,7 @@ Result CFilesImporter::ImportArray(const wxArrayString& list)
 Result CFilesImporter::ImportDiskFolder(const DiskEntry& folder, uint32_t parentId, FolderChain& chain)
 {
     KV_ENTRY_ARGS("Korvel::CFilesImporter::ImportDiskFolder", Utf8ToWide(folder.mPath));
-    if (Cancelled())
+    if (Stopped())
     {
         KV_LOG(LOG_DETAIL) << "User aborted import process";
         return Result(RESULT_OK);
@@ -432,10 +514,16 @@ Result CFilesImporter::ImportDiskFolder(const DiskEntry& folder, uint32_t parent
     item->DataType_() = kTypeFolder;
     item->KeyText_() = FolderTitle(path);
     item->IconId_() = mFolderIconId;
+    if (!OpenBatch())
+        return mLost;
     const Result added = mHelper.AddItem(*item);
     if (IsError(added))
+    {
+        SettleBatch(true, added);
         return added;
+    }
     const uint32_t folderId = item->ItemId_();
+    SettleBatch(false);
 
     std::vector<DiskEntry> entries;
     if (!ListDiskFolder(folder.mPath, entries))
@@ -500,6 +588,19 @@ Result CFilesImporter::Discard(uint32_t itemId)
     return purged;
 }
 
+Result CFilesImporter::DiscardFailed(const DiskEntry& file, uint32_t itemId, const Result& failure)
+{
+    const Result purged = Discard(itemId);
+    if (IsError(purged))
+    {
+        // Refused in a batch that the failure lost, or a failure of its own; the commit tells which.
+        SettleBatch(true, failure);
+        return purged;
+    }
+    Fail(file.mName, failure);
+    return Result(RESULT_OK);
+}
+
 void CFilesImporter::MarkFile(const DiskEntry& file, bool imported)
 {
     if (!mRename)
@@ -525,9 +626,15 @@ void CFilesImporter::MarkFile(const DiskEntry& file, bool imported)
 Result CFilesImporter::ImportDiskFile(const DiskEntry& file, uint32_t parentId)
 {
     const wxString path(Utf8ToWide(file.mPath));
-    KV_ENTRY_ARGS("Korvel::CFilesImporter::ImportDiskFile", path.ToStdWstring());
-    LetEventsThrough();
-    if (Cancelled())
+    // Per file, so at the debug level: the import's own lines are per folder.
+    KV_DETAIL_ENTRY_ARGS("Korvel::CFilesImporter::ImportDiskFile", path.ToStdWstring());
+    // The dialog is brought up to date a few times a second, and for every file large enough to take a
+    // while: laying its texts out for every small file would cost more than the file. Cancel is read at
+    // every file.
+    const bool showProgress = ProgressDue(file);
+    if (showProgress)
+        LetEventsThrough();
+    if (Stopped())
     {
         KV_LOG(LOG_DETAIL) << "User aborted import process";
         return Result(RESULT_OK);
@@ -577,7 +684,7 @@ Result CFilesImporter::ImportDiskFile(const DiskEntry& file, uint32_t parentId)
     }
     item->KeyText_() = L"-";
 
-    if (mProgress)
+    if (mProgress && showProgress)
     {
         mProgress->mOverallGauge->SetValue(std::min(mDone, mProgress->mOverallGauge->GetRange()));
         mProgress->mOverallLabel->SetLabel(
@@ -585,10 +692,14 @@ Result CFilesImporter::ImportDiskFile(const DiskEntry& file, uint32_t parentId)
         mProgress->mElementLabel->SetLabel(wxString(file.mName));
     }
 
+    if (!OpenBatch())
+        return mLost;
     const Result added = mHelper.AddItem(*item);
     if (IsError(added))
     {
         MarkFile(file, false);
+        // A failure inside the back end lost the batch; the commit tells.
+        SettleBatch(true, added);
         return added;
     }
     const uint32_t itemId = item->ItemId_();
@@ -600,8 +711,9 @@ Result CFilesImporter::ImportDiskFile(const DiskEntry& file, uint32_t parentId)
         // No empty item stays behind for a file that has no document to read it.
         MarkFile(file, false);
         Discard(itemId);
-        if (IsError(made))
-            return made;
+        // Committed before the message box, which lets the program's timers run.
+        if (!SettleBatch(true, IsError(made) ? made : Result(ERR_DATA_TYPE)) || IsError(made))
+            return IsError(made) ? made : Result(ERR_DATA_TYPE);
         if (mProgress)
             mProgress->Hide();
         wxMessageBox(Tr("Internal error."), Tr("Error"), wxOK | wxICON_ERROR, mParentWindow);
@@ -609,29 +721,21 @@ Result CFilesImporter::ImportDiskFile(const DiskEntry& file, uint32_t parentId)
     }
 
     document->SetProgressSubscriber(mProgress);
-    KV_LOG(LOG_DETAIL) << "Loading document";
+    KV_LOG(LOG_DEBUG) << "Loading document";
     const Result loaded = Guarded([&] { return document->Load(); });
     if (IsError(loaded))
     {
         KV_LOG(LOG_UNEXPECTED) << "Load failed";
         document.reset();
         MarkFile(file, false);
-        const Result purged = Discard(itemId);
-        if (IsError(purged))
-            return purged;
-        Fail(file.mName, loaded);
-        return Result(RESULT_OK);
+        return DiscardFailed(file, itemId, loaded);
     }
     const Result imported = Guarded([&] { return document->Import(path); });
     if (IsError(imported))
     {
         document.reset();
         MarkFile(file, false);
-        const Result purged = Discard(itemId);
-        if (IsError(purged))
-            return purged;
-        Fail(file.mName, imported);
-        return Result(RESULT_OK);
+        return DiscardFailed(file, itemId, imported);
     }
     // A file item whose text could not be extracted cannot be found by its words; the report says so,
     // unless its kind holds no text anyway.
@@ -644,8 +748,13 @@ Result CFilesImporter::ImportDiskFile(const DiskEntry& file, uint32_t parentId)
             mNotIndexed.push_back(ReportEntry{wxString(file.mName), Result(RESULT_OK)});
     }
     document.reset();
-    MarkFile(file, true);
     ++mDone;
+    ++mBatchFiles;
+    if (!mHelper.IsBatchOpen())
+        MarkFile(file, true);
+    else if (mRename)
+        mBatchDone.push_back(file);
+    SettleBatch(false);
     return Result(RESULT_OK);
 }
 

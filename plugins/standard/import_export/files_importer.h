@@ -9,6 +9,12 @@
 // whose item could not be made, which also ends the import (later paths are skipped, no report).
 // Inside a folder every entry is tried and each failure is a line of the report.
 //
+// The items are written in batches of files, each one commit (a batch is committed after so many files
+// or so much time, and before Cancel ends the import), so the subscribers hear of a batch's items once
+// it is committed, and a crash loses at most the open batch. A failure of the back end inside a batch
+// loses the whole batch: the import ends with that failure, and the batch's files are neither kept nor
+// marked as imported.
+//
 // Monitored-folder mode (property "RenameFilesAfterImport"): a file imported whole is renamed with
 // ".done" appended, a file that failed with ".failed", never over an earlier file of that name
 // ("x.1.failed", "x.2.failed" ...). A file that cannot be renamed is reported and, like a file of no
@@ -18,6 +24,7 @@
 
 #include <sys/types.h>
 
+#include <chrono>
 #include <cstdint>
 #include <string>
 #include <utility>
@@ -77,6 +84,9 @@ public:
     static void SetIgnoredFilesAndDirectories(const wxString& text);
     static bool ShouldBeIgnored(const wxString& path);
 
+    // The most files a batch takes, and the longest time it stays open, before it is committed.
+    static void SetBatchLimits(size_t files, std::chrono::milliseconds time);
+
     const std::vector<ReportEntry>& GetFailed() const { return mFailed; }
     const std::vector<ReportEntry>& GetNotIndexed() const { return mNotIndexed; }
     uint32_t GetFolderIconId() const { return mFolderIconId; }
@@ -99,8 +109,22 @@ private:
     void MarkFile(const DiskEntry& file, bool imported);
     // Removes the item made for a file that could not be imported.
     Result Discard(uint32_t itemId);
+    // Discards the item of a file whose document failed, and reports the file; the failure of the
+    // removal otherwise, which ends the import where the failure lost the batch.
+    Result DiscardFailed(const DiskEntry& file, uint32_t itemId, const Result& failure);
     void LetEventsThrough();
+    // True, and the time noted, when the progress dialog is due to be brought up to date for the file.
+    bool ProgressDue(const DiskEntry& file);
     bool Cancelled() const;
+    // Cancelled, or a lost batch ended the import.
+    bool Stopped() const;
+    // A batch is opened before an item is added (when the back end cannot give one, the operations
+    // commit one by one). False, with mLost set, when another operation or batch is open.
+    bool OpenBatch();
+    // Commits the open batch when it is due, or now with force, and then marks its files imported.
+    // False when the commit failed: the batch was lost, and mLost ends the import with cause (or with
+    // the commit's failure when there is none).
+    bool SettleBatch(bool force, const Result& cause = Result());
 
     wxWindow* mParentWindow;
     uint32_t mParentItemId;
@@ -113,6 +137,13 @@ private:
     uint32_t mTotal = 0;
     int mDone = 0;
     CProgressDialog_Imp* mProgress = nullptr;
+    // The open batch: its files, the ones among them to be renamed ".done" once it is committed, and
+    // when it was opened.
+    int mBatchFiles = 0;
+    std::vector<DiskEntry> mBatchDone;
+    std::chrono::steady_clock::time_point mBatchStart;
+    Result mLost;
+    std::chrono::steady_clock::time_point mLastShown;
 };
 
 } // namespace Korvel

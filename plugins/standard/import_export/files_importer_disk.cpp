@@ -36,7 +36,10 @@ DiskEntry ExamineDiskPath(const std::string& path)
     if (::stat(path.c_str(), &info) != 0)
         return entry; // Broken: a dangling link, a link loop (ELOOP), or no access to a folder above
     if (S_ISREG(info.st_mode))
+    {
         entry.mKind = DiskEntryKind::File;
+        entry.mSize = static_cast<uint64_t>(info.st_size);
+    }
     else if (S_ISDIR(info.st_mode))
     {
         entry.mKind = DiskEntryKind::Folder;

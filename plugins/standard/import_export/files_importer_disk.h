@@ -6,6 +6,7 @@
 
 #include <sys/types.h>
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -29,6 +30,7 @@ struct DiskEntry
     DiskEntryKind mKind = DiskEntryKind::Broken;
     dev_t mDevice = 0; // of the folder a Folder entry leads to
     ino_t mInode = 0;
+    uint64_t mSize = 0; // the bytes of a File
 };
 
 // What the path is, links followed; the folder's identity for a Folder.

@@ -26,7 +26,7 @@ Result Refuse()
 
 CImporterHelper::CImporterHelper(IImporterInitStruct* init)
     : CHelperBase(ApplicationOf(init) ? ApplicationOf(init)->GetDbBackend() : nullptr),
-      mItemId(init ? init->GetParentItemId() : 0), mApplication(ApplicationOf(init)),
+      mItemId(init ? init->GetParentItemId() : 0), mBatch(mDb), mApplication(ApplicationOf(init)),
       mManager(mApplication ? mApplication->GetPluginManager() : nullptr)
 {
     KV_ENTRY_ARGS("Korvel::CImporterHelper::CImporterHelper", L"mItemId=" + std::to_wstring(mItemId));
@@ -34,16 +34,39 @@ CImporterHelper::CImporterHelper(IImporterInitStruct* init)
 
 Result CImporterHelper::AddItem(IItem& item)
 {
-    KV_ENTRY("Korvel::CImporterHelper::AddItem");
+    KV_DETAIL_ENTRY("Korvel::CImporterHelper::AddItem");
     if (!mDb)
         return Result(ERR_POINTER);
-    if (!LiesInBranchOf(item.ParentId_(), mItemId))
+    // An item this helper added lies in the branch already: its chain need not be walked again.
+    if (mAddedIds.count(item.ParentId_()) == 0 && !LiesInBranchOf(item.ParentId_(), mItemId))
         return Refuse();
     const Result added = mDb->AddItem(item);
     if (IsError(added))
         return added;
     mAddedIds.insert(item.ItemId_());
+    if (mBatch.IsOpen())
+        mBatchIds.push_back(item.ItemId_());
     return Result(RESULT_OK);
+}
+
+Result CImporterHelper::BeginBatch()
+{
+    if (!mDb)
+        return Result(ERR_POINTER);
+    mBatchIds.clear();
+    return mBatch.Begin();
+}
+
+Result CImporterHelper::CommitBatch()
+{
+    const Result committed = mBatch.Commit();
+    if (IsError(committed))
+    {
+        for (uint32_t id : mBatchIds)
+            mAddedIds.erase(id);
+    }
+    mBatchIds.clear();
+    return committed;
 }
 
 Result CImporterHelper::AddIcon(IIcon& icon)
@@ -56,7 +79,7 @@ Result CImporterHelper::AddIcon(IIcon& icon)
 
 Result CImporterHelper::GetDocument(uint32_t itemId, IDocument*& document)
 {
-    KV_ENTRY("Korvel::CImporterHelper::GetDocument");
+    KV_DETAIL_ENTRY("Korvel::CImporterHelper::GetDocument");
     document = nullptr;
     if (mAddedIds.count(itemId) == 0)
         return Refuse();

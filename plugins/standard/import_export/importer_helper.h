@@ -25,6 +25,13 @@ public:
     // Removes the item with its branch for good: 1052 outside the import's branch.
     Result PurgeBranch(uint32_t itemId);
 
+    // A batch (i_db_backend.h): the adds and the documents' writes until CommitBatch reach the disk in
+    // one commit. A commit that fails lost the batch, so the ids added in it are forgotten. An open
+    // batch is rolled back with the helper. 1039 without a back end.
+    Result BeginBatch();
+    Result CommitBatch();
+    bool IsBatchOpen() const { return mBatch.IsOpen(); }
+
     uint32_t GetParentItemId() const { return mItemId; }
     const std::set<uint32_t>& GetAddedIds() const { return mAddedIds; }
     IApplication* GetApplication() const { return mApplication; }
@@ -33,6 +40,8 @@ public:
 private:
     uint32_t mItemId;
     std::set<uint32_t> mAddedIds;
+    std::vector<uint32_t> mBatchIds;
+    CDbBatch mBatch;
     IApplication* mApplication;
     IPluginManager* mManager;
 };

@@ -66,12 +66,30 @@ public:
         void Rollback();
 
         int32_t GetDepth() const { return mCtr; }
-        // A new connection, or none, has no transaction open: the depth starts again at 0.
+        // A new connection, or none, has no transaction open: the depth starts again at 0, and no
+        // batch is open.
         void SetConnection(sqlite3* connection)
         {
             mConnection = connection;
             mCtr = 0;
+            EndBatch();
         }
+
+        // A batch holds depth 1 between BeginBatch and its end, so the operations inside it join one
+        // engine transaction and none of them is the outermost. A rollback inside it ends the engine
+        // transaction, so the batch is then rolled back as a whole: every later begin inside it raises
+        // ERR_TRANSACTION (1054) instead of running outside a transaction, until the batch ends.
+        // StartBatch raises as BeginTransaction does, and ERR_TRANSACTION while a transaction is open.
+        void StartBatch();
+        void EndBatch()
+        {
+            mBatchOpen = false;
+            mBatchRolledBack = false;
+        }
+        bool IsBatchOpen() const { return mBatchOpen; }
+        bool IsBatchRolledBack() const { return mBatchRolledBack; }
+        // The depth of an operation that no other operation encloses: 1, or 2 inside a batch.
+        int32_t GetOutermostDepth() const { return mBatchOpen ? 2 : 1; }
         // Called after every rollback, so that state kept beside the file (the items table's column
         // flags) can be made to agree with the file again.
         void SetRollbackListener(std::function<void()> listener) { mRollbackListener = std::move(listener); }
@@ -98,6 +116,8 @@ public:
     private:
         sqlite3* mConnection = nullptr;
         int32_t mCtr = 0;
+        bool mBatchOpen = false;
+        bool mBatchRolledBack = false;
         int32_t mHostCallsMidOperation = 0;
         std::function<void()> mRollbackListener;
     };
@@ -129,8 +149,15 @@ public:
         void OnRemoveIcon(uint32_t iconId);
         void OnVacuum();
 
+        // The change events of an open batch wait here until it commits; a rollback drops them.
+        // Progress, opening, closing and vacuum events are never held.
+        void PublishHeld();
+        void DropHeld() { mHeld.clear(); }
+
     private:
         template <typename Call> void Publish(Call call);
+        // True when the event was taken into the held list because a batch is open.
+        bool Hold(std::function<void(CPublisher&)> event);
 
         struct Entry
         {
@@ -140,6 +167,7 @@ public:
         std::vector<Entry> mSubscribers;
         int mPublishing = 0;
         CReentrableTransaction* mTransaction = nullptr;
+        std::vector<std::function<void(CPublisher&)>> mHeld;
     };
 
     // ---- The database file's life (db_file.cpp) ----
@@ -232,6 +260,16 @@ public:
     // ERR_POINTER (1039) for a null pointer, else 0; work with or without an open database.
     Result AddSubscriber(ISubscriber* subscriber) override;
     Result RemoveSubscriber(ISubscriber* subscriber) override;
+
+    // ---- Batches (db_backend.cpp), as i_db_backend.h describes them ----
+    // ERR_NOT_OPEN (1030) when closed; ERR_TRANSACTION (1054) from inside a running operation, for a
+    // begin while a batch or an operation is open, and for an end without an open batch.
+    Result BeginBatch() override;
+    // Commits the batch and then publishes its events in order. ERR_TRANSACTION (1054) when an
+    // operation inside failed and so rolled the batch back; ERR_ENGINE (1027) when the engine refused
+    // the commit, after which the batch is rolled back. The batch is ended in every case.
+    Result CommitBatch() override;
+    Result RollbackBatch() override;
 
     // ---- Adding, reading and writing items (db_items_facade.cpp) ----
     // Every operation returns ERR_NOT_OPEN (1030) without a connection. Adding and writing check that the

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <set>
 
 #include <wx/app.h>
@@ -296,7 +297,8 @@ TEST_F(FilesImporterTest, IgnoredAndMissingTopLevelPaths)
 }
 
 // Cancel, pressed while the second file is being imported, ends the import there: what was imported
-// stays, and nothing after it is touched.
+// stays, and nothing after it is touched. With a batch per file, the subscribers hear each file once it
+// is committed, as the user would see it in the tree.
 class CCancelAfterItems : public ISubscriber
 {
 public:
@@ -319,11 +321,20 @@ public:
     size_t mAdded = 0;
 };
 
+// The batch limits for one test; the shipped ones again afterwards.
+class BatchLimits
+{
+public:
+    explicit BatchLimits(size_t files) { CFilesImporter::SetBatchLimits(files, std::chrono::hours(1)); }
+    ~BatchLimits() { CFilesImporter::SetBatchLimits(500, std::chrono::milliseconds(300)); }
+};
+
 TEST_F(FilesImporterTest, CancelKeepsWhatWasImported)
 {
     const std::string in = Folder("in/batch");
     for (const char* name : {"1.txt", "2.txt", "3.txt", "4.txt"})
         WriteFile(in + "/" + name, name);
+    BatchLimits limits(1);
     CCancelAfterItems cancel(3); // the folder, 1.txt and 2.txt
     mDb.AddSubscriber(&cancel);
     const Result result = Import({in});
@@ -331,6 +342,158 @@ TEST_F(FilesImporterTest, CancelKeepsWhatWasImported)
     EXPECT_EQ(result.mResult, RESULT_OK);
     EXPECT_EQ(Outline(), (std::vector<std::wstring>{L"batch", L"  1: 1.txt", L"  2: 2.txt"}));
     EXPECT_EQ(mApp.mStatusTexts, (std::vector<std::wstring>{L"Import cancelled after 3 items."}));
+}
+
+// An import stopped after its first batch, by Cancel or by a failure of the back end in its second
+// batch: the subscribers heard of exactly the items the database holds, each of them whole, exactly
+// their files are marked ".done", the files of a lost batch keep their names, and no batch stays open.
+enum class Stop
+{
+    Cancel,
+    // The second batch's first write fails inside the back end.
+    FailingWrite,
+    // The engine refuses the second batch's commit: another reader holds the file.
+    RefusedCommit,
+};
+
+struct StopCase
+{
+    const char* name;
+    Stop stop;
+    int32_t result;
+    // The names in the folder afterwards.
+    std::set<std::string> names;
+};
+
+// Hears the items as they are committed and, at the last one of the first batch, stops the import.
+class CStopAfterFirstBatch : public ISubscriber
+{
+public:
+    CStopAfterFirstBatch(Stop stop, size_t firstBatch, const std::wstring& path)
+        : mStop(stop), mFirstBatch(firstBatch), mPath(path)
+    {
+    }
+    ~CStopAfterFirstBatch() { Release(); }
+    // The failing write and the other reader go.
+    void Release()
+    {
+        CSimErrors::Instance().SetSimulateErrorOff(CSimErrors::WRITE_ITEM);
+        if (mReading)
+        {
+            mReading->Close();
+            mReading->Delete();
+            mReading = nullptr;
+        }
+        if (mReader.IsDatabaseOpened())
+            mReader.CloseDatabase();
+    }
+    void DbEvent_OnAddItem(const IItem& item) override
+    {
+        mHeard.insert(item.ItemId_());
+        if (mHeard.size() != mFirstBatch)
+            return;
+        if (mStop == Stop::Cancel)
+            CCancelAfterItems(1).DbEvent_OnAddItem(item);
+        else if (mStop == Stop::FailingWrite)
+            CSimErrors::Instance().SetSimulateErrorOn(CSimErrors::WRITE_ITEM);
+        else if (!IsError(mReader.OpenDatabaseReadOnly(mPath, L"")))
+        {
+            // An open blob keeps its read of the file going.
+            mReading = mReader.CreateIncrementalBlob();
+            EXPECT_EQ(mReader.OpenIncrementalBlob(item.ItemId_(), false, *mReading).mResult, RESULT_OK);
+        }
+    }
+    std::set<uint32_t> mHeard;
+
+private:
+    Stop mStop;
+    size_t mFirstBatch;
+    std::wstring mPath;
+    CDbBackend mReader;
+    IIncrementalBlob* mReading = nullptr;
+};
+
+class ImportStopTest : public FilesImporterTest, public ::testing::WithParamInterface<StopCase>
+{
+};
+
+TEST_P(ImportStopTest, WhatWasHeardOfIsStoredWholeAndMarkedAndNothingElse)
+{
+    const std::string in = Folder("watched");
+    for (const char* name : {"1.txt", "2.txt", "3.txt", "4.txt", "5.txt", "6.txt"})
+        WriteFile(in + "/" + name, name);
+    // Batches of two files: the folder's item and 1.txt and 2.txt, then 3.txt and 4.txt, ...
+    BatchLimits limits(2);
+    CStopAfterFirstBatch stop(GetParam().stop, 3, mDir.WFile("test.kvd"));
+    mDb.AddSubscriber(&stop);
+    Result result;
+    {
+        DialogScript none;
+        result = Import({in}, true);
+    }
+    mDb.RemoveSubscriber(&stop);
+    stop.Release();
+    EXPECT_EQ(result.mResult, GetParam().result);
+
+    EXPECT_EQ(Outline(), (std::vector<std::wstring>{L"watched", L"  1: 1.txt", L"  2: 2.txt"}));
+    std::vector<uint32_t> stored;
+    mDb.GetAllItems(IItem::NORMAL, stored);
+    EXPECT_EQ(std::set<uint32_t>(stored.begin(), stored.end()), stop.mHeard);
+    std::set<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(in))
+        names.insert(entry.path().filename().string());
+    EXPECT_EQ(names, GetParam().names);
+    // No batch is left open: the next import commits on its own.
+    EXPECT_EQ(mDb.GetTransaction().GetDepth(), 0);
+    const std::string later = mDir.File("later.txt");
+    WriteFile(later, "later");
+    EXPECT_EQ(Import({later}).mResult, RESULT_OK);
+    EXPECT_EQ(NormalItemCount(), 4u);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Stops, ImportStopTest,
+    ::testing::Values(StopCase{"Cancel",
+                               Stop::Cancel,
+                               RESULT_OK,
+                               {"1.txt.done", "2.txt.done", "3.txt", "4.txt", "5.txt", "6.txt"}},
+                      // The item of 3.txt was added in the lost batch and is gone with it; the file failed
+                      // (with the refusal of its document's next write in the lost batch).
+                      StopCase{"FailingWrite",
+                               Stop::FailingWrite,
+                               ERR_TRANSACTION,
+                               {"1.txt.done", "2.txt.done", "3.txt.failed", "4.txt", "5.txt", "6.txt"}},
+                      // 3.txt and 4.txt were imported in the lost batch: they are not marked, so a later
+                      // round takes them again.
+                      StopCase{"RefusedCommit",
+                               Stop::RefusedCommit,
+                               ERR_ENGINE,
+                               {"1.txt.done", "2.txt.done", "3.txt", "4.txt", "5.txt", "6.txt"}}),
+    [](const ::testing::TestParamInfo<StopCase>& info) { return std::string(info.param.name); });
+
+// An import that starts while another batch is open (a monitored folder's round while a document of
+// another import asks its question) would add its items into that batch and mark its files imported
+// before that batch is committed: it touches nothing and says why, and the folder hands the files over
+// again.
+TEST_F(FilesImporterTest, ImportWhileAnotherBatchIsOpenTouchesNothing)
+{
+    const std::string in = Folder("watched");
+    WriteFile(in + "/x.txt", "x");
+    ASSERT_EQ(mDb.BeginBatch().mResult, RESULT_OK);
+    {
+        DialogScript none;
+        EXPECT_EQ(Import({in}, true).mResult, ERR_TRANSACTION);
+    }
+    EXPECT_EQ(mDb.RollbackBatch().mResult, RESULT_OK);
+    EXPECT_EQ(NormalItemCount(), 0u);
+    EXPECT_TRUE(std::filesystem::exists(in + "/x.txt"));
+    EXPECT_TRUE(mApp.mStatusTexts.empty());
+    {
+        DialogScript none;
+        EXPECT_EQ(Import({in + "/x.txt"}, true).mResult, RESULT_OK);
+    }
+    EXPECT_EQ(Outline(), (std::vector<std::wstring>{L"x: x"}));
+    EXPECT_TRUE(std::filesystem::exists(in + "/x.txt.done"));
 }
 
 TEST_F(FilesImporterTest, MonitoredFolderRenamesWithoutReplacingEarlierFiles)
