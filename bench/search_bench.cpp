@@ -1,11 +1,11 @@
 // search_bench: a search result page filled with 10,000 hits of a 100,000-item database, beside the back
 // end's Search2 for the same condition (the page's own columns), with their ratio; and, for scale, the
 // same hits read once more item by item, which is what the page must not do. The first run of each
-// query warms the engine's cache; each step is then timed `--runs` times and its median shown. Both
+// query warms the engine's cache; each step is then timed `--runs` times and the fastest shown. Both
 // are measured twice, with the log discarded and with the log written to a file as the program ships,
 // and the table shows the cost of the log as a ratio. Needs an X display.
 //
-//     xvfb-run -a build/bin/search_bench [--items 100000] [--hits 10000] [--runs 5]
+//     xvfb-run -a build/bin/search_bench [--items 100000] [--hits 10000] [--runs 9]
 #include <algorithm>
 #include <cstdio>
 #include <functional>
@@ -58,14 +58,13 @@ ISearchCondition* Query()
     return params.ToNewSearchCondition();
 }
 
-// The median of `runs` timings of the work.
-double MedianMs(size_t runs, const std::function<void()>& work)
+// The fastest of `runs` timings of the work: on a busy machine the others measure its load too.
+double FastestMs(size_t runs, const std::function<void()>& work)
 {
-    std::vector<double> times;
-    for (size_t i = 0; i < std::max<size_t>(runs, 1); ++i)
-        times.push_back(Ms(work));
-    std::sort(times.begin(), times.end());
-    return times[times.size() / 2];
+    double fastest = Ms(work);
+    for (size_t i = 1; i < runs; ++i)
+        fastest = std::min(fastest, Ms(work));
+    return fastest;
 }
 
 // One log mode's timings.
@@ -92,24 +91,24 @@ Timings Measure(wxFrame* frame, size_t hits, size_t runs)
     Ok(gDb.Search2(*reference, found), "Search2");
 
     Timings t;
-    t.page = MedianMs(runs,
-                      [&]
-                      {
-                          page->DoSearch(Query(), 0);
-                          page->Update();
-                      });
+    t.page = FastestMs(runs,
+                       [&]
+                       {
+                           page->DoSearch(Query(), 0);
+                           page->Update();
+                       });
     const size_t listed = page->GetHitCount();
     page->Destroy();
     Pump();
     if (listed != hits)
         throw std::runtime_error("the page lists " + std::to_string(listed) + " hits, not " +
                                  std::to_string(hits));
-    t.search = MedianMs(runs,
-                        [&]
-                        {
-                            found.clear();
-                            Ok(gDb.Search2(*reference, found), "Search2");
-                        });
+    t.search = FastestMs(runs,
+                         [&]
+                         {
+                             found.clear();
+                             Ok(gDb.Search2(*reference, found), "Search2");
+                         });
     t.reread = Ms(
         [&]
         {
@@ -130,7 +129,7 @@ int main(int argc, char** argv)
 {
     const size_t items = Argument(argc, argv, "--items", 100000);
     const size_t hits = Argument(argc, argv, "--hits", 10000);
-    const size_t runs = Argument(argc, argv, "--runs", 5);
+    const size_t runs = Argument(argc, argv, "--runs", 9);
     BenchSession session("search_bench", argv[0], wxSize(900, 700));
     if (!session.Started())
         return 1;
@@ -151,7 +150,7 @@ int main(int argc, char** argv)
 
         const auto ratio = [](double a, double b) { return b > 0 ? a / b : 0.0; };
         std::printf(
-            "| step (%zu items, median of %zu) | hits | page (ms) | Search2 (ms) | ratio | page, log to a "
+            "| step (%zu items, fastest of %zu) | hits | page (ms) | Search2 (ms) | ratio | page, log to a "
             "file (ms) | Search2, log to a file (ms) | ratio | log cost (page) | one more read per hit "
             "(ms) |\n",
             items, runs);
