@@ -348,6 +348,8 @@ wxTreeItemId CItemTree::InsertKvItem_Sorted(const Item& item, const wxTreeItemId
 
 void CItemTree::RememberSortKey(const Item& item, const wxTreeItemId& node, int changeMask)
 {
+    if (!mKeepsSortKeys)
+        return;
     // Changed where it is stored, with one look-up: every row of a filled folder comes here.
     const auto [found, added] = mSortKeys.try_emplace(node.GetID());
     NodeSortKey& key = found->second;
@@ -497,8 +499,8 @@ void CItemTree::ClearItems()
     if (!mRoot.IsOk())
         return;
     UnselectAll();
-    // Every pair goes: the maps are emptied at once rather than pair by pair along the tree.
-    CTreeListCtrl::DeleteChildren(mRoot);
+    // Every pair goes: the maps are emptied at once rather than pair by pair along the tree, and the
+    // nodes go with the root in one walk.
     DeleteRoot();
     CNodeMap::Clear();
     mSortKeys.clear();
@@ -670,7 +672,8 @@ void CItemTree::SelectItemById(uint32_t itemId)
 void CItemTree::AddItemToMaps(uint32_t itemId, const wxTreeItemId& node)
 {
     CNodeMap::AddKvWxPair(itemId, node);
-    mItemProps.emplace(itemId, ItemProperties());
+    // A list filled again finds most ids known: nothing is made for them.
+    mItemProps.try_emplace(itemId);
 }
 
 void CItemTree::DeleteItemFromMaps(const wxTreeItemId& node)

@@ -114,8 +114,10 @@ protected:
     wxTreeItemId mRoot;
     wxImageList* mImageList;
     std::map<uint32_t, ItemProperties> mItemProps;
-    // By node: the keys the nodes were shown with.
+    // By node: the keys the nodes were shown with. A list that only ever appends its rows in the order
+    // it is given (the search hits) clears mKeepsSortKeys: nothing would read its keys.
     std::unordered_map<void*, NodeSortKey> mSortKeys;
+    bool mKeepsSortKeys = true;
 
     // The children of a sorted parent in their order, kept while their keys are known and do not
     // decrease, so that a sorted insertion finds its place by halving; any other change to the children
