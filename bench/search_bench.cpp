@@ -1,9 +1,10 @@
 // search_bench: a search result page filled with 10,000 hits of a 100,000-item database, beside the back
 // end's Search2 for the same condition (the page's own columns), with their ratio; and, for scale, the
-// same hits read once more item by item, which is what the page must not do. The first run of each
-// query warms the engine's cache; each step is then timed `--runs` times and the fastest shown. Both
-// are measured twice, with the log discarded and with the log written to a file as the program ships,
-// and the table shows the cost of the log as a ratio. Needs an X display.
+// same hits read once more item by item, which is what the page must not do. A new page is filled, and a
+// page is run again on the same hits, as it runs after every change that makes it stale. The first run of
+// each query warms the engine's cache; each step is then timed `--runs` times and the fastest shown. Both are
+// measured twice, with the log discarded and with the log written to a file as the program ships, and the
+// table shows the cost of the log as a ratio. Needs an X display.
 //
 //     xvfb-run -a build/bin/search_bench [--items 100000] [--hits 10000] [--runs 9]
 #include <algorithm>
@@ -70,14 +71,41 @@ double FastestMs(size_t runs, const std::function<void()>& work)
 // One log mode's timings.
 struct Timings
 {
-    double page = 0;
+    double newPage = 0;
+    double again = 0;
     double search = 0;
     double reread = 0;
 };
 
-// The page filled and the back end's search, on the open database, with the log as it is now set.
+void CheckHits(const CSearchResultFrame& page, size_t hits)
+{
+    if (page.GetHitCount() != hits)
+        throw std::runtime_error("the page lists " + std::to_string(page.GetHitCount()) + " hits, not " +
+                                 std::to_string(hits));
+}
+
+// The page filled and the back end's search, on the open database, with the log as it is now set: a new
+// page filled, and a page run again on the same hits (as it runs after every change that makes it stale).
 Timings Measure(wxFrame* frame, size_t hits, size_t runs)
 {
+    Timings t;
+    for (size_t i = 0; i < std::max<size_t>(runs, 1); ++i)
+    {
+        auto* fresh = new CSearchResultFrame(frame, "Search results 2");
+        fresh->SetSize(frame->GetClientSize());
+        Pump();
+        const double ms = Ms(
+            [&]
+            {
+                fresh->DoSearch(Query(), 0);
+                fresh->Update();
+            });
+        t.newPage = i == 0 ? ms : std::min(t.newPage, ms);
+        CheckHits(*fresh, hits);
+        fresh->Destroy();
+        Pump();
+    }
+
     auto* page = new CSearchResultFrame(frame, "Search results 1");
     page->SetSize(frame->GetClientSize());
     page->DoSearch(Query(), 0);
@@ -90,19 +118,15 @@ Timings Measure(wxFrame* frame, size_t hits, size_t runs)
     std::vector<Item> found;
     Ok(gDb.Search2(*reference, found), "Search2");
 
-    Timings t;
-    t.page = FastestMs(runs,
-                       [&]
-                       {
-                           page->DoSearch(Query(), 0);
-                           page->Update();
-                       });
-    const size_t listed = page->GetHitCount();
+    t.again = FastestMs(runs,
+                        [&]
+                        {
+                            page->DoSearch(Query(), 0);
+                            page->Update();
+                        });
+    CheckHits(*page, hits);
     page->Destroy();
     Pump();
-    if (listed != hits)
-        throw std::runtime_error("the page lists " + std::to_string(listed) + " hits, not " +
-                                 std::to_string(hits));
     t.search = FastestMs(runs,
                          [&]
                          {
@@ -155,10 +179,15 @@ int main(int argc, char** argv)
             "(ms) |\n",
             items, runs);
         std::printf("|---|---|---|---|---|---|---|---|---|---|\n");
-        std::printf("| result page filled | %zu | %.2f | %.2f | %.1f | %.2f | %.2f | %.1f | %.2f | %.2f |\n",
-                    hits, discarded.page, discarded.search, ratio(discarded.page, discarded.search),
-                    logged.page, logged.search, ratio(logged.page, logged.search),
-                    ratio(logged.page, discarded.page), discarded.reread);
+        const auto row = [&](const char* step, double Timings::*page)
+        {
+            std::printf("| %s | %zu | %.2f | %.2f | %.1f | %.2f | %.2f | %.1f | %.2f | %.2f |\n", step, hits,
+                        discarded.*page, discarded.search, ratio(discarded.*page, discarded.search),
+                        logged.*page, logged.search, ratio(logged.*page, logged.search),
+                        ratio(logged.*page, discarded.*page), discarded.reread);
+        };
+        row("result page filled (a new page)", &Timings::newPage);
+        row("result page run again (the same hits)", &Timings::again);
     }
     catch (const std::exception& e)
     {
