@@ -165,6 +165,8 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "building %zu items, %zu of them hits...\n", items, hits);
         Build(gDb, items, hits);
 
+        // Untimed: the first pages and searches warm the engine's cache and the allocator.
+        Measure(session.Frame(), hits, 2);
         const Timings discarded = Measure(session.Frame(), hits, runs);
         const std::string logPath = dir.File("korvel.log");
         gLogFile.Open(Utf8ToWide(logPath));
