@@ -76,6 +76,7 @@ void CSearchResultsList::ShowHits(const std::vector<Item>& hits)
     if (!ShowsInOrder(hits))
     {
         ClearItems();
+        CNodeMap::Reserve(hits.size() + 1);
         AddKvRoot("Invisible root");
         for (const Item& hit : hits)
             InsertKvItem(hit, wxTreeItemId(), INSERT_LAST_UNSORTED);

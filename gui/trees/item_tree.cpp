@@ -206,7 +206,7 @@ wxTreeItemId CItemTree::InsertKvItem(const Item& item, const wxTreeItemId& previ
     wxString text = item.KeyText_();
     if (text.empty())
     {
-        KV_LOG(3) << "No label";
+        KV_LOG(LOG_DEBUG) << "No label"; // row detail: a list of untitled items writes none
         text = UntitledText();
     }
     wxTreeItemId node;
