@@ -1,10 +1,10 @@
 // search_bench: a search result page filled with 10,000 hits of a 100,000-item database, beside the back
 // end's Search2 for the same condition (the page's own columns), with their ratio; and, for scale, the
 // same hits read once more item by item, which is what the page must not do. A new page is filled, and a
-// page is run again on the same hits, as it runs after every change that makes it stale. The first run of
-// each query warms the engine's cache; each step is then timed `--runs` times and the fastest shown. Both are
-// measured twice, with the log discarded and with the log written to a file as the program ships, and the
-// table shows the cost of the log as a ratio. Needs an X display.
+// page is run again on the same hits, as it runs after every change that makes it stale, also with the
+// Size column shown. Two untimed rounds warm the engine's cache; each step is then timed `--runs` times
+// and the fastest shown. Both are measured twice, with the log discarded and with the log written to a
+// file as the program ships, and the table shows the cost of the log as a ratio. Needs an X display.
 //
 //     xvfb-run -a build/bin/search_bench [--items 100000] [--hits 10000] [--runs 9]
 #include <algorithm>
@@ -21,6 +21,7 @@
 #include "pane_bench.h"
 #include "search_params.h"
 #include "search_result_frame.h"
+#include "search_results_list.h"
 #include "storix/db_backend.h"
 #include "storix/records.h"
 #include "storix/search_conditions.h"
@@ -73,6 +74,7 @@ struct Timings
 {
     double newPage = 0;
     double again = 0;
+    double withSize = 0;
     double search = 0;
     double reread = 0;
 };
@@ -125,6 +127,19 @@ Timings Measure(wxFrame* frame, size_t hits, size_t runs)
                             page->Update();
                         });
     CheckHits(*page, hits);
+    // The Size column (hidden unless the user shows it) asks the back end for each row's size.
+    CSearchResultsList* list = page->GetResultsList();
+    // Shown as the user's menu does, and hidden again before the page stores its columns.
+    const int sizeColumn = list->ColByIname(L"Size");
+    list->CTreeListCtrl::SetColumnShown(sizeColumn, true);
+    t.withSize = FastestMs(runs,
+                           [&]
+                           {
+                               page->DoSearch(Query(), 0);
+                               page->Update();
+                           });
+    CheckHits(*page, hits);
+    list->CTreeListCtrl::SetColumnShown(sizeColumn, false);
     page->Destroy();
     Pump();
     t.search = FastestMs(runs,
@@ -190,6 +205,7 @@ int main(int argc, char** argv)
         };
         row("result page filled (a new page)", &Timings::newPage);
         row("result page run again (the same hits)", &Timings::again);
+        row("  the same with the Size column shown", &Timings::withSize);
     }
     catch (const std::exception& e)
     {
