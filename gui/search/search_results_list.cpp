@@ -73,6 +73,17 @@ bool CSearchResultsList::ShowsInOrder(const std::vector<Item>& hits) const
 void CSearchResultsList::ShowHits(const std::vector<Item>& hits)
 {
     KV_ENTRY_ARGS("Korvel::CSearchResultsList::ShowHits", L"hits=" + std::to_wstring(hits.size()));
+    // A shown Size column has every hit's size read in a few statements rather than one per row.
+    mHitSizes.clear();
+    mHitSizesRead = false;
+    if (IsColumnShown(ColByIname(L"Size")))
+    {
+        std::vector<uint32_t> ids;
+        ids.reserve(hits.size());
+        for (const Item& hit : hits)
+            ids.push_back(hit.ItemId_());
+        mHitSizesRead = !IsError(GetDb()->GetBlobSizes(ids, mHitSizes));
+    }
     if (!ShowsInOrder(hits))
     {
         ClearItems();
@@ -80,30 +91,43 @@ void CSearchResultsList::ShowHits(const std::vector<Item>& hits)
         AddKvRoot("Invisible root");
         for (const Item& hit : hits)
             InsertKvItem(hit, wxTreeItemId(), INSERT_LAST_UNSORTED);
-        return;
     }
-    KV_LOG(LOG_DETAIL) << "The rows are kept\n";
-    UnselectAll();
-    const wxTreeItemId root = GetKvRoot();
-    const int columns = GetColumnCount();
-    const int mainColumn = GetMainColumn();
-    const wxString none;
-    wxTreeItemIdValue cookie;
-    auto hit = hits.begin();
-    for (wxTreeItemId node = GetFirstChild(root, cookie); node.IsOk();
-         node = GetNextChild(root, cookie), ++hit)
+    else
     {
-        // Emptied as in a new row, since a hit's attributes fill only the cells they have a value for; an
-        // emptied cell keeps its room for the text that comes back.
-        for (int column = 0; column < columns; ++column)
+        KV_LOG(LOG_DETAIL) << "The rows are kept\n";
+        UnselectAll();
+        const wxTreeItemId root = GetKvRoot();
+        const int columns = GetColumnCount();
+        const int mainColumn = GetMainColumn();
+        const wxString none;
+        wxTreeItemIdValue cookie;
+        auto hit = hits.begin();
+        for (wxTreeItemId node = GetFirstChild(root, cookie); node.IsOk();
+             node = GetNextChild(root, cookie), ++hit)
         {
-            if (column != mainColumn)
-                SetItemText(node, column, none);
+            // Emptied as in a new row, since a hit's attributes fill only the cells they have a value for;
+            // an emptied cell keeps its room for the text that comes back.
+            for (int column = 0; column < columns; ++column)
+            {
+                if (column != mainColumn)
+                    SetItemText(node, column, none);
+            }
+            SetItemHasChildren(node, hit->HasChildren_());
+            SetItemReference(node, hit->DataType_() == kReferenceDataType);
+            SetItemAttributes(*hit, -1);
         }
-        SetItemHasChildren(node, hit->HasChildren_());
-        SetItemReference(node, hit->DataType_() == kReferenceDataType);
-        SetItemAttributes(*hit, -1);
     }
+    mHitSizes.clear();
+    mHitSizesRead = false;
+}
+
+uint32_t CSearchResultsList::ContentSize(uint32_t itemId)
+{
+    if (!mHitSizesRead)
+        return CItemTree::ContentSize(itemId);
+    // An item without a content row has no entry and shows 0, as a read of its own gives.
+    const auto known = mHitSizes.find(itemId);
+    return known != mHitSizes.end() ? known->second : 0;
 }
 
 std::vector<uint32_t> CSearchResultsList::SelectedItemIds() const

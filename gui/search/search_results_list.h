@@ -3,6 +3,7 @@
 // cuts, copies and deletes the selected hits through the main window.
 #pragma once
 
+#include <map>
 #include <vector>
 
 #include "item_tree.h"
@@ -44,6 +45,9 @@ public:
     void OnDelete(wxCommandEvent& event);
     void OnDeletePerm(wxCommandEvent& event);
 
+protected:
+    uint32_t ContentSize(uint32_t itemId) override;
+
 private:
     // True when the root's children are the hits' items in their order, none with children of its own.
     bool ShowsInOrder(const std::vector<Item>& hits) const;
@@ -51,6 +55,9 @@ private:
     bool Confirm(const wxString& title, const wxString& text);
 
     int mStateColumn = -1;
+    // While ShowHits fills the Size column: the hits' sizes, read at once.
+    std::map<uint32_t, uint32_t> mHitSizes;
+    bool mHitSizesRead = false;
 
     wxDECLARE_EVENT_TABLE();
 };

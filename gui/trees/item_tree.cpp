@@ -406,11 +406,7 @@ void CItemTree::SetItemAttributes(const Item& item, int changeMask)
     if (data.GetData() != nullptr && data.GetLength() != 0)
         SetItemText(node, colSize, FormatBlobSize(data.GetLength()));
     else if (IsColumnShown(colSize))
-    {
-        uint32_t size = 0;
-        mDb->GetBlobSize(item.ItemId_(), size);
-        SetItemText(node, colSize, FormatBlobSize(static_cast<int>(size)));
-    }
+        SetItemText(node, colSize, FormatBlobSize(static_cast<int>(ContentSize(item.ItemId_()))));
 
     if (!item.DataType_().empty())
         SetItemText(node, ColByIname(L"Type"), TypeText(item.DataType_()));
@@ -456,6 +452,13 @@ void CItemTree::SetItemAttributes(const Item& item, int changeMask)
                 SetItemBackgroundColour(node, defaultBack());
         }
     }
+}
+
+uint32_t CItemTree::ContentSize(uint32_t itemId)
+{
+    uint32_t size = 0;
+    mDb->GetBlobSize(itemId, size);
+    return size;
 }
 
 ItemProperties& CItemTree::GetItemProperties(uint32_t itemId)

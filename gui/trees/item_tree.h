@@ -107,6 +107,9 @@ protected:
     // The sort key of a node, read from the database when the node does not know it.
     std::optional<NodeSortKey> SortKeyOf(const wxTreeItemId& node, int sortMode);
     void RememberSortKey(const Item& item, const wxTreeItemId& node, int changeMask);
+    // The size of an item's content for the Size column (0 when it has none), asked of the database; a
+    // list that knows the sizes of its rows already answers from them.
+    virtual uint32_t ContentSize(uint32_t itemId);
     wxTreeItemId PlaceAt(const wxTreeItemId& parent, size_t index, const wxTreeItemId& previous,
                          const wxString& text);
 

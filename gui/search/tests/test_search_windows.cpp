@@ -396,6 +396,35 @@ TEST_F(SearchWindowsTest, EachHitShowsItsOwnValuesBesideNeighboursAndAfterTheIte
     check("I", "Ledger four", "Plain Text", 1600000000, wxString(L"Bob \u00e4"), true, "");
 }
 
+// A shown Size column has the hits' sizes read at once: each row still shows its own item's size, on a
+// page filled anew and on one run again.
+TEST_F(SearchWindowsTest, TheSizeColumnShowsEachHitsOwnSize)
+{
+    SearchParams params;
+    params.mQuery = L"budget";
+    params.mSearchDeleted = true;
+    params.mSearchRevisions = true;
+    CSearchResultsList* list = mPage->GetResultsList();
+    const int column = list->ColByIname("Size");
+    list->CTreeListCtrl::SetColumnShown(column, true);
+    for (int run = 0; run < 2; ++run)
+    {
+        SCOPED_TRACE(run);
+        mPage->DoSearch(params.ToNewSearchCondition(), 0);
+        ASSERT_EQ(HitSet(), (std::set<std::string>{"A", "B", "C", "D", "E", "R"}));
+        for (const char* name : {"A", "B", "C", "D", "E", "R"})
+        {
+            SCOPED_TRACE(name);
+            uint32_t size = 0;
+            gDb.GetBlobSize(mOutline->Id(name), size);
+            EXPECT_EQ(list->GetItemText(list->GetNode(mOutline->Id(name)), column),
+                      wxString(FormatBlobSize(static_cast<int>(size))));
+        }
+    }
+    EXPECT_EQ(list->GetItemText(list->GetNode(mOutline->Id("A")), column), wxString(FormatBlobSize(3)));
+    list->CTreeListCtrl::SetColumnShown(column, false);
+}
+
 // The dialog is shown for real; each step sets its controls and presses OK.
 TEST_F(SearchWindowsTest, TheSearchDialogChecksTheQueryFirstThenTheGroupsAndWritesBackFirst)
 {
