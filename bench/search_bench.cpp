@@ -1,10 +1,15 @@
 // search_bench: a search result page filled with 10,000 hits of a 100,000-item database, beside the back
 // end's Search2 for the same condition (the page's own columns), with their ratio; and, for scale, the
-// same hits read once more item by item, which is what the page must not do. The first run of each
-// query warms the engine's cache; the runs after it are timed. Needs an X display.
+// same hits read once more item by item, which is what the page must not do. A new page is filled, and a
+// page is run again on the same hits, as it runs after every change that makes it stale, also with the
+// Size column shown. Two untimed rounds warm the engine's cache; each step is then timed `--runs` times
+// and the fastest shown. Both are measured twice, with the log discarded and with the log written to a
+// file as the program ships, and the table shows the cost of the log as a ratio. Needs an X display.
 //
-//     xvfb-run -a build/bin/search_bench [--items 100000] [--hits 10000]
+//     xvfb-run -a build/bin/search_bench [--items 100000] [--hits 10000] [--runs 9]
+#include <algorithm>
 #include <cstdio>
+#include <functional>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -16,6 +21,7 @@
 #include "pane_bench.h"
 #include "search_params.h"
 #include "search_result_frame.h"
+#include "search_results_list.h"
 #include "storix/db_backend.h"
 #include "storix/records.h"
 #include "storix/search_conditions.h"
@@ -54,12 +60,115 @@ ISearchCondition* Query()
     return params.ToNewSearchCondition();
 }
 
+// The fastest of `runs` timings of the work: on a busy machine the others measure its load too.
+double FastestMs(size_t runs, const std::function<void()>& work)
+{
+    double fastest = Ms(work);
+    for (size_t i = 1; i < runs; ++i)
+        fastest = std::min(fastest, Ms(work));
+    return fastest;
+}
+
+// One log mode's timings.
+struct Timings
+{
+    double newPage = 0;
+    double again = 0;
+    double withSize = 0;
+    double search = 0;
+    double reread = 0;
+};
+
+void CheckHits(const CSearchResultFrame& page, size_t hits)
+{
+    if (page.GetHitCount() != hits)
+        throw std::runtime_error("the page lists " + std::to_string(page.GetHitCount()) + " hits, not " +
+                                 std::to_string(hits));
+}
+
+// The page filled and the back end's search, on the open database, with the log as it is now set: a new
+// page filled, and a page run again on the same hits (as it runs after every change that makes it stale).
+Timings Measure(wxFrame* frame, size_t hits, size_t runs)
+{
+    Timings t;
+    for (size_t i = 0; i < std::max<size_t>(runs, 1); ++i)
+    {
+        auto* fresh = new CSearchResultFrame(frame, "Search results 2");
+        fresh->SetSize(frame->GetClientSize());
+        Pump();
+        const double ms = Ms(
+            [&]
+            {
+                fresh->DoSearch(Query(), 0);
+                fresh->Update();
+            });
+        t.newPage = i == 0 ? ms : std::min(t.newPage, ms);
+        CheckHits(*fresh, hits);
+        fresh->Destroy();
+        Pump();
+    }
+
+    auto* page = new CSearchResultFrame(frame, "Search results 1");
+    page->SetSize(frame->GetClientSize());
+    page->DoSearch(Query(), 0);
+    Pump();
+    // The same columns as the page asks for, searched by the back end alone.
+    std::unique_ptr<ISearchCondition> reference(Query());
+    reference->NeedAttr();
+    for (const std::wstring& attr : page->GetCurrentQuery()->GetNeededAttr())
+        reference->NeedAttr(attr);
+    std::vector<Item> found;
+    Ok(gDb.Search2(*reference, found), "Search2");
+
+    t.again = FastestMs(runs,
+                        [&]
+                        {
+                            page->DoSearch(Query(), 0);
+                            page->Update();
+                        });
+    CheckHits(*page, hits);
+    // The Size column (hidden unless the user shows it) asks the back end for each row's size.
+    CSearchResultsList* list = page->GetResultsList();
+    // Shown as the user's menu does, and hidden again before the page stores its columns.
+    const int sizeColumn = list->ColByIname(L"Size");
+    list->CTreeListCtrl::SetColumnShown(sizeColumn, true);
+    t.withSize = FastestMs(runs,
+                           [&]
+                           {
+                               page->DoSearch(Query(), 0);
+                               page->Update();
+                           });
+    CheckHits(*page, hits);
+    list->CTreeListCtrl::SetColumnShown(sizeColumn, false);
+    page->Destroy();
+    Pump();
+    t.search = FastestMs(runs,
+                         [&]
+                         {
+                             found.clear();
+                             Ok(gDb.Search2(*reference, found), "Search2");
+                         });
+    t.reread = Ms(
+        [&]
+        {
+            for (const Item& hit : found)
+            {
+                Item again;
+                Ok(gDb.ReadItem(hit.ItemId_(), again,
+                                ItemRead::kProperties | ItemRead::kStatus | ItemRead::kDataType),
+                   "ReadItem");
+            }
+        });
+    return t;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
     const size_t items = Argument(argc, argv, "--items", 100000);
     const size_t hits = Argument(argc, argv, "--hits", 10000);
+    const size_t runs = Argument(argc, argv, "--runs", 9);
     BenchSession session("search_bench", argv[0], wxSize(900, 700));
     if (!session.Started())
         return 1;
@@ -71,54 +180,36 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "building %zu items, %zu of them hits...\n", items, hits);
         Build(gDb, items, hits);
 
-        auto* page = new CSearchResultFrame(session.Frame(), "Search results 1");
-        page->SetSize(session.Frame()->GetClientSize());
-        page->DoSearch(Query(), 0);
-        Pump();
-        // The same columns as the page asks for, searched by the back end alone.
-        std::unique_ptr<ISearchCondition> reference(Query());
-        reference->NeedAttr();
-        for (const std::wstring& attr : page->GetCurrentQuery()->GetNeededAttr())
-            reference->NeedAttr(attr);
-        std::vector<Item> found;
-        Ok(gDb.Search2(*reference, found), "Search2");
-
-        const double pageMs = Ms(
-            [&]
-            {
-                page->DoSearch(Query(), 0);
-                page->Update();
-            });
-        if (page->GetHitCount() != hits)
-            throw std::runtime_error("the page lists " + std::to_string(page->GetHitCount()) + " hits, not " +
-                                     std::to_string(hits));
-        const double searchMs = Ms(
-            [&]
-            {
-                found.clear();
-                Ok(gDb.Search2(*reference, found), "Search2");
-            });
-        const double rereadMs = Ms(
-            [&]
-            {
-                for (const Item& hit : found)
-                {
-                    Item again;
-                    Ok(gDb.ReadItem(hit.ItemId_(), again, 0x2 | 0x4 | 0x8), "ReadItem");
-                }
-            });
-        std::printf(
-            "| step (%zu items) | hits | page (ms) | Search2 (ms) | ratio | one more read per hit (ms) |\n",
-            items);
-        std::printf("|---|---|---|---|---|---|\n");
-        std::printf("| result page filled | %zu | %.2f | %.2f | %.1f | %.2f |\n", page->GetHitCount(), pageMs,
-                    searchMs, searchMs > 0 ? pageMs / searchMs : 0.0, rereadMs);
-        page->Destroy();
-        Pump();
+        // Untimed: the first pages and searches warm the engine's cache and the allocator.
+        Measure(session.Frame(), hits, 2);
+        const Timings discarded = Measure(session.Frame(), hits, runs);
+        const std::string logPath = dir.File("korvel.log");
+        gLogFile.Open(Utf8ToWide(logPath));
+        const Timings logged = Measure(session.Frame(), hits, runs);
+        gLogFile.Open(L"NUL");
         gDb.CloseDatabase();
+
+        const auto ratio = [](double a, double b) { return b > 0 ? a / b : 0.0; };
+        std::printf(
+            "| step (%zu items, fastest of %zu) | hits | page (ms) | Search2 (ms) | ratio | page, log to a "
+            "file (ms) | Search2, log to a file (ms) | ratio | log cost (page) | one more read per hit "
+            "(ms) |\n",
+            items, runs);
+        std::printf("|---|---|---|---|---|---|---|---|---|---|\n");
+        const auto row = [&](const char* step, double Timings::*page)
+        {
+            std::printf("| %s | %zu | %.2f | %.2f | %.1f | %.2f | %.2f | %.1f | %.2f | %.2f |\n", step, hits,
+                        discarded.*page, discarded.search, ratio(discarded.*page, discarded.search),
+                        logged.*page, logged.search, ratio(logged.*page, logged.search),
+                        ratio(logged.*page, discarded.*page), discarded.reread);
+        };
+        row("result page filled (a new page)", &Timings::newPage);
+        row("result page run again (the same hits)", &Timings::again);
+        row("  the same with the Size column shown", &Timings::withSize);
     }
     catch (const std::exception& e)
     {
+        gLogFile.Open(L"NUL");
         std::fprintf(stderr, "search_bench: %s\n", e.what());
         status = 1;
     }

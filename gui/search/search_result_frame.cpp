@@ -194,8 +194,6 @@ void CSearchResultFrame::DoSearch(int opt)
     wxBusyCursor busy;
     const wxString description = DescriptionOf(mCurrentQuery);
     KV_LOG(LOG_DETAIL) << L"desc=" << description.ToStdWstring();
-    mCaption->SetLabel(description);
-    mCaption->Refresh();
     mCurrentQuery->NeedAttr();
     for (const wchar_t* column : kHitColumns)
         mCurrentQuery->NeedAttr(column);
@@ -203,6 +201,9 @@ void CSearchResultFrame::DoSearch(int opt)
     const Result r = mDb->Search2(*mCurrentQuery, items);
     if (IsError(r))
     {
+        // The caption names the query without a count, as no count is known.
+        mCaption->SetLabel(description);
+        mCaption->Refresh();
         if (r.mResult == ERR_MISSING_OPERAND)
         {
             KV_LOG(LOG_FAILURE) << "Operands missing\n";
@@ -217,12 +218,13 @@ void CSearchResultFrame::DoSearch(int opt)
         return;
     }
     mResultsList->Freeze();
-    mResultsList->ClearItems();
     mHitCount = items.size();
-    mCaption->SetLabel(PageCaption(items.size(), mCaption->GetLabel().ToStdWstring()));
+    mCaption->SetLabel(PageCaption(items.size(), description.ToStdWstring()));
+    mCaption->Refresh();
     if (items.empty())
     {
         KV_LOG(LOG_DETAIL) << "Empty search results\n";
+        mResultsList->ClearItems();
         if (opt != kOptRestore && !mNoResultsText->IsShown())
         {
             mNoResultsText->Show();
@@ -233,7 +235,6 @@ void CSearchResultFrame::DoSearch(int opt)
     }
     if (gTestMode)
         gAutoTestConnFile_SearchResults.Clear();
-    mResultsList->AddKvRoot("Invisible root");
     if (mNoResultsText->IsShown())
     {
         mResultsList->Show();
@@ -243,11 +244,11 @@ void CSearchResultFrame::DoSearch(int opt)
     for (Item& item : items)
     {
         item.ParentId_() = 0;
-        mResultsList->InsertKvItem(item, wxTreeItemId(), INSERT_LAST_UNSORTED);
         if (gTestMode)
             gAutoTestConnFile_SearchResults << item.KeyText_() << L"\t" << std::to_wstring(item.Status_())
                                             << L"\n";
     }
+    mResultsList->ShowHits(items);
     mResultsList->Thaw();
 }
 

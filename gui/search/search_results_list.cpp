@@ -24,13 +24,14 @@ wxBEGIN_EVENT_TABLE(CSearchResultsList, CItemTree)
     EVT_MENU(ID_DELETE, CSearchResultsList::OnDelete)
     EVT_MENU(ID_DELETE_PERM, CSearchResultsList::OnDeletePerm)
 wxEND_EVENT_TABLE()
-    // clang-format on
+// clang-format on
 
-    CSearchResultsList::CSearchResultsList(CDbBackend* db, wxWindow* parent, wxWindowID id,
-                                           const wxPoint& pos, const wxSize& size, long style,
-                                           const wxString& name)
+CSearchResultsList::CSearchResultsList(CDbBackend* db, wxWindow* parent, wxWindowID id, const wxPoint& pos,
+                                       const wxSize& size, long style, const wxString& name)
     : CItemTree(db, parent, "SearchResultsList", id, pos, size, style, name)
 {
+    // The hits are appended in the order found and never placed by sort keys.
+    mKeepsSortKeys = false;
     const int before = GetColumnCount();
     AddColumn(_("State"), "ItemState", 50, wxALIGN_LEFT, false);
     mStateColumn = before;
@@ -51,6 +52,82 @@ void CSearchResultsList::SetItemAttributes(const Item& item, int changeMask)
         SetItemText(node, mStateColumn, _("Deleted"));
     else if (item.Status_() == Item::REVISION)
         SetItemText(node, mStateColumn, _("Revision"));
+}
+
+bool CSearchResultsList::ShowsInOrder(const std::vector<Item>& hits) const
+{
+    const wxTreeItemId root = GetKvRoot();
+    if (!root.IsOk() || GetChildrenCount(root, false) != hits.size())
+        return false;
+    wxTreeItemIdValue cookie;
+    auto hit = hits.begin();
+    for (wxTreeItemId node = GetFirstChild(root, cookie); node.IsOk();
+         node = GetNextChild(root, cookie), ++hit)
+    {
+        if (GetNodeItemId(node) != hit->ItemId_() || GetChildrenCount(node, false) != 0)
+            return false;
+    }
+    return true;
+}
+
+void CSearchResultsList::ShowHits(const std::vector<Item>& hits)
+{
+    KV_ENTRY_ARGS("Korvel::CSearchResultsList::ShowHits", L"hits=" + std::to_wstring(hits.size()));
+    // A shown Size column has every hit's size read in a few statements rather than one per row.
+    mHitSizes.clear();
+    mHitSizesRead = false;
+    if (IsColumnShown(ColByIname(L"Size")))
+    {
+        std::vector<uint32_t> ids;
+        ids.reserve(hits.size());
+        for (const Item& hit : hits)
+            ids.push_back(hit.ItemId_());
+        mHitSizesRead = !IsError(GetDb()->GetBlobSizes(ids, mHitSizes));
+    }
+    if (!ShowsInOrder(hits))
+    {
+        ClearItems();
+        CNodeMap::Reserve(hits.size() + 1);
+        AddKvRoot("Invisible root");
+        for (const Item& hit : hits)
+            InsertKvItem(hit, wxTreeItemId(), INSERT_LAST_UNSORTED);
+    }
+    else
+    {
+        KV_LOG(LOG_DETAIL) << "The rows are kept\n";
+        UnselectAll();
+        const wxTreeItemId root = GetKvRoot();
+        const int columns = GetColumnCount();
+        const int mainColumn = GetMainColumn();
+        const wxString none;
+        wxTreeItemIdValue cookie;
+        auto hit = hits.begin();
+        for (wxTreeItemId node = GetFirstChild(root, cookie); node.IsOk();
+             node = GetNextChild(root, cookie), ++hit)
+        {
+            // Emptied as in a new row, since a hit's attributes fill only the cells they have a value for;
+            // an emptied cell keeps its room for the text that comes back.
+            for (int column = 0; column < columns; ++column)
+            {
+                if (column != mainColumn)
+                    SetItemText(node, column, none);
+            }
+            SetItemHasChildren(node, hit->HasChildren_());
+            SetItemReference(node, hit->DataType_() == kReferenceDataType);
+            SetItemAttributes(*hit, -1);
+        }
+    }
+    mHitSizes.clear();
+    mHitSizesRead = false;
+}
+
+uint32_t CSearchResultsList::ContentSize(uint32_t itemId)
+{
+    if (!mHitSizesRead)
+        return CItemTree::ContentSize(itemId);
+    // An item without a content row has no entry and shows 0, as a read of its own gives.
+    const auto known = mHitSizes.find(itemId);
+    return known != mHitSizes.end() ? known->second : 0;
 }
 
 std::vector<uint32_t> CSearchResultsList::SelectedItemIds() const

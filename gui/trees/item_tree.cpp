@@ -206,7 +206,7 @@ wxTreeItemId CItemTree::InsertKvItem(const Item& item, const wxTreeItemId& previ
     wxString text = item.KeyText_();
     if (text.empty())
     {
-        KV_LOG(3) << "No label";
+        KV_LOG(LOG_DEBUG) << "No label"; // row detail: a list of untitled items writes none
         text = UntitledText();
     }
     wxTreeItemId node;
@@ -348,6 +348,8 @@ wxTreeItemId CItemTree::InsertKvItem_Sorted(const Item& item, const wxTreeItemId
 
 void CItemTree::RememberSortKey(const Item& item, const wxTreeItemId& node, int changeMask)
 {
+    if (!mKeepsSortKeys)
+        return;
     // Changed where it is stored, with one look-up: every row of a filled folder comes here.
     const auto [found, added] = mSortKeys.try_emplace(node.GetID());
     NodeSortKey& key = found->second;
@@ -404,11 +406,7 @@ void CItemTree::SetItemAttributes(const Item& item, int changeMask)
     if (data.GetData() != nullptr && data.GetLength() != 0)
         SetItemText(node, colSize, FormatBlobSize(data.GetLength()));
     else if (IsColumnShown(colSize))
-    {
-        uint32_t size = 0;
-        mDb->GetBlobSize(item.ItemId_(), size);
-        SetItemText(node, colSize, FormatBlobSize(static_cast<int>(size)));
-    }
+        SetItemText(node, colSize, FormatBlobSize(static_cast<int>(ContentSize(item.ItemId_()))));
 
     if (!item.DataType_().empty())
         SetItemText(node, ColByIname(L"Type"), TypeText(item.DataType_()));
@@ -456,6 +454,13 @@ void CItemTree::SetItemAttributes(const Item& item, int changeMask)
     }
 }
 
+uint32_t CItemTree::ContentSize(uint32_t itemId)
+{
+    uint32_t size = 0;
+    mDb->GetBlobSize(itemId, size);
+    return size;
+}
+
 ItemProperties& CItemTree::GetItemProperties(uint32_t itemId)
 {
     auto i = mItemProps.find(itemId);
@@ -497,8 +502,8 @@ void CItemTree::ClearItems()
     if (!mRoot.IsOk())
         return;
     UnselectAll();
-    // Every pair goes: the maps are emptied at once rather than pair by pair along the tree.
-    CTreeListCtrl::DeleteChildren(mRoot);
+    // Every pair goes: the maps are emptied at once rather than pair by pair along the tree, and the
+    // nodes go with the root in one walk.
     DeleteRoot();
     CNodeMap::Clear();
     mSortKeys.clear();
@@ -670,7 +675,8 @@ void CItemTree::SelectItemById(uint32_t itemId)
 void CItemTree::AddItemToMaps(uint32_t itemId, const wxTreeItemId& node)
 {
     CNodeMap::AddKvWxPair(itemId, node);
-    mItemProps.emplace(itemId, ItemProperties());
+    // A list filled again finds most ids known: nothing is made for them.
+    mItemProps.try_emplace(itemId);
 }
 
 void CItemTree::DeleteItemFromMaps(const wxTreeItemId& node)

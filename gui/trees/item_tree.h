@@ -107,6 +107,9 @@ protected:
     // The sort key of a node, read from the database when the node does not know it.
     std::optional<NodeSortKey> SortKeyOf(const wxTreeItemId& node, int sortMode);
     void RememberSortKey(const Item& item, const wxTreeItemId& node, int changeMask);
+    // The size of an item's content for the Size column (0 when it has none), asked of the database; a
+    // list that knows the sizes of its rows already answers from them.
+    virtual uint32_t ContentSize(uint32_t itemId);
     wxTreeItemId PlaceAt(const wxTreeItemId& parent, size_t index, const wxTreeItemId& previous,
                          const wxString& text);
 
@@ -114,8 +117,10 @@ protected:
     wxTreeItemId mRoot;
     wxImageList* mImageList;
     std::map<uint32_t, ItemProperties> mItemProps;
-    // By node: the keys the nodes were shown with.
+    // By node: the keys the nodes were shown with. A list that only ever appends its rows in the order
+    // it is given (the search hits) clears mKeepsSortKeys: nothing would read its keys.
     std::unordered_map<void*, NodeSortKey> mSortKeys;
+    bool mKeepsSortKeys = true;
 
     // The children of a sorted parent in their order, kept while their keys are known and do not
     // decrease, so that a sorted insertion finds its place by halving; any other change to the children

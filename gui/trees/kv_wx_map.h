@@ -74,6 +74,12 @@ public:
         mMapWxKv.clear();
     }
     size_t PairCount() const { return mMapKvWx.size(); }
+    // Room for `count` pairs, so that a list filled with a known number of rows grows its maps once.
+    void Reserve(size_t count)
+    {
+        mMapKvWx.reserve(count);
+        mMapWxKv.reserve(count);
+    }
 
 protected:
     std::unordered_map<KvId, WxId> mMapKvWx;

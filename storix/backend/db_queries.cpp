@@ -1,6 +1,7 @@
 // The facade's read-only queries: tree walks, the size of an item's content, the two searches, tags,
 // templates, stop words and the description of the searchable attributes. None of them begins a
 // transaction or publishes.
+#include <algorithm>
 #include <memory>
 #include <string>
 
@@ -172,6 +173,49 @@ Result CDbBackend::GetBlobSize(uint32_t itemId, uint32_t& size) const
         if (step.mResult == RESULT_DONE)
             KV_RAISE(Result(ERR_NOT_FOUND));
         KV_RAISE(step);
+    }
+    catch (const Result& failure)
+    {
+        return failure;
+    }
+}
+
+Result CDbBackend::GetBlobSizes(const std::vector<uint32_t>& itemIds,
+                                std::map<uint32_t, uint32_t>& sizes) const
+{
+    KV_DBENTRY_ARGS("Korvel::CDbBackend::GetBlobSizes", L"count=" + std::to_wstring(itemIds.size()));
+    if (const Result closed = CheckOpen(OpenNeed::TABLES); IsError(closed))
+        return closed;
+    try
+    {
+        // Short statements: the engine bounds a statement's length and the number of its terms.
+        constexpr size_t kIdsPerStatement = 500;
+        for (size_t from = 0; from < itemIds.size(); from += kIdsPerStatement)
+        {
+            const size_t to = std::min(itemIds.size(), from + kIdsPerStatement);
+            std::wstring sql = L"SELECT ItemId, length(TheData) FROM Blobs WHERE ItemId IN (";
+            for (size_t i = from; i < to; ++i)
+            {
+                if (i != from)
+                    sql += L',';
+                sql += std::to_wstring(itemIds[i]);
+            }
+            sql += L')';
+            CSqliteQuery query(mConnection);
+            query.Prepare(sql);
+            Result step;
+            while ((step = query.Execute()).mResult == RESULT_ROW)
+            {
+                uint32_t id = 0;
+                uint32_t size = 0;
+                query.GetRowUInt(0, id);
+                query.GetRowUInt(1, size);
+                sizes[id] = size;
+            }
+            if (step.mResult != RESULT_DONE)
+                KV_RAISE(step);
+        }
+        return Result(RESULT_OK);
     }
     catch (const Result& failure)
     {

@@ -66,6 +66,8 @@ public:
     }
 
     uint32_t Id(const std::string& name) const { return mIds.at(name); }
+    // Names an item a test added itself.
+    void Name(const std::string& name, uint32_t id) { mIds[name] = id; }
     std::wstring Path() const { return mDir.WFile("search \u00e4.kvd"); }
 
     // The names of the items, sorted; an unknown id as "?id".

@@ -21,6 +21,7 @@
 #include "dialog_script.h"
 #include "gui_pump.h"
 #include "hyperlink_ctrl.h"
+#include "item_tree_rules.h"
 #include "kv_app.h"
 #include "path_dlg.h"
 #include "search_dlg.h"
@@ -256,8 +257,9 @@ TEST_F(SearchWindowsTest, TheSwitchFlipsOnEveryClickAndTheSettingGivesItsStart)
 
 TEST_F(SearchWindowsTest, ThePagesButtonsCanAllBePressed)
 {
-    for (int id : {static_cast<int>(CSearchResultFrame::ID_EDIT_QUERY), static_cast<int>(CSearchResultFrame::ID_REFRESH),
-                   static_cast<int>(CSearchResultFrame::ID_DISPOSE)})
+    for (int id :
+         {static_cast<int>(CSearchResultFrame::ID_EDIT_QUERY),
+          static_cast<int>(CSearchResultFrame::ID_REFRESH), static_cast<int>(CSearchResultFrame::ID_DISPOSE)})
     {
         wxWindow* button = mPage->FindWindow(id);
         ASSERT_NE(button, nullptr) << id;
@@ -314,6 +316,113 @@ TEST_F(SearchWindowsTest, TheStateColumnMarksDeletedItemsAndRevisions)
     EXPECT_EQ(list->GetItemText(list->GetNode(mOutline->Id("E")), column), "Deleted");
     EXPECT_EQ(list->GetItemText(list->GetNode(mOutline->Id("R")), column), "Revision");
     EXPECT_EQ(list->GetItemText(list->GetNode(mOutline->Id("A")), column), "");
+}
+
+// The rows reuse texts across neighbours (a date's text, a data type's name) and a page run again makes
+// its rows anew: each hit still shows its own values, beside neighbours that share some and differ in
+// others, and after a run that follows changes to the items.
+TEST_F(SearchWindowsTest, EachHitShowsItsOwnValuesBesideNeighboursAndAfterTheItemsChanged)
+{
+    struct Row
+    {
+        const char* name;
+        const wchar_t* title;
+        const wchar_t* type;
+        int64_t created;
+        const wchar_t* author;
+        const wchar_t* formatting;
+    };
+    const Row rows[] = {
+        {"F", L"Ledger one", Testing::kTextType, 1700000000, L"Ann", L"1;1;"},
+        {"G", L"Ledger two", Testing::kRtfType, 1700000000, L"", L""},
+        {"H", L"Ledger three", Testing::kTextType, 1600000000, L"Bob \u00e4", L""},
+        {"I", L"Ledger four", Testing::kTextType, 1600000000, L"Bob \u00e4", L"1;1;"},
+    };
+    for (const Row& row : rows)
+    {
+        Item item;
+        item.KeyText_() = row.title;
+        item.DataType_() = row.type;
+        item.TimeCreated_() = row.created;
+        item.TimeModified_() = row.created;
+        item.Author_() = row.author;
+        item.Formatting_() = row.formatting;
+        ASSERT_EQ(gDb.AddItem(item).mResult, RESULT_OK);
+        mOutline->Name(row.name, item.ItemId_());
+    }
+    ASSERT_EQ(gDb.DeleteBranch(mOutline->Id("H")).mResult, RESULT_OK);
+    SearchParams params;
+    params.mQuery = L"ledger";
+    params.mSearchDeleted = true;
+    mPage->DoSearch(params.ToNewSearchCondition(), 0);
+
+    CSearchResultsList* list = mPage->GetResultsList();
+    const auto cell = [&](const char* name, const char* column)
+    { return list->GetItemText(list->GetNode(mOutline->Id(name)), list->ColByIname(column)); };
+    const auto check = [&](const char* name, const wxString& title, const wxString& type, int64_t created,
+                           const wxString& author, bool bold, const wxString& state)
+    {
+        SCOPED_TRACE(name);
+        const wxTreeItemId node = list->GetNode(mOutline->Id(name));
+        ASSERT_TRUE(node.IsOk());
+        EXPECT_EQ(list->GetItemText(node), title);
+        EXPECT_EQ(cell(name, "Type"), type);
+        EXPECT_EQ(cell(name, "DateCreated"), wxString(FormatItemTime(created)));
+        EXPECT_EQ(cell(name, "Author"), author);
+        EXPECT_EQ(list->IsBold(node), bold);
+        EXPECT_EQ(list->GetItemText(node, list->GetStateColumn()), state);
+    };
+    EXPECT_EQ(HitSet(), (std::set<std::string>{"F", "G", "H", "I"}));
+    check("F", "Ledger one", "Plain Text", 1700000000, "Ann", true, "");
+    check("G", "Ledger two", "RTF", 1700000000, "", false, "");
+    check("H", "Ledger three", "Plain Text", 1600000000, wxString(L"Bob \u00e4"), false, "Deleted");
+    check("I", "Ledger four", "Plain Text", 1600000000, wxString(L"Bob \u00e4"), true, "");
+
+    // Back from the recycle bin, renamed, without author and bold: the next run shows what they are now.
+    ASSERT_EQ(gDb.UndeleteBranch(mOutline->Id("H")).mResult, RESULT_OK);
+    Write("G", L"Ledger 2b");
+    Item plain;
+    ASSERT_EQ(gDb.ReadItem(mOutline->Id("F"), plain, -1).mResult, RESULT_OK);
+    plain.Formatting_() = L"";
+    plain.Author_() = L"";
+    uint32_t none = 0;
+    ASSERT_EQ(gDb.WriteItem(plain, ItemWrite::kFormatting | ItemWrite::kAuthor, false, none).mResult,
+              RESULT_OK);
+    mPage->DoSearch(0);
+    EXPECT_EQ(HitSet(), (std::set<std::string>{"F", "G", "H", "I"}));
+    check("F", "Ledger one", "Plain Text", 1700000000, "", false, "");
+    check("G", "Ledger 2b", "RTF", 1700000000, "", false, "");
+    check("H", "Ledger three", "Plain Text", 1600000000, wxString(L"Bob \u00e4"), false, "");
+    check("I", "Ledger four", "Plain Text", 1600000000, wxString(L"Bob \u00e4"), true, "");
+}
+
+// A shown Size column has the hits' sizes read at once: each row still shows its own item's size, on a
+// page filled anew and on one run again.
+TEST_F(SearchWindowsTest, TheSizeColumnShowsEachHitsOwnSize)
+{
+    SearchParams params;
+    params.mQuery = L"budget";
+    params.mSearchDeleted = true;
+    params.mSearchRevisions = true;
+    CSearchResultsList* list = mPage->GetResultsList();
+    const int column = list->ColByIname("Size");
+    list->CTreeListCtrl::SetColumnShown(column, true);
+    for (int run = 0; run < 2; ++run)
+    {
+        SCOPED_TRACE(run);
+        mPage->DoSearch(params.ToNewSearchCondition(), 0);
+        ASSERT_EQ(HitSet(), (std::set<std::string>{"A", "B", "C", "D", "E", "R"}));
+        for (const char* name : {"A", "B", "C", "D", "E", "R"})
+        {
+            SCOPED_TRACE(name);
+            uint32_t size = 0;
+            gDb.GetBlobSize(mOutline->Id(name), size);
+            EXPECT_EQ(list->GetItemText(list->GetNode(mOutline->Id(name)), column),
+                      wxString(FormatBlobSize(static_cast<int>(size))));
+        }
+    }
+    EXPECT_EQ(list->GetItemText(list->GetNode(mOutline->Id("A")), column), wxString(FormatBlobSize(3)));
+    list->CTreeListCtrl::SetColumnShown(column, false);
 }
 
 // The dialog is shown for real; each step sets its controls and presses OK.

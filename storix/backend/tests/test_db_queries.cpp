@@ -129,6 +129,20 @@ TEST_F(QueriesTest, BlobSize)
     ASSERT_EQ(Db().GetBlobSize(P, size).mResult, RESULT_OK);
     EXPECT_EQ(size, 4u);
     EXPECT_EQ(Db().GetBlobSize(999, size).mResult, ERR_NOT_FOUND);
+
+    // Many at once give what one at a time gives; an item without a content row gets no entry, a
+    // repeated id one entry, and more ids than one statement takes are all answered.
+    std::map<uint32_t, uint32_t> sizes;
+    ASSERT_EQ(Db().GetBlobSizes({c1, P, 999, P}, sizes).mResult, RESULT_OK);
+    EXPECT_EQ(sizes, (std::map<uint32_t, uint32_t>{{c1, 0u}, {P, 4u}}));
+    std::vector<uint32_t> many(1200, 999);
+    many.back() = P;
+    sizes.clear();
+    ASSERT_EQ(Db().GetBlobSizes(many, sizes).mResult, RESULT_OK);
+    EXPECT_EQ(sizes, (std::map<uint32_t, uint32_t>{{P, 4u}}));
+    sizes.clear();
+    ASSERT_EQ(Db().GetBlobSizes({}, sizes).mResult, RESULT_OK);
+    EXPECT_TRUE(sizes.empty());
 }
 
 TEST_F(QueriesTest, SearchInBranchesAndModes)
@@ -362,6 +376,8 @@ TEST(QueriesClosedTest, EveryQueryNeedsAnOpenDatabase)
     EXPECT_EQ(db.PreviewChildren(0, items, 1).mResult, ERR_NOT_OPEN);
     EXPECT_EQ(db.HasChildren(0, IItem::NORMAL, flag).mResult, ERR_NOT_OPEN);
     EXPECT_EQ(db.GetBlobSize(1, value).mResult, ERR_NOT_OPEN);
+    std::map<uint32_t, uint32_t> sizes;
+    EXPECT_EQ(db.GetBlobSizes({1}, sizes).mResult, ERR_NOT_OPEN);
     EXPECT_EQ(db.Search(L"x", list, FULL_TEXT, 1, {}).mResult, ERR_NOT_OPEN);
     EXPECT_EQ(db.GetAllTags(words).mResult, ERR_NOT_OPEN);
     EXPECT_EQ(db.GetAllTemplates(list).mResult, ERR_NOT_OPEN);

@@ -311,6 +311,9 @@ public:
     Result HasChildren(uint32_t itemId, IItem::Status itemStatus, bool& hasChildren) const;
     // ERR_NOT_FOUND (1032) when the item has no content row.
     Result GetBlobSize(uint32_t itemId, uint32_t& size) const;
+    // The content sizes of many items at once, a few statements for all of them (a list showing the Size
+    // column of thousands of rows); items without a content row get no entry.
+    Result GetBlobSizes(const std::vector<uint32_t>& itemIds, std::map<uint32_t, uint32_t>& sizes) const;
     // The ids of the items whose part (mode) matches the text, with a status in the mask, below one of
     // the branch roots (all items when there are none).
     Result Search(const std::wstring& query, std::vector<uint32_t>& ids, SearchMode mode, int32_t itemStatus,
