@@ -220,6 +220,32 @@ TEST_F(TreeQueryTest, PreviewFillsTheTreeColumnsSortedBySequenceNumber)
     EXPECT_EQ(order, (std::vector<std::wstring>{L"c2", L"c3", L"rP", L"c1"}));
 }
 
+TEST_F(TreeQueryTest, PreviewWithoutHasChildrenGivesTheSameRowsWithNoFlagAndNoCheckInItsStatement)
+{
+    CapturedLog log(mDb.Dir());
+    for (const int32_t mask : {1, -1})
+    {
+        std::vector<Item> with;
+        std::vector<Item> without;
+        mItems.PreviewChildren(Id(L"Pä"), with, mask);
+        mItems.PreviewChildren(Id(L"Pä"), without, mask, false);
+        ASSERT_EQ(without.size(), with.size());
+        for (size_t i = 0; i < with.size(); ++i)
+        {
+            EXPECT_EQ(without[i].ItemId_(), with[i].ItemId_());
+            EXPECT_EQ(without[i].KeyText_(), with[i].KeyText_());
+            EXPECT_EQ(without[i].SeqNumber_(), with[i].SeqNumber_());
+            EXPECT_FALSE(without[i].HasChildren_());
+        }
+    }
+    EXPECT_EQ(log.Count("SQL: SELECT Child.ItemId, Child.KeyText, Child.Formatting, Child.Icon, "
+                        "Child.TimeCreated, Child.TimeModified, Child.Author, Child.Status, Child.DataType, "
+                        "Child.SeqNumber, 0 FROM items AS Child WHERE Child.ParentId=" +
+                        std::to_string(Id(L"Pä"))),
+              2u)
+        << log.Text();
+}
+
 TEST_F(TreeQueryTest, PreviewOfAMissingParentIsEmptyAndSucceeds)
 {
     std::vector<Item> children;
