@@ -458,10 +458,8 @@ void CItemTree::SetItemAttributes(const Item& item, int changeMask)
 
 ItemProperties& CItemTree::GetItemProperties(uint32_t itemId)
 {
-    auto i = mItemProps.find(itemId);
-    if (!KV_CHECK(i != mItemProps.end(), "i != mItemProps.end()"))
-        return mItemProps[itemId];
-    return i->second;
+    // Made at the first ask: most rows of a filled folder never have their sort mode set or read.
+    return mItemProps[itemId];
 }
 
 void CItemTree::DeleteKvBranch(uint32_t itemId)
@@ -670,7 +668,6 @@ void CItemTree::SelectItemById(uint32_t itemId)
 void CItemTree::AddItemToMaps(uint32_t itemId, const wxTreeItemId& node)
 {
     CNodeMap::AddKvWxPair(itemId, node);
-    mItemProps.emplace(itemId, ItemProperties());
 }
 
 void CItemTree::DeleteItemFromMaps(const wxTreeItemId& node)

@@ -5,9 +5,9 @@
 // of the database's icons and hands its selection to the back end's normalizer.
 //
 // Invariants: every node has exactly one pair in the node map, the root with item id 0; an item is
-// shown at most once per list; mItemProps holds a record for every item id that had a node since the
-// last ClearAll; the first six images are the built-in ones, the database's icons and the pictures of
-// the data types of items without an icon follow.
+// shown at most once per list; mItemProps keeps the record of every item id asked for since the last
+// ClearAll (an id not asked for has the default one); the first six images are the built-in ones, the
+// database's icons and the pictures of the data types of items without an icon follow.
 //
 // Sorted insertion compares the new item with the siblings by the keys their nodes already know (the
 // title and modification time they were shown with, kept current by SetItemAttributes); a sibling

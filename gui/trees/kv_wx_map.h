@@ -74,6 +74,12 @@ public:
         mMapWxKv.clear();
     }
     size_t PairCount() const { return mMapKvWx.size(); }
+    // Room for this many pairs in all, so that adding a folder's thousands of pairs grows no map on the way.
+    void Reserve(size_t pairs)
+    {
+        mMapKvWx.reserve(pairs);
+        mMapWxKv.reserve(pairs);
+    }
 
 protected:
     std::unordered_map<KvId, WxId> mMapKvWx;

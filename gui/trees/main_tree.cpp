@@ -103,6 +103,8 @@ void CMainTree::FillChildren(const wxTreeItemId& node)
     }
     props.mSortMode = SortModeAtFill(isRoot, props.mSortMode, readMode);
     OrderChildren(children, props.mSortMode);
+    CNodeMap::Reserve(CNodeMap::PairCount() + children.size());
+    mSortKeys.reserve(mSortKeys.size() + children.size());
     for (const Item& child : children)
     {
         const wxTreeItemId added = InsertKvItem(child, wxTreeItemId(), INSERT_LAST_UNSORTED);
