@@ -385,7 +385,8 @@ void CItemTree::SetItemAttributes(const Item& item, int changeMask)
     const wxTreeItemId node = GetNode(item.ItemId_());
     if (!node.IsOk())
         return;
-    RememberSortKey(item, node, changeMask);
+    if (mRememberSortKeys)
+        RememberSortKey(item, node, changeMask);
 
     const int colModified = ColByIname(L"DateModified");
     if (item.TimeModified_() != 0)

@@ -116,6 +116,8 @@ protected:
     std::map<uint32_t, ItemProperties> mItemProps;
     // By node: the keys the nodes were shown with.
     std::unordered_map<void*, NodeSortKey> mSortKeys;
+    // Off while a folder in manual order is filled: its rows' keys are read only if ever needed.
+    bool mRememberSortKeys = true;
 
     // The children of a sorted parent in their order, kept while their keys are known and do not
     // decrease, so that a sorted insertion finds its place by halving; any other change to the children

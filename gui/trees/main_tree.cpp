@@ -104,13 +104,20 @@ void CMainTree::FillChildren(const wxTreeItemId& node)
     props.mSortMode = SortModeAtFill(isRoot, props.mSortMode, readMode);
     OrderChildren(children, props.mSortMode);
     CNodeMap::Reserve(CNodeMap::PairCount() + children.size());
-    mSortKeys.reserve(mSortKeys.size() + children.size());
+    // Children in manual order are never placed by their sort keys, and sorting them fills the folder
+    // anew; a key that is needed after all is read when a sorted placement reaches it.
+    const bool sorted = IsSortedMode(props.mSortMode);
+    if (sorted)
+        mSortKeys.reserve(mSortKeys.size() + children.size());
+    const bool remembered = mRememberSortKeys;
+    mRememberSortKeys = sorted;
     for (const Item& child : children)
     {
         const wxTreeItemId added = InsertKvItem(child, wxTreeItemId(), INSERT_LAST_UNSORTED);
         if (added.IsOk() && GetChildrenCount(added, false) == 0)
             SetItemHasChildrenUnknown(added);
     }
+    mRememberSortKeys = remembered;
 }
 
 bool CMainTree::NodeHasChildrenInDb(const wxTreeItemId& node)

@@ -334,6 +334,23 @@ TEST_F(MainTreeTest, ANodeRenamedInASortedBranchKeepsItsPlaceAndNewItemsFollowTh
     EXPECT_EQ(Titles(folder), (std::vector<wxString>{"d", "z", "b", "c", "e"}));
 }
 
+TEST_F(MainTreeTest, AFolderFilledInManualOrderThatTurnsSortedPlacesNewItemsByTheTitlesStored)
+{
+    // Rows filled in manual order keep no sort keys; a sorted placement among them reads the titles.
+    Open();
+    const uint32_t folder = Add(0, L"folder");
+    for (const wchar_t* title : {L"b", L"d", L"f", L"h"})
+        Add(folder, title);
+    mDb.CloseDatabase();
+    Open();
+    mTree->Expand(Node(folder));
+    mTree->GetItemProperties(folder).mSortMode = ItemProperties::SORT_ALPHA;
+    Add(folder, L"e");
+    Add(folder, L"a");
+    Add(folder, L"i");
+    EXPECT_EQ(Titles(folder), (std::vector<wxString>{"a", "b", "d", "e", "f", "h", "i"}));
+}
+
 TEST_F(MainTreeTest, HeaderClicksSortOnlyByTitleOrDateWithOneNodeSelected)
 {
     Open();
