@@ -152,7 +152,8 @@ Result CDbBackend::HasChildren(uint32_t itemId, IItem::Status itemStatus, bool& 
         return closed;
     if (!ValidStatusMask(itemStatus))
         return Result(ERR_STATUS);
-    return Forward([&] { hasChildren = mItems->HasChildren(itemId, itemStatus); });
+    return Forward([&]
+                   { hasChildren = mItems->HasChildren(itemId, itemStatus, &mSchema.hasChildren[itemStatus]); });
 }
 
 Result CDbBackend::GetBlobSize(uint32_t itemId, uint32_t& size) const

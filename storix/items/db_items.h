@@ -9,6 +9,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <set>
 #include <string>
 #include <vector>
@@ -110,8 +111,10 @@ public:
     // children.
     void PreviewChildren(uint32_t parentId, std::vector<Item>& children, int32_t statusMask,
                          bool withHasChildren = true);
-    // Whether the parent has at least one child with a status in the mask.
-    bool HasChildren(uint32_t parentId, int32_t statusMask);
+    // Whether the parent has at least one child with a status in the mask. With `kept`, the statement is
+    // prepared into it once (for this mask) and run again with the next parent: a tree asks for each row it
+    // shows.
+    bool HasChildren(uint32_t parentId, int32_t statusMask, std::shared_ptr<CSqliteQuery>* kept = nullptr);
     // Every item with a status in the mask, in the engine's order.
     void GetAllItems(int32_t statusMask, std::vector<uint32_t>& ids);
     // The ancestors from the parent up to and including the root 0; a top-level item gives {0}. The read's

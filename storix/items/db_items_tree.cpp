@@ -127,14 +127,29 @@ void CDbItems::PreviewChildren(uint32_t parentId, std::vector<Item>& children, i
         std::stable_sort(children.begin(), children.end(), bySequence);
 }
 
-bool CDbItems::HasChildren(uint32_t parentId, int32_t statusMask)
+bool CDbItems::HasChildren(uint32_t parentId, int32_t statusMask, std::shared_ptr<CSqliteQuery>* kept)
 {
     KV_ENTRY_ARGS("Korvel::CDbItems::HasChildren",
                   L"parentId=" + std::to_wstring(parentId) + L", statusMask=" + std::to_wstring(statusMask));
-    CSqliteQuery query(mConnection);
-    query.Prepare(L"SELECT ItemId FROM items WHERE ParentId=" + std::to_wstring(parentId) +
-                  GenerateStatusQuery(statusMask) + L" LIMIT 1");
-    const Result step = query.Execute();
+    std::shared_ptr<CSqliteQuery> query = kept ? *kept : nullptr;
+    if (query)
+        query->Rerun();
+    else
+    {
+        query = std::make_shared<CSqliteQuery>(mConnection);
+        query->Prepare(L"SELECT ItemId FROM items WHERE ParentId=?1" + GenerateStatusQuery(statusMask) +
+                       L" LIMIT 1");
+        if (kept)
+            *kept = query;
+    }
+    // An idle kept statement must hold no read lock.
+    struct ResetAfterUse
+    {
+        CSqliteQuery& query;
+        ~ResetAfterUse() { query.Reset(); }
+    } resetAfterUse{*query};
+    query->BindInt(1, parentId);
+    const Result step = query->Execute();
     if (step.mResult == RESULT_ROW)
         return true;
     if (step.mResult == RESULT_DONE)

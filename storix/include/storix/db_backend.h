@@ -407,6 +407,8 @@ private:
         std::vector<AttrInfo> searchable;
         // The compiled statement of ReadItem per read mask, the item id its parameter 1.
         std::map<int32_t, std::shared_ptr<CSqliteQuery>> reads;
+        // The has-children statement per status mask, the parent id its parameter 1.
+        std::map<int32_t, std::shared_ptr<CSqliteQuery>> hasChildren;
     };
     mutable SchemaCache mSchema;
 

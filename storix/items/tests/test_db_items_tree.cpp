@@ -2,6 +2,9 @@
 // the sibling above, templates, and walks over a damaged file whose parent ids form a cycle.
 #include <gtest/gtest.h>
 
+#include <map>
+#include <memory>
+
 #include "sql_text.h"
 #include "tree_fixture.h"
 
@@ -255,12 +258,21 @@ TEST_F(TreeQueryTest, PreviewOfAMissingParentIsEmptyAndSucceeds)
 
 TEST_F(TreeQueryTest, HasChildrenCountsOnlyTheMasksStatuses)
 {
-    EXPECT_FALSE(mItems.HasChildren(Id(L"c1"), -1));
-    EXPECT_FALSE(mItems.HasChildren(999, -1));
-    EXPECT_FALSE(mItems.HasChildren(Id(L"c3"), 1));
-    EXPECT_TRUE(mItems.HasChildren(Id(L"c3"), -1));
-    EXPECT_TRUE(mItems.HasChildren(Id(L"Pä"), 4));
-    EXPECT_TRUE(mItems.HasChildren(0, 2));
+    // Each time prepared anew, then with one statement kept per mask and run again for every next
+    // parent (twice through, so that a kept statement answers after other parents and masks).
+    std::map<int32_t, std::shared_ptr<CSqliteQuery>> kept;
+    for (int pass = 0; pass < 3; ++pass)
+    {
+        const auto has = [&](uint32_t id, int32_t mask)
+        { return mItems.HasChildren(id, mask, pass == 0 ? nullptr : &kept[mask]); };
+        EXPECT_FALSE(has(Id(L"c1"), -1)) << pass;
+        EXPECT_FALSE(has(999, -1)) << pass;
+        EXPECT_FALSE(has(Id(L"c3"), 1)) << pass;
+        EXPECT_TRUE(has(Id(L"c3"), -1)) << pass;
+        EXPECT_TRUE(has(Id(L"Pä"), 4)) << pass;
+        EXPECT_TRUE(has(0, 2)) << pass;
+    }
+    EXPECT_EQ(kept.size(), 4u);
 }
 
 // ---- Whole-table lists, ancestors and neighbours ----
