@@ -3,11 +3,12 @@
 // the root level shown after constructing the pane and opening the file, expanding the large folder,
 // selecting its last child, sorting it by title, and 1,000 added items arriving as database events under
 // an expanded parent (one sorted by title, one in manual order); and a folder of 10,000 children (at
-// every size) expanded beside a plain read of their ids and titles, the least an expand can cost. Every
-// step runs twice, with the log discarded and with the log written to a file as the program ships, and
-// the table shows the cost of the log as a ratio. Needs an X display (xvfb-run).
+// every size) expanded eight times beside a plain read of their ids and titles, the least an expand can
+// cost. Every step runs twice, with the log discarded and with the log written to a file as the program
+// ships, and the table shows the cost of the log as a ratio. --expand-only stops after the expands (for
+// profiling them). Needs an X display (xvfb-run).
 //
-//     xvfb-run -a build/bin/trees_bench [--sizes 1000,10000,100000]
+//     xvfb-run -a build/bin/trees_bench [--sizes 1000,10000,100000] [--expand-only]
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -55,6 +56,7 @@ struct Outline
 };
 
 const size_t kFlatChildren = 10000;
+const int kFlatExpands = 8;
 
 // Titles in an order unrelated to their sequence, so that sorting by title moves nodes.
 std::wstring Title(std::mt19937& random, size_t i)
@@ -153,6 +155,8 @@ void AddUnder(CDbBackend& db, uint32_t parent, int count, std::mt19937& random)
     }
 }
 
+bool gExpandOnly = false;
+
 void Run(size_t items, wxFrame* frame)
 {
     TempFolder dir("trees_bench");
@@ -181,8 +185,10 @@ void Run(size_t items, wxFrame* frame)
     const double refPlain = PlainReadMs(ref, outline.flat, plainRows);
     const double refFlat = PreviewMs(ref, outline.flat);
     std::mt19937 refRandom(11);
-    const double refAddBig = Ms([&] { AddUnder(ref, outline.big, 1000, refRandom); });
-    const double refAddManual = Ms([&] { AddUnder(ref, outline.folders[1], 1000, refRandom); });
+    const auto unlessExpandOnly = [](const std::function<void()>& work)
+    { return gExpandOnly ? 0.0 : Ms(work); };
+    const double refAddBig = unlessExpandOnly([&] { AddUnder(ref, outline.big, 1000, refRandom); });
+    const double refAddManual = unlessExpandOnly([&] { AddUnder(ref, outline.folders[1], 1000, refRandom); });
     // What the tree asks of the back end for each item that appears: its upper neighbour and whether it
     // has children.
     std::set<uint32_t> added;
@@ -190,7 +196,7 @@ void Run(size_t items, wxFrame* frame)
     std::vector<uint32_t> lastAdded(added.begin(), added.end());
     lastAdded.erase(lastAdded.begin(),
                     lastAdded.end() - std::min<long>(1000, static_cast<long>(lastAdded.size())));
-    const double refPlacing = Ms(
+    const double refPlacing = unlessExpandOnly(
         [&]
         {
             for (uint32_t id : lastAdded)
@@ -226,17 +232,36 @@ void Run(size_t items, wxFrame* frame)
         });
     Report("expand the large folder", items, outline.bigChildren, expand, refBig, "PreviewChildren(folder)");
 
+    // One expand is at the mercy of the machine's other work: eight, each filling the folder anew (its
+    // rows removed after the collapse, untimed), and the middle and the fastest reported.
     const wxTreeItemId flat = tree->GetNode(outline.flat);
-    const double expandFlat = Ms(
-        [&]
-        {
-            tree->Expand(flat);
-            tree->Update();
-        });
-    Report("expand the 10,000-child folder", items, plainRows, expandFlat, refPlain,
+    std::vector<double> expandFlat;
+    for (int run = 0; run < kFlatExpands; ++run)
+    {
+        expandFlat.push_back(Ms(
+            [&]
+            {
+                tree->Expand(flat);
+                tree->Update();
+            }));
+        tree->Collapse(flat);
+        tree->DeleteChildren(flat);
+        Pump();
+    }
+    std::sort(expandFlat.begin(), expandFlat.end());
+    Report("expand the 10,000-child folder (middle of 8)", items, plainRows, expandFlat[kFlatExpands / 2],
+           refPlain, "plain read of ids and titles");
+    Report("  the fastest of the 8", items, plainRows, expandFlat.front(), refPlain,
            "plain read of ids and titles");
-    Report("  its PreviewChildren alone", items, plainRows, refFlat, refPlain, "plain read of ids and titles");
-    tree->Collapse(flat);
+    Report("  its PreviewChildren alone", items, plainRows, refFlat, refPlain,
+           "plain read of ids and titles");
+    if (gExpandOnly)
+    {
+        db.CloseDatabase();
+        pane->Destroy();
+        Pump();
+        return;
+    }
 
     const double select = Ms(
         [&]
@@ -302,6 +327,8 @@ std::vector<size_t> ParseSizes(int argc, char** argv)
 int main(int argc, char** argv)
 {
     const std::vector<size_t> sizes = ParseSizes(argc, argv);
+    for (int i = 1; i < argc; ++i)
+        gExpandOnly = gExpandOnly || std::string(argv[i]) == "--expand-only";
     BenchSession session("trees_bench", argv[0], wxSize(520, 760));
     if (!session.Started())
         return 1;
@@ -328,17 +355,18 @@ int main(int argc, char** argv)
         status = 1;
     }
     const auto ratio = [](double a, double b) { return b > 0 ? a / b : 0.0; };
-    std::printf("| step | items | rows | tree (ms) | back end (ms) | ratio | tree, log to a file (ms) | back end, "
-                "log to a file (ms) | ratio | log cost (tree) | back end reference |\n");
+    std::printf(
+        "| step | items | rows | tree (ms) | back end (ms) | ratio | tree, log to a file (ms) | back end, "
+        "log to a file (ms) | ratio | log cost (tree) | back end reference |\n");
     std::printf("|---|---|---|---|---|---|---|---|---|---|---|\n");
     for (size_t i = 0; i < gLines[0].size(); ++i)
     {
         const Line& d = gLines[0][i];
         const Line* f = i < gLines[1].size() ? &gLines[1][i] : nullptr;
-        std::printf("| %s | %zu | %zu | %.2f | %.2f | %.1f | %.2f | %.2f | %.1f | %.2f | %s |\n", d.step.c_str(),
-                    d.items, d.rows, d.tree, d.backend, ratio(d.tree, d.backend), f ? f->tree : 0.0,
-                    f ? f->backend : 0.0, f ? ratio(f->tree, f->backend) : 0.0, f ? ratio(f->tree, d.tree) : 0.0,
-                    d.reference.c_str());
+        std::printf("| %s | %zu | %zu | %.2f | %.2f | %.1f | %.2f | %.2f | %.1f | %.2f | %s |\n",
+                    d.step.c_str(), d.items, d.rows, d.tree, d.backend, ratio(d.tree, d.backend),
+                    f ? f->tree : 0.0, f ? f->backend : 0.0, f ? ratio(f->tree, f->backend) : 0.0,
+                    f ? ratio(f->tree, d.tree) : 0.0, d.reference.c_str());
     }
     return status;
 }

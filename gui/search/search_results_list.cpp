@@ -31,7 +31,7 @@ CSearchResultsList::CSearchResultsList(CDbBackend* db, wxWindow* parent, wxWindo
     : CItemTree(db, parent, "SearchResultsList", id, pos, size, style, name)
 {
     // The hits are appended in the order found and never placed by sort keys.
-    mKeepsSortKeys = false;
+    mRememberSortKeys = false;
     const int before = GetColumnCount();
     AddColumn(_("State"), "ItemState", 50, wxALIGN_LEFT, false);
     mStateColumn = before;

@@ -348,8 +348,6 @@ wxTreeItemId CItemTree::InsertKvItem_Sorted(const Item& item, const wxTreeItemId
 
 void CItemTree::RememberSortKey(const Item& item, const wxTreeItemId& node, int changeMask)
 {
-    if (!mKeepsSortKeys)
-        return;
     // Changed where it is stored, with one look-up: every row of a filled folder comes here.
     const auto [found, added] = mSortKeys.try_emplace(node.GetID());
     NodeSortKey& key = found->second;
@@ -387,7 +385,8 @@ void CItemTree::SetItemAttributes(const Item& item, int changeMask)
     const wxTreeItemId node = GetNode(item.ItemId_());
     if (!node.IsOk())
         return;
-    RememberSortKey(item, node, changeMask);
+    if (mRememberSortKeys)
+        RememberSortKey(item, node, changeMask);
 
     const int colModified = ColByIname(L"DateModified");
     if (item.TimeModified_() != 0)
@@ -463,10 +462,8 @@ uint32_t CItemTree::ContentSize(uint32_t itemId)
 
 ItemProperties& CItemTree::GetItemProperties(uint32_t itemId)
 {
-    auto i = mItemProps.find(itemId);
-    if (!KV_CHECK(i != mItemProps.end(), "i != mItemProps.end()"))
-        return mItemProps[itemId];
-    return i->second;
+    // Made at the first ask: most rows of a filled folder never have their sort mode set or read.
+    return mItemProps[itemId];
 }
 
 void CItemTree::DeleteKvBranch(uint32_t itemId)
@@ -675,8 +672,6 @@ void CItemTree::SelectItemById(uint32_t itemId)
 void CItemTree::AddItemToMaps(uint32_t itemId, const wxTreeItemId& node)
 {
     CNodeMap::AddKvWxPair(itemId, node);
-    // A list filled again finds most ids known: nothing is made for them.
-    mItemProps.try_emplace(itemId);
 }
 
 void CItemTree::DeleteItemFromMaps(const wxTreeItemId& node)

@@ -5,9 +5,9 @@
 // of the database's icons and hands its selection to the back end's normalizer.
 //
 // Invariants: every node has exactly one pair in the node map, the root with item id 0; an item is
-// shown at most once per list; mItemProps holds a record for every item id that had a node since the
-// last ClearAll; the first six images are the built-in ones, the database's icons and the pictures of
-// the data types of items without an icon follow.
+// shown at most once per list; mItemProps keeps the record of every item id asked for since the last
+// ClearAll (an id not asked for has the default one); the first six images are the built-in ones, the
+// database's icons and the pictures of the data types of items without an icon follow.
 //
 // Sorted insertion compares the new item with the siblings by the keys their nodes already know (the
 // title and modification time they were shown with, kept current by SetItemAttributes); a sibling
@@ -117,10 +117,11 @@ protected:
     wxTreeItemId mRoot;
     wxImageList* mImageList;
     std::map<uint32_t, ItemProperties> mItemProps;
-    // By node: the keys the nodes were shown with. A list that only ever appends its rows in the order
-    // it is given (the search hits) clears mKeepsSortKeys: nothing would read its keys.
+    // By node: the keys the nodes were shown with.
     std::unordered_map<void*, NodeSortKey> mSortKeys;
-    bool mKeepsSortKeys = true;
+    // Off while a folder in manual order is filled (its rows' keys are read only if ever needed), and
+    // always in a list that only appends its rows in the order given (the search hits): nothing reads them.
+    bool mRememberSortKeys = true;
 
     // The children of a sorted parent in their order, kept while their keys are known and do not
     // decrease, so that a sorted insertion finds its place by halving; any other change to the children

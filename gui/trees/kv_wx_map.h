@@ -74,11 +74,11 @@ public:
         mMapWxKv.clear();
     }
     size_t PairCount() const { return mMapKvWx.size(); }
-    // Room for `count` pairs, so that a list filled with a known number of rows grows its maps once.
-    void Reserve(size_t count)
+    // Room for this many pairs in all, so that adding a folder's thousands of pairs grows no map on the way.
+    void Reserve(size_t pairs)
     {
-        mMapKvWx.reserve(count);
-        mMapWxKv.reserve(count);
+        mMapKvWx.reserve(pairs);
+        mMapWxKv.reserve(pairs);
     }
 
 protected:

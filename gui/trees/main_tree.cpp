@@ -53,6 +53,9 @@ CMainTree::CMainTree(CDbBackend* db, wxWindow* parent, wxWindowID id, wxStatusBa
 {
     KV_ENTRY("Korvel::CMainTree::CMainTree");
     ApplySettings();
+    // A folder's children come without knowing whether each has children of its own; a row asks when
+    // it is first seen (drawn, expanded, asked for).
+    SetHasChildrenAsker([this](const wxTreeItemId& node) { return NodeHasChildrenInDb(node); });
     mDb->AddSubscriber(this);
     CSettings::Instance()->RegisterListener(this);
 }
@@ -60,6 +63,7 @@ CMainTree::CMainTree(CDbBackend* db, wxWindow* parent, wxWindowID id, wxStatusBa
 CMainTree::~CMainTree()
 {
     KV_ENTRY("Korvel::CMainTree::~CMainTree");
+    SetHasChildrenAsker(nullptr);
     mDb->RemoveSubscriber(this);
     CSettings::Instance()->UnregisterListener(this);
 }
@@ -81,7 +85,7 @@ void CMainTree::FillChildren(const wxTreeItemId& node)
         return;
     const uint32_t itemId = GetNodeItemId(node);
     std::vector<Item> children;
-    const Result r = mDb->PreviewChildren(itemId, children, IItem::NORMAL);
+    const Result r = mDb->PreviewChildren(itemId, children, IItem::NORMAL, false);
     if (IsError(r))
         ShowError2(this, r);
 
@@ -99,8 +103,35 @@ void CMainTree::FillChildren(const wxTreeItemId& node)
     }
     props.mSortMode = SortModeAtFill(isRoot, props.mSortMode, readMode);
     OrderChildren(children, props.mSortMode);
+    CNodeMap::Reserve(CNodeMap::PairCount() + children.size());
+    // Children in manual order are never placed by their sort keys, and sorting them fills the folder
+    // anew; a key that is needed after all is read when a sorted placement reaches it.
+    const bool sorted = IsSortedMode(props.mSortMode);
+    if (sorted)
+        mSortKeys.reserve(mSortKeys.size() + children.size());
+    const bool remembered = mRememberSortKeys;
+    mRememberSortKeys = sorted;
     for (const Item& child : children)
-        InsertKvItem(child, wxTreeItemId(), INSERT_LAST_UNSORTED);
+    {
+        const wxTreeItemId added = InsertKvItem(child, wxTreeItemId(), INSERT_LAST_UNSORTED);
+        if (added.IsOk() && GetChildrenCount(added, false) == 0)
+            SetItemHasChildrenUnknown(added);
+    }
+    mRememberSortKeys = remembered;
+}
+
+bool CMainTree::NodeHasChildrenInDb(const wxTreeItemId& node)
+{
+    if (!mDb->IsDatabaseOpened() || !CNodeMap::TestKvId(node))
+        return false;
+    bool has = false;
+    const Result r = mDb->HasChildren(GetNodeItemId(node), IItem::NORMAL, has);
+    if (!IsError(r))
+        return has;
+    // Asked while a row is drawn, where no box may open: the expander stays, and expanding reads the
+    // children and tells what failed.
+    KV_LOG(LOG_WARNING) << "Whether the item has children is not known: " << CResultInfo().GetDescription(r);
+    return true;
 }
 
 void CMainTree::KvEnsureVisible(uint32_t itemId)

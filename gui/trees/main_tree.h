@@ -76,6 +76,8 @@ public:
     void OnSettingChanged_String(const std::wstring& key, const std::wstring& value) override;
 
 protected:
+    // Whether the node's item has children of normal status, for a row whose children were not read.
+    bool NodeHasChildrenInDb(const wxTreeItemId& node);
     void OnKeyUpDown(wxKeyEvent& event);
     void OnItemExpanding(wxTreeEvent& event);
     void OnLabelEditing(wxTreeEvent& event);

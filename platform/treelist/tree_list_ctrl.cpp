@@ -106,6 +106,7 @@ struct CTreeListCtrl::Impl
     unsigned int lineSpacing = 0;
     unsigned int indent = 16;
     bool drawReferences = true;
+    std::function<bool(const wxTreeItemId&)> hasChildrenAsker;
     wxFont boldFont;
     int rowHeight = 20;
 
@@ -167,6 +168,19 @@ struct CTreeListCtrl::Impl
     }
 
     bool HasImage(int image) const { return images && image >= 0 && image < images->GetImageCount(); }
+
+    // Whether the node shows an expander, asking the asker first if nobody has said yet.
+    bool HasExpander(TreeNode* node) const
+    {
+        if (node->hasChildrenUnknown)
+        {
+            // Settled before the asker runs, which may set the mark itself or ask again.
+            node->hasChildrenUnknown = false;
+            if (!node->firstChild && hasChildrenAsker)
+                node->hasChildrenMark = hasChildrenAsker(IdOf(node));
+        }
+        return node->HasExpander();
+    }
 
     int MainImage(const TreeNode* node) const
     {
@@ -503,7 +517,7 @@ void CTreeListCtrl::Impl::Remove(TreeNode* node)
 
 bool CTreeListCtrl::Impl::Expand(TreeNode* node)
 {
-    if (!node || node->expanded || !node->HasExpander())
+    if (!node || node->expanded || !HasExpander(node))
         return false;
     wxTreeEvent expanding = TreeEvent(wxEVT_TREE_ITEM_EXPANDING, node);
     Send(expanding);
@@ -722,7 +736,7 @@ TreeNode* CTreeListCtrl::Impl::HitTest(const wxPoint& point, int& flags, int& co
         const bool isMain = columns.Count() == 0 || span->column == mainColumn;
         if (isMain)
         {
-            const bool button = Has(wxTR_HAS_BUTTONS) && node->HasExpander();
+            const bool button = Has(wxTR_HAS_BUTTONS) && HasExpander(node);
             part = TreeList::HitTestMainCell(m, x, Depth(node), button, HasImage(MainImage(node)),
                                              TextWidth(node, span->slot, true));
         }
@@ -940,7 +954,7 @@ void RowsWindow::PaintRow(wxDC& dc, TreeNode* node, int y, int rowWidth,
             const int depth = mImpl->Depth(node);
             if (!mImpl->Has(wxTR_NO_LINES))
                 PaintLines(dc, node, span.left, y, depth);
-            if (mImpl->Has(wxTR_HAS_BUTTONS) && node->HasExpander())
+            if (mImpl->Has(wxTR_HAS_BUTTONS) && mImpl->HasExpander(node))
             {
                 const int size = std::min(m.indent, rowHeight) - 4;
                 const wxRect button(span.left + TreeList::ButtonLeft(m, depth) + (m.indent - size) / 2,
@@ -1284,7 +1298,7 @@ void RowsWindow::OnKeyDown(wxKeyEvent& event)
     case WXK_LEFT:
         if (!current)
             return;
-        if (current->expanded && current->HasExpander())
+        if (current->expanded && mImpl->HasExpander(current))
             mImpl->Collapse(current);
         else if (current->parent && rows.IsShown(current->parent))
             MoveTo(current->parent, event);
@@ -1292,7 +1306,7 @@ void RowsWindow::OnKeyDown(wxKeyEvent& event)
     case WXK_RIGHT:
         if (!current)
             return;
-        if (current->HasExpander() && !current->expanded)
+        if (!current->expanded && mImpl->HasExpander(current))
             mImpl->Expand(current);
         else if (current->expanded && current->firstChild)
             MoveTo(current->firstChild, event);
@@ -1778,14 +1792,28 @@ int CTreeListCtrl::GetItemLevel(const wxTreeItemId& item) const
 bool CTreeListCtrl::ItemHasChildren(const wxTreeItemId& item) const
 {
     wxCHECK_MSG(item.IsOk(), false, "invalid node");
-    return NodeOf(item)->HasExpander();
+    return mImpl->HasExpander(NodeOf(item));
 }
 
 void CTreeListCtrl::SetItemHasChildren(const wxTreeItemId& item, bool has)
 {
     wxCHECK_RET(item.IsOk(), "invalid node");
-    NodeOf(item)->hasChildrenMark = has;
+    TreeNode* node = NodeOf(item);
+    node->hasChildrenMark = has;
+    node->hasChildrenUnknown = false;
     mImpl->Repaint();
+}
+
+void CTreeListCtrl::SetItemHasChildrenUnknown(const wxTreeItemId& item)
+{
+    wxCHECK_RET(item.IsOk(), "invalid node");
+    NodeOf(item)->hasChildrenUnknown = true;
+    mImpl->Repaint();
+}
+
+void CTreeListCtrl::SetHasChildrenAsker(std::function<bool(const wxTreeItemId&)> asker)
+{
+    mImpl->hasChildrenAsker = std::move(asker);
 }
 
 // --- expansion ---

@@ -20,6 +20,7 @@
 // batch of inserts before a row in view is laid out once (see visible_rows.h).
 #pragma once
 
+#include <functional>
 #include <memory>
 
 #include <wx/control.h>
@@ -146,6 +147,12 @@ public:
     bool ItemHasChildren(const wxTreeItemId& item) const;
     bool HasChildren(const wxTreeItemId& item) const { return ItemHasChildren(item); }
     void SetItemHasChildren(const wxTreeItemId& item, bool has = true);
+    // Leaves the expander of a node without children to be found out when it first counts: when its row
+    // is drawn or hit, when it is expanded or a key moves on it, or when ItemHasChildren asks. The asker
+    // answers then, once per node (a SetItemHasChildren before settles it without asking), so that a
+    // list filled with thousands of rows asks for the few that are seen. Without an asker it has none.
+    void SetItemHasChildrenUnknown(const wxTreeItemId& item);
+    void SetHasChildrenAsker(std::function<bool(const wxTreeItemId&)> asker);
 
     // Expansion. Each sends ITEM_EXPANDING/EXPANDED (or COLLAPSING/COLLAPSED) unless nothing changes.
     bool IsExpanded(const wxTreeItemId& item) const;

@@ -56,7 +56,8 @@ struct TreeNode
     void* data = nullptr; // owned: freed through the store's data deleter
 
     bool expanded = false;
-    bool hasChildrenMark = false; // shows an expander before its children are loaded
+    bool hasChildrenMark = false;    // shows an expander before its children are loaded
+    bool hasChildrenUnknown = false; // hasChildrenMark is to be asked for the first time it counts
     bool selected = false;
     bool bold = false;
     bool reference = false;

@@ -179,7 +179,7 @@ void CDbBackend::DoCopyBranch(uint32_t itemId, uint32_t newParent, Item& newItem
 
     // A failure to list the children fails the copy: a copy without them would look complete.
     std::vector<Item> children;
-    const Result listed = PreviewChildren(itemId, children, IItem::NORMAL);
+    const Result listed = PreviewChildren(itemId, children, IItem::NORMAL, false);
     if (IsError(listed))
         KV_RAISE(listed);
     for (const Item& child : children)

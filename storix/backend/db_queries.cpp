@@ -135,14 +135,15 @@ Result CDbBackend::GetUpperNeighbour(uint32_t itemId, uint32_t& neighbourId, int
     return Forward([&] { mItems->GetUpperNeighbour(itemId, neighbourId, itemStatus); });
 }
 
-Result CDbBackend::PreviewChildren(uint32_t itemId, std::vector<Item>& children, int32_t itemStatus) const
+Result CDbBackend::PreviewChildren(uint32_t itemId, std::vector<Item>& children, int32_t itemStatus,
+                                   bool withHasChildren) const
 {
     KV_DBENTRY_ARGS("Korvel::CDbBackend::PreviewChildren", IdArg(itemId));
     if (const Result closed = CheckOpen(OpenNeed::TABLES); IsError(closed))
         return closed;
     if (!ValidStatusMask(itemStatus))
         return Result(ERR_STATUS);
-    return Forward([&] { mItems->PreviewChildren(itemId, children, itemStatus); });
+    return Forward([&] { mItems->PreviewChildren(itemId, children, itemStatus, withHasChildren); });
 }
 
 Result CDbBackend::HasChildren(uint32_t itemId, IItem::Status itemStatus, bool& hasChildren) const
@@ -152,7 +153,8 @@ Result CDbBackend::HasChildren(uint32_t itemId, IItem::Status itemStatus, bool& 
         return closed;
     if (!ValidStatusMask(itemStatus))
         return Result(ERR_STATUS);
-    return Forward([&] { hasChildren = mItems->HasChildren(itemId, itemStatus); });
+    return Forward([&]
+                   { hasChildren = mItems->HasChildren(itemId, itemStatus, &mSchema.hasChildren[itemStatus]); });
 }
 
 Result CDbBackend::GetBlobSize(uint32_t itemId, uint32_t& size) const

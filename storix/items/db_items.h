@@ -9,6 +9,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <set>
 #include <string>
 #include <vector>
@@ -105,11 +106,15 @@ public:
     // depth above 200, ERR_INTERNAL (1024) for a child row with id 0.
     void GetAllChildren(uint32_t parentId, std::set<uint32_t>& ids, const std::wstring& statusCondition,
                         bool recursive, uint32_t depth);
-    // The direct children with the columns of a tree row and the has-children flag for the same mask,
-    // then the whole vector sorted by sequence number. A parent without a row has no children.
-    void PreviewChildren(uint32_t parentId, std::vector<Item>& children, int32_t statusMask);
-    // Whether the parent has at least one child with a status in the mask.
-    bool HasChildren(uint32_t parentId, int32_t statusMask);
+    // The direct children with the columns of a tree row and (withHasChildren) the has-children flag for
+    // the same mask, then the whole vector sorted by sequence number. A parent without a row has no
+    // children.
+    void PreviewChildren(uint32_t parentId, std::vector<Item>& children, int32_t statusMask,
+                         bool withHasChildren = true);
+    // Whether the parent has at least one child with a status in the mask. With `kept`, the statement is
+    // prepared into it once (for this mask) and run again with the next parent: a tree asks for each row it
+    // shows.
+    bool HasChildren(uint32_t parentId, int32_t statusMask, std::shared_ptr<CSqliteQuery>* kept = nullptr);
     // Every item with a status in the mask, in the engine's order.
     void GetAllItems(int32_t statusMask, std::vector<uint32_t>& ids);
     // The ancestors from the parent up to and including the root 0; a top-level item gives {0}. The read's

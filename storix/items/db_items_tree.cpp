@@ -70,20 +70,24 @@ void CDbItems::GetAllChildren(uint32_t parentId, std::set<uint32_t>& ids, const 
                });
 }
 
-void CDbItems::PreviewChildren(uint32_t parentId, std::vector<Item>& children, int32_t statusMask)
+void CDbItems::PreviewChildren(uint32_t parentId, std::vector<Item>& children, int32_t statusMask,
+                               bool withHasChildren)
 {
     KV_ENTRY_ARGS("Korvel::CDbItems::PreviewChildren",
                   L"parentId=" + std::to_wstring(parentId) + L", statusMask=" + std::to_wstring(statusMask));
     CSqliteQuery query(mConnection);
     // Whether each child has children of its own comes in the same statement: one query per child
-    // cost more than reading the children. The rows come in sequence order along the sibling index.
-    query.Prepare(
-        L"SELECT Child.ItemId, Child.KeyText, Child.Formatting, Child.Icon, Child.TimeCreated, "
-        L"Child.TimeModified, Child.Author, Child.Status, Child.DataType, Child.SeqNumber, EXISTS (SELECT 1 "
-        L"FROM items WHERE items.ParentId=Child.ItemId" +
-        GenerateStatusQuery(statusMask) + L") FROM items AS Child WHERE Child.ParentId=" +
-        std::to_wstring(parentId) + GenerateStatusQuery(statusMask, L"Child") +
-        L" ORDER BY Child.SeqNumber, Child.ItemId");
+    // cost more than reading the children. Still, the check is a look-up per child, a large share of a
+    // big folder's read, so a caller that asks later for the rows it shows goes without it. The rows
+    // come in sequence order along the sibling index.
+    const std::wstring hasChildren = withHasChildren
+                                         ? L"EXISTS (SELECT 1 FROM items WHERE items.ParentId=Child.ItemId" +
+                                               GenerateStatusQuery(statusMask) + L")"
+                                         : L"0";
+    query.Prepare(L"SELECT Child.ItemId, Child.KeyText, Child.Formatting, Child.Icon, Child.TimeCreated, "
+                  L"Child.TimeModified, Child.Author, Child.Status, Child.DataType, Child.SeqNumber, " +
+                  hasChildren + L" FROM items AS Child WHERE Child.ParentId=" + std::to_wstring(parentId) +
+                  GenerateStatusQuery(statusMask, L"Child") + L" ORDER BY Child.SeqNumber, Child.ItemId");
     // Texts another program left NULL read as empty: one such row must not hide all of its siblings.
     ForEachRow(query,
                [&]
@@ -123,14 +127,29 @@ void CDbItems::PreviewChildren(uint32_t parentId, std::vector<Item>& children, i
         std::stable_sort(children.begin(), children.end(), bySequence);
 }
 
-bool CDbItems::HasChildren(uint32_t parentId, int32_t statusMask)
+bool CDbItems::HasChildren(uint32_t parentId, int32_t statusMask, std::shared_ptr<CSqliteQuery>* kept)
 {
     KV_ENTRY_ARGS("Korvel::CDbItems::HasChildren",
                   L"parentId=" + std::to_wstring(parentId) + L", statusMask=" + std::to_wstring(statusMask));
-    CSqliteQuery query(mConnection);
-    query.Prepare(L"SELECT ItemId FROM items WHERE ParentId=" + std::to_wstring(parentId) +
-                  GenerateStatusQuery(statusMask) + L" LIMIT 1");
-    const Result step = query.Execute();
+    std::shared_ptr<CSqliteQuery> query = kept ? *kept : nullptr;
+    if (query)
+        query->Rerun();
+    else
+    {
+        query = std::make_shared<CSqliteQuery>(mConnection);
+        query->Prepare(L"SELECT ItemId FROM items WHERE ParentId=?1" + GenerateStatusQuery(statusMask) +
+                       L" LIMIT 1");
+        if (kept)
+            *kept = query;
+    }
+    // An idle kept statement must hold no read lock.
+    struct ResetAfterUse
+    {
+        CSqliteQuery& query;
+        ~ResetAfterUse() { query.Reset(); }
+    } resetAfterUse{*query};
+    query->BindInt(1, parentId);
+    const Result step = query->Execute();
     if (step.mResult == RESULT_ROW)
         return true;
     if (step.mResult == RESULT_DONE)

@@ -90,6 +90,46 @@ TEST_F(MainTreeTest, OpeningShowsTheRootLevelWithoutReadingDeeper)
     EXPECT_EQ(ChildNodes(child), 0u);
 }
 
+TEST_F(MainTreeTest, EachRowOfAnExpandedFolderShowsAnExpanderExactlyWhenItsItemHasChildrenThen)
+{
+    // The rows come without asking each child; what a row shows must still be what the database holds
+    // when the row is seen, also after changes elsewhere before that.
+    Open();
+    const uint32_t folder = Add(0, L"folder");
+    const uint32_t withChild = Add(folder, L"with child");
+    Add(withChild, L"grandchild");
+    const uint32_t leaf = Add(folder, L"leaf");
+    const uint32_t losesChild = Add(folder, L"loses its child");
+    const uint32_t lost = Add(losesChild, L"deleted");
+    const uint32_t givesChild = Add(folder, L"gives its child away");
+    const uint32_t given = Add(givesChild, L"moved");
+    const uint32_t getsChild = Add(folder, L"gets a child");
+    const uint32_t onlyDeleted = Add(folder, L"only a deleted child");
+    ASSERT_EQ(mDb.DeleteBranch(Add(onlyDeleted, L"in the recycle bin")).mResult, RESULT_OK);
+    mDb.CloseDatabase();
+    Open();
+    mTree->Expand(Node(folder));
+    ASSERT_EQ(ChildNodes(folder), 6u);
+    // Changes before any row of the folder was drawn or asked.
+    ASSERT_EQ(mDb.DeleteBranch(lost).mResult, RESULT_OK);
+    ASSERT_EQ(mDb.MoveBranch(given, getsChild).mResult, RESULT_OK);
+
+    const struct
+    {
+        uint32_t id;
+        bool expander;
+    } cases[] = {{withChild, true},   {leaf, false},     {losesChild, false},
+                 {givesChild, false}, {getsChild, true}, {onlyDeleted, false}};
+    mTree->Refresh();
+    mTree->Update();
+    Testing::PumpEvents();
+    for (const auto& c : cases)
+        EXPECT_EQ(mTree->ItemHasChildren(Node(c.id)), c.expander) << mTree->GetItemText(Node(c.id));
+    // A child added to a row after it was seen gives it the expander.
+    Add(leaf, L"new");
+    EXPECT_TRUE(mTree->ItemHasChildren(Node(leaf)));
+}
+
 TEST_F(MainTreeTest, ANewItemUnderANeverExpandedParentExpandsItAndShowsAllItsChildren)
 {
     Open();
@@ -292,6 +332,23 @@ TEST_F(MainTreeTest, ANodeRenamedInASortedBranchKeepsItsPlaceAndNewItemsFollowTh
     // "d" sorts before the first sibling, now "z": it goes first, as the walk from the first sibling says.
     Add(folder, L"d");
     EXPECT_EQ(Titles(folder), (std::vector<wxString>{"d", "z", "b", "c", "e"}));
+}
+
+TEST_F(MainTreeTest, AFolderFilledInManualOrderThatTurnsSortedPlacesNewItemsByTheTitlesStored)
+{
+    // Rows filled in manual order keep no sort keys; a sorted placement among them reads the titles.
+    Open();
+    const uint32_t folder = Add(0, L"folder");
+    for (const wchar_t* title : {L"b", L"d", L"f", L"h"})
+        Add(folder, title);
+    mDb.CloseDatabase();
+    Open();
+    mTree->Expand(Node(folder));
+    mTree->GetItemProperties(folder).mSortMode = ItemProperties::SORT_ALPHA;
+    Add(folder, L"e");
+    Add(folder, L"a");
+    Add(folder, L"i");
+    EXPECT_EQ(Titles(folder), (std::vector<wxString>{"a", "b", "d", "e", "f", "h", "i"}));
 }
 
 TEST_F(MainTreeTest, HeaderClicksSortOnlyByTitleOrDateWithOneNodeSelected)

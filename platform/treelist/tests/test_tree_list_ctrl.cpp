@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <string>
 #include <vector>
@@ -459,6 +460,66 @@ TEST_F(TreeListTest, AVetoedExpansionLeavesTheNodeCollapsedWithoutTheExpandedEve
     log->entries.clear();
     tree->Expand(Add(root, "leaf"));
     EXPECT_TRUE(log->entries.empty()) << "a node without children or mark does not expand";
+}
+
+TEST_F(TreeListTest, AnUnknownExpanderIsAskedOnceWhenItsRowIsDrawnOrItCountsAndNeverBefore)
+{
+    // Every third row has children by the asker's word; the rows are many more than the view holds.
+    std::vector<wxTreeItemId> rows;
+    for (int i = 0; i < 300; ++i)
+    {
+        rows.push_back(Add(root, std::to_string(i).c_str()));
+        tree->SetItemHasChildrenUnknown(rows.back());
+    }
+    std::vector<int> asked(rows.size(), 0);
+    tree->SetHasChildrenAsker(
+        [&](const wxTreeItemId& node)
+        {
+            const int i = std::stoi(std::string(tree->GetItemText(node).utf8_str()));
+            ++asked[i];
+            return i % 3 == 0;
+        });
+    const auto total = [&] { return std::count_if(asked.begin(), asked.end(), [](int n) { return n > 0; }); };
+    EXPECT_EQ(total(), 0) << "filling asks nothing";
+
+    // Drawing asks for the rows in view, each once however often they are drawn.
+    tree->Refresh();
+    tree->Update();
+    PumpEvents();
+    tree->Refresh();
+    tree->Update();
+    PumpEvents();
+    EXPECT_GT(asked[0], 0);
+    EXPECT_LT(total(), 100) << "rows out of view are not asked";
+    EXPECT_EQ(*std::max_element(asked.begin(), asked.end()), 1);
+
+    // Out of view: asked when a caller wants to know, when expanded, or when a key moves on it.
+    EXPECT_TRUE(tree->ItemHasChildren(rows[150]));
+    EXPECT_FALSE(tree->ItemHasChildren(rows[151]));
+    EXPECT_FALSE(tree->ItemHasChildren(rows[151]));
+    EXPECT_EQ(asked[151], 1);
+    log->entries.clear();
+    tree->Expand(rows[201]);
+    tree->Expand(rows[202]);
+    EXPECT_EQ(log->entries, (std::vector<std::string>{"expanding:201:0", "expanded:201:0"}))
+        << "a row the asker gives no children does not expand";
+    EXPECT_EQ(asked[202], 1);
+    tree->SelectItem(rows[210]);
+    Key(WXK_RIGHT);
+    EXPECT_TRUE(tree->IsExpanded(rows[210]));
+    EXPECT_EQ(asked[210], 1);
+
+    // A word given before the asker was needed settles it; a row with children of its own needs no word.
+    tree->SetItemHasChildren(rows[250], true);
+    tree->SetItemHasChildren(rows[252], false);
+    Add(rows[253], "child");
+    EXPECT_TRUE(tree->ItemHasChildren(rows[250]));
+    EXPECT_FALSE(tree->ItemHasChildren(rows[252]));
+    EXPECT_TRUE(tree->ItemHasChildren(rows[253]));
+    EXPECT_EQ(asked[250] + asked[252] + asked[253], 0);
+    // Without an asker, an unknown expander is none.
+    tree->SetHasChildrenAsker(nullptr);
+    EXPECT_FALSE(tree->ItemHasChildren(rows[270]));
 }
 
 // --- cells and formatting ---

@@ -105,6 +105,9 @@ TEST_F(QueriesTest, TreeQueriesForwardToTheItemsTable)
     bool has = false;
     ASSERT_EQ(Db().HasChildren(c1, IItem::NORMAL, has).mResult, RESULT_OK);
     EXPECT_FALSE(has);
+    // The statement kept from the last ask answers the next parent.
+    ASSERT_EQ(Db().HasChildren(P, IItem::NORMAL, has).mResult, RESULT_OK);
+    EXPECT_TRUE(has);
     std::set<uint32_t> none;
     EXPECT_EQ(Db().GetChildren(999, none, 1).mResult, ERR_NOT_FOUND);
 }
@@ -356,6 +359,33 @@ INSTANTIATE_TEST_SUITE_P(
                                       L"SortingOrder=NULL, SeqNumber=NULL",
                                       false, true}),
     [](const ::testing::TestParamInfo<NullColumnsCase>& info) { return std::string(info.param.name); });
+
+TEST(QueriesKeptStatementTest, HasChildrenKeepsNoStatementThatStopsTheFileFromClosingOrAnswersTheNextFile)
+{
+    TempDir dir;
+    CDbBackend db;
+    uint32_t parent = 0;
+    for (const char* name : {"first.kvd", "second.kvd"})
+    {
+        ASSERT_EQ(db.OpenDatabase(dir.WFile(name), L"").mResult, RESULT_OK);
+        Item item;
+        item.KeyText_() = L"parent";
+        ASSERT_EQ(db.AddItem(item).mResult, RESULT_OK);
+        // The first file's parent gets a child; the second file's item of the same id has none.
+        if (parent == 0)
+        {
+            parent = item.ItemId_();
+            Item child;
+            child.ParentId_() = parent;
+            ASSERT_EQ(db.AddItem(child).mResult, RESULT_OK);
+        }
+        ASSERT_EQ(item.ItemId_(), parent);
+        bool has = false;
+        ASSERT_EQ(db.HasChildren(parent, IItem::NORMAL, has).mResult, RESULT_OK);
+        EXPECT_EQ(has, std::string(name) == "first.kvd") << name;
+        EXPECT_EQ(db.CloseDatabase().mResult, RESULT_OK) << name;
+    }
+}
 
 TEST(QueriesClosedTest, EveryQueryNeedsAnOpenDatabase)
 {

@@ -307,7 +307,10 @@ public:
     Result GetParentChain(uint32_t itemId, std::vector<uint32_t>& ids) const override;
     // The success code 3 when the item is the topmost of its siblings.
     Result GetUpperNeighbour(uint32_t itemId, uint32_t& neighbourId, int32_t itemStatus) const override;
-    Result PreviewChildren(uint32_t itemId, std::vector<Item>& children, int32_t itemStatus) const;
+    // The children with the columns of a tree row, in sequence order; withHasChildren false leaves every
+    // HasChildren_ false unread (a check per child), for callers that find it out later or never need it.
+    Result PreviewChildren(uint32_t itemId, std::vector<Item>& children, int32_t itemStatus,
+                           bool withHasChildren = true) const;
     Result HasChildren(uint32_t itemId, IItem::Status itemStatus, bool& hasChildren) const;
     // ERR_NOT_FOUND (1032) when the item has no content row.
     Result GetBlobSize(uint32_t itemId, uint32_t& size) const;
@@ -445,6 +448,8 @@ private:
         std::vector<AttrInfo> searchable;
         // The compiled statement of ReadItem per read mask, the item id its parameter 1.
         std::map<int32_t, std::shared_ptr<CSqliteQuery>> reads;
+        // The has-children statement per status mask, the parent id its parameter 1.
+        std::map<int32_t, std::shared_ptr<CSqliteQuery>> hasChildren;
     };
     mutable SchemaCache mSchema;
 

@@ -2,6 +2,9 @@
 // the sibling above, templates, and walks over a damaged file whose parent ids form a cycle.
 #include <gtest/gtest.h>
 
+#include <map>
+#include <memory>
+
 #include "sql_text.h"
 #include "tree_fixture.h"
 
@@ -220,6 +223,32 @@ TEST_F(TreeQueryTest, PreviewFillsTheTreeColumnsSortedBySequenceNumber)
     EXPECT_EQ(order, (std::vector<std::wstring>{L"c2", L"c3", L"rP", L"c1"}));
 }
 
+TEST_F(TreeQueryTest, PreviewWithoutHasChildrenGivesTheSameRowsWithNoFlagAndNoCheckInItsStatement)
+{
+    CapturedLog log(mDb.Dir());
+    for (const int32_t mask : {1, -1})
+    {
+        std::vector<Item> with;
+        std::vector<Item> without;
+        mItems.PreviewChildren(Id(L"Pä"), with, mask);
+        mItems.PreviewChildren(Id(L"Pä"), without, mask, false);
+        ASSERT_EQ(without.size(), with.size());
+        for (size_t i = 0; i < with.size(); ++i)
+        {
+            EXPECT_EQ(without[i].ItemId_(), with[i].ItemId_());
+            EXPECT_EQ(without[i].KeyText_(), with[i].KeyText_());
+            EXPECT_EQ(without[i].SeqNumber_(), with[i].SeqNumber_());
+            EXPECT_FALSE(without[i].HasChildren_());
+        }
+    }
+    EXPECT_EQ(log.Count("SQL: SELECT Child.ItemId, Child.KeyText, Child.Formatting, Child.Icon, "
+                        "Child.TimeCreated, Child.TimeModified, Child.Author, Child.Status, Child.DataType, "
+                        "Child.SeqNumber, 0 FROM items AS Child WHERE Child.ParentId=" +
+                        std::to_string(Id(L"Pä"))),
+              2u)
+        << log.Text();
+}
+
 TEST_F(TreeQueryTest, PreviewOfAMissingParentIsEmptyAndSucceeds)
 {
     std::vector<Item> children;
@@ -229,12 +258,21 @@ TEST_F(TreeQueryTest, PreviewOfAMissingParentIsEmptyAndSucceeds)
 
 TEST_F(TreeQueryTest, HasChildrenCountsOnlyTheMasksStatuses)
 {
-    EXPECT_FALSE(mItems.HasChildren(Id(L"c1"), -1));
-    EXPECT_FALSE(mItems.HasChildren(999, -1));
-    EXPECT_FALSE(mItems.HasChildren(Id(L"c3"), 1));
-    EXPECT_TRUE(mItems.HasChildren(Id(L"c3"), -1));
-    EXPECT_TRUE(mItems.HasChildren(Id(L"Pä"), 4));
-    EXPECT_TRUE(mItems.HasChildren(0, 2));
+    // Each time prepared anew, then with one statement kept per mask and run again for every next
+    // parent (twice through, so that a kept statement answers after other parents and masks).
+    std::map<int32_t, std::shared_ptr<CSqliteQuery>> kept;
+    for (int pass = 0; pass < 3; ++pass)
+    {
+        const auto has = [&](uint32_t id, int32_t mask)
+        { return mItems.HasChildren(id, mask, pass == 0 ? nullptr : &kept[mask]); };
+        EXPECT_FALSE(has(Id(L"c1"), -1)) << pass;
+        EXPECT_FALSE(has(999, -1)) << pass;
+        EXPECT_FALSE(has(Id(L"c3"), 1)) << pass;
+        EXPECT_TRUE(has(Id(L"c3"), -1)) << pass;
+        EXPECT_TRUE(has(Id(L"Pä"), 4)) << pass;
+        EXPECT_TRUE(has(0, 2)) << pass;
+    }
+    EXPECT_EQ(kept.size(), 4u);
 }
 
 // ---- Whole-table lists, ancestors and neighbours ----
