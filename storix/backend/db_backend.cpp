@@ -14,18 +14,18 @@ namespace Korvel
 
 void CDbBackend::CReentrableTransaction::BeginTransaction()
 {
-    KV_ENTRY("Korvel::CDbBackend::CReentrableTransaction::BeginTransaction");
+    KV_DETAIL_ENTRY("Korvel::CDbBackend::CReentrableTransaction::BeginTransaction");
     if (!mConnection)
         KV_RAISE(Result(ERR_NOT_OPEN));
     if (mCtr == 0)
         CDbUtil::ExecSql(L"BEGIN TRANSACTION; ", mConnection);
     ++mCtr;
-    KV_LOG(LOG_DETAIL) << "mCtr now " << mCtr;
+    KV_LOG(LOG_DEBUG) << "mCtr now " << mCtr;
 }
 
 void CDbBackend::CReentrableTransaction::Commit()
 {
-    KV_ENTRY("Korvel::CDbBackend::CReentrableTransaction::Commit");
+    KV_DETAIL_ENTRY("Korvel::CDbBackend::CReentrableTransaction::Commit");
     if (!mConnection)
         KV_RAISE(Result(ERR_NOT_OPEN));
     if (mCtr == 0)
@@ -33,12 +33,12 @@ void CDbBackend::CReentrableTransaction::Commit()
     if (mCtr == 1)
         CDbUtil::ExecSql(L"COMMIT; ", mConnection);
     --mCtr;
-    KV_LOG(LOG_DETAIL) << "mCtr now " << mCtr;
+    KV_LOG(LOG_DEBUG) << "mCtr now " << mCtr;
 }
 
 void CDbBackend::CReentrableTransaction::Rollback()
 {
-    KV_ENTRY("Korvel::CDbBackend::CReentrableTransaction::Rollback");
+    KV_DETAIL_ENTRY("Korvel::CDbBackend::CReentrableTransaction::Rollback");
     // Called from the failure paths of every operation, so it must not fail in turn. Without a
     // connection no engine transaction exists; without an active one the engine refuses; neither
     // is an error here.
@@ -48,7 +48,7 @@ void CDbBackend::CReentrableTransaction::Rollback()
         KV_LOG(LOG_DETAIL) << "No connection to roll back";
     if (mCtr > 0)
         --mCtr;
-    KV_LOG(LOG_DETAIL) << "mCtr now " << mCtr;
+    KV_LOG(LOG_DEBUG) << "mCtr now " << mCtr;
     if (mRollbackListener)
         mRollbackListener();
 }
@@ -129,13 +129,13 @@ void CDbBackend::CPublisher::OnCloseDatabase()
 
 void CDbBackend::CPublisher::OnAddItem(const IItem& item)
 {
-    KV_ENTRY("Korvel::CDbBackend::CPublisher::OnAddItem");
+    KV_DETAIL_ENTRY("Korvel::CDbBackend::CPublisher::OnAddItem");
     Publish([&](ISubscriber& s) { s.DbEvent_OnAddItem(item); });
 }
 
 void CDbBackend::CPublisher::OnWriteItem(const Item& item, int writeMask)
 {
-    KV_ENTRY("Korvel::CDbBackend::CPublisher::OnWriteItem");
+    KV_DETAIL_ENTRY("Korvel::CDbBackend::CPublisher::OnWriteItem");
     Publish([&](ISubscriber& s) { s.DbEvent_OnWriteItem(item, writeMask); });
 }
 
@@ -177,7 +177,7 @@ void CDbBackend::CPublisher::OnShiftBranch(uint32_t itemId, ShiftMode mode)
 
 void CDbBackend::CPublisher::OnProgress(uint32_t percent)
 {
-    KV_ENTRY("Korvel::CDbBackend::CPublisher::OnProgress");
+    KV_DETAIL_ENTRY("Korvel::CDbBackend::CPublisher::OnProgress");
     Publish([&](ISubscriber& s) { s.DbEvent_OnProgress(percent); });
 }
 
