@@ -1,14 +1,17 @@
 // highlight_bench: marking 1,000 hits of a word in a 1 MB page shown in the browser, beside finding the same
 // hits in the page's text alone (one regular expression over the body's text, in the same page), and the
-// ratio of the two. Needs an X display (run it under xvfb-run).
+// ratio of the two. Both run with the log discarded and with the log written to a file as the program
+// ships, with the cost of the log as a ratio. Needs an X display (run it under xvfb-run).
 //
-// Usage: highlight_bench [--hits 1000] [--size-mb 1] [--runs 3]
+// Usage: highlight_bench [--hits 1000] [--size-mb 1] [--runs 3] [--log-modes both|discarded|file]
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include <wx/app.h>
 #include <wx/frame.h>
@@ -16,6 +19,7 @@
 #include <wx/webview.h>
 
 #include "browser_view.h"
+#include "log_modes.h"
 #include "search_highlight.h"
 
 namespace
@@ -24,6 +28,7 @@ namespace
 int gHits = 1000;
 int gSizeMb = 1;
 int gRuns = 3;
+std::string gLogModes = "both";
 
 double Seconds(std::chrono::steady_clock::duration d)
 {
@@ -113,34 +118,55 @@ private:
                     gHits, gRuns);
         wxArrayString terms;
         terms.Add("needle");
-        double bestMark = 1e9;
-        double bestFind = 1e9;
-        for (int run = 0; run < gRuns; ++run)
+        double bestMark[2] = {1e9, 1e9};
+        double bestFind[2] = {1e9, 1e9};
+        Korvel::Bench::LogModes modes("highlight_bench");
+        modes.Choose(gLogModes);
+        int status = 0;
+        modes.ForEach(
+            [&](Korvel::Bench::LogMode mode)
+            {
+                for (int run = 0; run < gRuns && status == 0; ++run)
+                    status = Round(page, terms, bestFind[mode], bestMark[mode]);
+            });
+        if (status != 0)
+            return status;
+        std::printf("%-40s %12s %12s %8s\n", "", "discarded", "to a file", "log cost");
+        const auto row = [&](const char* step, const double* best)
         {
-            m_view->SetPage(page, "about:blank");
-            if (!WaitForPage(m_view))
-            {
-                std::fprintf(stderr, "the page did not load\n");
-                return 1;
-            }
-            wxString found;
-            auto start = std::chrono::steady_clock::now();
-            m_view->RunScript("String((document.body.textContent.match(/needle/giu) || []).length)", &found);
-            bestFind = std::min(bestFind, Seconds(std::chrono::steady_clock::now() - start));
+            std::printf("%-40s %9.2f ms %9.2f ms %8.2f\n", step, best[0] * 1000, best[1] * 1000,
+                        Korvel::Bench::LogModes::Cost(best[1], best[0]));
+        };
+        row("finding the hits in the text alone", bestFind);
+        row("marking the hits (HighlightSearchHtml)", bestMark);
+        std::printf("%-40s %12.1f %12.1f\n", "ratio marking / finding", bestMark[0] / bestFind[0],
+                    bestMark[1] / bestFind[1]);
+        return 0;
+    }
 
-            start = std::chrono::steady_clock::now();
-            const int marked = Korvel::HighlightSearchHtml(m_view, terms);
-            bestMark = std::min(bestMark, Seconds(std::chrono::steady_clock::now() - start));
-            if (marked != gHits || found != wxString::Format("%d", gHits))
-            {
-                std::fprintf(stderr, "marked %d, found %s, expected %d\n", marked, found.utf8_str().data(),
-                             gHits);
-                return 1;
-            }
+    // One load of the page, the hits found in its text and then marked; the best times kept.
+    int Round(const wxString& page, const wxArrayString& terms, double& bestFind, double& bestMark)
+    {
+        m_view->SetPage(page, "about:blank");
+        if (!WaitForPage(m_view))
+        {
+            std::fprintf(stderr, "the page did not load\n");
+            return 1;
         }
-        std::printf("%-40s %10.2f ms\n", "finding the hits in the text alone", bestFind * 1000);
-        std::printf("%-40s %10.2f ms\n", "marking the hits (HighlightSearchHtml)", bestMark * 1000);
-        std::printf("%-40s %10.1f\n", "ratio marking / finding", bestMark / bestFind);
+        wxString found;
+        auto start = std::chrono::steady_clock::now();
+        m_view->RunScript("String((document.body.textContent.match(/needle/giu) || []).length)", &found);
+        bestFind = std::min(bestFind, Seconds(std::chrono::steady_clock::now() - start));
+
+        start = std::chrono::steady_clock::now();
+        const int marked = Korvel::HighlightSearchHtml(m_view, terms);
+        bestMark = std::min(bestMark, Seconds(std::chrono::steady_clock::now() - start));
+        if (marked != gHits || found != wxString::Format("%d", gHits))
+        {
+            std::fprintf(stderr, "marked %d, found %s, expected %d\n", marked, found.utf8_str().data(),
+                         gHits);
+            return 1;
+        }
         return 0;
     }
 
@@ -162,10 +188,14 @@ int main(int argc, char** argv)
             gSizeMb = std::atoi(argv[i + 1]);
         else if (!std::strcmp(argv[i], "--runs"))
             gRuns = std::atoi(argv[i + 1]);
+        else if (!std::strcmp(argv[i], "--log-modes"))
+            gLogModes = argv[i + 1];
     }
-    if (gHits < 1 || gSizeMb < 1 || gRuns < 1)
+    if (gHits < 1 || gSizeMb < 1 || gRuns < 1 || !Korvel::Bench::LogModes::IsChoice(gLogModes))
     {
-        std::fprintf(stderr, "usage: highlight_bench [--hits N] [--size-mb N] [--runs N]\n");
+        std::fprintf(
+            stderr,
+            "usage: highlight_bench [--hits N] [--size-mb N] [--runs N] [--log-modes both|discarded|file]\n");
         return 2;
     }
     int fake = 1;

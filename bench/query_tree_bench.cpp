@@ -1,9 +1,12 @@
 // query_tree_bench: the query editor's tree built and rebuilt for a query of 200 conditions (20 groups of
 // nine text, status, branch, icon, date and text-attribute conditions under an AND root), beside building
 // the condition objects alone, with the ratios. The branch rows read their item's title, as in use; every
-// editor change rebuilds the tree whole, so the rebuild is what a keystroke costs. Needs an X display.
+// editor change rebuilds the tree whole, so the rebuild is what a keystroke costs. Every step runs with the
+// log discarded and with the log written to a file as the program ships, with the cost of the log as a
+// ratio. Needs an X display.
 //
-//     xvfb-run -a build/bin/query_tree_bench [--conditions 200] [--runs 20]
+//     xvfb-run -a build/bin/query_tree_bench [--conditions 200] [--runs 20] [--log <file>]
+//         [--log-modes both|discarded|file]
 #include <algorithm>
 #include <cstdio>
 #include <memory>
@@ -14,6 +17,7 @@
 
 #include "host_conditions.h"
 #include "kv_app.h"
+#include "log_modes.h"
 #include "pane_bench.h"
 #include "query_edit_dialog.h"
 #include "query_tree.h"
@@ -77,12 +81,64 @@ double Median(size_t runs, const std::function<void()>& work)
     return times[times.size() / 2];
 }
 
+struct Times
+{
+    double objects = 0, build = 0, rebuild = 0;
+};
+
+// The three steps, each the median of the runs, with the log where gLogFile points.
+Times Measure(BenchSession& session, size_t count, size_t runs, CCompoundCondition* query,
+              uint32_t branchItem)
+{
+    Times t;
+    t.objects = Median(runs, [&] { delete MakeQuery(count, branchItem); });
+
+    t.rebuild = [&]
+    {
+        std::vector<double> builds;
+        auto* page = new CQueryEditPage(session.Frame(), &gDb);
+        page->SetSize(session.Frame()->GetClientSize());
+        Pump();
+        for (size_t i = 0; i < runs; ++i)
+        {
+            // A fresh tree each time: the first build of an editor that was just opened.
+            auto* fresh = new CQueryTree(session.Frame(), &gDb);
+            fresh->AddColumn("Search condition", "SearchCondition", 300);
+            fresh->AddColumn("Delete", "Delete", 64);
+            builds.push_back(Ms([&] { fresh->SetCondition(query, nullptr); }));
+            fresh->Destroy();
+            Pump();
+        }
+        std::sort(builds.begin(), builds.end());
+        t.build = builds[builds.size() / 2];
+        page->SetCondition(query);
+        Pump();
+        const double ms = Median(runs,
+                                 [&]
+                                 {
+                                     page->OnConditionChanged(query);
+                                     page->Update();
+                                 });
+        page->Destroy();
+        Pump();
+        return ms;
+    }();
+    return t;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
     const size_t count = Argument(argc, argv, "--conditions", 200);
     const size_t runs = std::max<size_t>(1, Argument(argc, argv, "--runs", 20));
+    LogModes modes("query_tree_bench");
+    if (!modes.Choose(argc, argv))
+    {
+        std::fprintf(stderr, "usage: query_tree_bench [--conditions N] [--runs N] [--log <file>] "
+                             "[--log-modes both|discarded|file]\n");
+        return 2;
+    }
     BenchSession session("query_tree_bench", argv[0], wxSize(900, 700));
     if (!session.Started())
         return 1;
@@ -95,47 +151,26 @@ int main(int argc, char** argv)
         branch.KeyText_() = L"Projects";
         Ok(gDb.AddItem(branch), "AddItem");
 
-        const double objectsMs = Median(runs, [&] { delete MakeQuery(count, branch.ItemId_()); });
-
         std::unique_ptr<CCompoundCondition> query(MakeQuery(count, branch.ItemId_()));
-        double buildMs = 0;
-        const double rebuildMs = [&]
+        Times times[2];
+        modes.ForEach([&](LogMode mode)
+                      { times[mode] = Measure(session, count, runs, query.get(), branch.ItemId_()); });
+        std::printf(
+            "| step (%zu conditions, median of %zu) | time (ms) | ratio to the objects alone | time, log "
+            "to a file (ms) | ratio | log cost |\n",
+            count, runs);
+        std::printf("|---|---|---|---|---|---|\n");
+        const auto row = [&](const char* step, double Times::*field)
         {
-            std::vector<double> builds;
-            auto* page = new CQueryEditPage(session.Frame(), &gDb);
-            page->SetSize(session.Frame()->GetClientSize());
-            Pump();
-            for (size_t i = 0; i < runs; ++i)
-            {
-                // A fresh tree each time: the first build of an editor that was just opened.
-                auto* fresh = new CQueryTree(session.Frame(), &gDb);
-                fresh->AddColumn("Search condition", "SearchCondition", 300);
-                fresh->AddColumn("Delete", "Delete", 64);
-                builds.push_back(Ms([&] { fresh->SetCondition(query.get(), nullptr); }));
-                fresh->Destroy();
-                Pump();
-            }
-            std::sort(builds.begin(), builds.end());
-            buildMs = builds[builds.size() / 2];
-            page->SetCondition(query.get());
-            Pump();
-            const double ms = Median(runs,
-                                     [&]
-                                     {
-                                         page->OnConditionChanged(query.get());
-                                         page->Update();
-                                     });
-            page->Destroy();
-            Pump();
-            return ms;
-        }();
-        std::printf("| step (%zu conditions, median of %zu) | time (ms) | ratio to the objects alone |\n", count,
-                    runs);
-        std::printf("|---|---|---|\n");
-        std::printf("| condition objects built and deleted | %.3f | 1.0 |\n", objectsMs);
-        std::printf("| query tree built | %.3f | %.1f |\n", buildMs, objectsMs > 0 ? buildMs / objectsMs : 0.0);
-        std::printf("| query tree rebuilt (one editor change) | %.3f | %.1f |\n", rebuildMs,
-                    objectsMs > 0 ? rebuildMs / objectsMs : 0.0);
+            const Times& d = times[LogDiscarded];
+            const Times& f = times[LogToFile];
+            std::printf("| %s | %.3f | %.1f | %.3f | %.1f | %.2f |\n", step, d.*field,
+                        d.objects > 0 ? d.*field / d.objects : 0.0, f.*field,
+                        f.objects > 0 ? f.*field / f.objects : 0.0, LogModes::Cost(f.*field, d.*field));
+        };
+        row("condition objects built and deleted", &Times::objects);
+        row("query tree built", &Times::build);
+        row("query tree rebuilt (one editor change)", &Times::rebuild);
         query.reset();
         gDb.CloseDatabase();
     }

@@ -3,9 +3,12 @@
 // hunspell pass over every word of the same text, and the ratio of the two.
 //
 // Under a display it then does the same in a text view's editing control with the view's checker, where
-// the check also takes the control's text after the change.
+// the check also takes the control's text after the change, once with the log discarded and once with the
+// log written to a file as the program ships, with the cost of the log as a ratio.
 //
 // Usage: spell_bench [--size-mb 1] [--keys 200] [--dictionary /usr/share/hunspell/en_US.dic]
+//                    [--log-modes both|discarded|file]
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -20,6 +23,7 @@
 #include <wx/frame.h>
 #include <wx/init.h>
 
+#include "log_modes.h"
 #include "rtf_ctrl.h"
 #include "spell_check.h"
 #include "spelling.h"
@@ -108,6 +112,7 @@ int main(int argc, char** argv)
 {
     int sizeMb = 1, keys = 200;
     std::string dictionary = "/usr/share/hunspell/en_US.dic";
+    Korvel::Bench::LogModes modes("spell_bench");
     for (int i = 1; i + 1 < argc; i += 2)
     {
         if (!std::strcmp(argv[i], "--size-mb"))
@@ -116,6 +121,11 @@ int main(int argc, char** argv)
             keys = std::atoi(argv[i + 1]);
         else if (!std::strcmp(argv[i], "--dictionary"))
             dictionary = argv[i + 1];
+        else if (!std::strcmp(argv[i], "--log-modes") && !modes.Choose(argv[i + 1]))
+        {
+            std::fprintf(stderr, "spell_bench: --log-modes takes both, discarded or file\n");
+            return 2;
+        }
     }
     Korvel::Spell::Checker checker;
     std::string error;
@@ -178,12 +188,20 @@ int main(int argc, char** argv)
         return 0;
     }
     wxTheApp->CallOnInit();
-    double viewFull = 0;
-    const double viewKey = ViewKeystrokes(MakeText(static_cast<size_t>(sizeMb) * 1024 * 1024), dictionary,
-                                          std::min(keys, 50), viewFull);
-    std::printf("%-52s %10.3f ms\n", "text view: full check when the dictionary is chosen", viewFull * 1000);
-    std::printf("%-52s %10.3f ms\n", "text view: check after one keystroke (mean)", viewKey * 1000);
-    std::printf("%-52s %10.5f\n", "text view: ratio keystroke / full hunspell pass", viewKey / full);
+    double viewFull[2] = {0, 0};
+    double viewKey[2] = {0, 0};
+    const std::wstring viewText = MakeText(static_cast<size_t>(sizeMb) * 1024 * 1024);
+    modes.ForEach(
+        [&](Korvel::Bench::LogMode mode)
+        { viewKey[mode] = ViewKeystrokes(viewText, dictionary, std::min(keys, 50), viewFull[mode]); });
+    std::printf("%-52s %13s %13s %8s\n", "text view", "discarded", "to a file", "log cost");
+    std::printf("%-52s %10.3f ms %10.3f ms %8.2f\n", "text view: full check when the dictionary is chosen",
+                viewFull[0] * 1000, viewFull[1] * 1000,
+                Korvel::Bench::LogModes::Cost(viewFull[1], viewFull[0]));
+    std::printf("%-52s %10.3f ms %10.3f ms %8.2f\n", "text view: check after one keystroke (mean)",
+                viewKey[0] * 1000, viewKey[1] * 1000, Korvel::Bench::LogModes::Cost(viewKey[1], viewKey[0]));
+    std::printf("%-52s %13.5f %13.5f\n", "text view: ratio keystroke / full hunspell pass", viewKey[0] / full,
+                viewKey[1] / full);
     wxEntryCleanup();
     return 0;
 }

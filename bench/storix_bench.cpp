@@ -26,6 +26,7 @@
 #include "clipboard_object.h"
 #include "db_backend.h"
 #include "incremental_blob.h"
+#include "log_modes.h"
 #include "logger.h"
 #include "raw_engine.h"
 #include "search_conditions.h"
@@ -74,7 +75,7 @@ struct Line
 };
 // The lines of the pass with the log discarded, and of the pass with the log written to a file.
 std::vector<Line> gLines[2];
-int gPass = 0;
+LogMode gPass = LogDiscarded;
 
 void Report(const std::string& workload, size_t items, double storix, double raw, const std::string& unit,
             const std::string& note = "")
@@ -742,7 +743,7 @@ int main(int argc, char** argv)
             dir = argv[++i];
         else if (arg == "--log" && hasValue)
             logPath = argv[++i];
-        else if (arg == "--log-modes" && hasValue)
+        else if (arg == "--log-modes" && hasValue && LogModes::IsChoice(argv[i + 1]))
             logModes = argv[++i];
         else if (arg == "--siblings" && hasValue)
             siblings = std::max<size_t>(1, std::stoul(argv[++i]));
@@ -763,26 +764,21 @@ int main(int argc, char** argv)
         dir = pattern;
         ownDir = true;
     }
-    const bool ownLog = logPath.empty();
-    if (ownLog)
-        logPath = dir + "/storix_bench.log";
     try
     {
-        for (gPass = 0; gPass < 2; ++gPass)
-        {
-            if ((gPass == 0 && logModes == "file") || (gPass == 1 && logModes == "discarded"))
-                continue;
-            std::fprintf(stderr, gPass == 0 ? "log discarded:\n" : "log written to %s:\n", logPath.c_str());
-            gLogFile.Open(gPass == 0 ? std::wstring(L"NUL") : Utf8ToWide(logPath));
-            Benchmark bench(dir, runs, siblings);
-            for (size_t n : sizes)
-                bench.RunSize(n);
-            if (blobMb > 0)
-                bench.Blob(blobMb);
-            gLogFile.Open(L"NUL");
-            if (gPass == 1 && ownLog)
-                unlink(logPath.c_str());
-        }
+        // Its own log file lies in the folder, and is gone before the folder is removed.
+        LogModes modes("storix_bench", logPath, dir);
+        modes.Choose(logModes);
+        modes.ForEach(
+            [&](LogMode mode)
+            {
+                gPass = mode;
+                Benchmark bench(dir, runs, siblings);
+                for (size_t n : sizes)
+                    bench.RunSize(n);
+                if (blobMb > 0)
+                    bench.Blob(blobMb);
+            });
     }
     catch (const std::exception& failure)
     {

@@ -1,9 +1,13 @@
 // tags_bench: the tags pane on a database with many distinct tags (5,000 by default) over many items
 // (100,000), each step timed beside the back end's own work for the same tags, with their ratio: the
 // pane built (all tags read and listed), the filter changed as a user types it, one tag selected, the
-// union and the intersection of 50 tags, and the refresh after a tags write. Needs an X display.
+// union and the intersection of 50 tags, and the refresh after a tags write. Every step runs with the log
+// discarded and with the log written to a file as the program ships, and the table shows the cost of the
+// log as a ratio. Needs an X display.
 //
-//     xvfb-run -a build-g1/bin/tags_bench [--items 100000] [--tags 5000]
+//     xvfb-run -a build/bin/tags_bench [--items 100000] [--tags 5000] [--log <file>]
+//         [--log-modes both|discarded|file]
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -27,6 +31,7 @@
 #include "storix/db_backend.h"
 #include "item_tree.h"
 #include "locale_init.h"
+#include "log_modes.h"
 #include "logger.h"
 #include "pane_bench.h"
 #include "storix/records.h"
@@ -71,11 +76,13 @@ struct Line
     double backend;
     std::string reference;
 };
-std::vector<Line> gLines;
+// The lines of the pass with the log discarded, and of the pass with the log written to a file.
+std::vector<Line> gLines[2];
+LogMode gMode = LogDiscarded;
 
 void Report(const std::string& step, size_t rows, double pane, double backend, const std::string& reference)
 {
-    gLines.push_back({step, rows, pane, backend, reference});
+    gLines[gMode].push_back({step, rows, pane, backend, reference});
     std::fprintf(stderr, "  %-40s %7zu %10.2f %10.2f\n", step.c_str(), rows, pane, backend);
 }
 
@@ -213,6 +220,14 @@ int main(int argc, char** argv)
 {
     const size_t items = Argument(argc, argv, "--items", 100000);
     const size_t tags = Argument(argc, argv, "--tags", 5000);
+    LogModes modes("tags_bench");
+    if (!modes.Choose(argc, argv))
+    {
+        std::fprintf(
+            stderr,
+            "usage: tags_bench [--items N] [--tags N] [--log <file>] [--log-modes both|discarded|file]\n");
+        return 2;
+    }
     BenchSession session("tags_bench", argv[0], wxSize(900, 600));
     if (!session.Started())
         return 1;
@@ -222,19 +237,36 @@ int main(int argc, char** argv)
     int status = 0;
     try
     {
-        Run(items, tags, frame);
+        modes.ForEach(
+            [&](LogMode mode)
+            {
+                gMode = mode;
+                Run(items, tags, frame);
+            });
     }
     catch (const std::exception& e)
     {
         std::fprintf(stderr, "tags_bench: %s\n", e.what());
         status = 1;
     }
-    std::printf(
-        "| step (%zu items, %zu tags) | rows | pane (ms) | back end (ms) | ratio | back end reference |\n",
-        items, tags);
-    std::printf("|---|---|---|---|---|---|\n");
-    for (const Line& l : gLines)
-        std::printf("| %s | %zu | %.2f | %.2f | %.1f | %s |\n", l.step.c_str(), l.rows, l.pane, l.backend,
-                    l.backend > 0 ? l.pane / l.backend : 0.0, l.reference.c_str());
+    std::printf("| step (%zu items, %zu tags) | rows | pane (ms) | back end (ms) | ratio | pane, log to a "
+                "file (ms) | "
+                "back end, log to a file (ms) | ratio | log cost (pane) | log cost (back end) | back end "
+                "reference |\n",
+                items, tags);
+    std::printf("|---|---|---|---|---|---|---|---|---|---|---|\n");
+    const auto ratio = [](double a, double b) { return b > 0 ? a / b : 0.0; };
+    const size_t rows = std::max(gLines[0].size(), gLines[1].size());
+    for (size_t i = 0; i < rows; ++i)
+    {
+        const Line* d = i < gLines[0].size() ? &gLines[0][i] : nullptr;
+        const Line* f = i < gLines[1].size() ? &gLines[1][i] : nullptr;
+        const Line& l = d ? *d : *f;
+        std::printf("| %s | %zu | %.2f | %.2f | %.1f | %.2f | %.2f | %.1f | %.2f | %.2f | %s |\n",
+                    l.step.c_str(), l.rows, d ? d->pane : 0.0, d ? d->backend : 0.0,
+                    d ? ratio(d->pane, d->backend) : 0.0, f ? f->pane : 0.0, f ? f->backend : 0.0,
+                    f ? ratio(f->pane, f->backend) : 0.0, d && f ? LogModes::Cost(f->pane, d->pane) : 0.0,
+                    d && f ? LogModes::Cost(f->backend, d->backend) : 0.0, l.reference.c_str());
+    }
     return status;
 }

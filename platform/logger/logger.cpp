@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <exception>
 #include <filesystem>
@@ -175,7 +176,10 @@ void CLogFile::WriteLine(int level, const std::string& utf8Text)
 
 // ---- CLog ----
 
-CLog::CLog(int level, CLogFile& file) : mLevel(level), mFile(file), mDiscarding(!file.Writes(level)) {}
+CLog::CLog(int level, CLogFile& file)
+    : mLevel(&file == &gLogFile ? RowLevel(level) : level), mFile(file), mDiscarding(!file.Writes(mLevel))
+{
+}
 
 CLog::~CLog()
 {
@@ -416,10 +420,46 @@ bool OpenAutoTestConnectionFiles()
 
 // ---- CFunctionScope ----
 
+namespace
+{
+// The shape of the calls on this thread that tells an operation from its rows: the back-end entry
+// points running, the rows among them, and the innermost function's name.
+thread_local int tEntryPoints = 0;
+thread_local int tRowScopes = 0;
+thread_local const char* tInnermost = nullptr;
+
+const char kEntryPointPrefix[] = "DBKEntry: ";
+
+bool IsEntryPoint(const char* prefix)
+{
+    return prefix && std::strcmp(prefix, kEntryPointPrefix) == 0;
+}
+
+bool SameFunction(const char* a, const char* b)
+{
+    return a && b && (a == b || std::strcmp(a, b) == 0);
+}
+} // namespace
+
+int RowLevel(int level)
+{
+    return tRowScopes > 0 && level < LOG_WARNING ? LOG_DEBUG : level;
+}
+
 CFunctionScope::CFunctionScope(const char* qualifiedName, const char* prefix, const std::wstring& details,
                                int level)
-    : mExceptionsAtEntry(std::uncaught_exceptions())
+    : mExceptionsAtEntry(std::uncaught_exceptions()), mEntryPoint(IsEntryPoint(prefix)),
+      mRow(mEntryPoint && tEntryPoints > 0), mOuter(tInnermost)
 {
+    if (mRow)
+        ++tRowScopes;
+    if (mEntryPoint)
+        ++tEntryPoints;
+    // A function entered again from itself walks the levels of a branch: one entry line for the walk.
+    if (SameFunction(qualifiedName, tInnermost))
+        level = LOG_DEBUG;
+    tInnermost = qualifiedName;
+    level = RowLevel(level);
     if (gLogFile.Writes(level))
     {
         std::string line = prefix ? prefix : "";
@@ -439,6 +479,11 @@ CFunctionScope::~CFunctionScope()
 {
     gLogFile.Unindent();
     gCallStack.Pop(std::uncaught_exceptions() > mExceptionsAtEntry);
+    tInnermost = mOuter;
+    if (mEntryPoint)
+        --tEntryPoints;
+    if (mRow)
+        --tRowScopes;
 }
 
 } // namespace Korvel

@@ -185,7 +185,17 @@ public:
 
 private:
     int mExceptionsAtEntry;
+    bool mEntryPoint;
+    bool mRow;
+    const char* mOuter;
 };
+
+// The level a line of gLogFile is written at where it is called: below LOG_WARNING, inside a row, it is
+// a debug line. A row is a back-end entry point called while another runs (an item read or added for
+// each row of a branch copy or paste), with everything it calls: the operation logs its own lines, its
+// rows only at the debug level. Likewise a function entered again from itself (a walk down the levels
+// of a branch) writes its entry line at the debug level; the lines inside it keep their levels.
+KV_LOGGER_API int RowLevel(int level);
 
 } // namespace Korvel
 

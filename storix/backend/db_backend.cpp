@@ -55,7 +55,7 @@ void CDbBackend::CReentrableTransaction::Commit()
 
 void CDbBackend::CReentrableTransaction::Rollback()
 {
-    KV_ENTRY("Korvel::CDbBackend::CReentrableTransaction::Rollback");
+    KV_DETAIL_ENTRY("Korvel::CDbBackend::CReentrableTransaction::Rollback");
     // Called from the failure paths of every operation, so it must not fail in turn. Without a
     // connection no engine transaction exists; without an active one the engine refuses; neither
     // is an error here.
@@ -67,7 +67,7 @@ void CDbBackend::CReentrableTransaction::Rollback()
         --mCtr;
     if (mBatchOpen)
         mBatchRolledBack = true;
-    KV_LOG(LOG_DETAIL) << "mCtr now " << mCtr;
+    KV_LOG(LOG_DEBUG) << "mCtr now " << mCtr;
     if (mRollbackListener)
         mRollbackListener();
 }
@@ -181,7 +181,7 @@ void CDbBackend::CPublisher::OnCloseDatabase()
 
 void CDbBackend::CPublisher::OnAddItem(const IItem& item)
 {
-    KV_ENTRY("Korvel::CDbBackend::CPublisher::OnAddItem");
+    KV_DETAIL_ENTRY("Korvel::CDbBackend::CPublisher::OnAddItem");
     if (Hold([copy = std::make_shared<Item>(ItemCopy(item))](CPublisher& p)
              { p.Publish([&](ISubscriber& s) { s.DbEvent_OnAddItem(*copy); }); }))
         return;
@@ -190,7 +190,7 @@ void CDbBackend::CPublisher::OnAddItem(const IItem& item)
 
 void CDbBackend::CPublisher::OnWriteItem(const Item& item, int writeMask)
 {
-    KV_ENTRY("Korvel::CDbBackend::CPublisher::OnWriteItem");
+    KV_DETAIL_ENTRY("Korvel::CDbBackend::CPublisher::OnWriteItem");
     if (Hold([copy = std::make_shared<Item>(item), writeMask](CPublisher& p)
              { p.Publish([&](ISubscriber& s) { s.DbEvent_OnWriteItem(*copy, writeMask); }); }))
         return;
@@ -253,7 +253,7 @@ void CDbBackend::CPublisher::OnShiftBranch(uint32_t itemId, ShiftMode mode)
 
 void CDbBackend::CPublisher::OnProgress(uint32_t percent)
 {
-    KV_ENTRY("Korvel::CDbBackend::CPublisher::OnProgress");
+    KV_DETAIL_ENTRY("Korvel::CDbBackend::CPublisher::OnProgress");
     Publish([&](ISubscriber& s) { s.DbEvent_OnProgress(percent); });
 }
 

@@ -165,7 +165,7 @@ Result CDbBackend::CopyBranch(uint32_t itemId, uint32_t newParent)
 
 void CDbBackend::DoCopyBranch(uint32_t itemId, uint32_t newParent, Item& newItem, ProgressTracker& tracker)
 {
-    KV_ENTRY_ARGS("Korvel::CDbBackend::DoCopyBranch", Args(itemId, newParent));
+    KV_DETAIL_ENTRY_ARGS("Korvel::CDbBackend::DoCopyBranch", Args(itemId, newParent));
     const Result copied = CopyItem(itemId, newParent, newItem);
     if (IsError(copied))
         KV_RAISE(copied);

@@ -129,7 +129,8 @@ Result CClipboardObject::Init(const CDbBackend& db, const std::vector<uint32_t>&
 Result CClipboardObject::Copy(const CDbBackend& db, const std::vector<uint32_t>& ids, CopyMode mode,
                               IDbProgressSubscriber* subscriber)
 {
-    KV_ENTRY("Korvel::CClipboardObject::Copy");
+    // A back-end operation of its own, so that the reads of its items are its rows.
+    KV_DBENTRY("Korvel::CClipboardObject::Copy");
     mSourceDb = db.GetDbPath();
     const Result filled = Init(db, ids, mode, subscriber);
     return IsError(filled) ? filled : Result(RESULT_OK);
@@ -148,7 +149,7 @@ Result CDbBackend::CopyIntoClipboardObject(IClipboardObject& object, const std::
 Result CClipboardObject::Cut(CDbBackend& db, const std::vector<uint32_t>& ids,
                              IDbProgressSubscriber* subscriber)
 {
-    KV_ENTRY("Korvel::CClipboardObject::Cut");
+    KV_DBENTRY("Korvel::CClipboardObject::Cut");
     mSourceDb = db.GetDbPath();
     const Result filled = Init(db, ids, ENTIRE_BRANCH, subscriber);
     if (IsError(filled))

@@ -131,8 +131,8 @@ Result CDbBackend::AddItem(const IItem& item, uint32_t parentId, IItem& newItem)
 
 Result CDbBackend::ReadItem(uint32_t itemId, IItem& item, int32_t readMask) const
 {
-    KV_DBENTRY_ARGS("Korvel::CDbBackend::ReadItem", L"itemId=" + std::to_wstring(itemId));
-    KV_LOG(LOG_DETAIL) << "readWhat=" << readMask;
+    KV_DBENTRY_ARGS("Korvel::CDbBackend::ReadItem",
+                    L"itemId=" + std::to_wstring(itemId) + L", readWhat=" + std::to_wstring(readMask));
     if (const Result closed = CheckOpen(OpenNeed::CONNECTION); IsError(closed))
         return closed;
     if (readMask == 0 || readMask >= 2048)

@@ -235,7 +235,7 @@ void CDbBackend::PasteBranch(const CClipboardBranch& branch, const Item& source,
                              const std::map<uint32_t, uint32_t>& iconMap, const CClipboardObject& object,
                              size_t depth)
 {
-    KV_ENTRY_ARGS("Korvel::CDbBackend::PasteBranch", L"source=" + std::to_wstring(source.ItemId_()) +
+    KV_DETAIL_ENTRY_ARGS("Korvel::CDbBackend::PasteBranch", L"source=" + std::to_wstring(source.ItemId_()) +
                                                          L", newParent=" + std::to_wstring(newParent));
     // The shape was checked before; this bound holds even for a branch that was not.
     if (depth > kMaxPasteDepth)
@@ -257,7 +257,7 @@ void CDbBackend::PasteBranch(const CClipboardBranch& branch, const Item& source,
     if (IsError(added))
         KV_RAISE(added);
     object.RecordPastedId(source.ItemId_(), newItem.ItemId_());
-    KV_LOG(LOG_DETAIL) << "Item ids: " << source.ItemId_() << " --> " << newItem.ItemId_() << "\n";
+    KV_LOG(LOG_DEBUG) << "Item ids: " << source.ItemId_() << " --> " << newItem.ItemId_() << "\n";
 
     {
         // The report lets the host in while the paste's transaction is open.

@@ -49,7 +49,7 @@ Result CIncrementalBlob::CheckTransfer(const void* buffer, int count) const
 
 Result CIncrementalBlob::Read(void* buffer, int count, int offset)
 {
-    KV_ENTRY_ARGS("Korvel::CIncrementalBlob::Read",
+    KV_DETAIL_ENTRY_ARGS("Korvel::CIncrementalBlob::Read",
                   L"N=" + std::to_wstring(count) + L", offset=" + std::to_wstring(offset));
     if (const Result refused = CheckTransfer(buffer, count); IsError(refused))
         return refused;
@@ -61,7 +61,7 @@ Result CIncrementalBlob::Read(void* buffer, int count, int offset)
 
 Result CIncrementalBlob::Write(const void* buffer, int count, int offset)
 {
-    KV_ENTRY_ARGS("Korvel::CIncrementalBlob::Write",
+    KV_DETAIL_ENTRY_ARGS("Korvel::CIncrementalBlob::Write",
                   L"N=" + std::to_wstring(count) + L", offset=" + std::to_wstring(offset));
     if (const Result refused = CheckTransfer(buffer, count); IsError(refused))
         return refused;

@@ -13,7 +13,7 @@ namespace Korvel
 
 void ClipboardProgress::Step()
 {
-    KV_ENTRY("Korvel::ClipboardProgress::Step");
+    KV_DETAIL_ENTRY("Korvel::ClipboardProgress::Step");
     ++mDone;
     if (!mSubscriber)
         return;
@@ -32,7 +32,7 @@ void CClipboardBranch::Index()
 
 bool CClipboardBranch::GetChildren(uint32_t parentId, std::vector<const Item*>& children) const
 {
-    KV_ENTRY_ARGS("Korvel::CClipboardBranch::GetChildren", L"parentId=" + std::to_wstring(parentId));
+    KV_DETAIL_ENTRY_ARGS("Korvel::CClipboardBranch::GetChildren", L"parentId=" + std::to_wstring(parentId));
     const auto range = mIndex.equal_range(parentId);
     if (range.first == range.second)
         return false;
@@ -85,7 +85,7 @@ void CClipboardObject::SetArchivedState(std::vector<CClipboardBranch> branches, 
 
 bool CClipboardObject::RecordPastedId(uint32_t sourceId, uint32_t newId) const
 {
-    KV_ENTRY_ARGS("Korvel::CClipboardObject::RecordPastedId",
+    KV_DETAIL_ENTRY_ARGS("Korvel::CClipboardObject::RecordPastedId",
                   L"sourceId=" + std::to_wstring(sourceId) + L", newId=" + std::to_wstring(newId));
     return mIdsMap.emplace(sourceId, newId).second;
 }

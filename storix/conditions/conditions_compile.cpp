@@ -125,7 +125,7 @@ void AddItemsTable(CSearchConditionInfo& info)
 
 std::wstring CTextSearchPartialCondition::Compile(CSearchConditionInfo& info, const CDbBackend& db) const
 {
-    KV_ENTRY("Korvel::CTextSearchPartialCondition::Compile");
+    KV_DETAIL_ENTRY("Korvel::CTextSearchPartialCondition::Compile");
     const WordSet* stopWords = nullptr;
     const Result got = db.GetStopWords(stopWords);
     if (IsError(got))
@@ -200,13 +200,13 @@ std::wstring CTextSearchPartialCondition::Compile(CSearchConditionInfo& info, co
 
 std::wstring CTextSearchCondition::Compile(CSearchConditionInfo& info, const CDbBackend& db) const
 {
-    KV_ENTRY("Korvel::CTextSearchCondition::Compile");
+    KV_DETAIL_ENTRY("Korvel::CTextSearchCondition::Compile");
     return mCompCond->Compile(info, db);
 }
 
 std::wstring CItemStatusCondition::Compile(CSearchConditionInfo& info, const CDbBackend&) const
 {
-    KV_ENTRY("Korvel::CItemStatusCondition::Compile");
+    KV_DETAIL_ENTRY("Korvel::CItemStatusCondition::Compile");
     if (mItemStatus == 0 || mItemStatus >= 8)
         KV_RAISE(Result(ERR_STATUS));
     std::wstring text;
@@ -224,7 +224,7 @@ std::wstring CItemStatusCondition::Compile(CSearchConditionInfo& info, const CDb
 
 std::wstring CBranchCondition::Compile(CSearchConditionInfo& info, const CDbBackend& db) const
 {
-    KV_ENTRY("Korvel::CBranchCondition::Compile");
+    KV_DETAIL_ENTRY("Korvel::CBranchCondition::Compile");
     if (mSearchIn == 0)
         return L"";
     if (!mDeep)
@@ -250,7 +250,7 @@ std::wstring CBranchCondition::Compile(CSearchConditionInfo& info, const CDbBack
 
 std::wstring CAttrConditionLong::Compile(CSearchConditionInfo& info, const CDbBackend& db) const
 {
-    KV_ENTRY("Korvel::CAttrConditionLong::Compile");
+    KV_DETAIL_ENTRY("Korvel::CAttrConditionLong::Compile");
     CheckNames(db, mTable, mAttr, mNeededTables);
     if (mOp < EQUAL || mOp > BETWEEN)
         KV_RAISE(Result(ERR_INVALID_OPERATOR));
@@ -266,7 +266,7 @@ std::wstring CAttrConditionLong::Compile(CSearchConditionInfo& info, const CDbBa
 
 std::wstring CAttrConditionString::Compile(CSearchConditionInfo& info, const CDbBackend& db) const
 {
-    KV_ENTRY("Korvel::CAttrConditionString::Compile");
+    KV_DETAIL_ENTRY("Korvel::CAttrConditionString::Compile");
     CheckNames(db, mTable, mAttr, mNeededTables);
     if (mOp < EQUAL || mOp > CONTAINS)
         KV_RAISE(Result(ERR_INVALID_OPERATOR));
@@ -293,7 +293,7 @@ std::wstring CAttrConditionString::Compile(CSearchConditionInfo& info, const CDb
 
 std::wstring CCompoundCondition::Compile(CSearchConditionInfo& info, const CDbBackend& db) const
 {
-    KV_ENTRY("Korvel::CCompoundCondition::Compile");
+    KV_DETAIL_ENTRY("Korvel::CCompoundCondition::Compile");
     if (mOperands.empty())
         KV_RAISE(Result(ERR_MISSING_OPERAND));
     if (mOp == 0)

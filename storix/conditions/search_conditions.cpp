@@ -63,13 +63,13 @@ bool CTextSearchPartialCondition::FilterResult(const CSqliteQuery&) const
 
 ISearchCondition* CTextSearchPartialCondition::Clone() const
 {
-    KV_ENTRY("Korvel::CTextSearchPartialCondition::Clone");
+    KV_DETAIL_ENTRY("Korvel::CTextSearchPartialCondition::Clone");
     return new CTextSearchPartialCondition(*this);
 }
 
 void CTextSearchPartialCondition::Dump() const
 {
-    KV_ENTRY("Korvel::CTextSearchPartialCondition::Dump");
+    KV_DETAIL_ENTRY("Korvel::CTextSearchPartialCondition::Dump");
     // The search text is content of the database, kept out of the log while that is encrypted.
     KV_LOG(LOG_DETAIL) << L"mFtsQuery=" << (IsLogContentMasked() ? MaskedForLog(mFtsQuery) : mFtsQuery)
                        << L", mMode=" << static_cast<int>(mMode);
@@ -115,7 +115,7 @@ CTextSearchCondition::~CTextSearchCondition()
 
 void CTextSearchCondition::InitCompoundCond()
 {
-    KV_ENTRY("Korvel::CTextSearchCondition::InitCompoundCond");
+    KV_DETAIL_ENTRY("Korvel::CTextSearchCondition::InitCompoundCond");
     std::unique_ptr<CCompoundCondition> compound(new CCompoundCondition(CCompoundCondition::OR));
     for (uint32_t mode = 0; mode <= DATA_TYPE; ++mode)
     {
@@ -152,13 +152,13 @@ bool CTextSearchCondition::FilterResult(const CSqliteQuery& query) const
 
 ISearchCondition* CTextSearchCondition::Clone() const
 {
-    KV_ENTRY("Korvel::CTextSearchCondition::Clone");
+    KV_DETAIL_ENTRY("Korvel::CTextSearchCondition::Clone");
     return new CTextSearchCondition(*this);
 }
 
 void CTextSearchCondition::Dump() const
 {
-    KV_ENTRY("Korvel::CTextSearchCondition::Dump");
+    KV_DETAIL_ENTRY("Korvel::CTextSearchCondition::Dump");
     KV_LOG(LOG_DETAIL) << L"mModes=" << static_cast<unsigned>(mModes);
     mCompCond->Dump();
 }
@@ -176,13 +176,13 @@ bool CItemStatusCondition::FilterResult(const CSqliteQuery&) const
 
 ISearchCondition* CItemStatusCondition::Clone() const
 {
-    KV_ENTRY("Korvel::CItemStatusCondition::Clone");
+    KV_DETAIL_ENTRY("Korvel::CItemStatusCondition::Clone");
     return new CItemStatusCondition(*this);
 }
 
 void CItemStatusCondition::Dump() const
 {
-    KV_ENTRY("Korvel::CItemStatusCondition::Dump");
+    KV_DETAIL_ENTRY("Korvel::CItemStatusCondition::Dump");
     KV_LOG(LOG_DETAIL) << L"mItemStatus=" << static_cast<int>(mItemStatus);
 }
 
@@ -199,13 +199,13 @@ bool CBranchCondition::FilterResult(const CSqliteQuery&) const
 
 ISearchCondition* CBranchCondition::Clone() const
 {
-    KV_ENTRY("Korvel::CBranchCondition::Clone");
+    KV_DETAIL_ENTRY("Korvel::CBranchCondition::Clone");
     return new CBranchCondition(*this);
 }
 
 void CBranchCondition::Dump() const
 {
-    KV_ENTRY("Korvel::CBranchCondition::Dump");
+    KV_DETAIL_ENTRY("Korvel::CBranchCondition::Dump");
     KV_LOG(LOG_DETAIL) << L"mSearchIn=" << static_cast<unsigned>(mSearchIn) << L", mDeep=" << (mDeep ? 1 : 0);
 }
 
@@ -225,13 +225,13 @@ bool CAttrConditionLong::FilterResult(const CSqliteQuery&) const
 
 ISearchCondition* CAttrConditionLong::Clone() const
 {
-    KV_ENTRY("Korvel::CAttrConditionLong::Clone");
+    KV_DETAIL_ENTRY("Korvel::CAttrConditionLong::Clone");
     return new CAttrConditionLong(*this);
 }
 
 void CAttrConditionLong::Dump() const
 {
-    KV_ENTRY("Korvel::CAttrConditionLong::Dump");
+    KV_DETAIL_ENTRY("Korvel::CAttrConditionLong::Dump");
     KV_LOG(LOG_DETAIL) << L"mOp=" << static_cast<int>(mOp) << L", mAttr=" << mAttr << L", mTable=" << mTable
                        << L", mVal=" << static_cast<int>(mVal) << L", mVal2=" << static_cast<int>(mVal2);
 }
@@ -251,13 +251,13 @@ bool CAttrConditionString::FilterResult(const CSqliteQuery&) const
 
 ISearchCondition* CAttrConditionString::Clone() const
 {
-    KV_ENTRY("Korvel::CAttrConditionString::Clone");
+    KV_DETAIL_ENTRY("Korvel::CAttrConditionString::Clone");
     return new CAttrConditionString(*this);
 }
 
 void CAttrConditionString::Dump() const
 {
-    KV_ENTRY("Korvel::CAttrConditionString::Dump");
+    KV_DETAIL_ENTRY("Korvel::CAttrConditionString::Dump");
     KV_LOG(LOG_DETAIL) << L"mOp=" << static_cast<int>(mOp) << L", mAttr=" << mAttr << L", mTable=" << mTable
                        << L", mVal=" << (IsLogContentMasked() ? MaskedForLog(mVal) : mVal);
 }
@@ -318,7 +318,7 @@ bool CCompoundCondition::FilterResult(const CSqliteQuery& query) const
 
 ISearchCondition* CCompoundCondition::Clone() const
 {
-    KV_ENTRY("Korvel::CCompoundCondition::Clone");
+    KV_DETAIL_ENTRY("Korvel::CCompoundCondition::Clone");
     // The needed-lists stay behind on purpose: a copy of a compound starts without them.
     std::unique_ptr<CCompoundCondition> copy(new CCompoundCondition(mOp));
     for (const ISearchCondition* operand : mOperands)
@@ -328,7 +328,7 @@ ISearchCondition* CCompoundCondition::Clone() const
 
 void CCompoundCondition::Dump() const
 {
-    KV_ENTRY("Korvel::CCompoundCondition::Dump");
+    KV_DETAIL_ENTRY("Korvel::CCompoundCondition::Dump");
     for (const ISearchCondition* operand : mOperands)
         operand->Dump();
 }

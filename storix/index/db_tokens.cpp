@@ -75,7 +75,7 @@ void CDbTokens::CreateTables()
 
 void CDbTokens::AddItem(const IItem& item)
 {
-    KV_ENTRY_ARGS("Korvel::CDbTokens::AddItem", L"item.ItemId_()=" + std::to_wstring(item.ItemId_()));
+    KV_DETAIL_ENTRY_ARGS("Korvel::CDbTokens::AddItem", L"item.ItemId_()=" + std::to_wstring(item.ItemId_()));
     const std::wstring fullText = PreparedFullText(item, mStopWords);
     const std::wstring tags = PreparedTags(item);
     const std::wstring title = PreparedTitle(item);
@@ -102,7 +102,7 @@ void CDbTokens::AddItem(const IItem& item)
 std::wstring CDbTokens::GenerateUpdateQuery(const std::wstring& fullText, const std::wstring& tags,
                                             const std::wstring& title, uint32_t itemId, int32_t writeMask)
 {
-    KV_ENTRY("Korvel::CDbTokens::GenerateUpdateQuery");
+    KV_DETAIL_ENTRY("Korvel::CDbTokens::GenerateUpdateQuery");
     const std::wstring byItemId = L"ItemId=" + std::to_wstring(itemId);
     return UpdateQuery(fullText, tags, title, writeMask, byItemId, byItemId);
 }
@@ -111,7 +111,7 @@ std::wstring CDbTokens::UpdateQuery(const std::wstring& fullText, const std::wst
                                     const std::wstring& title, int32_t writeMask, const std::wstring& fullTextRow,
                                     const std::wstring& stringsRow)
 {
-    KV_ENTRY("Korvel::CDbTokens::UpdateQuery");
+    KV_DETAIL_ENTRY("Korvel::CDbTokens::UpdateQuery");
     if (!TouchesIndex(writeMask))
         KV_RAISE(Result(ERR_WRITE_MASK));
     std::wstring sql;
@@ -135,7 +135,7 @@ std::wstring CDbTokens::UpdateQuery(const std::wstring& fullText, const std::wst
 
 void CDbTokens::WriteItem(IItem& revision, const IItem& item, int32_t writeMask)
 {
-    KV_ENTRY_ARGS("Korvel::CDbTokens::WriteItem", L"item.ItemId_()=" + std::to_wstring(item.ItemId_()) +
+    KV_DETAIL_ENTRY_ARGS("Korvel::CDbTokens::WriteItem", L"item.ItemId_()=" + std::to_wstring(item.ItemId_()) +
                                                       L", writeMask=" + std::to_wstring(writeMask));
     if (!TouchesIndex(writeMask))
     {
@@ -170,7 +170,7 @@ void CDbTokens::CreateRevision(IItem& revision, uint32_t sourceId)
 
 void CDbTokens::CopyItem(IItem& copy, uint32_t sourceId)
 {
-    KV_ENTRY_ARGS("Korvel::CDbTokens::CopyItem", L"sourceId=" + std::to_wstring(sourceId));
+    KV_DETAIL_ENTRY_ARGS("Korvel::CDbTokens::CopyItem", L"sourceId=" + std::to_wstring(sourceId));
     RetrieveFullText(sourceId, &copy.FullText_(), &copy.Tags_());
     UnprepareTags(copy.Tags_());
     AddItem(copy);
@@ -218,7 +218,7 @@ void CDbTokens::DeleteRows(const std::wstring& table, const std::set<uint32_t>& 
 void CDbTokens::RetrieveFullTextField(const std::wstring& column, uint32_t itemId, std::wstring& text,
                                       const std::wstring& table)
 {
-    KV_ENTRY_ARGS("Korvel::CDbTokens::RetrieveFullTextField", L"itemId=" + std::to_wstring(itemId));
+    KV_DETAIL_ENTRY_ARGS("Korvel::CDbTokens::RetrieveFullTextField", L"itemId=" + std::to_wstring(itemId));
     static const std::wstring contentSuffix = L"_content";
     std::wstring key = L"c0ItemId";
     if (table.size() > contentSuffix.size() &&
@@ -235,7 +235,7 @@ void CDbTokens::RetrieveFullTextField(const std::wstring& column, uint32_t itemI
 
 void CDbTokens::RetrieveFullText(uint32_t itemId, std::wstring* fullText, std::wstring* tags)
 {
-    KV_ENTRY_ARGS("Korvel::CDbTokens::RetrieveFullText", L"itemId=" + std::to_wstring(itemId));
+    KV_DETAIL_ENTRY_ARGS("Korvel::CDbTokens::RetrieveFullText", L"itemId=" + std::to_wstring(itemId));
     if (!fullText && !tags)
         KV_RAISE(Result(ERR_INTERNAL));
     if (tags)

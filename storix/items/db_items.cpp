@@ -107,7 +107,7 @@ void CDbItems::DetectFeatures()
 
 std::wstring CDbItems::GenerateUpdateQuery(const IItem& item, int32_t writeMask)
 {
-    KV_ENTRY_ARGS("Korvel::CDbItems::GenerateUpdateQuery", L"item.ItemId_()=" +
+    KV_DETAIL_ENTRY_ARGS("Korvel::CDbItems::GenerateUpdateQuery", L"item.ItemId_()=" +
                                                                std::to_wstring(item.ItemId_()) +
                                                                L", writeMask=" + std::to_wstring(writeMask));
     std::wstring sql;
@@ -157,11 +157,11 @@ std::wstring CDbItems::GenerateUpdateQuery(const IItem& item, int32_t writeMask)
 
 void CDbItems::AddItem(IItem& item)
 {
-    KV_ENTRY_ARGS("Korvel::CDbItems::AddItem", L"item.ParentId_()=" + std::to_wstring(item.ParentId_()));
+    KV_DETAIL_ENTRY_ARGS("Korvel::CDbItems::AddItem", L"item.ParentId_()=" + std::to_wstring(item.ParentId_()));
     if (item.ParentId_() != 0 && !CDbUtil::ItemExists(item.ParentId_(), mConnection))
         KV_RAISE(Result(ERR_PARENT_NOT_FOUND));
     const uint32_t maxSeq = GetMaxSeqNumberOfChildren(item.ParentId_());
-    KV_LOG(LOG_DETAIL) << "maxSeq=" << maxSeq;
+    KV_LOG(LOG_DEBUG) << "maxSeq=" << maxSeq;
 
     std::wstring sql;
     if (!mDbHasSortingOrder)
@@ -185,7 +185,7 @@ void CDbItems::AddItem(IItem& item)
     CDbUtil::ExecSql(sql, mConnection);
 
     item.ItemId_() = CDbUtil::LastInsertRowId(mConnection);
-    KV_LOG(LOG_DETAIL) << "New item id = " << item.ItemId_();
+    KV_LOG(LOG_DEBUG) << "New item id = " << item.ItemId_();
     item.SeqNumber_() = maxSeq + 1;
 
     CDbUtil::BindBlobAndExecute(L"INSERT INTO Blobs (ItemId, TheData) VALUES (" +
@@ -195,13 +195,13 @@ void CDbItems::AddItem(IItem& item)
 
 void CDbItems::ReadItem(uint32_t itemId, IItem& item, int32_t readMask)
 {
-    KV_ENTRY_ARGS("Korvel::CDbItems::ReadItem", L"itemId=" + std::to_wstring(itemId));
+    KV_DETAIL_ENTRY_ARGS("Korvel::CDbItems::ReadItem", L"itemId=" + std::to_wstring(itemId));
     CDbItems_Seq::ReadItem(itemId, item, readMask);
 }
 
 void CDbItems::WriteItem(const IItem& item, int32_t writeMask, bool createRevision, IItem& revision)
 {
-    KV_ENTRY_ARGS("Korvel::CDbItems::WriteItem", L"item.ItemId_()=" + std::to_wstring(item.ItemId_()) +
+    KV_DETAIL_ENTRY_ARGS("Korvel::CDbItems::WriteItem", L"item.ItemId_()=" + std::to_wstring(item.ItemId_()) +
                                                      L", writeMask=" + std::to_wstring(writeMask) +
                                                      L", createRevision=" + (createRevision ? L"1" : L"0"));
     if (item.ItemId_() == 0)

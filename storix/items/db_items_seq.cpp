@@ -18,7 +18,7 @@ CDbItems_Seq::CDbItems_Seq(sqlite3* connection, const CDbBackend& backend)
 
 void CDbItems_Seq::ReadItem(uint32_t itemId, IItem& item, int32_t readMask)
 {
-    KV_ENTRY_ARGS("Korvel::CDbItems_Seq::ReadItem", L"itemId=" + std::to_wstring(itemId));
+    KV_DETAIL_ENTRY_ARGS("Korvel::CDbItems_Seq::ReadItem", L"itemId=" + std::to_wstring(itemId));
     const Result r = mBackend.ReadItem(itemId, item, readMask);
     if (IsError(r))
         KV_RAISE(r);
@@ -26,7 +26,7 @@ void CDbItems_Seq::ReadItem(uint32_t itemId, IItem& item, int32_t readMask)
 
 uint32_t CDbItems_Seq::GetMaxSeqNumberOfChildren(uint32_t parentId)
 {
-    KV_ENTRY_ARGS("Korvel::CDbItems_Seq::GetMaxSeqNumberOfChildren", L"itemId=" + std::to_wstring(parentId));
+    KV_DETAIL_ENTRY_ARGS("Korvel::CDbItems_Seq::GetMaxSeqNumberOfChildren", L"itemId=" + std::to_wstring(parentId));
     CSqliteQuery query(mConnection);
     query.Prepare(L"SELECT max(SeqNumber) FROM items WHERE ParentId=" + std::to_wstring(parentId));
     const Result r = query.Execute();
@@ -34,7 +34,7 @@ uint32_t CDbItems_Seq::GetMaxSeqNumberOfChildren(uint32_t parentId)
     {
         uint32_t max = 0;
         query.GetRowUInt(0, max); // NULL, for a parent without children, reads 0
-        KV_LOG(LOG_DETAIL) << "returns " << max;
+        KV_LOG(LOG_DEBUG) << "returns " << max;
         return max;
     }
     if (r.mResult == RESULT_DONE)

@@ -106,6 +106,113 @@ TEST_F(LoggerTest, DebugLinesAreWrittenOnlyAtTheDebugLevel)
     EXPECT_EQ(lines(), "");
 }
 
+namespace
+{
+// A branch operation's shapes: a back-end entry point that calls others for its rows, and a walk that
+// calls itself for the levels of a branch.
+void ReadRow(int id)
+{
+    KV_DBENTRY_ARGS("Korvel::Test::ReadItem", L"itemId=" + std::to_wstring(id));
+    {
+        KV_ENTRY("Korvel::Test::ReadHelper");
+        KV_LOG(LOG_DETAIL) << "row detail " << id;
+    }
+    if (id == 2)
+        KV_LOG(LOG_WARNING) << "odd row " << id;
+}
+
+void Walk(int depth)
+{
+    KV_ENTRY_ARGS("Korvel::Test::Walk", L"depth=" + std::to_wstring(depth));
+    KV_LOG(LOG_DETAIL) << "level " << depth;
+    if (depth < 3)
+        Walk(depth + 1);
+}
+
+void ThrowingRow()
+{
+    KV_DBENTRY("Korvel::Test::ThrowingRow");
+    throw std::runtime_error("row failed");
+}
+} // namespace
+
+// At the shipped level an operation writes its own lines; its rows (entry points it calls) and all they
+// call write only warnings and worse, and a walk into itself writes one entry line. The debug level
+// writes every row.
+TEST_F(LoggerTest, RowsOfAnOperationAreDebugLines)
+{
+    ASSERT_TRUE(gLogFile.Open(mDir.WFile("rows.log")));
+    const auto lines = [&]
+    {
+        gLogFile.Clear();
+        {
+            KV_DBENTRY("Korvel::Test::CopyBranch");
+            for (int id = 1; id <= 3; ++id)
+                ReadRow(id);
+            Walk(1);
+            try
+            {
+                ThrowingRow();
+            }
+            catch (const std::runtime_error&)
+            {
+            }
+            KV_LOG(LOG_DETAIL) << "copied";
+        }
+        // Alone, the row's function is an operation of its own again.
+        ReadRow(9);
+        return ReadAll(mDir.File("rows.log"));
+    };
+    gLogFile.SetLevel(LOG_DETAIL);
+    const std::string shipped = lines();
+    struct Case
+    {
+        const char* text;
+        bool shipped;
+    };
+    const Case cases[] = {
+        {" 1 DBKEntry: Korvel::Test::CopyBranch\n", true},
+        {"DBKEntry: Korvel::Test::ReadItem; itemId=1\n", false},
+        {" 0       Korvel::Test::ReadHelper\n", false},
+        {"row detail 1\n", false},
+        {" 3       odd row 2\n", true},
+        {" 1    Korvel::Test::Walk; depth=1\n", true},
+        {" 0       level 1\n", true},
+        {"Walk; depth=2", false},
+        {"level 3\n", true},
+        {"ThrowingRow", false},
+        {" 0    copied\n", true},
+        {" 1 DBKEntry: Korvel::Test::ReadItem; itemId=9\n", true},
+        {" 1    Korvel::Test::ReadHelper\n", true},
+        {" 0       row detail 9\n", true},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(shipped.find(c.text) != std::string::npos, c.shipped) << c.text << "\n" << shipped;
+    EXPECT_EQ(gLogFile.GetIndent(), 0);
+
+    gLogFile.SetLevel(LOG_DEBUG);
+    const std::string debug = lines();
+    for (const Case& c : cases)
+        EXPECT_NE(debug.find(c.text), std::string::npos) << c.text << "\n" << debug;
+    EXPECT_NE(debug.find(" 0    DBKEntry: Korvel::Test::ReadItem; itemId=3\n"), std::string::npos) << debug;
+    EXPECT_NE(debug.find(" 0          Korvel::Test::Walk; depth=3\n"), std::string::npos) << debug;
+}
+
+// Other files written through CLog (the test drivers' files) keep every line inside a row.
+TEST_F(LoggerTest, RowsLeaveOtherFilesWhole)
+{
+    CLogFile other;
+    ASSERT_TRUE(other.Open(mDir.WFile("other.txt")));
+    gLogFile.SetLevel(LOG_DETAIL);
+    {
+        KV_DBENTRY("Korvel::Test::Operation");
+        KV_DBENTRY("Korvel::Test::Row");
+        CLog(LOG_DETAIL, other) << "selection 5";
+    }
+    other.Close();
+    EXPECT_NE(ReadAll(mDir.File("other.txt")).find("selection 5\n"), std::string::npos);
+}
+
 TEST_F(LoggerTest, NulDiscardsAndKeepsItsName)
 {
     ASSERT_TRUE(gLogFile.Open(L"NUL"));

@@ -2,7 +2,11 @@
 // what is copied, what stays, the events and their order, and the refusals that change nothing.
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "branch_fixture.h"
+#include "clipboard_object.h"
+#include "temp_database.h"
 
 using namespace Korvel;
 using namespace Korvel::Testing;
@@ -207,3 +211,82 @@ TEST_F(BranchOpsTest, ABranchOf1200ItemsIsDeletedRestoredCopiedAndPurged)
     EXPECT_EQ(mO.Text(L"SELECT count(*) FROM Blobs WHERE ItemId NOT IN (SELECT ItemId FROM Items)"), L"0");
     EXPECT_EQ(mO.Text(L"PRAGMA integrity_check"), L"ok");
 }
+
+// A branch operation writes its own entry line as shipped, once; the items it reads, adds and walks
+// for each row are debug lines, which the debug level still shows.
+struct BranchLogCase
+{
+    const char* name;
+    std::function<void(OutlineDatabase&)> run;
+    std::string entry;
+    // Texts that only the rows write.
+    std::function<std::vector<std::string>(OutlineDatabase&)> rows;
+};
+
+class BranchLogTest : public ::testing::TestWithParam<BranchLogCase>
+{
+protected:
+    void SetUp() override { mO.AddOutline(); }
+    OutlineDatabase mO;
+};
+
+TEST_P(BranchLogTest, TheOperationsEntryIsWrittenAndItsRowsOnlyAtTheDebugLevel)
+{
+    const BranchLogCase& c = GetParam();
+    for (int level : {LOG_DETAIL, LOG_DEBUG})
+    {
+        SCOPED_TRACE(level);
+        CapturedLog log(mO.Db().Dir(), level);
+        c.run(mO);
+        EXPECT_EQ(log.Count(c.entry), 1u) << log.Text();
+        for (const std::string& row : c.rows(mO))
+        {
+            if (level == LOG_DETAIL)
+                EXPECT_EQ(log.Count(row), 0u) << row << "\n" << log.Text();
+            else
+                EXPECT_GT(log.Count(row), 0u) << row << "\n" << log.Text();
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Operations, BranchLogTest,
+    ::testing::Values(
+        BranchLogCase{"CopyBranch",
+                      [](OutlineDatabase& o)
+                      { ASSERT_EQ(o.Backend().CopyBranch(o.Id(L"P"), o.Id(L"T")).mResult, RESULT_OK); },
+                      "DBKEntry: Korvel::CDbBackend::CopyBranch",
+                      [](OutlineDatabase&) -> std::vector<std::string>
+                      {
+                          return {"DBKEntry: Korvel::CDbBackend::CopyItem",
+                                  "Korvel::CDbBackend::DoCopyBranch", "Korvel::CDbItems::AddItem",
+                                  "mCtr now"};
+                      }},
+        BranchLogCase{
+            "CopyAndPaste",
+            [](OutlineDatabase& o)
+            {
+                CClipboardObject record;
+                ASSERT_EQ(
+                    record.Copy(o.Backend(), {o.Id(L"P")}, IClipboardObject::ENTIRE_BRANCH, nullptr).mResult,
+                    RESULT_OK);
+                ASSERT_EQ(o.Backend().Paste(record, o.Id(L"T"), nullptr).mResult, RESULT_OK);
+            },
+            "DBKEntry: Korvel::CDbBackend::Paste",
+            [](OutlineDatabase&) -> std::vector<std::string>
+            {
+                return {"DBKEntry: Korvel::CDbBackend::ReadItem",   "DBKEntry: Korvel::CDbBackend::AddItem",
+                        "Korvel::CDbBackend::PasteBranch",          "Korvel::ClipboardProgress::Step",
+                        "Korvel::CClipboardObject::RecordPastedId", "Item ids: "};
+            }},
+        BranchLogCase{"DeleteBranch",
+                      [](OutlineDatabase& o)
+                      { ASSERT_EQ(o.Backend().DeleteBranch(o.Id(L"P")).mResult, RESULT_OK); },
+                      "DBKEntry: Korvel::CDbBackend::DeleteBranch",
+                      [](OutlineDatabase& o) -> std::vector<std::string>
+                      {
+                          // The walk below the branch's root, one level further for each child.
+                          return {"GetAllChildren; parentId=" + o.S(L"c2") + ",",
+                                  "GetAllChildren; parentId=" + o.S(L"c3") + ","};
+                      }}),
+    [](const ::testing::TestParamInfo<BranchLogCase>& info) { return std::string(info.param.name); });

@@ -43,15 +43,15 @@ private:
     int* mDestroyed;
 };
 
-// Sends the log to a private file while it lives; Lines() gives the text of the level-0 lines, without
-// time, level and indentation.
+// Sends the log to a private file while it lives, at the debug level unless told another; Lines() gives
+// the text of the level-0 lines, without time, level and indentation.
 class CLogCapture
 {
 public:
-    CLogCapture() : mPreviousLevel(gLogFile.GetLevel())
+    explicit CLogCapture(int leastLevel = LOG_DEBUG) : mPreviousLevel(gLogFile.GetLevel())
     {
         gLogFile.Open(mDir.WFile("capture.log"));
-        gLogFile.SetLevel(LOG_DEBUG);
+        gLogFile.SetLevel(leastLevel);
     }
     ~CLogCapture()
     {
@@ -85,10 +85,11 @@ private:
     TempDir mDir;
 };
 
-// The level-0 lines that a condition's Dump writes.
+// The level-0 lines that a condition's Dump writes as shipped: what it holds, without the debug lines of
+// the functions it passes through.
 inline std::vector<std::string> DumpLines(const ISearchCondition& condition)
 {
-    CLogCapture capture;
+    CLogCapture capture(LOG_DETAIL);
     condition.Dump();
     return capture.Lines();
 }

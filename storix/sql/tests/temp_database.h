@@ -80,18 +80,19 @@ private:
     CDbBackend mBackend;
 };
 
-// Sends the log to a file for the lifetime of the object and reads it back.
+// Sends the log to a file for the lifetime of the object and reads it back; at the debug level unless
+// told another (the shipped LOG_DETAIL to see what the program writes).
 class CapturedLog
 {
 public:
-    explicit CapturedLog(const TempDir& dir) : mPath(dir.File("captured.log"))
+    // The statements and rows are debug lines, which the shipped default leaves out.
+    explicit CapturedLog(const TempDir& dir, int leastLevel = LOG_DEBUG) : mPath(dir.File("captured.log"))
     {
         mPrevious = gLogFile.GetFilename();
         mPreviousLevel = gLogFile.GetLevel();
         gLogFile.Open(Utf8ToWide(mPath));
         gLogFile.Clear();
-        // The statements and rows are debug lines, which the shipped default leaves out.
-        gLogFile.SetLevel(LOG_DEBUG);
+        gLogFile.SetLevel(leastLevel);
     }
     ~CapturedLog()
     {
