@@ -530,8 +530,14 @@ Result CPlainTextDocument::Export(const wxString& path)
 
 uint8_t CPlainTextDocument::SupportsFilename(const wxString& path)
 {
-    if (wxFileName::DirExists(path))
-        return 0;
+    const uint8_t rank = RankOfName(path);
+    // A folder takes none of the file types. Every type is asked about every file the importer meets, so
+    // the folder is looked for only when the name matches.
+    return rank != 0 && wxFileName::DirExists(path) ? 0 : rank;
+}
+
+uint8_t CPlainTextDocument::RankOfName(const wxString& path)
+{
     const wxFileName name(path);
     if (name.GetExt().Lower() == "txt")
         return 224;
@@ -687,9 +693,10 @@ Result CRtfDocument::RemapCrossLinks(const std::map<uint32_t, uint32_t>& idsMap)
 
 uint8_t CRtfDocument::SupportsFilename(const wxString& path)
 {
-    if (wxFileName::DirExists(path))
+    // The name first: a folder is looked for only when the name matches.
+    if (wxFileName(path).GetExt().Lower() != "rtf")
         return 0;
-    return wxFileName(path).GetExt().Lower() == "rtf" ? 224 : 0;
+    return wxFileName::DirExists(path) ? 0 : 224;
 }
 
 wxImage* CRtfDocument::GetDatatypeIcon()
