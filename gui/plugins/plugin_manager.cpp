@@ -215,7 +215,7 @@ Object* CreateObject(const char* functionName, const wxString& objUuid, Init* in
                      const ModuleRegistry& modules)
 {
     KV_DETAIL_ENTRY_ARGS("Korvel::CreateObject",
-                  L"functionName.c_str()=" + W(functionName) + L", objUuid.c_str()=" + W(objUuid));
+                         L"functionName.c_str()=" + W(functionName) + L", objUuid.c_str()=" + W(objUuid));
     using Factory = Object* (*)(const wxString& typeId, Init* init);
     for (const auto& [library, entry] : modules)
     {
