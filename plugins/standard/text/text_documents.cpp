@@ -434,6 +434,8 @@ bool MatchesWildcard(const std::wstring& pattern, const std::wstring& text)
 LowerCaseConverter::LowerCaseConverter(const wchar_t* text) : mLower(ToLowerText(text ? text : L"")) {}
 
 // ---- plain text ----
+// The documents' entry lines are debug lines: importers and exporters call them once per file, and a view
+// that loads or saves one writes its own entry line.
 
 CPlainTextDocument::CPlainTextDocument(IDocumentInitStruct* init)
     : mDb(init && init->GetApplication() ? init->GetApplication()->GetDbBackend() : nullptr),
@@ -452,7 +454,7 @@ Result CPlainTextDocument::SetProperty(const wxString& name, void* value)
 
 Result CPlainTextDocument::Load()
 {
-    KV_ENTRY("Korvel::CPlainTextDocument::Load");
+    KV_DETAIL_ENTRY("Korvel::CPlainTextDocument::Load");
     if (!mDb)
         return Result(ERR_POINTER);
     CAutoDeletePtr<IItem> item;
@@ -474,7 +476,7 @@ Result CPlainTextDocument::Load()
 
 Result CPlainTextDocument::Save(bool createRevision)
 {
-    KV_ENTRY("Korvel::CPlainTextDocument::Save");
+    KV_DETAIL_ENTRY("Korvel::CPlainTextDocument::Save");
     if (!mDb)
         return Result(ERR_POINTER);
     const std::wstring text = mText.ToStdWstring();
@@ -483,7 +485,7 @@ Result CPlainTextDocument::Save(bool createRevision)
 
 Result CPlainTextDocument::Import(const wxString& path)
 {
-    KV_ENTRY_ARGS("Korvel::CPlainTextDocument::Import", path.ToStdWstring());
+    KV_DETAIL_ENTRY_ARGS("Korvel::CPlainTextDocument::Import", path.ToStdWstring());
     std::string bytes;
     bool opened = false;
     if (!ReadFileBytes(path, bytes, opened))
@@ -514,7 +516,7 @@ Result CPlainTextDocument::Import(const wxString& path)
 
 Result CPlainTextDocument::Export(const wxString& path)
 {
-    KV_ENTRY_ARGS("Korvel::CPlainTextDocument::Export", path.ToStdWstring());
+    KV_DETAIL_ENTRY_ARGS("Korvel::CPlainTextDocument::Export", path.ToStdWstring());
     if (mText.empty())
         return Result(RESULT_OK);
     CTextModeFile file;
@@ -601,7 +603,7 @@ Result CRtfDocument::SetProperty(const wxString& name, void* value)
 
 Result CRtfDocument::Load()
 {
-    KV_ENTRY("Korvel::CRtfDocument::Load");
+    KV_DETAIL_ENTRY("Korvel::CRtfDocument::Load");
     if (!mDb)
         return Result(ERR_POINTER);
     CAutoDeletePtr<IItem> item;
@@ -622,7 +624,7 @@ Result CRtfDocument::Load()
 
 Result CRtfDocument::Save(bool createRevision)
 {
-    KV_ENTRY("Korvel::CRtfDocument::Save");
+    KV_DETAIL_ENTRY("Korvel::CRtfDocument::Save");
     if (!mDb)
         return Result(ERR_POINTER);
     // The text of the RTF is read in memory: the content never passes through a shared folder.
@@ -639,7 +641,7 @@ Result CRtfDocument::Save(bool createRevision)
 
 Result CRtfDocument::Import(const wxString& path)
 {
-    KV_ENTRY_ARGS("Korvel::CRtfDocument::Import", path.ToStdWstring());
+    KV_DETAIL_ENTRY_ARGS("Korvel::CRtfDocument::Import", path.ToStdWstring());
     std::string bytes;
     bool opened = false;
     if (!ReadFileBytes(path, bytes, opened))
@@ -657,7 +659,7 @@ Result CRtfDocument::Import(const wxString& path)
 
 Result CRtfDocument::Export(const wxString& path)
 {
-    KV_ENTRY_ARGS("Korvel::CRtfDocument::Export", path.ToStdWstring());
+    KV_DETAIL_ENTRY_ARGS("Korvel::CRtfDocument::Export", path.ToStdWstring());
     CTextModeFile file;
     const Result opened = OpenExportTarget("%s.rtf", mDb, mItemId, path, file);
     if (IsError(opened))
