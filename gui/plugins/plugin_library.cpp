@@ -28,6 +28,7 @@ bool CPluginLibrary::Load(const wxString& path)
         dlclose(mHandle);
         mHandle = nullptr;
     }
+    mSymbols.clear();
     mError.clear();
     dlerror();
     mHandle = dlopen(path.utf8_str().data(), RTLD_NOW | RTLD_LOCAL);
@@ -43,8 +44,16 @@ bool CPluginLibrary::Load(const wxString& path)
 
 void* CPluginLibrary::Symbol(const char* name) const
 {
-    if (!mHandle)
+    if (!mHandle || !name)
         return nullptr;
+    const auto [it, added] = mSymbols.try_emplace(name, nullptr);
+    if (added)
+        it->second = LookUp(name);
+    return it->second;
+}
+
+void* CPluginLibrary::LookUp(const char* name) const
+{
     void* symbol = dlsym(mHandle, name);
     if (!symbol)
         return nullptr;

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <string>
+#include <unordered_map>
 
 #include <wx/string.h>
 
@@ -28,7 +29,9 @@ public:
     // The dynamic loader's reason for the last failed Load.
     const std::string& Error() const { return mError; }
 
-    // The address of an exported symbol; null when the module does not export it.
+    // The address of an exported symbol; null when the module does not export it. Each name is looked up
+    // once per load: the host asks for the same exports for every file it types or imports, and a loaded
+    // module's exports do not change until it is loaded again.
     void* Symbol(const char* name) const;
     template <class Function> Function Resolve(const char* name) const
     {
@@ -41,8 +44,12 @@ public:
     static Shell::CrashHook GetCrashHook();
 
 private:
+    void* LookUp(const char* name) const;
+
     void* mHandle = nullptr;
     std::string mError;
+    // The answers of Symbol since the last Load, missing exports (null) among them.
+    mutable std::unordered_map<std::string, void*> mSymbols;
 };
 
 } // namespace Korvel

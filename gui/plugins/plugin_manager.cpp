@@ -37,20 +37,20 @@ wxString BestRankedType(const PluginRegistry& plugins, const char* exportName, c
         void* function = library->Symbol(exportName);
         if (!function)
         {
-            KV_LOG(LOG_ENTRY) << missingLine;
+            KV_LOG(LOG_DEBUG) << missingLine;
             continue;
         }
-        KV_LOG(LOG_DETAIL) << exportName << "...\n";
+        KV_LOG(LOG_DEBUG) << exportName << "...\n";
         const unsigned rank = ask(function, info.mTypeId);
-        KV_LOG(LOG_DETAIL) << "Returned from " << exportName << ". Rank returned: " << rank << "\n";
+        KV_LOG(LOG_DEBUG) << "Returned from " << exportName << ". Rank returned: " << rank << "\n";
         if (rank > bestRank)
         {
-            KV_LOG(LOG_DETAIL) << "Rank max\n";
+            KV_LOG(LOG_DEBUG) << "Rank max\n";
             bestRank = rank;
             best = info.mTypeId;
         }
     }
-    KV_LOG(LOG_DETAIL) << "Return " << W(best);
+    KV_LOG(LOG_DEBUG) << "Return " << W(best);
     return best;
 }
 
@@ -60,7 +60,7 @@ CPluginManager* CPluginManager::sInstance = nullptr;
 
 CPluginManager* CPluginManager::Instance()
 {
-    KV_ENTRY("Korvel::CPluginManager::Instance");
+    KV_DETAIL_ENTRY("Korvel::CPluginManager::Instance");
     if (!sInstance)
         sInstance = new CPluginManager();
     return sInstance;
@@ -115,13 +115,13 @@ PluginRegistry CPluginManager::GetPluginsByFlavor(int flavor)
 
 DocumentInitStruct* CPluginManager::CreateDocumentInitStruct()
 {
-    KV_ENTRY("Korvel::CPluginManager::CreateDocumentInitStruct");
+    KV_DETAIL_ENTRY("Korvel::CPluginManager::CreateDocumentInitStruct");
     return new DocumentInitStruct();
 }
 
 RendererInitStruct* CPluginManager::CreateRendererInitStruct()
 {
-    KV_ENTRY("Korvel::CPluginManager::CreateRendererInitStruct");
+    KV_DETAIL_ENTRY("Korvel::CPluginManager::CreateRendererInitStruct");
     return new RendererInitStruct();
 }
 
@@ -145,9 +145,9 @@ const PluginRegistry& CPluginManager::GetPlugins()
 
 bool CPluginManager::GetPluginProperty(const wxString& typeId, int flavor, int property, void** value)
 {
-    KV_ENTRY_ARGS("Korvel::CPluginManager::GetPluginProperty", L"type_uuid.c_str()=" + W(typeId) +
-                                                                   L", flavor=" + std::to_wstring(flavor) +
-                                                                   L", prop=" + std::to_wstring(property));
+    KV_DETAIL_ENTRY_ARGS("Korvel::CPluginManager::GetPluginProperty",
+                         L"type_uuid.c_str()=" + W(typeId) + L", flavor=" + std::to_wstring(flavor) +
+                             L", prop=" + std::to_wstring(property));
     const auto it = FindPlugin(mPlugins, typeId);
     if (it == mPlugins.end())
     {
@@ -176,7 +176,7 @@ bool CPluginManager::GetPluginProperty(const wxString& typeId, int flavor, int p
 bool GetPluginProperty2(const char* exportName, CPluginLibrary* library, const wxString& typeId, int property,
                         void** value)
 {
-    KV_ENTRY("Korvel::GetPluginProperty2");
+    KV_DETAIL_ENTRY("Korvel::GetPluginProperty2");
     const auto getProperty = library->Resolve<PfnGetPluginProperty>(exportName);
     if (!getProperty)
     {
@@ -184,15 +184,15 @@ bool GetPluginProperty2(const char* exportName, CPluginLibrary* library, const w
                                << "\n";
         return false;
     }
-    KV_LOG(LOG_DETAIL) << "Property function " << exportName << "found, calling... \n";
+    KV_LOG(LOG_DEBUG) << "Property function " << exportName << "found, calling... \n";
     const bool given = getProperty(typeId, property, value);
-    KV_LOG(LOG_DETAIL) << "Property function returned " << (given ? 1 : 0) << " \n";
+    KV_LOG(LOG_DEBUG) << "Property function returned " << (given ? 1 : 0) << " \n";
     return given;
 }
 
 void CPluginManager::Delete(const wxString& typeId, void* value)
 {
-    KV_ENTRY_ARGS("Korvel::CPluginManager::Delete", L"uuid.c_str()=" + W(typeId));
+    KV_DETAIL_ENTRY_ARGS("Korvel::CPluginManager::Delete", L"uuid.c_str()=" + W(typeId));
     const auto it = FindPlugin(mPlugins, typeId);
     if (it == mPlugins.end())
     {
@@ -205,31 +205,31 @@ void CPluginManager::Delete(const wxString& typeId, void* value)
         KV_LOG(LOG_UNEXPECTED) << "Delete not found in module\n";
         return;
     }
-    KV_LOG(LOG_DETAIL) << "Calling Plugin::Delete()...\n";
+    KV_LOG(LOG_DEBUG) << "Calling Plugin::Delete()...\n";
     release(value);
-    KV_LOG(LOG_DETAIL) << "Returned from Plugin::Delete()\n";
+    KV_LOG(LOG_DEBUG) << "Returned from Plugin::Delete()\n";
 }
 
 template <class Object, class Init>
 Object* CreateObject(const char* functionName, const wxString& objUuid, Init* init,
                      const ModuleRegistry& modules)
 {
-    KV_ENTRY_ARGS("Korvel::CreateObject",
-                  L"functionName.c_str()=" + W(functionName) + L", objUuid.c_str()=" + W(objUuid));
+    KV_DETAIL_ENTRY_ARGS("Korvel::CreateObject",
+                         L"functionName.c_str()=" + W(functionName) + L", objUuid.c_str()=" + W(objUuid));
     using Factory = Object* (*)(const wxString& typeId, Init* init);
     for (const auto& [library, entry] : modules)
     {
-        KV_LOG(LOG_DETAIL) << "Module " << W(entry.mFileName);
+        KV_LOG(LOG_DEBUG) << "Module " << W(entry.mFileName);
         const auto factory = reinterpret_cast<Factory>(library->Symbol(functionName));
         if (!factory)
         {
-            KV_LOG(LOG_DETAIL) << "CreateObject: no pfnFactoryFunction"
+            KV_LOG(LOG_DEBUG) << "CreateObject: no pfnFactoryFunction"
                                << "\n";
             continue;
         }
-        KV_LOG(LOG_DETAIL) << "Calling " << functionName << "...\n";
+        KV_LOG(LOG_DEBUG) << "Calling " << functionName << "...\n";
         Object* object = factory(objUuid, init);
-        KV_LOG(LOG_DETAIL) << "Returned from " << functionName << "\n";
+        KV_LOG(LOG_DEBUG) << "Returned from " << functionName << "\n";
         if (object)
             return object;
     }
@@ -252,13 +252,13 @@ template IExtension* CreateObject<IExtension, IExtensionInitStruct>(const char*,
 
 IRenderer* CPluginManager::CreateRenderer(const wxString& typeId, IRendererInitStruct* init)
 {
-    KV_ENTRY_ARGS("Korvel::CPluginManager::CreateRenderer", L"uuidType.c_str()=" + W(typeId));
+    KV_DETAIL_ENTRY_ARGS("Korvel::CPluginManager::CreateRenderer", L"uuidType.c_str()=" + W(typeId));
     return CreateObject<IRenderer>(Exports::CreateRenderer, typeId, init, mModules);
 }
 
 IDocument* CPluginManager::CreateDocument(const wxString& typeId, IDocumentInitStruct* init)
 {
-    KV_ENTRY_ARGS("Korvel::CPluginManager::CreateDocument", L"uuidType.c_str()=" + W(typeId));
+    KV_DETAIL_ENTRY_ARGS("Korvel::CPluginManager::CreateDocument", L"uuidType.c_str()=" + W(typeId));
     return CreateObject<IDocument>(Exports::CreateDocument, typeId, init, mModules);
 }
 
@@ -282,7 +282,7 @@ IExtension* CPluginManager::CreateExtension(const wxString& typeId, IExtensionIn
 
 wxString CPluginManager::GetDataTypeByFilename(const wxString& path)
 {
-    KV_ENTRY_ARGS("Korvel::CPluginManager::GetDataTypeByFilename", L"filename.c_str()=" + W(path));
+    KV_DETAIL_ENTRY_ARGS("Korvel::CPluginManager::GetDataTypeByFilename", L"filename.c_str()=" + W(path));
     return BestRankedType(mPlugins, Exports::SupportsFilename,
                           "GetDataTypeByFilename: no pfnSupportsFilename\n",
                           [&path](void* function, const wxString& typeId)
@@ -291,7 +291,7 @@ wxString CPluginManager::GetDataTypeByFilename(const wxString& path)
 
 wxString CPluginManager::GetDataTypeByClipboard()
 {
-    KV_ENTRY("Korvel::CPluginManager::GetDataTypeByClipboard");
+    KV_DETAIL_ENTRY("Korvel::CPluginManager::GetDataTypeByClipboard");
     return BestRankedType(mPlugins, Exports::SupportsClipboardFormat,
                           "GetDataTypeByClipboard: no pfnSupportsClipb\n",
                           [](void* function, const wxString& typeId)

@@ -15,11 +15,18 @@ namespace Korvel::Testing
 class LogCapture
 {
 public:
-    LogCapture() : mPrevious(gLogFile.GetFilename()), mPath(mDir.File("test.log"))
+    // leastLevel: the least level written while the capture lasts; LOG_DEBUG shows the per-call lines.
+    explicit LogCapture(int leastLevel = LOG_DETAIL)
+        : mPrevious(gLogFile.GetFilename()), mPreviousLevel(gLogFile.GetLevel()), mPath(mDir.File("test.log"))
     {
         gLogFile.Open(Utf8ToWide(mPath));
+        gLogFile.SetLevel(leastLevel);
     }
-    ~LogCapture() { gLogFile.Open(mPrevious.empty() ? std::wstring(L"NUL") : mPrevious); }
+    ~LogCapture()
+    {
+        gLogFile.SetLevel(mPreviousLevel);
+        gLogFile.Open(mPrevious.empty() ? std::wstring(L"NUL") : mPrevious);
+    }
     LogCapture(const LogCapture&) = delete;
     LogCapture& operator=(const LogCapture&) = delete;
 
@@ -34,6 +41,7 @@ public:
 
 private:
     std::wstring mPrevious;
+    int mPreviousLevel;
     TempDir mDir;
     std::string mPath;
 };

@@ -296,4 +296,28 @@ TEST_F(LoaderTest, AModuleBuiltWithDefaultVisibilityWouldBindToTheProgramsCopy)
     document->Delete();
 }
 
+// The library keeps the exports it has looked up; loading another file in the same object must not
+// answer from the first file's exports, neither with an address nor with a missing one.
+TEST(PluginLibraryTest, ExportsAreLookedUpAgainAfterAnotherFileIsLoaded)
+{
+    const std::string dir = KV_FIXTURE_DIR;
+    CPluginLibrary library;
+    ASSERT_TRUE(library.Load(dir + "/fixture_good.kvp")) << library.Error();
+    void* const queryPlugins = library.Symbol(Exports::QueryPlugins);
+    EXPECT_NE(queryPlugins, nullptr);
+    EXPECT_EQ(library.Symbol(Exports::QueryPlugins), queryPlugins);
+    EXPECT_EQ(library.Symbol("NoSuchExport"), nullptr);
+
+    ASSERT_TRUE(library.Load(dir + "/fixture_no_query_plugins.kvp")) << library.Error();
+    EXPECT_EQ(library.Symbol(Exports::QueryPlugins), nullptr);
+    EXPECT_NE(library.Symbol(Exports::GetModuleInfo), nullptr);
+
+    ASSERT_TRUE(library.Load(dir + "/fixture_good.kvp")) << library.Error();
+    EXPECT_NE(library.Symbol(Exports::QueryPlugins), nullptr);
+
+    // A failed load leaves no library, and no export of the last one.
+    EXPECT_FALSE(library.Load(dir + "/no_such_module.kvp"));
+    EXPECT_EQ(library.Symbol(Exports::QueryPlugins), nullptr);
+}
+
 } // namespace

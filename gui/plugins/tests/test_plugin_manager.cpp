@@ -55,7 +55,8 @@ TEST_F(ManagerTest, ObjectsAreMadeByTypeIdAndFreedByTheModuleThatMadeThem)
 
 TEST_F(ManagerTest, AnIdNoModuleMakesGivesNullAfterEveryModuleWasAsked)
 {
-    LogCapture log;
+    // The per-call lines are debug lines.
+    LogCapture log(LOG_DEBUG);
     EXPECT_EQ(mManager->CreateDocument(FIXTURE_IMPORT_ID, nullptr), nullptr);
     EXPECT_EQ(mManager->CreateImporter(FIXTURE_TEXT_ID, nullptr), nullptr);
     EXPECT_EQ(mManager->CreateDocument(L"fixture text|6F1C2B10-0000-4000-8000-000000000001", nullptr),
@@ -115,7 +116,8 @@ INSTANTIATE_TEST_SUITE_P(Files, RankTest,
 
 TEST_F(ManagerTest, TheClipboardIsRankedByTheSameWalk)
 {
-    LogCapture log;
+    // The per-call lines are debug lines.
+    LogCapture log(LOG_DEBUG);
     EXPECT_EQ(mManager->GetDataTypeByClipboard(), FIXTURE_FILE_ID);
     EXPECT_TRUE(log.Contains("Returned from SupportsClipboardFormat. Rank returned: 20")) << log.Text();
     EXPECT_TRUE(log.Contains("Rank max")) << log.Text();
@@ -165,7 +167,8 @@ class PropertyRefusalTest : public ManagerTest, public ::testing::WithParamInter
 TEST_P(PropertyRefusalTest, AnswersFalseAndHandsOutNothing)
 {
     const PropertyRefusal& r = GetParam();
-    LogCapture log;
+    // The per-call lines are debug lines.
+    LogCapture log(LOG_DEBUG);
     void* value = nullptr;
     EXPECT_FALSE(mManager->GetPluginProperty(r.typeId, r.flavor, r.property, &value));
     EXPECT_EQ(value, nullptr);

@@ -11,7 +11,7 @@ namespace Korvel
 Result GetDocument2(IPluginManager* manager, IDbBackend* db, uint32_t itemId, IApplication* application,
                     IDocument*& document)
 {
-    KV_ENTRY("Korvel::GetDocument2");
+    KV_DETAIL_ENTRY("Korvel::GetDocument2");
     document = nullptr;
     if (!manager || !db)
         return Result(ERR_POINTER);

@@ -434,6 +434,8 @@ bool MatchesWildcard(const std::wstring& pattern, const std::wstring& text)
 LowerCaseConverter::LowerCaseConverter(const wchar_t* text) : mLower(ToLowerText(text ? text : L"")) {}
 
 // ---- plain text ----
+// The documents' entry lines are debug lines: importers and exporters call them once per file, and a view
+// that loads or saves one writes its own entry line.
 
 CPlainTextDocument::CPlainTextDocument(IDocumentInitStruct* init)
     : mDb(init && init->GetApplication() ? init->GetApplication()->GetDbBackend() : nullptr),
@@ -452,7 +454,7 @@ Result CPlainTextDocument::SetProperty(const wxString& name, void* value)
 
 Result CPlainTextDocument::Load()
 {
-    KV_ENTRY("Korvel::CPlainTextDocument::Load");
+    KV_DETAIL_ENTRY("Korvel::CPlainTextDocument::Load");
     if (!mDb)
         return Result(ERR_POINTER);
     CAutoDeletePtr<IItem> item;
@@ -474,7 +476,7 @@ Result CPlainTextDocument::Load()
 
 Result CPlainTextDocument::Save(bool createRevision)
 {
-    KV_ENTRY("Korvel::CPlainTextDocument::Save");
+    KV_DETAIL_ENTRY("Korvel::CPlainTextDocument::Save");
     if (!mDb)
         return Result(ERR_POINTER);
     const std::wstring text = mText.ToStdWstring();
@@ -483,7 +485,7 @@ Result CPlainTextDocument::Save(bool createRevision)
 
 Result CPlainTextDocument::Import(const wxString& path)
 {
-    KV_ENTRY_ARGS("Korvel::CPlainTextDocument::Import", path.ToStdWstring());
+    KV_DETAIL_ENTRY_ARGS("Korvel::CPlainTextDocument::Import", path.ToStdWstring());
     std::string bytes;
     bool opened = false;
     if (!ReadFileBytes(path, bytes, opened))
@@ -514,7 +516,7 @@ Result CPlainTextDocument::Import(const wxString& path)
 
 Result CPlainTextDocument::Export(const wxString& path)
 {
-    KV_ENTRY_ARGS("Korvel::CPlainTextDocument::Export", path.ToStdWstring());
+    KV_DETAIL_ENTRY_ARGS("Korvel::CPlainTextDocument::Export", path.ToStdWstring());
     if (mText.empty())
         return Result(RESULT_OK);
     CTextModeFile file;
@@ -530,8 +532,14 @@ Result CPlainTextDocument::Export(const wxString& path)
 
 uint8_t CPlainTextDocument::SupportsFilename(const wxString& path)
 {
-    if (wxFileName::DirExists(path))
-        return 0;
+    const uint8_t rank = RankOfName(path);
+    // A folder takes none of the file types. Every type is asked about every file the importer meets, so
+    // the folder is looked for only when the name matches.
+    return rank != 0 && wxFileName::DirExists(path) ? 0 : rank;
+}
+
+uint8_t CPlainTextDocument::RankOfName(const wxString& path)
+{
     const wxFileName name(path);
     if (name.GetExt().Lower() == "txt")
         return 224;
@@ -595,7 +603,7 @@ Result CRtfDocument::SetProperty(const wxString& name, void* value)
 
 Result CRtfDocument::Load()
 {
-    KV_ENTRY("Korvel::CRtfDocument::Load");
+    KV_DETAIL_ENTRY("Korvel::CRtfDocument::Load");
     if (!mDb)
         return Result(ERR_POINTER);
     CAutoDeletePtr<IItem> item;
@@ -616,7 +624,7 @@ Result CRtfDocument::Load()
 
 Result CRtfDocument::Save(bool createRevision)
 {
-    KV_ENTRY("Korvel::CRtfDocument::Save");
+    KV_DETAIL_ENTRY("Korvel::CRtfDocument::Save");
     if (!mDb)
         return Result(ERR_POINTER);
     // The text of the RTF is read in memory: the content never passes through a shared folder.
@@ -633,7 +641,7 @@ Result CRtfDocument::Save(bool createRevision)
 
 Result CRtfDocument::Import(const wxString& path)
 {
-    KV_ENTRY_ARGS("Korvel::CRtfDocument::Import", path.ToStdWstring());
+    KV_DETAIL_ENTRY_ARGS("Korvel::CRtfDocument::Import", path.ToStdWstring());
     std::string bytes;
     bool opened = false;
     if (!ReadFileBytes(path, bytes, opened))
@@ -651,7 +659,7 @@ Result CRtfDocument::Import(const wxString& path)
 
 Result CRtfDocument::Export(const wxString& path)
 {
-    KV_ENTRY_ARGS("Korvel::CRtfDocument::Export", path.ToStdWstring());
+    KV_DETAIL_ENTRY_ARGS("Korvel::CRtfDocument::Export", path.ToStdWstring());
     CTextModeFile file;
     const Result opened = OpenExportTarget("%s.rtf", mDb, mItemId, path, file);
     if (IsError(opened))
@@ -687,9 +695,10 @@ Result CRtfDocument::RemapCrossLinks(const std::map<uint32_t, uint32_t>& idsMap)
 
 uint8_t CRtfDocument::SupportsFilename(const wxString& path)
 {
-    if (wxFileName::DirExists(path))
+    // The name first: a folder is looked for only when the name matches.
+    if (wxFileName(path).GetExt().Lower() != "rtf")
         return 0;
-    return wxFileName(path).GetExt().Lower() == "rtf" ? 224 : 0;
+    return wxFileName::DirExists(path) ? 0 : 224;
 }
 
 wxImage* CRtfDocument::GetDatatypeIcon()

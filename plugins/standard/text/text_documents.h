@@ -86,6 +86,8 @@ public:
     static wxImage* GetDatatypeIcon();
     static wxString GetSupportedExtensions();
     static void SetSupportedExtensions(const wxString& patterns);
+    // The rank by the name alone: 224 for ".txt", 128 for a name or path the supported patterns match.
+    static uint8_t RankOfName(const wxString& path);
 
     IDbBackend* mDb;
     ISettings* mSettings;

@@ -13,6 +13,8 @@
 #include <sys/stat.h>
 #include <zlib.h>
 
+#include <wx/filename.h>
+
 #include "file_bytes.h"
 #include "i_settings.h"
 #include "standard_test_db.h"
@@ -600,6 +602,8 @@ struct RankCase
     const wchar_t* typeId;
     std::string file;
     int rank;
+    // The file names a folder made in the test's folder: a folder takes no text type, whatever its name.
+    bool folder = false;
 };
 
 class Ranks : public TextDocuments, public ::testing::WithParamInterface<RankCase>
@@ -609,8 +613,11 @@ class Ranks : public TextDocuments, public ::testing::WithParamInterface<RankCas
 TEST_P(Ranks, RankFilesByName)
 {
     const RankCase& c = GetParam();
-    const wxString path =
-        c.file.empty() ? wxString::FromUTF8(mDir.Path()) : wxString::FromUTF8("/some/dir/" + c.file);
+    if (c.folder)
+        ASSERT_TRUE(wxFileName::Mkdir(wxString::FromUTF8(mDir.File(c.file))));
+    const wxString path = c.file.empty() ? wxString::FromUTF8(mDir.Path())
+                          : c.folder     ? wxString::FromUTF8(mDir.File(c.file))
+                                         : wxString::FromUTF8("/some/dir/" + c.file);
     const int rank = std::wstring(c.typeId) == kPlain ? CPlainTextDocument::SupportsFilename(path)
                                                       : CRtfDocument::SupportsFilename(path);
     EXPECT_EQ(rank, c.rank);
@@ -622,9 +629,13 @@ INSTANTIATE_TEST_SUITE_P(Names, Ranks,
                                            RankCase{"PlainWildcard", kPlain, "a.cpp", 128},
                                            RankCase{"PlainEqualName", kPlain, "makefile", 128},
                                            RankCase{"PlainOther", kPlain, "a.rtf", 0},
+                                           RankCase{"PlainFolderNamedTxt", kPlain, "notes.txt", 0, true},
+                                           RankCase{"PlainFolderNamedByPattern", kPlain, "Makefile", 0, true},
+                                           RankCase{"PlainFolderNamedCpp", kPlain, "src.cpp", 0, true},
                                            RankCase{"RichFolder", kRich, "", 0},
                                            RankCase{"RichRtf", kRich, "b.RTF", 224},
-                                           RankCase{"RichOther", kRich, "b.txt", 0}),
+                                           RankCase{"RichOther", kRich, "b.txt", 0},
+                                           RankCase{"RichFolderNamedRtf", kRich, "doc.rtf", 0, true}),
                          [](const ::testing::TestParamInfo<RankCase>& info) { return info.param.name; });
 
 TEST_F(TextDocuments, SupportedExtensionsAreSortedUniqueAndReadAgain)
