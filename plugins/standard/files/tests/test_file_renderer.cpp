@@ -11,6 +11,7 @@
 #include <dirent.h>
 #include <dlfcn.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <wx/frame.h>
 #include <wx/image.h>
@@ -37,6 +38,7 @@
 #include "ie_html_win.h"
 #include "recording_launcher.h"
 #include "screenshot.h"
+#include "test_process.h"
 #include "standard_test_db.h"
 #include "standard_types.h"
 
@@ -511,9 +513,13 @@ TEST_F(FileViewTest, WithAutoPreviewLoadingTheViewShowsThePreviewAtOnce)
 TEST_F(FileViewTest, WhenNoCopyCanBeMadeThePreviewIsRefusedAndAutoPreviewKeepsTheActionsTab)
 {
     const uint32_t id = TextItem("todo.txt", "- milk");
-    // The folder of the copies cannot be made: its parent is a file.
-    const std::string blocked = mSources.File("not-a-folder");
-    std::ofstream(blocked) << "x";
+    // The folder of the copies cannot be made: its parent is a file. It lies in the program's scratch
+    // folder, not in the test's: the browser's helper processes started meanwhile keep this cache path and
+    // may make folders there after the test has ended.
+    std::string blocked = ProgramScratchFolder() + "/not-a-folder-XXXXXX";
+    const int fd = mkstemp(blocked.data());
+    ASSERT_GE(fd, 0);
+    close(fd);
     const std::string cache = std::getenv("XDG_CACHE_HOME");
     setenv("XDG_CACHE_HOME", blocked.c_str(), 1);
     CFileRenderer::SetPreference(FILE_PREF_AUTO_PREVIEW, 1);
