@@ -11,6 +11,8 @@
 #include <wx/caret.h>
 #include <wx/clipbrd.h>
 #include <wx/dcclient.h>
+#include <wx/dcgraph.h>
+#include <wx/graphics.h>
 #include <wx/dnd.h>
 #include <wx/utils.h>
 #include <wx/image.h>
@@ -22,6 +24,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cwctype>
+#include <map>
 
 namespace Korvel::RichEdit
 {
@@ -102,6 +105,118 @@ bool StartsUrl(const std::wstring& word)
             return true;
     return false;
 }
+
+// A context that measures on the drawing surface of the one it is made from, and answers the resolution
+// that one had, without asking the window system again. The layout asks for the resolution at every
+// paragraph and for the height of each run's font by measuring a letter or two, again and again: those
+// answers depend on the font alone and are kept for the context's life (one layout).
+class CMeasuringDCImpl : public wxGCDCImpl
+{
+public:
+    CMeasuringDCImpl(wxDC* owner, wxGraphicsContext* context, const wxSize& ppi)
+        : wxGCDCImpl(owner, context), mPpi(ppi)
+    {
+    }
+    wxSize GetPPI() const override { return mPpi; }
+
+    wxCoord GetCharHeight() const override
+    {
+        Metrics& metrics = MetricsOf(GetFont());
+        if (metrics.charHeight < 0)
+            metrics.charHeight = wxGCDCImpl::GetCharHeight();
+        return metrics.charHeight;
+    }
+    wxCoord GetCharWidth() const override
+    {
+        Metrics& metrics = MetricsOf(GetFont());
+        if (metrics.charWidth < 0)
+            metrics.charWidth = wxGCDCImpl::GetCharWidth();
+        return metrics.charWidth;
+    }
+    void DoGetTextExtent(const wxString& text, wxCoord* x, wxCoord* y, wxCoord* descent = nullptr,
+                         wxCoord* externalLeading = nullptr, const wxFont* font = nullptr) const override
+    {
+        // Only the probes of a font's height are kept: a run's own text is measured once anyway.
+        if (text.length() > 2)
+        {
+            wxGCDCImpl::DoGetTextExtent(text, x, y, descent, externalLeading, font);
+            return;
+        }
+        Metrics& metrics = MetricsOf(font && font->IsOk() ? *font : GetFont());
+        auto found = metrics.extents.find(text);
+        if (found == metrics.extents.end())
+        {
+            Extent e;
+            wxGCDCImpl::DoGetTextExtent(text, &e.x, &e.y, &e.descent, &e.leading, font);
+            found = metrics.extents.emplace(text, e).first;
+        }
+        const Extent& e = found->second;
+        if (x)
+            *x = e.x;
+        if (y)
+            *y = e.y;
+        if (descent)
+            *descent = e.descent;
+        if (externalLeading)
+            *externalLeading = e.leading;
+    }
+
+private:
+    struct Extent
+    {
+        wxCoord x = 0, y = 0, descent = 0, leading = 0;
+    };
+    struct Metrics
+    {
+        wxCoord charHeight = -1, charWidth = -1;
+        std::map<wxString, Extent> extents;
+    };
+    Metrics& MetricsOf(const wxFont& font) const
+    {
+        // Comparing fonts by their values would measure them; the runs of one font mostly share it.
+        if (mLast && mLastFont.IsSameAs(font))
+            return *mLast;
+        wxString key = font.IsOk() ? font.GetNativeFontInfoDesc() : wxString();
+        key << (font.IsOk() && font.GetUnderlined() ? "|u" : "")
+            << (font.IsOk() && font.GetStrikethrough() ? "|s" : "");
+        mLast = &mMetrics[key];
+        mLastFont = font;
+        return *mLast;
+    }
+
+    wxSize mPpi;
+    mutable std::map<wxString, Metrics> mMetrics;
+    mutable Metrics* mLast = nullptr;
+    mutable wxFont mLastFont;
+};
+
+class CMeasuringDC : public wxDC
+{
+public:
+    // Not IsOk() when the surface cannot be shared (a context without a native one): `from` is then used.
+    explicit CMeasuringDC(wxDC& from) : wxDC(MakeImpl(this, from))
+    {
+        if (!IsOk())
+            return;
+        SetFont(from.GetFont());
+        double x = 1, y = 1;
+        from.GetUserScale(&x, &y);
+        if (x != 1 || y != 1)
+            SetUserScale(x, y);
+    }
+
+private:
+    static wxDCImpl* MakeImpl(wxDC* owner, wxDC& from)
+    {
+        void* native = from.GetImpl() ? from.GetImpl()->GetCairoContext() : nullptr;
+        wxGraphicsRenderer* renderer = wxGraphicsRenderer::GetDefaultRenderer();
+        wxGraphicsContext* context =
+            native && renderer ? renderer->CreateContextFromNativeContext(native) : nullptr;
+        if (!context)
+            return new wxGCDCImpl(owner);
+        return new CMeasuringDCImpl(owner, context, from.GetPPI());
+    }
+};
 
 } // namespace
 
@@ -991,6 +1106,14 @@ void CRtfCtrl::DetectUrls(long from, long to)
     box.Invalidate(wxRichTextRange(from, to));
     LayoutContent();
     Refresh();
+}
+
+void CRtfCtrl::DoLayoutBuffer(wxRichTextBuffer& buffer, wxDC& dc, wxRichTextDrawingContext& context,
+                              const wxRect& rect, const wxRect& parentRect, int flags)
+{
+    CMeasuringDC measuring(dc);
+    wxRichTextCtrl::DoLayoutBuffer(buffer, measuring.IsOk() ? static_cast<wxDC&>(measuring) : dc, context,
+                                   rect, parentRect, flags);
 }
 
 void CRtfCtrl::PaintBackground(wxDC& dc)

@@ -153,6 +153,11 @@ public:
 
 protected:
     void PaintBackground(wxDC& dc) override;
+    // Lays the buffer out on a measuring context of the same drawing surface that knows the resolution:
+    // the window's own context asks the display for it at every paragraph and picture, a round trip to
+    // the window system each time.
+    void DoLayoutBuffer(wxRichTextBuffer& buffer, wxDC& dc, wxRichTextDrawingContext& context,
+                        const wxRect& rect, const wxRect& parentRect, int flags) override;
 
 private:
     void OnEditHyperlink(wxCommandEvent& event);

@@ -8,11 +8,14 @@
 #include <gtest/gtest.h>
 
 #include <wx/dcclient.h>
+#include <wx/richtext/richtextbuffer.h>
 
 #include <chrono>
 #include <functional>
 #include <map>
 #include <set>
+#include <string>
+#include <vector>
 
 #include <wx/frame.h>
 #include <wx/menu.h>
@@ -153,6 +156,90 @@ TEST_P(RtfCtrlCorpus, LoadAndSaveKeepTheDocument)
 
 INSTANTIATE_TEST_SUITE_P(Samples, RtfCtrlCorpus, testing::ValuesIn(Samples::Corpus()),
                          [](const testing::TestParamInfo<Samples::Sample>& info) { return info.param.name; });
+
+// Where each box of the text and each line of its paragraphs lies, down into tables.
+struct Placed
+{
+    std::string what;
+    wxRect rect;
+    bool operator==(const Placed& o) const { return what == o.what && rect == o.rect; }
+};
+
+void Geometry(wxRichTextObject& obj, std::vector<Placed>& out)
+{
+    out.push_back({wxString(obj.GetClassInfo()->GetClassName()).ToStdString() + " " +
+                       std::to_string(obj.GetRange().GetStart()) + "-" +
+                       std::to_string(obj.GetRange().GetEnd()),
+                   wxRect(obj.GetPosition(), obj.GetCachedSize())});
+    if (auto* para = wxDynamicCast(&obj, wxRichTextParagraph))
+        for (const wxRichTextLine* line : para->GetLines())
+            out.push_back({"line " + std::to_string(line->GetAbsoluteRange().GetStart()) + "-" +
+                               std::to_string(line->GetAbsoluteRange().GetEnd()) + " descent " +
+                               std::to_string(line->GetDescent()),
+                           wxRect(line->GetAbsolutePosition(), line->GetSize())});
+    if (auto* composite = wxDynamicCast(&obj, wxRichTextCompositeObject))
+        for (wxRichTextObject* child : composite->GetChildren())
+            Geometry(*child, out);
+}
+
+std::ostream& operator<<(std::ostream& os, const Placed& p)
+{
+    return os << p.what << " at " << p.rect.x << "," << p.rect.y << " " << p.rect.width << "x"
+              << p.rect.height;
+}
+
+// The control lays its text out on a context of its own: every box and line is where the toolkit puts
+// them when it lays the text out on the window's own context.
+void ExpectLaidOutAsOnTheWindowsContext(CRtfCtrl& ctrl)
+{
+    wxRichTextBuffer& buffer = ctrl.GetBuffer();
+    const wxRect space(wxPoint(0, 0), ctrl.GetUnscaledSize(ctrl.GetClientSize()));
+    {
+        wxClientDC dc(&ctrl);
+        ctrl.PrepareDC(dc);
+        dc.SetFont(ctrl.GetFont());
+        wxRichTextDrawingContext context(&buffer);
+        buffer.Invalidate(wxRICHTEXT_ALL);
+        buffer.Layout(dc, context, space, space, wxRICHTEXT_FIXED_WIDTH | wxRICHTEXT_VARIABLE_HEIGHT);
+    }
+    std::vector<Placed> expected;
+    Geometry(buffer, expected);
+    buffer.Invalidate(wxRICHTEXT_ALL);
+    ctrl.LayoutContent();
+    std::vector<Placed> placed;
+    Geometry(buffer, placed);
+    ASSERT_EQ(placed.size(), expected.size());
+    for (size_t i = 0; i < placed.size(); ++i)
+        EXPECT_EQ(placed[i], expected[i]) << i;
+}
+
+TEST_P(RtfCtrlCorpus, IsLaidOutAsOnTheWindowsOwnContext)
+{
+    Load(GetParam().rtf);
+    ExpectLaidOutAsOnTheWindowsContext(*ctrl);
+}
+
+TEST_F(RtfCtrlTest, WrappedIndentedAndSizedTextIsLaidOutAsOnTheWindowsOwnContext)
+{
+    std::string words;
+    for (int i = 0; i < 60; ++i)
+        words += i % 7 == 3    ? "{\\b bold} "
+                 : i % 11 == 5 ? "{\\fs40 large} "
+                               : "word" + std::to_string(i) + " ";
+    Load("{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}{\\f1 Courier "
+         "New;}}\\pard\\li720\\fi-360\\ri1440\\sb240\\sa120 " +
+         words + "\\par\\pard\\qc\\sl480\\slmult1\\f1 " + words +
+         "\\par\\pard\\qr\\fs16 short\\par\\pard\\qj " + words + words + "\\par}");
+    ExpectLaidOutAsOnTheWindowsContext(*ctrl);
+    // and again at another width, as after the window was made narrower
+    ctrl->SetSize(wxSize(260, 400));
+    Testing::PumpEvents();
+    ExpectLaidOutAsOnTheWindowsContext(*ctrl);
+    int lines = 0;
+    for (wxRichTextObject* child : ctrl->GetBuffer().GetChildren())
+        lines += static_cast<int>(wxDynamicCast(child, wxRichTextParagraph)->GetLines().size());
+    EXPECT_GT(lines, 8) << "the long paragraphs wrap";
+}
 
 TEST_F(RtfCtrlTest, UnreadableRtfFailsWithTheBoxAndKeepsTheContent)
 {
