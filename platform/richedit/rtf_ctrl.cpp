@@ -38,6 +38,7 @@ wxBEGIN_EVENT_TABLE(CRtfCtrl, wxRichTextCtrl)
     EVT_CONTEXT_MENU(CRtfCtrl::OnContextMenu)
     EVT_MENU(CRtfCtrl::ID_EDIT_HYPERLINK, CRtfCtrl::OnEditHyperlink)
     EVT_SIZE(CRtfCtrl::OnSize)
+    EVT_PAINT(CRtfCtrl::OnPaint)
     EVT_RICHTEXT_CONTENT_INSERTED(wxID_ANY, CRtfCtrl::OnContentChanged)
     EVT_RICHTEXT_CONTENT_DELETED(wxID_ANY, CRtfCtrl::OnContentChanged)
     EVT_RICHTEXT_STYLE_CHANGED(wxID_ANY, CRtfCtrl::OnContentChanged)
@@ -52,6 +53,8 @@ constexpr int kMarginX = 20;
 // Typing after a pause this long starts a new undo step.
 constexpr long kTypingPauseMs = 1500;
 constexpr int kMarginTop = 7;
+// A slice of the layout of a long text takes about this long, so the window keeps answering.
+constexpr long kLayoutSliceMs = 40;
 
 // Both ways round to the nearest, as the RTF reader does, so that a length set and read back is not
 // smaller than the one set (an indent made 400 twips larger can be made 400 smaller again).
@@ -82,6 +85,9 @@ void EnsureRichTextSetUp()
         wxRichTextBuffer::SetRenderer(new wxRichTextStdRenderer);
     if (wxRichTextParagraph::GetDefaultTabs().IsEmpty())
         wxRichTextParagraph::InitDefaultTabs();
+    // The texts here never float a picture or box: with floating layout on, every change and every
+    // partial layout lays out the whole text after it, in case a float there moved.
+    wxRichTextBuffer::SetFloatingLayoutMode(false);
 }
 
 void EnsureImageHandlers()
@@ -190,6 +196,16 @@ private:
     mutable wxFont mLastFont;
 };
 
+// The range of a box that its next layout covers. Once the whole box is marked, only a layout clears the
+// mark; a layout of part of it is told its part here.
+struct CInvalidRange : wxRichTextParagraphLayoutBox
+{
+    static void Set(wxRichTextParagraphLayoutBox& box, const wxRichTextRange& range)
+    {
+        box.*(&CInvalidRange::m_invalidRange) = range;
+    }
+};
+
 class CMeasuringDC : public wxDC
 {
 public:
@@ -225,8 +241,9 @@ CRtfCtrl::CRtfCtrl(wxWindow* parent, wxWindowID id, IDbBackend* database, IAppli
                    long style, bool /*oleCallback*/)
     : wxRichTextCtrl(parent, id, value, pos, size, style | wxRE_MULTILINE, wxDefaultValidator,
                      wxTextCtrlNameStr),
-      mApplication(application), mDatabase(database), mSettings(settings)
+      mLayoutTimer(this), mApplication(application), mDatabase(database), mSettings(settings)
 {
+    Bind(wxEVT_TIMER, &CRtfCtrl::OnLayoutSlice, this, mLayoutTimer.GetId());
     EnsureRichTextSetUp();
     EnsureImageHandlers();
     RegisterKeptFieldType();
@@ -238,6 +255,7 @@ CRtfCtrl::CRtfCtrl(wxWindow* parent, wxWindowID id, IDbBackend* database, IAppli
 
 CRtfCtrl::~CRtfCtrl()
 {
+    mLayoutTimer.Stop();
     if (mSettings)
         mSettings->UnregisterListener(this);
 }
@@ -311,6 +329,7 @@ bool CRtfCtrl::SetRtf(const std::string& rtf)
     }
     Freeze();
     Clear();
+    mGuessed.clear();
     DocumentToBuffer(doc, GetBuffer());
     ForgetSearchText();
     ApplyMargins();
@@ -1112,8 +1131,311 @@ void CRtfCtrl::DoLayoutBuffer(wxRichTextBuffer& buffer, wxDC& dc, wxRichTextDraw
                               const wxRect& rect, const wxRect& parentRect, int flags)
 {
     CMeasuringDC measuring(dc);
-    wxRichTextCtrl::DoLayoutBuffer(buffer, measuring.IsOk() ? static_cast<wxDC&>(measuring) : dc, context,
-                                   rect, parentRect, flags);
+    wxDC& use = measuring.IsOk() ? static_cast<wxDC&>(measuring) : dc;
+    // Laying out all of a long text takes seconds: only what is on screen is, the rest has its size
+    // guessed. A layout of a part (an edit, a slice, the toolkit's own of the visible part) goes its way.
+    const bool all = buffer.GetInvalidRange() == wxRICHTEXT_ALL;
+    if (&buffer != &GetBuffer() || !all || (flags & wxRICHTEXT_LAYOUT_SPECIFIED_RECT) ||
+        buffer.GetOwnRange().GetEnd() <= GetDelayedLayoutThreshold())
+    {
+        wxRichTextCtrl::DoLayoutBuffer(buffer, use, context, rect, parentRect, flags);
+        // A layout of everything leaves nothing guessed; one of the visible part leaves the rest as it was.
+        if (&buffer == &GetBuffer() && all && !(flags & wxRICHTEXT_LAYOUT_SPECIFIED_RECT))
+            mGuessed.clear();
+        return;
+    }
+    GuessAll(use, rect);
+    mGuessedWidth = rect.width;
+    const wxRichTextObjectList& children = buffer.GetChildren();
+    const int top = GetUnscaledPoint(GetLogicalPoint(wxPoint(0, 0))).y;
+    const int bottom = top + 2 * std::max(10, GetUnscaledSize(GetClientSize()).y);
+    size_t first = 0;
+    for (const wxRichTextObject* child : children)
+    {
+        if (child->GetPosition().y + child->GetCachedSize().y > top)
+            break;
+        ++first;
+    }
+    // A guess too large leaves room on screen: the next paragraphs are laid out too.
+    for (int round = 0; round < 8 && first < children.GetCount(); ++round)
+    {
+        size_t count = 0, last = first;
+        long from = -1, to = -1;
+        for (auto node = children.Item(first); node; node = node->GetNext(), ++last)
+        {
+            const wxRichTextObject* child = node->GetData();
+            if (child->GetPosition().y > bottom && count > 0)
+                break;
+            if (from < 0)
+                from = child->GetRange().GetStart();
+            to = child->GetRange().GetEnd();
+            mGuessed.erase(child);
+            ++count;
+        }
+        if (count == 0)
+            break;
+        for (auto node = children.Item(first); node && node->GetData()->GetRange().GetStart() <= to;
+             node = node->GetNext())
+            node->GetData()->Invalidate(wxRICHTEXT_ALL);
+        CInvalidRange::Set(buffer, wxRichTextRange(from, to));
+        wxRichTextCtrl::DoLayoutBuffer(buffer, use, context, rect, parentRect, flags);
+        const wxRichTextObject* lastLaid = children.Item(last - 1)->GetData();
+        if (last >= children.GetCount() || lastLaid->GetPosition().y + lastLaid->GetCachedSize().y > bottom)
+            break;
+        first = last;
+    }
+    mSliceFrom = 0;
+    if (!mGuessed.empty())
+        mLayoutTimer.StartOnce(1);
+}
+
+void CRtfCtrl::GuessAll(wxDC& dc, const wxRect& rect)
+{
+    // Every paragraph one line of its text's length at the average width of the control's font, so that
+    // the scroll bar tells about how long the text is; nothing is measured.
+    wxRichTextBuffer& buffer = GetBuffer();
+    CInvalidRange::Set(buffer, wxRICHTEXT_NONE);
+    mGuessed.clear();
+    dc.SetFont(GetFont());
+    const int lineHeight = std::max(1, dc.GetCharHeight());
+    const int charWidth = std::max(1, dc.GetCharWidth());
+    const int width = std::max(10, rect.width - 2 * kMarginX);
+    const long perLine = std::max(1, width / charWidth);
+    int y = rect.y + kMarginTop;
+    for (wxRichTextObject* child : buffer.GetChildren())
+    {
+        auto* para = wxDynamicCast(child, wxRichTextParagraph);
+        if (!para)
+            continue;
+        const long length = std::max(1L, para->GetRange().GetLength());
+        const wxSize size(width, lineHeight * static_cast<int>((length + perLine - 1) / perLine));
+        para->ClearLines();
+        wxRichTextLine* line = para->AllocateLine(0);
+        line->SetRange(0, length - 1);
+        line->SetPosition(wxPoint(0, 0));
+        line->SetSize(size);
+        line->SetDescent(0);
+        para->SetPosition(wxPoint(rect.x + kMarginX, y));
+        para->SetCachedSize(size);
+        para->SetMinSize(size);
+        para->SetMaxSize(size);
+        mGuessed.insert(para);
+        y += size.y;
+    }
+}
+
+size_t CRtfCtrl::LayOutGuessed(size_t first, size_t limit, int bottom)
+{
+    wxRichTextBuffer& buffer = GetBuffer();
+    // The text laid out so far was for another width (the scroll bar came, the window was resized): it
+    // is all guessed again for this one, what is on screen laid out.
+    if (std::max(10, GetUnscaledSize(GetClientSize()).x) != mGuessedWidth)
+    {
+        buffer.Invalidate(wxRICHTEXT_ALL);
+        LayoutContent();
+        Refresh(false);
+        return 0;
+    }
+    // A change waiting for its layout goes first, the toolkit's way.
+    if (buffer.IsDirty())
+        LayoutContent();
+    const wxRichTextObjectList& children = buffer.GetChildren();
+    if (first >= children.GetCount())
+        return 0;
+    std::vector<wxRichTextObject*> paragraphs;
+    for (auto node = children.Item(first); node && paragraphs.size() < limit; node = node->GetNext())
+    {
+        wxRichTextObject* child = node->GetData();
+        if (bottom >= 0 && child->GetPosition().y > bottom)
+            break;
+        if (mGuessed.erase(child) == 0)
+        {
+            if (!paragraphs.empty())
+                break; // the paragraphs of one layout are next to each other
+            continue;
+        }
+        paragraphs.push_back(child);
+    }
+    if (paragraphs.empty())
+        return 0;
+    // Only these paragraphs are laid out, the ones after them move: the toolkit's own layout would first
+    // tidy and renumber the whole text, which has not changed.
+    const wxRichTextRange range(paragraphs.front()->GetRange().GetStart(),
+                                paragraphs.back()->GetRange().GetEnd());
+    for (wxRichTextObject* para : paragraphs)
+        para->Invalidate(wxRICHTEXT_ALL);
+    CInvalidRange::Set(buffer, range);
+    // The toolkit would move every paragraph after these, down to their words; the guessed ones are
+    // left out of its layout and only given their new places below.
+    auto after = children.Find(paragraphs.back())->GetNext();
+    std::vector<wxRichTextObject*> hidden;
+    for (auto node = after; node; node = node->GetNext())
+        if (node->GetData()->IsShown() && mGuessed.count(node->GetData()))
+        {
+            node->GetData()->Show(false);
+            hidden.push_back(node->GetData());
+        }
+    {
+        wxClientDC dc(this);
+        PrepareDC(dc);
+        dc.SetFont(GetFont());
+        dc.SetUserScale(GetScale(), GetScale());
+        wxRichTextDrawingContext context(&buffer);
+        wxRect space(GetUnscaledSize(GetClientSize()));
+        space.width = std::max(10, space.width);
+        space.height = std::max(10, space.height);
+        DoLayoutBuffer(buffer, dc, context, space, space,
+                       wxRICHTEXT_FIXED_WIDTH | wxRICHTEXT_VARIABLE_HEIGHT);
+    }
+    CInvalidRange::Set(buffer, wxRICHTEXT_NONE);
+    if (!hidden.empty())
+    {
+        for (wxRichTextObject* obj : hidden)
+            obj->Show(true);
+        // Where the toolkit ended the box: after the last paragraph it did not leave out.
+        const wxRichTextObject* lastShown = paragraphs.back();
+        for (auto node = after; node; node = node->GetNext())
+            if (!mGuessed.count(node->GetData()))
+                lastShown = node->GetData();
+        const int shownBottom = lastShown->GetPosition().y + lastShown->GetCachedSize().y;
+        int y = paragraphs.back()->GetPosition().y + paragraphs.back()->GetCachedSize().y;
+        for (auto node = after; node; node = node->GetNext())
+        {
+            wxRichTextObject* child = node->GetData();
+            const wxPoint place(child->GetPosition().x, y);
+            if (child->GetPosition() != place)
+            {
+                if (mGuessed.count(child))
+                    child->SetPosition(place);
+                else
+                    child->Move(place);
+            }
+            y += child->GetCachedSize().y;
+        }
+        // The box ends where its last paragraph does now, with the room it keeps below.
+        const wxRichTextObject* last = children.GetLast()->GetData();
+        wxSize size = buffer.GetCachedSize();
+        size.y += last->GetPosition().y + last->GetCachedSize().y - shownBottom;
+        buffer.SetCachedSize(size);
+    }
+    // What moved on screen is drawn again.
+    const int viewBottom =
+        GetUnscaledPoint(GetLogicalPoint(wxPoint(0, 0))).y + GetUnscaledSize(GetClientSize()).y;
+    if (!IsFrozen() && paragraphs.front()->GetPosition().y <= viewBottom)
+        Refresh(false);
+    return paragraphs.size();
+}
+
+void CRtfCtrl::OnLayoutSlice(wxTimerEvent&)
+{
+    if (mGuessed.empty())
+        return;
+    const wxRichTextObjectList& children = GetBuffer().GetChildren();
+    // What is on screen stays where it is while the text above it gets its true height.
+    const int top = GetUnscaledPoint(GetLogicalPoint(wxPoint(0, 0))).y;
+    long topPosition = -1;
+    int topOffset = 0;
+    if (top > 0)
+        if (const wxRichTextLine* line = GetBuffer().GetLineAtYPosition(top))
+        {
+            topPosition = line->GetAbsoluteRange().GetStart();
+            topOffset = top - line->GetAbsolutePosition().y;
+        }
+    const wxLongLong start = wxGetLocalTimeMillis();
+    size_t& limit = mSliceLimit;
+    while (!mGuessed.empty() && (wxGetLocalTimeMillis() - start).GetValue() < kLayoutSliceMs)
+    {
+        while (mSliceFrom < children.GetCount() && !mGuessed.count(children.Item(mSliceFrom)->GetData()))
+            ++mSliceFrom;
+        if (mSliceFrom >= children.GetCount())
+        {
+            // Edits took some away or moved them before the slices' place: once more from the start.
+            mSliceFrom = 0;
+            bool any = false;
+            for (const wxRichTextObject* child : children)
+                any = any || mGuessed.count(child);
+            if (!any)
+                mGuessed.clear();
+            continue;
+        }
+        const wxLongLong before = wxGetLocalTimeMillis();
+        const size_t laid = LayOutGuessed(mSliceFrom, limit, -1);
+        mSliceFrom += laid;
+        const long took = (wxGetLocalTimeMillis() - before).GetValue();
+        // The next pass sized to take about a slice.
+        limit = std::clamp<size_t>(laid * kLayoutSliceMs / std::max(1L, took), 4, 4096);
+    }
+    if (topPosition >= 0)
+        if (const wxRichTextLine* line = GetBuffer().GetLineAtPosition(topPosition))
+        {
+            int unitX = 1, unitY = 1;
+            GetScrollPixelsPerUnit(&unitX, &unitY);
+            const int want = line->GetAbsolutePosition().y + topOffset;
+            if (unitY > 0 && want != top)
+                Scroll(-1, (want + unitY / 2) / unitY);
+        }
+    SetupScrollbars();
+    if (!mGuessed.empty())
+        mLayoutTimer.StartOnce(1);
+}
+
+void CRtfCtrl::OnPaint(wxPaintEvent& event)
+{
+    // Paragraphs that come into sight are laid out before they are drawn.
+    if (!mGuessed.empty())
+    {
+        const wxRichTextObjectList& children = GetBuffer().GetChildren();
+        const int top = GetUnscaledPoint(GetLogicalPoint(wxPoint(0, 0))).y;
+        const int bottom = top + std::max(10, GetUnscaledSize(GetClientSize()).y);
+        size_t index = 0;
+        for (const wxRichTextObject* child : children)
+        {
+            if (child->GetPosition().y + child->GetCachedSize().y > top)
+                break;
+            ++index;
+        }
+        while (index < children.GetCount() && children.Item(index)->GetData()->GetPosition().y <= bottom)
+        {
+            if (!mGuessed.count(children.Item(index)->GetData()))
+            {
+                ++index;
+                continue;
+            }
+            if (LayOutGuessed(index, children.GetCount(), bottom) == 0)
+                break;
+        }
+    }
+    event.Skip();
+}
+
+void CRtfCtrl::ShowPosition(long position)
+{
+    if (!mGuessed.empty())
+        if (const wxRichTextParagraph* para = GetBuffer().GetParagraphAtPosition(position))
+            if (mGuessed.count(para))
+            {
+                const int index = GetBuffer().GetChildren().IndexOf(const_cast<wxRichTextParagraph*>(para));
+                if (index >= 0)
+                    LayOutGuessed(static_cast<size_t>(index), 1, -1);
+            }
+    wxRichTextCtrl::ShowPosition(position);
+}
+
+void CRtfCtrl::LayOutAll()
+{
+    while (!mGuessed.empty())
+    {
+        mSliceFrom = 0;
+        const size_t before = mGuessed.size();
+        for (size_t i = 0; i < GetBuffer().GetChildren().GetCount();)
+        {
+            const size_t laid = LayOutGuessed(i, GetBuffer().GetChildren().GetCount(), -1);
+            i += laid ? laid : 1;
+        }
+        if (mGuessed.size() == before)
+            mGuessed.clear(); // what is left are paragraphs no longer in the text
+    }
+    mLayoutTimer.Stop();
 }
 
 void CRtfCtrl::PaintBackground(wxDC& dc)

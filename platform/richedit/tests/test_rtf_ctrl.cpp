@@ -188,29 +188,67 @@ std::ostream& operator<<(std::ostream& os, const Placed& p)
               << p.rect.height;
 }
 
+// The whole text laid out at once by the toolkit on the window's own context.
+std::vector<Placed> LaidOutOnTheWindowsContext(CRtfCtrl& ctrl)
+{
+    wxRichTextBuffer& buffer = ctrl.GetBuffer();
+    const wxRect space(wxPoint(0, 0), ctrl.GetUnscaledSize(ctrl.GetClientSize()));
+    wxClientDC dc(&ctrl);
+    ctrl.PrepareDC(dc);
+    dc.SetFont(ctrl.GetFont());
+    wxRichTextDrawingContext context(&buffer);
+    buffer.Invalidate(wxRICHTEXT_ALL);
+    buffer.Layout(dc, context, space, space, wxRICHTEXT_FIXED_WIDTH | wxRICHTEXT_VARIABLE_HEIGHT);
+    std::vector<Placed> placed;
+    Geometry(buffer, placed);
+    return placed;
+}
+
+void ExpectSamePlaces(const std::vector<Placed>& placed, const std::vector<Placed>& expected)
+{
+    EXPECT_EQ(placed.size(), expected.size());
+    size_t wrong = 0;
+    for (size_t i = 0; i < std::min(placed.size(), expected.size()) && wrong < 10; ++i)
+        if (!(placed[i] == expected[i]))
+        {
+            ++wrong;
+            ADD_FAILURE() << i << ": " << placed[i] << ", expected " << expected[i];
+        }
+}
+
 // The control lays its text out on a context of its own: every box and line is where the toolkit puts
 // them when it lays the text out on the window's own context.
 void ExpectLaidOutAsOnTheWindowsContext(CRtfCtrl& ctrl)
 {
-    wxRichTextBuffer& buffer = ctrl.GetBuffer();
-    const wxRect space(wxPoint(0, 0), ctrl.GetUnscaledSize(ctrl.GetClientSize()));
-    {
-        wxClientDC dc(&ctrl);
-        ctrl.PrepareDC(dc);
-        dc.SetFont(ctrl.GetFont());
-        wxRichTextDrawingContext context(&buffer);
-        buffer.Invalidate(wxRICHTEXT_ALL);
-        buffer.Layout(dc, context, space, space, wxRICHTEXT_FIXED_WIDTH | wxRICHTEXT_VARIABLE_HEIGHT);
-    }
-    std::vector<Placed> expected;
-    Geometry(buffer, expected);
-    buffer.Invalidate(wxRICHTEXT_ALL);
+    const std::vector<Placed> expected = LaidOutOnTheWindowsContext(ctrl);
+    ctrl.GetBuffer().Invalidate(wxRICHTEXT_ALL);
     ctrl.LayoutContent();
     std::vector<Placed> placed;
-    Geometry(buffer, placed);
-    ASSERT_EQ(placed.size(), expected.size());
-    for (size_t i = 0; i < placed.size(); ++i)
-        EXPECT_EQ(placed[i], expected[i]) << i;
+    Geometry(ctrl.GetBuffer(), placed);
+    ExpectSamePlaces(placed, expected);
+}
+
+// A text long enough to be laid out a slice at a time: paragraphs of different lengths, formats and
+// indents, some wrapping, a link, a picture and a table among them.
+std::string LongRtf(int paragraphs)
+{
+    std::string body;
+    for (int p = 0; p < paragraphs; ++p)
+    {
+        body += p % 3 ? "\\pard\\li360 " : "\\pard\\qc\\sa120 ";
+        for (int w = 0; w < 4 + (p * 7) % 40; ++w)
+            body += w % 9 == 3    ? "{\\b bold} "
+                    : w % 13 == 5 ? "{\\fs36 large} "
+                                  : "word" + std::to_string(w) + " ";
+        if (p == 40)
+            body += "{\\field{\\*\\fldinst{HYPERLINK \"http://example.org/\"}}{\\fldrslt{\\ul link}}}";
+        if (p == 60)
+            body += std::string("{\\pict\\pngblip\\picw1\\pich1 ") + Samples::PngHex() + "}";
+        body += "\\par\n";
+        if (p == 80)
+            body += Samples::TableRtf();
+    }
+    return "{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}" + body + "}";
 }
 
 TEST_P(RtfCtrlCorpus, IsLaidOutAsOnTheWindowsOwnContext)
@@ -239,6 +277,59 @@ TEST_F(RtfCtrlTest, WrappedIndentedAndSizedTextIsLaidOutAsOnTheWindowsOwnContext
     for (wxRichTextObject* child : ctrl->GetBuffer().GetChildren())
         lines += static_cast<int>(wxDynamicCast(child, wxRichTextParagraph)->GetLines().size());
     EXPECT_GT(lines, 8) << "the long paragraphs wrap";
+}
+
+// A long text is shown with the top laid out at once and the rest in slices while the program idles; once
+// done, everything lies where a layout of the whole text at once puts it, and nothing else differs.
+TEST_F(RtfCtrlTest, ALongTextIsShownAtOnceAndLaidOutInSlicesAsAWholeLayoutWould)
+{
+    const std::string rtf = LongRtf(1500);
+    Load(rtf);
+    ASSERT_GT(ctrl->GetLastPosition(), ctrl->GetDelayedLayoutThreshold());
+    EXPECT_FALSE(ctrl->IsFullyLaidOut()) << "the paragraphs out of sight wait";
+    EXPECT_EQ(ctrl->GetInsertionPoint(), 0);
+    EXPECT_EQ(ctrl->GetViewStart(), wxPoint(0, 0));
+    EXPECT_FALSE(ctrl->IsModified());
+    Testing::PumpUntil([&] { return ctrl->IsFullyLaidOut(); }, std::chrono::milliseconds(60000));
+    ASSERT_TRUE(ctrl->IsFullyLaidOut());
+    EXPECT_EQ(ctrl->GetInsertionPoint(), 0);
+    EXPECT_EQ(ctrl->GetViewStart(), wxPoint(0, 0));
+    std::vector<Placed> placed;
+    Geometry(ctrl->GetBuffer(), placed);
+    const wxSize height = ctrl->GetBuffer().GetCachedSize();
+    ExpectSamePlaces(placed, LaidOutOnTheWindowsContext(*ctrl));
+    EXPECT_EQ(height.y, ctrl->GetBuffer().GetCachedSize().y) << "the scroll range is the text's";
+    EXPECT_EQ(Normalised(Parse(Rtf())), Normalised(Parse(rtf)));
+}
+
+// What the user reaches before the slices do is laid out when it is shown, and edits in the meantime end
+// in the same layout as the edited text laid out at once.
+TEST_F(RtfCtrlTest, ALongTextShownAtItsEndOrEditedBeforeItsLayoutIsDoneEndsLaidOutAsAWhole)
+{
+    Load(LongRtf(1500));
+    ASSERT_FALSE(ctrl->IsFullyLaidOut());
+    const long end = ctrl->GetLastPosition();
+    ctrl->SetInsertionPoint(end);
+    ctrl->ShowPosition(end);
+    ctrl->Update();
+    const wxRichTextParagraph* last = ctrl->GetBuffer().GetParagraphAtPosition(end - 1);
+    ASSERT_NE(last, nullptr);
+    const size_t lines = last->GetLines().size();
+    const wxPoint view = ctrl->GetViewStart();
+    EXPECT_GT(view.y, 0) << "the end is scrolled to";
+    ctrl->SetInsertionPoint(0);
+    ctrl->WriteText("typed first ");
+    ctrl->Remove(ctrl->GetLastPosition() - 12, ctrl->GetLastPosition() - 6);
+    Testing::PumpUntil([&] { return ctrl->IsFullyLaidOut(); }, std::chrono::milliseconds(60000));
+    ASSERT_TRUE(ctrl->IsFullyLaidOut());
+    last = ctrl->GetBuffer().GetParagraphAtPosition(ctrl->GetLastPosition() - 1);
+    std::vector<Placed> placed;
+    Geometry(ctrl->GetBuffer(), placed);
+    const std::vector<Placed> expected = LaidOutOnTheWindowsContext(*ctrl);
+    ExpectSamePlaces(placed, expected);
+    EXPECT_EQ(ctrl->GetBuffer().GetParagraphAtPosition(ctrl->GetLastPosition() - 1)->GetLines().size(),
+              lines);
+    EXPECT_TRUE(ctrl->GetValue().StartsWith("typed first "));
 }
 
 TEST_F(RtfCtrlTest, UnreadableRtfFailsWithTheBoxAndKeepsTheContent)
