@@ -1421,23 +1421,6 @@ void CRtfCtrl::ShowPosition(long position)
     wxRichTextCtrl::ShowPosition(position);
 }
 
-void CRtfCtrl::LayOutAll()
-{
-    while (!mGuessed.empty())
-    {
-        mSliceFrom = 0;
-        const size_t before = mGuessed.size();
-        for (size_t i = 0; i < GetBuffer().GetChildren().GetCount();)
-        {
-            const size_t laid = LayOutGuessed(i, GetBuffer().GetChildren().GetCount(), -1);
-            i += laid ? laid : 1;
-        }
-        if (mGuessed.size() == before)
-            mGuessed.clear(); // what is left are paragraphs no longer in the text
-    }
-    mLayoutTimer.Stop();
-}
-
 void CRtfCtrl::PaintBackground(wxDC& dc)
 {
     wxRichTextCtrl::PaintBackground(dc);

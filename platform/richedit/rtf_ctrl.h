@@ -151,8 +151,6 @@ public:
     // their size guessed until they are laid out a slice at a time while the program is otherwise idle,
     // or at once when they come into sight. True once every paragraph is laid out.
     bool IsFullyLaidOut() const { return mGuessed.empty(); }
-    // Lays out the paragraphs still waiting; what a printout or a measure of the whole text needs.
-    void LayOutAll();
     void ShowPosition(long position) override;
 
     // Ctrl+Shift+Z redoes, beside the toolkit's Ctrl+Y; Shift+F10 opens the context menu, as the menu key
