@@ -1410,14 +1410,27 @@ void CRtfCtrl::OnPaint(wxPaintEvent& event)
 
 void CRtfCtrl::ShowPosition(long position)
 {
-    if (!mGuessed.empty())
-        if (const wxRichTextParagraph* para = GetBuffer().GetParagraphAtPosition(position))
-            if (mGuessed.count(para))
-            {
-                const int index = GetBuffer().GetChildren().IndexOf(const_cast<wxRichTextParagraph*>(para));
-                if (index >= 0)
-                    LayOutGuessed(static_cast<size_t>(index), 1, -1);
-            }
+    const wxRichTextParagraph* para =
+        mGuessed.empty() ? nullptr : GetBuffer().GetParagraphAtPosition(position);
+    const wxRichTextObjectList& children = GetBuffer().GetChildren();
+    const int index = para ? children.IndexOf(const_cast<wxRichTextParagraph*>(para)) : -1;
+    if (index >= 0)
+    {
+        // The screens above it too: laid out once it is shown, they would push it out of sight.
+        size_t first = static_cast<size_t>(index);
+        int room = 2 * std::max(10, GetUnscaledSize(GetClientSize()).y);
+        for (auto node = children.Item(first); node->GetPrevious() && room > 0; --first)
+        {
+            node = node->GetPrevious();
+            room -= node->GetData()->GetCachedSize().y;
+        }
+        for (size_t i = first; i <= static_cast<size_t>(index) && !mGuessed.empty();)
+        {
+            const size_t laid = LayOutGuessed(i, static_cast<size_t>(index) - i + 1, -1);
+            i += laid ? laid : 1;
+        }
+        SetupScrollbars(); // the text grew or shrank: the scroll range reaches the position again
+    }
     wxRichTextCtrl::ShowPosition(position);
 }
 

@@ -314,21 +314,21 @@ TEST_F(RtfCtrlTest, ALongTextShownAtItsEndOrEditedBeforeItsLayoutIsDoneEndsLaidO
     ctrl->Update();
     const wxRichTextParagraph* last = ctrl->GetBuffer().GetParagraphAtPosition(end - 1);
     ASSERT_NE(last, nullptr);
-    const size_t lines = last->GetLines().size();
-    const wxPoint view = ctrl->GetViewStart();
-    EXPECT_GT(view.y, 0) << "the end is scrolled to";
+    int unitX = 0, unitY = 0;
+    ctrl->GetScrollPixelsPerUnit(&unitX, &unitY);
+    const int top = ctrl->GetViewStart().y * unitY;
+    EXPECT_GT(top, 0) << "the end is scrolled to";
+    EXPECT_GE(last->GetPosition().y + last->GetCachedSize().y, top);
+    EXPECT_LE(last->GetPosition().y, top + ctrl->GetClientSize().y) << "the last paragraph is on screen";
     ctrl->SetInsertionPoint(0);
     ctrl->WriteText("typed first ");
     ctrl->Remove(ctrl->GetLastPosition() - 12, ctrl->GetLastPosition() - 6);
     Testing::PumpUntil([&] { return ctrl->IsFullyLaidOut(); }, std::chrono::milliseconds(60000));
     ASSERT_TRUE(ctrl->IsFullyLaidOut());
-    last = ctrl->GetBuffer().GetParagraphAtPosition(ctrl->GetLastPosition() - 1);
     std::vector<Placed> placed;
     Geometry(ctrl->GetBuffer(), placed);
     const std::vector<Placed> expected = LaidOutOnTheWindowsContext(*ctrl);
     ExpectSamePlaces(placed, expected);
-    EXPECT_EQ(ctrl->GetBuffer().GetParagraphAtPosition(ctrl->GetLastPosition() - 1)->GetLines().size(),
-              lines);
     EXPECT_TRUE(ctrl->GetValue().StartsWith("typed first "));
 }
 
