@@ -1362,8 +1362,10 @@ void CRtfCtrl::OnLayoutSlice(wxTimerEvent&)
         const size_t laid = LayOutGuessed(mSliceFrom, limit, -1);
         mSliceFrom += laid;
         const long took = (wxGetLocalTimeMillis() - before).GetValue();
-        // The next pass sized to take about a slice.
-        limit = std::clamp<size_t>(laid * kLayoutSliceMs / std::max(1L, took), 4, 4096);
+        // The next pass sized to take about a slice; each pass also moves every paragraph after it, which
+        // in a long text takes about a slice of its own, so a pass never shrinks below what makes that
+        // worth it.
+        limit = std::clamp<size_t>(laid * kLayoutSliceMs / std::max(1L, took), 64, 4096);
     }
     if (topPosition >= 0)
         if (const wxRichTextLine* line = GetBuffer().GetLineAtPosition(topPosition))
