@@ -10,7 +10,8 @@
 //   save       the buffer back to a document and to RTF
 //
 // Then, under a display, a text of 40,000 short paragraphs (5 MB) in the editing control on a shown frame:
-//   show       the RTF set into the control and the control painted
+//   show       the RTF set into the control and the control painted (what is on screen laid out)
+//   laid out   the event loop run until the rest of the text is laid out, in slices between its events
 //   find       every hit of a word found one search after the other, as find next does
 //   highlight  the hits marked and the control painted
 //   replace    the first 100 hits of another word replaced one after the other, as replace all does
@@ -153,7 +154,7 @@ constexpr size_t kReplaced = 100;
 
 struct ShowTimes
 {
-    double show = 0, find = 0, highlight = 0, replace = 0;
+    double show = 0, laidOut = 0, find = 0, highlight = 0, replace = 0;
     size_t hits = 0;
 };
 
@@ -175,8 +176,14 @@ ShowTimes ShowRound(wxFrame& frame, const std::string& rtf)
     if (!ctrl->SetRtf(rtf))
         std::abort();
     ctrl->Update();
-    Pump();
     t.show = lap();
+    Pump();
+    while (!ctrl->IsFullyLaidOut())
+    {
+        wxEventLoopBase::GetActive()->Dispatch();
+        Pump();
+    }
+    t.laidOut = lap();
     std::vector<std::pair<int32_t, int32_t>> hits;
     FindTextEx find;
     find.text = L"database";
@@ -238,7 +245,8 @@ int ShowInControl(int runs, int paragraphs)
             return 1;
         close(fd);
         std::printf("\n%.2f MB, %d paragraphs in the control; best of %d\n", mb, paragraphs, runs);
-        std::printf("%-22s %10s %10s %10s %10s %8s\n", "log", "show", "find", "highlight", "replace", "hits");
+        std::printf("%-22s %10s %10s %10s %10s %10s %8s\n", "log", "show", "laid out", "find", "highlight",
+                    "replace", "hits");
         ShowTimes best[2];
         for (int mode = 0; mode < 2; ++mode)
         {
@@ -250,20 +258,23 @@ int ShowInControl(int runs, int paragraphs)
                 if (r == 0)
                     b = t;
                 b.show = std::min(b.show, t.show);
+                b.laidOut = std::min(b.laidOut, t.laidOut);
                 b.find = std::min(b.find, t.find);
                 b.highlight = std::min(b.highlight, t.highlight);
                 b.replace = std::min(b.replace, t.replace);
             }
             const ShowTimes& b = best[mode];
-            std::printf("%-22s %9.3fs %9.3fs %9.3fs %9.3fs %8zu\n", mode == 0 ? "discarded" : "to a file",
-                        b.show, b.find, b.highlight, b.replace, b.hits);
+            std::printf("%-22s %9.3fs %9.3fs %9.3fs %9.3fs %9.3fs %8zu\n",
+                        mode == 0 ? "discarded" : "to a file", b.show, b.laidOut, b.find, b.highlight,
+                        b.replace, b.hits);
         }
         gLogFile.Open(L"NUL");
         unlink(logName);
-        std::printf("%-22s %10.2f %10.2f %10.2f %10.2f\n", "file / discarded", best[1].show / best[0].show,
+        std::printf("%-22s %10.2f %10.2f %10.2f %10.2f %10.2f\n", "file / discarded",
+                    best[1].show / best[0].show, best[1].laidOut / std::max(1e-6, best[0].laidOut),
                     best[1].find / best[0].find, best[1].highlight / best[0].highlight,
                     best[1].replace / best[0].replace);
-        std::printf("%-22s %8.3fs/MB\n", "show per MB", best[0].show / mb);
+        std::printf("%-22s %8.3fs/MB %8.3fs/MB\n", "per MB", best[0].show / mb, best[0].laidOut / mb);
         frame->Destroy();
         Pump();
         wxTheApp->OnExit();

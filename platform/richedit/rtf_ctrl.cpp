@@ -11,6 +11,8 @@
 #include <wx/caret.h>
 #include <wx/clipbrd.h>
 #include <wx/dcclient.h>
+#include <wx/dcgraph.h>
+#include <wx/graphics.h>
 #include <wx/dnd.h>
 #include <wx/utils.h>
 #include <wx/image.h>
@@ -22,6 +24,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cwctype>
+#include <map>
 
 namespace Korvel::RichEdit
 {
@@ -35,6 +38,7 @@ wxBEGIN_EVENT_TABLE(CRtfCtrl, wxRichTextCtrl)
     EVT_CONTEXT_MENU(CRtfCtrl::OnContextMenu)
     EVT_MENU(CRtfCtrl::ID_EDIT_HYPERLINK, CRtfCtrl::OnEditHyperlink)
     EVT_SIZE(CRtfCtrl::OnSize)
+    EVT_PAINT(CRtfCtrl::OnPaint)
     EVT_RICHTEXT_CONTENT_INSERTED(wxID_ANY, CRtfCtrl::OnContentChanged)
     EVT_RICHTEXT_CONTENT_DELETED(wxID_ANY, CRtfCtrl::OnContentChanged)
     EVT_RICHTEXT_STYLE_CHANGED(wxID_ANY, CRtfCtrl::OnContentChanged)
@@ -49,6 +53,8 @@ constexpr int kMarginX = 20;
 // Typing after a pause this long starts a new undo step.
 constexpr long kTypingPauseMs = 1500;
 constexpr int kMarginTop = 7;
+// A slice of the layout of a long text takes about this long, so the window keeps answering.
+constexpr long kLayoutSliceMs = 40;
 
 // Both ways round to the nearest, as the RTF reader does, so that a length set and read back is not
 // smaller than the one set (an indent made 400 twips larger can be made 400 smaller again).
@@ -79,6 +85,9 @@ void EnsureRichTextSetUp()
         wxRichTextBuffer::SetRenderer(new wxRichTextStdRenderer);
     if (wxRichTextParagraph::GetDefaultTabs().IsEmpty())
         wxRichTextParagraph::InitDefaultTabs();
+    // The texts here never float a picture or box: with floating layout on, every change and every
+    // partial layout lays out the whole text after it, in case a float there moved.
+    wxRichTextBuffer::SetFloatingLayoutMode(false);
 }
 
 void EnsureImageHandlers()
@@ -103,6 +112,128 @@ bool StartsUrl(const std::wstring& word)
     return false;
 }
 
+// A context that measures on the drawing surface of the one it is made from, and answers the resolution
+// that one had, without asking the window system again. The layout asks for the resolution at every
+// paragraph and for the height of each run's font by measuring a letter or two, again and again: those
+// answers depend on the font alone and are kept for the context's life (one layout).
+class CMeasuringDCImpl : public wxGCDCImpl
+{
+public:
+    CMeasuringDCImpl(wxDC* owner, wxGraphicsContext* context, const wxSize& ppi)
+        : wxGCDCImpl(owner, context), mPpi(ppi)
+    {
+    }
+    wxSize GetPPI() const override { return mPpi; }
+
+    wxCoord GetCharHeight() const override
+    {
+        Metrics& metrics = MetricsOf(GetFont());
+        if (metrics.charHeight < 0)
+            metrics.charHeight = wxGCDCImpl::GetCharHeight();
+        return metrics.charHeight;
+    }
+    wxCoord GetCharWidth() const override
+    {
+        Metrics& metrics = MetricsOf(GetFont());
+        if (metrics.charWidth < 0)
+            metrics.charWidth = wxGCDCImpl::GetCharWidth();
+        return metrics.charWidth;
+    }
+    void DoGetTextExtent(const wxString& text, wxCoord* x, wxCoord* y, wxCoord* descent = nullptr,
+                         wxCoord* externalLeading = nullptr, const wxFont* font = nullptr) const override
+    {
+        // Only the probes of a font's height are kept: a run's own text is measured once anyway.
+        if (text.length() > 2)
+        {
+            wxGCDCImpl::DoGetTextExtent(text, x, y, descent, externalLeading, font);
+            return;
+        }
+        Metrics& metrics = MetricsOf(font && font->IsOk() ? *font : GetFont());
+        auto found = metrics.extents.find(text);
+        if (found == metrics.extents.end())
+        {
+            Extent e;
+            wxGCDCImpl::DoGetTextExtent(text, &e.x, &e.y, &e.descent, &e.leading, font);
+            found = metrics.extents.emplace(text, e).first;
+        }
+        const Extent& e = found->second;
+        if (x)
+            *x = e.x;
+        if (y)
+            *y = e.y;
+        if (descent)
+            *descent = e.descent;
+        if (externalLeading)
+            *externalLeading = e.leading;
+    }
+
+private:
+    struct Extent
+    {
+        wxCoord x = 0, y = 0, descent = 0, leading = 0;
+    };
+    struct Metrics
+    {
+        wxCoord charHeight = -1, charWidth = -1;
+        std::map<wxString, Extent> extents;
+    };
+    Metrics& MetricsOf(const wxFont& font) const
+    {
+        // Comparing fonts by their values would measure them; the runs of one font mostly share it.
+        if (mLast && mLastFont.IsSameAs(font))
+            return *mLast;
+        wxString key = font.IsOk() ? font.GetNativeFontInfoDesc() : wxString();
+        key << (font.IsOk() && font.GetUnderlined() ? "|u" : "")
+            << (font.IsOk() && font.GetStrikethrough() ? "|s" : "");
+        mLast = &mMetrics[key];
+        mLastFont = font;
+        return *mLast;
+    }
+
+    wxSize mPpi;
+    mutable std::map<wxString, Metrics> mMetrics;
+    mutable Metrics* mLast = nullptr;
+    mutable wxFont mLastFont;
+};
+
+// The range of a box that its next layout covers. Once the whole box is marked, only a layout clears the
+// mark; a layout of part of it is told its part here.
+struct CInvalidRange : wxRichTextParagraphLayoutBox
+{
+    static void Set(wxRichTextParagraphLayoutBox& box, const wxRichTextRange& range)
+    {
+        box.*(&CInvalidRange::m_invalidRange) = range;
+    }
+};
+
+class CMeasuringDC : public wxDC
+{
+public:
+    // Not IsOk() when the surface cannot be shared (a context without a native one): `from` is then used.
+    explicit CMeasuringDC(wxDC& from) : wxDC(MakeImpl(this, from))
+    {
+        if (!IsOk())
+            return;
+        SetFont(from.GetFont());
+        double x = 1, y = 1;
+        from.GetUserScale(&x, &y);
+        if (x != 1 || y != 1)
+            SetUserScale(x, y);
+    }
+
+private:
+    static wxDCImpl* MakeImpl(wxDC* owner, wxDC& from)
+    {
+        void* native = from.GetImpl() ? from.GetImpl()->GetCairoContext() : nullptr;
+        wxGraphicsRenderer* renderer = wxGraphicsRenderer::GetDefaultRenderer();
+        wxGraphicsContext* context =
+            native && renderer ? renderer->CreateContextFromNativeContext(native) : nullptr;
+        if (!context)
+            return new wxGCDCImpl(owner);
+        return new CMeasuringDCImpl(owner, context, from.GetPPI());
+    }
+};
+
 } // namespace
 
 CRtfCtrl::CRtfCtrl(wxWindow* parent, wxWindowID id, IDbBackend* database, IApplication* application,
@@ -110,8 +241,9 @@ CRtfCtrl::CRtfCtrl(wxWindow* parent, wxWindowID id, IDbBackend* database, IAppli
                    long style, bool /*oleCallback*/)
     : wxRichTextCtrl(parent, id, value, pos, size, style | wxRE_MULTILINE, wxDefaultValidator,
                      wxTextCtrlNameStr),
-      mApplication(application), mDatabase(database), mSettings(settings)
+      mLayoutTimer(this), mApplication(application), mDatabase(database), mSettings(settings)
 {
+    Bind(wxEVT_TIMER, &CRtfCtrl::OnLayoutSlice, this, mLayoutTimer.GetId());
     EnsureRichTextSetUp();
     EnsureImageHandlers();
     RegisterKeptFieldType();
@@ -123,6 +255,7 @@ CRtfCtrl::CRtfCtrl(wxWindow* parent, wxWindowID id, IDbBackend* database, IAppli
 
 CRtfCtrl::~CRtfCtrl()
 {
+    mLayoutTimer.Stop();
     if (mSettings)
         mSettings->UnregisterListener(this);
 }
@@ -196,6 +329,7 @@ bool CRtfCtrl::SetRtf(const std::string& rtf)
     }
     Freeze();
     Clear();
+    mGuessed.clear();
     DocumentToBuffer(doc, GetBuffer());
     ForgetSearchText();
     ApplyMargins();
@@ -991,6 +1125,315 @@ void CRtfCtrl::DetectUrls(long from, long to)
     box.Invalidate(wxRichTextRange(from, to));
     LayoutContent();
     Refresh();
+}
+
+void CRtfCtrl::DoLayoutBuffer(wxRichTextBuffer& buffer, wxDC& dc, wxRichTextDrawingContext& context,
+                              const wxRect& rect, const wxRect& parentRect, int flags)
+{
+    CMeasuringDC measuring(dc);
+    wxDC& use = measuring.IsOk() ? static_cast<wxDC&>(measuring) : dc;
+    // Laying out all of a long text takes seconds: only what is on screen is, the rest has its size
+    // guessed. A layout of a part (an edit, a slice, the toolkit's own of the visible part) goes its way.
+    const bool all = buffer.GetInvalidRange() == wxRICHTEXT_ALL;
+    if (&buffer != &GetBuffer() || !all || (flags & wxRICHTEXT_LAYOUT_SPECIFIED_RECT) ||
+        buffer.GetOwnRange().GetEnd() <= GetDelayedLayoutThreshold())
+    {
+        wxRichTextCtrl::DoLayoutBuffer(buffer, use, context, rect, parentRect, flags);
+        // A layout of everything leaves nothing guessed; one of the visible part leaves the rest as it was.
+        if (&buffer == &GetBuffer() && all && !(flags & wxRICHTEXT_LAYOUT_SPECIFIED_RECT))
+            mGuessed.clear();
+        return;
+    }
+    GuessAll(use, rect);
+    mGuessedWidth = rect.width;
+    const wxRichTextObjectList& children = buffer.GetChildren();
+    const int top = GetUnscaledPoint(GetLogicalPoint(wxPoint(0, 0))).y;
+    const int bottom = top + 2 * std::max(10, GetUnscaledSize(GetClientSize()).y);
+    size_t first = 0;
+    for (const wxRichTextObject* child : children)
+    {
+        if (child->GetPosition().y + child->GetCachedSize().y > top)
+            break;
+        ++first;
+    }
+    // A guess too large leaves room on screen: the next paragraphs are laid out too.
+    for (int round = 0; round < 8 && first < children.GetCount(); ++round)
+    {
+        size_t count = 0, last = first;
+        long from = -1, to = -1;
+        for (auto node = children.Item(first); node; node = node->GetNext(), ++last)
+        {
+            const wxRichTextObject* child = node->GetData();
+            if (child->GetPosition().y > bottom && count > 0)
+                break;
+            if (from < 0)
+                from = child->GetRange().GetStart();
+            to = child->GetRange().GetEnd();
+            mGuessed.erase(child);
+            ++count;
+        }
+        if (count == 0)
+            break;
+        for (auto node = children.Item(first); node && node->GetData()->GetRange().GetStart() <= to;
+             node = node->GetNext())
+            node->GetData()->Invalidate(wxRICHTEXT_ALL);
+        CInvalidRange::Set(buffer, wxRichTextRange(from, to));
+        wxRichTextCtrl::DoLayoutBuffer(buffer, use, context, rect, parentRect, flags);
+        const wxRichTextObject* lastLaid = children.Item(last - 1)->GetData();
+        if (last >= children.GetCount() || lastLaid->GetPosition().y + lastLaid->GetCachedSize().y > bottom)
+            break;
+        first = last;
+    }
+    mSliceFrom = 0;
+    if (!mGuessed.empty())
+        mLayoutTimer.StartOnce(1);
+}
+
+void CRtfCtrl::GuessAll(wxDC& dc, const wxRect& rect)
+{
+    // Every paragraph one line of its text's length at the average width of the control's font, so that
+    // the scroll bar tells about how long the text is; nothing is measured.
+    wxRichTextBuffer& buffer = GetBuffer();
+    CInvalidRange::Set(buffer, wxRICHTEXT_NONE);
+    mGuessed.clear();
+    dc.SetFont(GetFont());
+    const int lineHeight = std::max(1, dc.GetCharHeight());
+    const int charWidth = std::max(1, dc.GetCharWidth());
+    const int width = std::max(10, rect.width - 2 * kMarginX);
+    const long perLine = std::max(1, width / charWidth);
+    int y = rect.y + kMarginTop;
+    for (wxRichTextObject* child : buffer.GetChildren())
+    {
+        auto* para = wxDynamicCast(child, wxRichTextParagraph);
+        if (!para)
+            continue;
+        const long length = std::max(1L, para->GetRange().GetLength());
+        const wxSize size(width, lineHeight * static_cast<int>((length + perLine - 1) / perLine));
+        para->ClearLines();
+        wxRichTextLine* line = para->AllocateLine(0);
+        line->SetRange(0, length - 1);
+        line->SetPosition(wxPoint(0, 0));
+        line->SetSize(size);
+        line->SetDescent(0);
+        para->SetPosition(wxPoint(rect.x + kMarginX, y));
+        para->SetCachedSize(size);
+        para->SetMinSize(size);
+        para->SetMaxSize(size);
+        mGuessed.insert(para);
+        y += size.y;
+    }
+}
+
+size_t CRtfCtrl::LayOutGuessed(size_t first, size_t limit, int bottom)
+{
+    wxRichTextBuffer& buffer = GetBuffer();
+    // The text laid out so far was for another width (the scroll bar came, the window was resized): it
+    // is all guessed again for this one, what is on screen laid out.
+    if (std::max(10, GetUnscaledSize(GetClientSize()).x) != mGuessedWidth)
+    {
+        buffer.Invalidate(wxRICHTEXT_ALL);
+        LayoutContent();
+        Refresh(false);
+        return 0;
+    }
+    // A change waiting for its layout goes first, the toolkit's way.
+    if (buffer.IsDirty())
+        LayoutContent();
+    const wxRichTextObjectList& children = buffer.GetChildren();
+    if (first >= children.GetCount())
+        return 0;
+    std::vector<wxRichTextObject*> paragraphs;
+    for (auto node = children.Item(first); node && paragraphs.size() < limit; node = node->GetNext())
+    {
+        wxRichTextObject* child = node->GetData();
+        if (bottom >= 0 && child->GetPosition().y > bottom)
+            break;
+        if (mGuessed.erase(child) == 0)
+        {
+            if (!paragraphs.empty())
+                break; // the paragraphs of one layout are next to each other
+            continue;
+        }
+        paragraphs.push_back(child);
+    }
+    if (paragraphs.empty())
+        return 0;
+    // Only these paragraphs are laid out, the ones after them move: the toolkit's own layout would first
+    // tidy and renumber the whole text, which has not changed.
+    const wxRichTextRange range(paragraphs.front()->GetRange().GetStart(),
+                                paragraphs.back()->GetRange().GetEnd());
+    for (wxRichTextObject* para : paragraphs)
+        para->Invalidate(wxRICHTEXT_ALL);
+    CInvalidRange::Set(buffer, range);
+    // The toolkit would move every paragraph after these, down to their words; the guessed ones are
+    // left out of its layout and only given their new places below.
+    auto after = children.Find(paragraphs.back())->GetNext();
+    std::vector<wxRichTextObject*> hidden;
+    for (auto node = after; node; node = node->GetNext())
+        if (node->GetData()->IsShown() && mGuessed.count(node->GetData()))
+        {
+            node->GetData()->Show(false);
+            hidden.push_back(node->GetData());
+        }
+    {
+        wxClientDC dc(this);
+        PrepareDC(dc);
+        dc.SetFont(GetFont());
+        dc.SetUserScale(GetScale(), GetScale());
+        wxRichTextDrawingContext context(&buffer);
+        wxRect space(GetUnscaledSize(GetClientSize()));
+        space.width = std::max(10, space.width);
+        space.height = std::max(10, space.height);
+        DoLayoutBuffer(buffer, dc, context, space, space,
+                       wxRICHTEXT_FIXED_WIDTH | wxRICHTEXT_VARIABLE_HEIGHT);
+    }
+    CInvalidRange::Set(buffer, wxRICHTEXT_NONE);
+    if (!hidden.empty())
+    {
+        for (wxRichTextObject* obj : hidden)
+            obj->Show(true);
+        // Where the toolkit ended the box: after the last paragraph it did not leave out.
+        const wxRichTextObject* lastShown = paragraphs.back();
+        for (auto node = after; node; node = node->GetNext())
+            if (!mGuessed.count(node->GetData()))
+                lastShown = node->GetData();
+        const int shownBottom = lastShown->GetPosition().y + lastShown->GetCachedSize().y;
+        int y = paragraphs.back()->GetPosition().y + paragraphs.back()->GetCachedSize().y;
+        for (auto node = after; node; node = node->GetNext())
+        {
+            wxRichTextObject* child = node->GetData();
+            const wxPoint place(child->GetPosition().x, y);
+            if (child->GetPosition() != place)
+            {
+                if (mGuessed.count(child))
+                    child->SetPosition(place);
+                else
+                    child->Move(place);
+            }
+            y += child->GetCachedSize().y;
+        }
+        // The box ends where its last paragraph does now, with the room it keeps below.
+        const wxRichTextObject* last = children.GetLast()->GetData();
+        wxSize size = buffer.GetCachedSize();
+        size.y += last->GetPosition().y + last->GetCachedSize().y - shownBottom;
+        buffer.SetCachedSize(size);
+    }
+    // What moved on screen is drawn again.
+    const int viewBottom =
+        GetUnscaledPoint(GetLogicalPoint(wxPoint(0, 0))).y + GetUnscaledSize(GetClientSize()).y;
+    if (!IsFrozen() && paragraphs.front()->GetPosition().y <= viewBottom)
+        Refresh(false);
+    return paragraphs.size();
+}
+
+void CRtfCtrl::OnLayoutSlice(wxTimerEvent&)
+{
+    if (mGuessed.empty())
+        return;
+    const wxRichTextObjectList& children = GetBuffer().GetChildren();
+    // What is on screen stays where it is while the text above it gets its true height.
+    const int top = GetUnscaledPoint(GetLogicalPoint(wxPoint(0, 0))).y;
+    long topPosition = -1;
+    int topOffset = 0;
+    if (top > 0)
+        if (const wxRichTextLine* line = GetBuffer().GetLineAtYPosition(top))
+        {
+            topPosition = line->GetAbsoluteRange().GetStart();
+            topOffset = top - line->GetAbsolutePosition().y;
+        }
+    const wxLongLong start = wxGetLocalTimeMillis();
+    size_t& limit = mSliceLimit;
+    while (!mGuessed.empty() && (wxGetLocalTimeMillis() - start).GetValue() < kLayoutSliceMs)
+    {
+        while (mSliceFrom < children.GetCount() && !mGuessed.count(children.Item(mSliceFrom)->GetData()))
+            ++mSliceFrom;
+        if (mSliceFrom >= children.GetCount())
+        {
+            // Edits took some away or moved them before the slices' place: once more from the start.
+            mSliceFrom = 0;
+            bool any = false;
+            for (const wxRichTextObject* child : children)
+                any = any || mGuessed.count(child);
+            if (!any)
+                mGuessed.clear();
+            continue;
+        }
+        const wxLongLong before = wxGetLocalTimeMillis();
+        const size_t laid = LayOutGuessed(mSliceFrom, limit, -1);
+        mSliceFrom += laid;
+        const long took = (wxGetLocalTimeMillis() - before).GetValue();
+        // The next pass sized to take about a slice; each pass also moves every paragraph after it, which
+        // in a long text takes about a slice of its own, so a pass never shrinks below what makes that
+        // worth it.
+        limit = std::clamp<size_t>(laid * kLayoutSliceMs / std::max(1L, took), 64, 4096);
+    }
+    if (topPosition >= 0)
+        if (const wxRichTextLine* line = GetBuffer().GetLineAtPosition(topPosition))
+        {
+            int unitX = 1, unitY = 1;
+            GetScrollPixelsPerUnit(&unitX, &unitY);
+            const int want = line->GetAbsolutePosition().y + topOffset;
+            if (unitY > 0 && want != top)
+                Scroll(-1, (want + unitY / 2) / unitY);
+        }
+    SetupScrollbars();
+    if (!mGuessed.empty())
+        mLayoutTimer.StartOnce(1);
+}
+
+void CRtfCtrl::OnPaint(wxPaintEvent& event)
+{
+    // Paragraphs that come into sight are laid out before they are drawn.
+    if (!mGuessed.empty())
+    {
+        const wxRichTextObjectList& children = GetBuffer().GetChildren();
+        const int top = GetUnscaledPoint(GetLogicalPoint(wxPoint(0, 0))).y;
+        const int bottom = top + std::max(10, GetUnscaledSize(GetClientSize()).y);
+        size_t index = 0;
+        for (const wxRichTextObject* child : children)
+        {
+            if (child->GetPosition().y + child->GetCachedSize().y > top)
+                break;
+            ++index;
+        }
+        while (index < children.GetCount() && children.Item(index)->GetData()->GetPosition().y <= bottom)
+        {
+            if (!mGuessed.count(children.Item(index)->GetData()))
+            {
+                ++index;
+                continue;
+            }
+            if (LayOutGuessed(index, children.GetCount(), bottom) == 0)
+                break;
+        }
+    }
+    event.Skip();
+}
+
+void CRtfCtrl::ShowPosition(long position)
+{
+    const wxRichTextParagraph* para =
+        mGuessed.empty() ? nullptr : GetBuffer().GetParagraphAtPosition(position);
+    const wxRichTextObjectList& children = GetBuffer().GetChildren();
+    const int index = para ? children.IndexOf(const_cast<wxRichTextParagraph*>(para)) : -1;
+    if (index >= 0)
+    {
+        // The screens above it too: laid out once it is shown, they would push it out of sight.
+        size_t first = static_cast<size_t>(index);
+        int room = 2 * std::max(10, GetUnscaledSize(GetClientSize()).y);
+        for (auto node = children.Item(first); node->GetPrevious() && room > 0; --first)
+        {
+            node = node->GetPrevious();
+            room -= node->GetData()->GetCachedSize().y;
+        }
+        for (size_t i = first; i <= static_cast<size_t>(index) && !mGuessed.empty();)
+        {
+            const size_t laid = LayOutGuessed(i, static_cast<size_t>(index) - i + 1, -1);
+            i += laid ? laid : 1;
+        }
+        SetupScrollbars(); // the text grew or shrank: the scroll range reaches the position again
+    }
+    wxRichTextCtrl::ShowPosition(position);
 }
 
 void CRtfCtrl::PaintBackground(wxDC& dc)

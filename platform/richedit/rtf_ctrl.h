@@ -12,10 +12,12 @@
 #include "rich_formats.h"
 
 #include <wx/richtext/richtextctrl.h>
+#include <wx/timer.h>
 
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -145,6 +147,12 @@ public:
     // or below the caret when the keyboard opened it (the event has no point).
     wxPoint ContextMenuPoint(const wxPoint& screenPoint) const;
 
+    // A long text is shown with what is on screen laid out; the paragraphs out of sight have a place of
+    // their size guessed until they are laid out a slice at a time while the program is otherwise idle,
+    // or at once when they come into sight. True once every paragraph is laid out.
+    bool IsFullyLaidOut() const { return mGuessed.empty(); }
+    void ShowPosition(long position) override;
+
     // Ctrl+Shift+Z redoes, beside the toolkit's Ctrl+Y; Shift+F10 opens the context menu, as the menu key
     // does.
     virtual void OnKeyDown(wxKeyEvent& event);
@@ -153,6 +161,11 @@ public:
 
 protected:
     void PaintBackground(wxDC& dc) override;
+    // Lays the buffer out on a measuring context of the same drawing surface that knows the resolution:
+    // the window's own context asks the display for it at every paragraph and picture, a round trip to
+    // the window system each time.
+    void DoLayoutBuffer(wxRichTextBuffer& buffer, wxDC& dc, wxRichTextDrawingContext& context,
+                        const wxRect& rect, const wxRect& parentRect, int flags) override;
 
 private:
     void OnEditHyperlink(wxCommandEvent& event);
@@ -176,6 +189,18 @@ private:
     // positions of the link's first character and after its last.
     bool LinkAt(long position, wxString& url, long& start, long& end) const;
     bool RewriteSelection(const std::function<void(RtfRun&)>& change);
+
+    // Paragraphs from `first` on, up to `limit` of them waiting or the first one past `bottom`, laid out
+    // where they stand; returns how many were.
+    size_t LayOutGuessed(size_t first, size_t limit, int bottom);
+    void GuessAll(wxDC& dc, const wxRect& rect);
+    void OnLayoutSlice(wxTimerEvent& event);
+    void OnPaint(wxPaintEvent& event);
+    // The top-level paragraphs that have a guessed place only, and the index the slices go on from.
+    std::unordered_set<const wxRichTextObject*> mGuessed;
+    size_t mSliceFrom = 0, mSliceLimit = 16;
+    int mGuessedWidth = -1;
+    wxTimer mLayoutTimer;
 
     IApplication* mApplication;
     IDbBackend* mDatabase;

@@ -8,11 +8,14 @@
 #include <gtest/gtest.h>
 
 #include <wx/dcclient.h>
+#include <wx/richtext/richtextbuffer.h>
 
 #include <chrono>
 #include <functional>
 #include <map>
 #include <set>
+#include <string>
+#include <vector>
 
 #include <wx/frame.h>
 #include <wx/menu.h>
@@ -153,6 +156,181 @@ TEST_P(RtfCtrlCorpus, LoadAndSaveKeepTheDocument)
 
 INSTANTIATE_TEST_SUITE_P(Samples, RtfCtrlCorpus, testing::ValuesIn(Samples::Corpus()),
                          [](const testing::TestParamInfo<Samples::Sample>& info) { return info.param.name; });
+
+// Where each box of the text and each line of its paragraphs lies, down into tables.
+struct Placed
+{
+    std::string what;
+    wxRect rect;
+    bool operator==(const Placed& o) const { return what == o.what && rect == o.rect; }
+};
+
+void Geometry(wxRichTextObject& obj, std::vector<Placed>& out)
+{
+    out.push_back({wxString(obj.GetClassInfo()->GetClassName()).ToStdString() + " " +
+                       std::to_string(obj.GetRange().GetStart()) + "-" +
+                       std::to_string(obj.GetRange().GetEnd()),
+                   wxRect(obj.GetPosition(), obj.GetCachedSize())});
+    if (auto* para = wxDynamicCast(&obj, wxRichTextParagraph))
+        for (const wxRichTextLine* line : para->GetLines())
+            out.push_back({"line " + std::to_string(line->GetAbsoluteRange().GetStart()) + "-" +
+                               std::to_string(line->GetAbsoluteRange().GetEnd()) + " descent " +
+                               std::to_string(line->GetDescent()),
+                           wxRect(line->GetAbsolutePosition(), line->GetSize())});
+    if (auto* composite = wxDynamicCast(&obj, wxRichTextCompositeObject))
+        for (wxRichTextObject* child : composite->GetChildren())
+            Geometry(*child, out);
+}
+
+std::ostream& operator<<(std::ostream& os, const Placed& p)
+{
+    return os << p.what << " at " << p.rect.x << "," << p.rect.y << " " << p.rect.width << "x"
+              << p.rect.height;
+}
+
+// The whole text laid out at once by the toolkit on the window's own context.
+std::vector<Placed> LaidOutOnTheWindowsContext(CRtfCtrl& ctrl)
+{
+    wxRichTextBuffer& buffer = ctrl.GetBuffer();
+    const wxRect space(wxPoint(0, 0), ctrl.GetUnscaledSize(ctrl.GetClientSize()));
+    wxClientDC dc(&ctrl);
+    ctrl.PrepareDC(dc);
+    dc.SetFont(ctrl.GetFont());
+    wxRichTextDrawingContext context(&buffer);
+    buffer.Invalidate(wxRICHTEXT_ALL);
+    buffer.Layout(dc, context, space, space, wxRICHTEXT_FIXED_WIDTH | wxRICHTEXT_VARIABLE_HEIGHT);
+    std::vector<Placed> placed;
+    Geometry(buffer, placed);
+    return placed;
+}
+
+void ExpectSamePlaces(const std::vector<Placed>& placed, const std::vector<Placed>& expected)
+{
+    EXPECT_EQ(placed.size(), expected.size());
+    size_t wrong = 0;
+    for (size_t i = 0; i < std::min(placed.size(), expected.size()) && wrong < 10; ++i)
+        if (!(placed[i] == expected[i]))
+        {
+            ++wrong;
+            ADD_FAILURE() << i << ": " << placed[i] << ", expected " << expected[i];
+        }
+}
+
+// The control lays its text out on a context of its own: every box and line is where the toolkit puts
+// them when it lays the text out on the window's own context.
+void ExpectLaidOutAsOnTheWindowsContext(CRtfCtrl& ctrl)
+{
+    const std::vector<Placed> expected = LaidOutOnTheWindowsContext(ctrl);
+    ctrl.GetBuffer().Invalidate(wxRICHTEXT_ALL);
+    ctrl.LayoutContent();
+    std::vector<Placed> placed;
+    Geometry(ctrl.GetBuffer(), placed);
+    ExpectSamePlaces(placed, expected);
+}
+
+// A text long enough to be laid out a slice at a time: paragraphs of different lengths, formats and
+// indents, some wrapping, a link, a picture and a table among them.
+std::string LongRtf(int paragraphs)
+{
+    std::string body;
+    for (int p = 0; p < paragraphs; ++p)
+    {
+        body += p % 3 ? "\\pard\\li360 " : "\\pard\\qc\\sa120 ";
+        for (int w = 0; w < 4 + (p * 7) % 40; ++w)
+            body += w % 9 == 3    ? "{\\b bold} "
+                    : w % 13 == 5 ? "{\\fs36 large} "
+                                  : "word" + std::to_string(w) + " ";
+        if (p == 40)
+            body += "{\\field{\\*\\fldinst{HYPERLINK \"http://example.org/\"}}{\\fldrslt{\\ul link}}}";
+        if (p == 60)
+            body += std::string("{\\pict\\pngblip\\picw1\\pich1 ") + Samples::PngHex() + "}";
+        body += "\\par\n";
+        if (p == 80)
+            body += Samples::TableRtf();
+    }
+    return "{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}" + body + "}";
+}
+
+TEST_P(RtfCtrlCorpus, IsLaidOutAsOnTheWindowsOwnContext)
+{
+    Load(GetParam().rtf);
+    ExpectLaidOutAsOnTheWindowsContext(*ctrl);
+}
+
+TEST_F(RtfCtrlTest, WrappedIndentedAndSizedTextIsLaidOutAsOnTheWindowsOwnContext)
+{
+    std::string words;
+    for (int i = 0; i < 60; ++i)
+        words += i % 7 == 3    ? "{\\b bold} "
+                 : i % 11 == 5 ? "{\\fs40 large} "
+                               : "word" + std::to_string(i) + " ";
+    Load("{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}{\\f1 Courier "
+         "New;}}\\pard\\li720\\fi-360\\ri1440\\sb240\\sa120 " +
+         words + "\\par\\pard\\qc\\sl480\\slmult1\\f1 " + words +
+         "\\par\\pard\\qr\\fs16 short\\par\\pard\\qj " + words + words + "\\par}");
+    ExpectLaidOutAsOnTheWindowsContext(*ctrl);
+    // and again at another width, as after the window was made narrower
+    ctrl->SetSize(wxSize(260, 400));
+    Testing::PumpEvents();
+    ExpectLaidOutAsOnTheWindowsContext(*ctrl);
+    int lines = 0;
+    for (wxRichTextObject* child : ctrl->GetBuffer().GetChildren())
+        lines += static_cast<int>(wxDynamicCast(child, wxRichTextParagraph)->GetLines().size());
+    EXPECT_GT(lines, 8) << "the long paragraphs wrap";
+}
+
+// A long text is shown with the top laid out at once and the rest in slices while the program idles; once
+// done, everything lies where a layout of the whole text at once puts it, and nothing else differs.
+TEST_F(RtfCtrlTest, ALongTextIsShownAtOnceAndLaidOutInSlicesAsAWholeLayoutWould)
+{
+    const std::string rtf = LongRtf(1500);
+    Load(rtf);
+    ASSERT_GT(ctrl->GetLastPosition(), ctrl->GetDelayedLayoutThreshold());
+    EXPECT_FALSE(ctrl->IsFullyLaidOut()) << "the paragraphs out of sight wait";
+    EXPECT_EQ(ctrl->GetInsertionPoint(), 0);
+    EXPECT_EQ(ctrl->GetViewStart(), wxPoint(0, 0));
+    EXPECT_FALSE(ctrl->IsModified());
+    Testing::PumpUntil([&] { return ctrl->IsFullyLaidOut(); }, std::chrono::milliseconds(60000));
+    ASSERT_TRUE(ctrl->IsFullyLaidOut());
+    EXPECT_EQ(ctrl->GetInsertionPoint(), 0);
+    EXPECT_EQ(ctrl->GetViewStart(), wxPoint(0, 0));
+    std::vector<Placed> placed;
+    Geometry(ctrl->GetBuffer(), placed);
+    const wxSize height = ctrl->GetBuffer().GetCachedSize();
+    ExpectSamePlaces(placed, LaidOutOnTheWindowsContext(*ctrl));
+    EXPECT_EQ(height.y, ctrl->GetBuffer().GetCachedSize().y) << "the scroll range is the text's";
+    EXPECT_EQ(Normalised(Parse(Rtf())), Normalised(Parse(rtf)));
+}
+
+// What the user reaches before the slices do is laid out when it is shown, and edits in the meantime end
+// in the same layout as the edited text laid out at once.
+TEST_F(RtfCtrlTest, ALongTextShownAtItsEndOrEditedBeforeItsLayoutIsDoneEndsLaidOutAsAWhole)
+{
+    Load(LongRtf(1500));
+    ASSERT_FALSE(ctrl->IsFullyLaidOut());
+    const long end = ctrl->GetLastPosition();
+    ctrl->SetInsertionPoint(end);
+    ctrl->ShowPosition(end);
+    ctrl->Update();
+    const wxRichTextParagraph* last = ctrl->GetBuffer().GetParagraphAtPosition(end - 1);
+    ASSERT_NE(last, nullptr);
+    int unitX = 0, unitY = 0;
+    ctrl->GetScrollPixelsPerUnit(&unitX, &unitY);
+    const int top = ctrl->GetViewStart().y * unitY;
+    EXPECT_GT(top, 0) << "the end is scrolled to";
+    EXPECT_GE(last->GetPosition().y + last->GetCachedSize().y, top);
+    EXPECT_LE(last->GetPosition().y, top + ctrl->GetClientSize().y) << "the last paragraph is on screen";
+    ctrl->SetInsertionPoint(0);
+    ctrl->WriteText("typed first ");
+    ctrl->Remove(ctrl->GetLastPosition() - 12, ctrl->GetLastPosition() - 6);
+    Testing::PumpUntil([&] { return ctrl->IsFullyLaidOut(); }, std::chrono::milliseconds(60000));
+    ASSERT_TRUE(ctrl->IsFullyLaidOut());
+    std::vector<Placed> placed;
+    Geometry(ctrl->GetBuffer(), placed);
+    const std::vector<Placed> expected = LaidOutOnTheWindowsContext(*ctrl);
+    ExpectSamePlaces(placed, expected);
+    EXPECT_TRUE(ctrl->GetValue().StartsWith("typed first "));
+}
 
 TEST_F(RtfCtrlTest, UnreadableRtfFailsWithTheBoxAndKeepsTheContent)
 {
