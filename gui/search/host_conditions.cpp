@@ -122,8 +122,9 @@ template <class Archive> void CDataTypeCondition::serialize(Archive& ar, const u
 
 CDateCondition::CDateCondition(const std::wstring& column, int64_t date) : mCol(column), mDate(date)
 {
-    KV_ENTRY_ARGS("Korvel::CDateCondition::CDateCondition",
-                  L"column=" + column + L", date=" + std::to_wstring(date) + L", op=" + std::to_wstring(mOp));
+    KV_DETAIL_ENTRY_ARGS("Korvel::CDateCondition::CDateCondition", L"column=" + column + L", date=" +
+                                                                       std::to_wstring(date) + L", op=" +
+                                                                       std::to_wstring(mOp));
 }
 
 CAttrConditionLong CDateCondition::ToAttrCondition() const

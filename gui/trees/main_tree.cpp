@@ -203,7 +203,7 @@ void CMainTree::InsertVirtualItem(const Item& item)
 
 void CMainTree::InsertVirtualItem(const Item& item, bool addedLast)
 {
-    KV_ENTRY("Korvel::CMainTree::InsertVirtualItem");
+    KV_DETAIL_ENTRY("Korvel::CMainTree::InsertVirtualItem");
     const wxTreeItemId parent = GetNode(item.ParentId_());
     const AppearedItemAction action = ActionForAppearedItem(
         parent.IsOk(), parent.IsOk() && parent == mRoot, parent.IsOk() && ItemHasChildren(parent),
@@ -211,7 +211,7 @@ void CMainTree::InsertVirtualItem(const Item& item, bool addedLast)
     switch (action)
     {
     case AppearedItemAction::PARENT_NOT_LOADED:
-        KV_LOG(0) << "the undeleted item's parent has not been added to the tree yet";
+        KV_LOG(LOG_DEBUG) << "the undeleted item's parent has not been added to the tree yet";
         return;
     case AppearedItemAction::GIVE_PARENT_EXPANDER:
         SetItemHasChildren(parent, true);
@@ -263,10 +263,10 @@ void CMainTree::DbEvent_OnAddOrCopyItem(const IItem& item)
 
 void CMainTree::DbEvent_OnAddOrCopyItem(const IItem& item, bool addedLast)
 {
-    KV_ENTRY("Korvel::CMainTree::DbEvent_OnAddOrCopyItem");
+    KV_DETAIL_ENTRY("Korvel::CMainTree::DbEvent_OnAddOrCopyItem");
     if (item.Status_() != IItem::NORMAL)
     {
-        KV_LOG(0) << "Item invisible";
+        KV_LOG(LOG_DEBUG) << "Item invisible";
         return;
     }
     Item copy;

@@ -50,8 +50,8 @@ void CDbItems::GetBranch(uint32_t rootId, std::set<uint32_t>& ids, int32_t statu
 void CDbItems::GetAllChildren(uint32_t parentId, std::set<uint32_t>& ids, const std::wstring& statusCondition,
                               bool recursive, uint32_t depth)
 {
-    KV_ENTRY_ARGS("Korvel::CDbItems::GetAllChildren",
-                  L"parentId=" + std::to_wstring(parentId) + L", depth=" + std::to_wstring(depth));
+    KV_DETAIL_ENTRY_ARGS("Korvel::CDbItems::GetAllChildren",
+                         L"parentId=" + std::to_wstring(parentId) + L", depth=" + std::to_wstring(depth));
     if (depth > kMaxBranchDepth)
         KV_RAISE(Result(ERR_RECURSION));
     CSqliteQuery query(mConnection);
@@ -73,8 +73,9 @@ void CDbItems::GetAllChildren(uint32_t parentId, std::set<uint32_t>& ids, const 
 void CDbItems::PreviewChildren(uint32_t parentId, std::vector<Item>& children, int32_t statusMask,
                                bool withHasChildren)
 {
-    KV_ENTRY_ARGS("Korvel::CDbItems::PreviewChildren",
-                  L"parentId=" + std::to_wstring(parentId) + L", statusMask=" + std::to_wstring(statusMask));
+    KV_DETAIL_ENTRY_ARGS("Korvel::CDbItems::PreviewChildren", L"parentId=" + std::to_wstring(parentId) +
+                                                                  L", statusMask=" +
+                                                                  std::to_wstring(statusMask));
     CSqliteQuery query(mConnection);
     // Whether each child has children of its own comes in the same statement: one query per child
     // cost more than reading the children. Still, the check is a look-up per child, a large share of a
@@ -129,8 +130,8 @@ void CDbItems::PreviewChildren(uint32_t parentId, std::vector<Item>& children, i
 
 bool CDbItems::HasChildren(uint32_t parentId, int32_t statusMask, std::shared_ptr<CSqliteQuery>* kept)
 {
-    KV_ENTRY_ARGS("Korvel::CDbItems::HasChildren",
-                  L"parentId=" + std::to_wstring(parentId) + L", statusMask=" + std::to_wstring(statusMask));
+    KV_DETAIL_ENTRY_ARGS("Korvel::CDbItems::HasChildren", L"parentId=" + std::to_wstring(parentId) +
+                                                              L", statusMask=" + std::to_wstring(statusMask));
     std::shared_ptr<CSqliteQuery> query = kept ? *kept : nullptr;
     if (query)
         query->Rerun();
@@ -193,18 +194,19 @@ void CDbItems::GetParentChain(uint32_t itemId, std::vector<uint32_t>& ids)
 
 void CDbItems::GetUpperNeighbour(uint32_t itemId, uint32_t& neighbourId, int32_t statusMask)
 {
-    KV_ENTRY_ARGS("Korvel::CDbItems::GetUpperNeighbour",
-                  L"itemId=" + std::to_wstring(itemId) + L", itemStatus=" + std::to_wstring(statusMask));
+    KV_DETAIL_ENTRY_ARGS("Korvel::CDbItems::GetUpperNeighbour", L"itemId=" + std::to_wstring(itemId) +
+                                                                    L", itemStatus=" +
+                                                                    std::to_wstring(statusMask));
     Item item;
     ReadItem(itemId, item, 0x21);
     uint32_t adjacent = 0;
     if (!GetAdjacentSeqNum(UP, item.ParentId_(), item.SeqNumber_(), statusMask, adjacent))
     {
-        KV_LOG(LOG_DETAIL) << "This is an edge item";
+        KV_LOG(LOG_DEBUG) << "This is an edge item";
         KV_RAISE(Result(RESULT_NO_NEIGHBOUR));
     }
     neighbourId = FindItemBySeqNo(item.ParentId_(), adjacent);
-    KV_LOG(LOG_DETAIL) << "OK; return " << neighbourId;
+    KV_LOG(LOG_DEBUG) << "OK; return " << neighbourId;
 }
 
 void CDbItems::GetAllTemplates(std::vector<uint32_t>& ids)

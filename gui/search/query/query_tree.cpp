@@ -99,7 +99,7 @@ CQueryTree::MenuRunner& MenuRunnerSlot()
 
 CTreeItemData::CTreeItemData(ISearchCondition* condition) : mCondition(condition)
 {
-    KV_LOG(LOG_DETAIL) << L"CTreeItemData this=" << Addr(this);
+    KV_LOG(LOG_DEBUG) << L"CTreeItemData this=" << Addr(this);
 }
 
 CQueryTreeAsyncRefresh::CQueryTreeAsyncRefresh(CQueryTree* tree, ISearchCondition* condition,
@@ -222,7 +222,7 @@ bool CQueryTree::CanDelete(const wxTreeItemId& item) const
 
 wxTreeItemId CQueryTree::AppendRow(const wxTreeItemId& parent, const wxString& text)
 {
-    KV_LOG(LOG_DETAIL) << L"AppendItem parent=" << Addr(parent.GetID()) << L", text=" << text.ToStdWstring();
+    KV_LOG(LOG_DEBUG) << L"AppendItem parent=" << Addr(parent.GetID()) << L", text=" << text.ToStdWstring();
     return AppendItem(parent, text);
 }
 

@@ -288,5 +288,51 @@ INSTANTIATE_TEST_SUITE_P(
                           // The walk below the branch's root, one level further for each child.
                           return {"GetAllChildren; parentId=" + o.S(L"c2") + ",",
                                   "GetAllChildren; parentId=" + o.S(L"c3") + ","};
-                      }}),
+                      }},
+        // The reads the tree makes for every row it shows or places.
+        BranchLogCase{"HasChildren",
+                      [](OutlineDatabase& o)
+                      {
+                          bool has = false;
+                          ASSERT_EQ(o.Backend().HasChildren(o.Id(L"P"), IItem::NORMAL, has).mResult,
+                                    RESULT_OK);
+                          EXPECT_TRUE(has);
+                      },
+                      "DBKEntry: Korvel::CDbBackend::HasChildren",
+                      [](OutlineDatabase&) -> std::vector<std::string>
+                      { return {"Korvel::CDbItems::HasChildren; parentId="}; }},
+        BranchLogCase{"PreviewChildren",
+                      [](OutlineDatabase& o)
+                      {
+                          std::vector<Item> children;
+                          ASSERT_EQ(
+                              o.Backend().PreviewChildren(o.Id(L"P"), children, IItem::NORMAL, true).mResult,
+                              RESULT_OK);
+                          EXPECT_EQ(children.size(), 2u);
+                      },
+                      "DBKEntry: Korvel::CDbBackend::PreviewChildren",
+                      [](OutlineDatabase&) -> std::vector<std::string>
+                      { return {"Korvel::CDbItems::PreviewChildren; parentId="}; }},
+        BranchLogCase{"GetUpperNeighbour",
+                      [](OutlineDatabase& o)
+                      {
+                          uint32_t upper = 0;
+                          ASSERT_EQ(o.Backend().GetUpperNeighbour(o.Id(L"c3"), upper, IItem::NORMAL).mResult,
+                                    RESULT_OK);
+                          EXPECT_EQ(upper, o.Id(L"c1"));
+                      },
+                      "DBKEntry: Korvel::CDbBackend::GetUpperNeighbour",
+                      [](OutlineDatabase& o) -> std::vector<std::string> {
+                          return {"Korvel::CDbItems::GetUpperNeighbour; itemId=", "OK; return " + o.S(L"c1")};
+                      }},
+        BranchLogCase{"GetChildren",
+                      [](OutlineDatabase& o)
+                      {
+                          std::set<uint32_t> ids;
+                          ASSERT_EQ(o.Backend().GetChildren(o.Id(L"P"), ids, IItem::NORMAL).mResult,
+                                    RESULT_OK);
+                      },
+                      "DBKEntry: Korvel::CDbBackend::GetChildren",
+                      [](OutlineDatabase& o) -> std::vector<std::string>
+                      { return {"GetAllChildren; parentId=" + o.S(L"P") + ","}; }}),
     [](const ::testing::TestParamInfo<BranchLogCase>& info) { return std::string(info.param.name); });

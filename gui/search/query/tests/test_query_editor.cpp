@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <functional>
 #include <memory>
 #include <set>
@@ -34,6 +35,8 @@
 #include "search_result_frame.h"
 #include "search_test_db.h"
 #include "storix/search_conditions.h"
+#include "logger.h"
+#include "temp_dir.h"
 #include "test_process.h"
 #include "workspace.h"
 
@@ -376,7 +379,8 @@ INSTANTIATE_TEST_SUITE_P(
                        Choose(e, ID_BRANCH_CHILDREN);
                    },
                    "branch 0 0", 1},
-        EditorCase{"DateLaterOnAPickedDay", [] { return new CDateCondition(L"TimeCreated", LocalMidnightOf(2012, 1, 1)); },
+        EditorCase{"DateLaterOnAPickedDay",
+                   [] { return new CDateCondition(L"TimeCreated", LocalMidnightOf(2012, 1, 1)); },
                    [](wxWindow* e)
                    {
                        auto* picker = dynamic_cast<wxDatePickerCtrl*>(e->FindWindow(ID_DATE_PICKER));
@@ -388,28 +392,30 @@ INSTANTIATE_TEST_SUITE_P(
                        Choose(e, ID_DATE_LATER);
                    },
                    "date TimeCreated " + std::to_string(LocalMidnightOf(2012, 3, 5)) + " 2", 2},
-        EditorCase{"StringContains",
-                   [] { return new CAttrConditionString(L"Author", L"Items", L"...", CAttrConditionString::EQUAL); },
-                   [](wxWindow* e)
-                   {
-                       Type(e, ID_TEXT_VALUE, "Max");
-                       Type(e, ID_TEXT_VALUE, "");
-                       Choose(e, ID_TEXT_CONTAINS);
-                   },
-                   "string Author 'Max' 3", 2},
-        EditorCase{"LongChangesNothing",
-                   [] { return new CAttrConditionLong(L"SortingOrder", L"Items", 4, CAttrConditionLong::EQUAL); },
-                   [](wxWindow* e)
-                   {
-                       wxTextCtrl* box = nullptr;
-                       for (wxWindow* child : e->GetChildren())
-                           if (!box)
-                               box = dynamic_cast<wxTextCtrl*>(child);
-                       ASSERT_NE(box, nullptr);
-                       EXPECT_EQ(box->GetValue(), "0");
-                       box->SetValue("12");
-                   },
-                   "long SortingOrder 4", 0},
+        EditorCase{
+            "StringContains",
+            [] { return new CAttrConditionString(L"Author", L"Items", L"...", CAttrConditionString::EQUAL); },
+            [](wxWindow* e)
+            {
+                Type(e, ID_TEXT_VALUE, "Max");
+                Type(e, ID_TEXT_VALUE, "");
+                Choose(e, ID_TEXT_CONTAINS);
+            },
+            "string Author 'Max' 3", 2},
+        EditorCase{
+            "LongChangesNothing",
+            [] { return new CAttrConditionLong(L"SortingOrder", L"Items", 4, CAttrConditionLong::EQUAL); },
+            [](wxWindow* e)
+            {
+                wxTextCtrl* box = nullptr;
+                for (wxWindow* child : e->GetChildren())
+                    if (!box)
+                        box = dynamic_cast<wxTextCtrl*>(child);
+                ASSERT_NE(box, nullptr);
+                EXPECT_EQ(box->GetValue(), "0");
+                box->SetValue("12");
+            },
+            "long SortingOrder 4", 0},
         EditorCase{"IconWithNoIconsSelectsNothing", [] { return new CIconCondition(); },
                    [](wxWindow* e)
                    {
@@ -419,6 +425,63 @@ INSTANTIATE_TEST_SUITE_P(
                    },
                    "long Icon -1", 0}),
     [](const ::testing::TestParamInfo<EditorCase>& info) { return std::string(info.param.name); });
+
+// Filling the tree of a large query writes the fill's entry line as shipped; its rows and conditions
+// write only at the debug level.
+TEST_F(QueryEditorTest, FillingTheTreeWritesItsEntryOnceAndItsRowsOnlyAtTheDebugLevel)
+{
+    CCompoundCondition root(CCompoundCondition::AND);
+    for (int i = 0; i < 50; ++i)
+    {
+        auto* group = new CCompoundCondition(CCompoundCondition::OR);
+        group->Append(new CDateCondition(L"TimeCreated", LocalMidnightOf(2012, 1, 1)));
+        group->Append(new CTextSearchCondition(L"budget", 11));
+        root.Append(group);
+    }
+    const Testing::TempDir dir;
+    const std::string path = dir.File("captured.log");
+    const std::wstring previous = gLogFile.GetFilename();
+    const int previousLevel = gLogFile.GetLevel();
+    const auto text = [&]
+    {
+        std::ifstream in(path);
+        std::stringstream all;
+        all << in.rdbuf();
+        return all.str();
+    };
+    const auto count = [&](const std::string& needle)
+    {
+        const std::string all = text();
+        size_t n = 0;
+        for (size_t at = all.find(needle); at != std::string::npos; at = all.find(needle, at + needle.size()))
+            ++n;
+        return n;
+    };
+    const std::vector<std::string> rows = {
+        "AppendItem parent=", "CTreeItemData this=", "Korvel::CDateCondition::CDateCondition"};
+    for (int level : {LOG_DETAIL, LOG_DEBUG})
+    {
+        SCOPED_TRACE(level);
+        gLogFile.Open(Utf8ToWide(path));
+        gLogFile.Clear();
+        gLogFile.SetLevel(level);
+        auto* tree = new CQueryTree(mFrame, &gDb);
+        tree->SetCondition(&root, nullptr);
+        CDateCondition made(L"TimeCreated", LocalMidnightOf(2012, 1, 1));
+        gLogFile.SetLevel(previousLevel);
+        gLogFile.Open(previous.empty() ? std::wstring(L"NUL") : previous);
+        EXPECT_EQ(count("Korvel::CQueryTree::SetCondition"), 1u) << text();
+        for (const std::string& row : rows)
+        {
+            if (level == LOG_DETAIL)
+                EXPECT_EQ(count(row), 0u) << row;
+            else
+                EXPECT_GT(count(row), 0u) << row;
+        }
+        tree->Destroy();
+        PumpEvents();
+    }
+}
 
 TEST_F(QueryEditorTest, AComposedQueryIsSavedInTheWorkspaceAndRestored)
 {
