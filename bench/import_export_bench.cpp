@@ -7,7 +7,7 @@
 // discarded and again with the log written to a file, as the program ships, and the table shows both
 // with the cost of the log as a ratio.
 //
-//     xvfb-run -a build/bin/import_export_bench [--files 10000] [--log-modes both|discarded|file]
+//     xvfb-run -a build/bin/import_export_bench [--files 10000] [--log-modes both|discarded|file] [--log FILE]
 #include <algorithm>
 #include <cstdio>
 #include <fstream>
@@ -21,6 +21,7 @@
 #include "i_application.h"
 #include "i_init_structs.h"
 #include "kvdb_exporter.h"
+#include "log_modes.h"
 #include "logger.h"
 #include "pane_bench.h"
 #include "plugin_manager.h"
@@ -136,27 +137,20 @@ std::string Ratio(double a, double b)
     return text;
 }
 
-std::string Mode(int argc, char** argv)
-{
-    for (int i = 1; i + 1 < argc; ++i)
-    {
-        if (std::string(argv[i]) == "--log-modes")
-            return argv[i + 1];
-    }
-    return "both";
-}
-
 } // namespace
 
 int main(int argc, char** argv)
 {
     const size_t files = Argument(argc, argv, "--files", 10000);
-    const std::string logModes = Mode(argc, argv);
+    LogModes modes("import_export_bench");
+    if (!modes.Choose(argc, argv))
+    {
+        std::fprintf(stderr, "import_export_bench: --log-modes takes both, discarded or file\n");
+        return 1;
+    }
     BenchSession session("import_export_bench", argv[0], wxSize(800, 600));
     if (!session.Started())
         return 1;
-    TempFolder logFolder("import_export_bench_log");
-    const std::string logPath = logFolder.File("import_export_bench.log");
     // The module lies in "plugins" beside the program, where the manager looks for it.
     const std::string program = std::filesystem::canonical("/proc/self/exe").parent_path().string();
     wxSetWorkingDirectory(wxString::FromUTF8(program));
@@ -164,16 +158,13 @@ int main(int argc, char** argv)
     try
     {
         CPluginManager* manager = CPluginManager::Instance();
-        for (gPass = 0; gPass < 2; ++gPass)
-        {
-            if ((gPass == 0 && logModes == "file") || (gPass == 1 && logModes == "discarded"))
-                continue;
-            std::fprintf(stderr, gPass == 0 ? "log discarded\n" : "log written to %s\n", logPath.c_str());
-            gLogFile.Open(gPass == 0 ? std::wstring(L"NUL") : Utf8ToWide(logPath));
-            Run(files / 10, manager, session.Frame());
-            Run(files, manager, session.Frame());
-            gLogFile.Open(L"NUL");
-        }
+        modes.ForEach(
+            [&](LogMode mode)
+            {
+                gPass = mode;
+                Run(files / 10, manager, session.Frame());
+                Run(files, manager, session.Frame());
+            });
     }
     catch (const std::exception& e)
     {

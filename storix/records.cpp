@@ -33,13 +33,13 @@ void Item::Assign(const IItem& other)
 
 void Item::Delete()
 {
-    KV_ENTRY("Korvel::Item::Delete");
+    KV_DETAIL_ENTRY("Korvel::Item::Delete");
     delete this;
 }
 
 void Icon::Delete()
 {
-    KV_ENTRY("Korvel::Icon::Delete");
+    KV_DETAIL_ENTRY("Korvel::Icon::Delete");
     delete this;
 }
 

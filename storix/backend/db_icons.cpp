@@ -48,14 +48,14 @@ void CDbIcons::AddIcon(IIcon& icon)
     if (!HasTable())
         CreateTables();
     const uint32_t hash = icon.GetImage().Hash();
-    KV_LOG(LOG_DETAIL) << "Icon hash = " << hash;
+    KV_LOG(LOG_DEBUG) << "Icon hash = " << hash;
 
     CSqliteQuery query(mConnection);
     query.Prepare(L"SELECT IconId FROM Icons WHERE IconHash=" + std::to_wstring(hash));
     const Result step = query.Execute();
     if (step.mResult == RESULT_ROW)
     {
-        KV_LOG(LOG_DETAIL) << "This icon exists.\n";
+        KV_LOG(LOG_DEBUG) << "This icon exists.\n";
         query.GetRowUInt(0, icon.GetIconId());
         return;
     }

@@ -184,7 +184,7 @@ void CDbItems::GetParentChain(uint32_t itemId, std::vector<uint32_t>& ids)
             KV_RAISE(Result(ERR_RECURSION));
         Item item;
         ReadItem(current, item, 0x1);
-        KV_LOG(LOG_DETAIL) << "Adding to result: " << item.ParentId_();
+        KV_LOG(LOG_DEBUG) << "Adding to result: " << item.ParentId_();
         ids.push_back(item.ParentId_());
         if (item.ParentId_() == 0)
             return;

@@ -161,7 +161,7 @@ void StandardQueryConfigPages(IConfigPageInitStruct* init, std::vector<IConfigPa
 
 IDocument* StandardCreateDocument(const wxString& typeId, IDocumentInitStruct* init)
 {
-    KV_ENTRY_ARGS("Korvel::CreateDocument", Arg(L"dataType.c_str()", typeId));
+    KV_DETAIL_ENTRY_ARGS("Korvel::CreateDocument", Arg(L"dataType.c_str()", typeId));
     const DataTypeClasses* type = FindDataType(typeId);
     if (!type)
         return nullptr;
@@ -213,7 +213,7 @@ IExporter* StandardCreateExporter(const wxString& typeId, IExporterInitStruct* i
 
 uint8_t StandardSupportsFilename(const wxString& typeId, const wxString& path)
 {
-    KV_ENTRY_ARGS("Korvel::SupportsFilename",
+    KV_DETAIL_ENTRY_ARGS("Korvel::SupportsFilename",
                   Arg(L"dataType.c_str()", typeId) + L", " + Arg(L"filename.c_str()", path));
     const DataTypeClasses* type = FindDataType(typeId);
     // A reference is never made from a file.

@@ -309,7 +309,7 @@ void CFilesExporter::DoExport(uint32_t itemId, const wxString& givenPath)
         KV_LOG(LOG_UNEXPECTED) << "doc==NULL";
         throw Result(ERR_DATA_TYPE);
     }
-    KV_LOG(LOG_DETAIL) << "Loading document";
+    KV_LOG(LOG_DEBUG) << "Loading document";
     const Result loaded = document->Load();
     document->SetProgressSubscriber(mProgress);
     if (mProgress)
@@ -328,7 +328,7 @@ void CFilesExporter::DoExport(uint32_t itemId, const wxString& givenPath)
     }
     else
     {
-        KV_LOG(LOG_DETAIL) << "Exporting";
+        KV_LOG(LOG_DEBUG) << "Exporting";
         const Result exported = document->Export(path);
         if (exported.mResult == ERR_NOT_IMPLEMENTED)
         {

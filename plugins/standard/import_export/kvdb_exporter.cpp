@@ -283,7 +283,7 @@ Result CKvDbExporter::RemapCrossLinks(IDbBackend* newDb, const std::map<uint32_t
     CNewDatabaseApplication application(mApplication, newDb);
     for (const auto& [oldId, newId] : idsMap)
     {
-        KV_LOG(LOG_DETAIL) << "Remap in # " << newId << " \n";
+        KV_LOG(LOG_DEBUG) << "Remap in # " << newId << " \n";
         CAutoDeletePtr<IItem> item(newDb->CreateItemObject());
         const Result read = newDb->ReadItem(newId, *item, ItemRead::kDataType);
         if (IsError(read))
@@ -292,7 +292,7 @@ Result CKvDbExporter::RemapCrossLinks(IDbBackend* newDb, const std::map<uint32_t
         // A type whose module is not loaded is taken to hold no links.
         if (found == hasCrosslinks.end() || !found->second)
         {
-            KV_LOG(LOG_DETAIL) << "no crosslinks";
+            KV_LOG(LOG_DEBUG) << "no crosslinks";
             continue;
         }
         CAutoDeletePtr<DocumentInitStruct> init(mManager->CreateDocumentInitStruct());
