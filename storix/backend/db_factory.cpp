@@ -17,7 +17,8 @@ IDbBackend* CDbBackend::CreateDbObject() const
 
 IItem* CDbBackend::CreateItemObject() const
 {
-    KV_DBENTRY("Korvel::CDbBackend::CreateItemObject");
+    // Made for every item a module reads or writes and touches no file: a debug line, like the record's release.
+    KV_DETAIL_ENTRY("Korvel::CDbBackend::CreateItemObject");
     return new Item();
 }
 
@@ -29,7 +30,7 @@ IClipboardObject* CDbBackend::CreateClipboardObject() const
 
 IIcon* CDbBackend::CreateIconObject() const
 {
-    KV_DBENTRY("Korvel::CDbBackend::CreateIconObject");
+    KV_DETAIL_ENTRY("Korvel::CDbBackend::CreateIconObject");
     return new Icon();
 }
 
