@@ -85,11 +85,17 @@ void CDbItems::PreviewChildren(uint32_t parentId, std::vector<Item>& children, i
                                          ? L"EXISTS (SELECT 1 FROM items WHERE items.ParentId=Child.ItemId" +
                                                GenerateStatusQuery(statusMask) + L")"
                                          : L"0";
-    query.Prepare(L"SELECT Child.ItemId, Child.KeyText, Child.Formatting, Child.Icon, Child.TimeCreated, "
-                  L"Child.TimeModified, Child.Author, Child.Status, Child.DataType, Child.SeqNumber, " +
-                  hasChildren + L" FROM items AS Child WHERE Child.ParentId=" + std::to_wstring(parentId) +
-                  GenerateStatusQuery(statusMask, L"Child") + L" ORDER BY Child.SeqNumber, Child.ItemId");
-    // Texts another program left NULL read as empty: one such row must not hide all of its siblings.
+    // Each value read is a call into the engine under its lock, the largest share of a row: texts another
+    // program left NULL come as empty from the statement itself, so each text is read in one call, and
+    // a mask of one status names the status of every row it finds.
+    query.Prepare(
+        L"SELECT Child.ItemId, IFNULL(Child.KeyText, ''), IFNULL(Child.Formatting, ''), Child.Icon, "
+        L"Child.TimeCreated, Child.TimeModified, IFNULL(Child.Author, ''), Child.Status, "
+        L"IFNULL(Child.DataType, ''), Child.SeqNumber, " +
+        hasChildren + L" FROM items AS Child WHERE Child.ParentId=" + std::to_wstring(parentId) +
+        GenerateStatusQuery(statusMask, L"Child") + L" ORDER BY Child.SeqNumber, Child.ItemId");
+    const bool oneStatus =
+        statusMask == IItem::NORMAL || statusMask == IItem::DELETED || statusMask == IItem::REVISION;
     ForEachRow(query,
                [&]
                {
@@ -98,21 +104,25 @@ void CDbItems::PreviewChildren(uint32_t parentId, std::vector<Item>& children, i
                    Item& child = children.emplace_back();
                    try
                    {
-                       uint32_t status = 0;
                        query.GetRowUInt(0, child.ItemId_());
-                       query.GetRowTextOrEmpty(1, child.KeyText_());
-                       query.GetRowTextOrEmpty(2, child.Formatting_());
+                       query.GetRowText(1, child.KeyText_());
+                       query.GetRowText(2, child.Formatting_());
                        query.GetRowUInt(3, child.IconId_());
                        query.GetRowTimestamp(4, child.TimeCreated_());
                        query.GetRowTimestamp(5, child.TimeModified_());
-                       query.GetRowTextOrEmpty(6, child.Author_());
-                       query.GetRowUInt(7, status);
+                       query.GetRowText(6, child.Author_());
+                       uint32_t status = static_cast<uint32_t>(statusMask);
+                       if (!oneStatus)
+                           query.GetRowUInt(7, status);
                        child.Status_() = static_cast<IItem::Status>(status);
-                       query.GetRowTextOrEmpty(8, child.DataType_());
+                       query.GetRowText(8, child.DataType_());
                        query.GetRowUInt(9, child.SeqNumber_());
-                       uint32_t hasChildren = 0;
-                       query.GetRowUInt(10, hasChildren);
-                       child.HasChildren_() = hasChildren != 0;
+                       if (withHasChildren)
+                       {
+                           uint32_t has = 0;
+                           query.GetRowUInt(10, has);
+                           child.HasChildren_() = has != 0;
+                       }
                        child.ParentId_() = parentId;
                    }
                    catch (...)

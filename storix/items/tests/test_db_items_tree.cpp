@@ -122,9 +122,10 @@ TEST_F(TreeQueryTest, QueriesRunTheirExactStatements)
     EXPECT_EQ(log.Count(sql(L"SELECT ItemId FROM items WHERE ParentId=" + p + GenerateStatusQuery(3))), 1u)
         << log.Text();
     // The preview is one statement, whether each child has children included.
-    EXPECT_EQ(log.Count(sql(L"SELECT Child.ItemId, Child.KeyText, Child.Formatting, Child.Icon, "
-                            L"Child.TimeCreated, Child.TimeModified, Child.Author, Child.Status, "
-                            L"Child.DataType, Child.SeqNumber, EXISTS (SELECT 1 FROM items WHERE "
+    EXPECT_EQ(log.Count(sql(L"SELECT Child.ItemId, IFNULL(Child.KeyText, ''), IFNULL(Child.Formatting, ''), "
+                            L"Child.Icon, Child.TimeCreated, Child.TimeModified, IFNULL(Child.Author, ''), "
+                            L"Child.Status, IFNULL(Child.DataType, ''), Child.SeqNumber, EXISTS (SELECT 1 "
+                            L"FROM items WHERE "
                             L"items.ParentId=Child.ItemId" +
                             GenerateStatusQuery(1) + L") FROM items AS Child WHERE Child.ParentId=" + p +
                             GenerateStatusQuery(1, L"Child") + L" ORDER BY Child.SeqNumber, Child.ItemId")),
@@ -241,12 +242,38 @@ TEST_F(TreeQueryTest, PreviewWithoutHasChildrenGivesTheSameRowsWithNoFlagAndNoCh
             EXPECT_FALSE(without[i].HasChildren_());
         }
     }
-    EXPECT_EQ(log.Count("SQL: SELECT Child.ItemId, Child.KeyText, Child.Formatting, Child.Icon, "
-                        "Child.TimeCreated, Child.TimeModified, Child.Author, Child.Status, Child.DataType, "
-                        "Child.SeqNumber, 0 FROM items AS Child WHERE Child.ParentId=" +
-                        std::to_string(Id(L"Pä"))),
-              2u)
-        << log.Text();
+    // The log shows a statement's first 256 characters.
+    const std::string statement =
+        "SELECT Child.ItemId, IFNULL(Child.KeyText, ''), IFNULL(Child.Formatting, ''), "
+        "Child.Icon, Child.TimeCreated, Child.TimeModified, IFNULL(Child.Author, ''), "
+        "Child.Status, IFNULL(Child.DataType, ''), Child.SeqNumber, 0 FROM items AS "
+        "Child WHERE Child.ParentId=" +
+        std::to_string(Id(L"Pä"));
+    EXPECT_EQ(log.Count("SQL: " + statement.substr(0, 256)), 2u) << log.Text();
+}
+
+TEST_F(TreeQueryTest, PreviewGivesEachRowItsStoredStatusForEveryMask)
+{
+    // Under Pä: c1 and c3 normal, c2 deleted, rP a revision.
+    const std::map<uint32_t, IItem::Status> stored{{Id(L"c1"), IItem::NORMAL},
+                                                   {Id(L"c2"), IItem::DELETED},
+                                                   {Id(L"c3"), IItem::NORMAL},
+                                                   {Id(L"rP"), IItem::REVISION}};
+    for (const int32_t mask : {1, 2, 4, 3, 5, 6, -1})
+    {
+        for (const bool withHasChildren : {true, false})
+        {
+            std::vector<Item> children;
+            mItems.PreviewChildren(Id(L"Pä"), children, mask, withHasChildren);
+            size_t expected = 0;
+            for (const auto& [id, status] : stored)
+                expected += mask == -1 || (mask & status) != 0 ? 1 : 0;
+            EXPECT_EQ(children.size(), expected) << "mask " << mask;
+            for (const Item& child : children)
+                EXPECT_EQ(child.Status_(), stored.at(child.ItemId_()))
+                    << WideToUtf8(mNames[child.ItemId_()]) << ", mask " << mask;
+        }
+    }
 }
 
 TEST_F(TreeQueryTest, PreviewOfAMissingParentIsEmptyAndSucceeds)
