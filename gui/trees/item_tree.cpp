@@ -346,7 +346,7 @@ wxTreeItemId CItemTree::InsertKvItem_Sorted(const Item& item, const wxTreeItemId
     return node;
 }
 
-void CItemTree::RememberSortKey(const Item& item, const wxTreeItemId& node, int changeMask)
+void CItemTree::RememberSortKey(const Item& item, const wxTreeItemId& node, int changeMask, bool forgetSorted)
 {
     // Changed where it is stored, with one look-up: every row of a filled folder comes here.
     const auto [found, added] = mSortKeys.try_emplace(node.GetID());
@@ -376,39 +376,68 @@ void CItemTree::RememberSortKey(const Item& item, const wxTreeItemId& node, int 
         key.mTimeKnown = false; // the back end has set a new time that the writer did not pass
         changed = true;
     }
-    if (changed)
+    if (changed && forgetSorted)
         ForgetSortedChildren(GetItemParent(node));
+}
+
+CItemTree::RowColumns CItemTree::FindRowColumns() const
+{
+    RowColumns columns;
+    columns.mCreated = ColByIname(L"DateCreated");
+    columns.mModified = ColByIname(L"DateModified");
+    columns.mAuthor = ColByIname(L"Author");
+    columns.mSize = ColByIname(L"Size");
+    columns.mType = ColByIname(L"Type");
+    return columns;
 }
 
 void CItemTree::SetItemAttributes(const Item& item, int changeMask)
 {
     const wxTreeItemId node = GetNode(item.ItemId_());
-    if (!node.IsOk())
-        return;
+    if (node.IsOk())
+        ShowAttributes(node, item, changeMask, FindRowColumns(), false);
+}
+
+wxTreeItemId CItemTree::AppendNewRow(const wxTreeItemId& parent, const Item& item, const RowColumns& columns)
+{
+    if (!KV_CHECK(!GetNode(item.ItemId_()).IsOk(), "!GetNode(item.ItemId_()).IsOk()"))
+        return wxTreeItemId();
+    const wxTreeItemId node =
+        AppendItem(parent, item.KeyText_().empty() ? UntitledText() : wxString(item.KeyText_()), -1, -1);
+    if (item.HasChildren_())
+        SetItemHasChildren(node, true);
+    if (item.DataType_() == kReferenceDataType)
+        SetItemReference(node, true);
+    AddItemToMaps(item.ItemId_(), node);
+    ShowAttributes(node, item, -1, columns, true);
+    return node;
+}
+
+void CItemTree::ShowAttributes(const wxTreeItemId& node, const Item& item, int changeMask,
+                               const RowColumns& columns, bool newRow)
+{
     if (mRememberSortKeys)
-        RememberSortKey(item, node, changeMask);
+        RememberSortKey(item, node, changeMask, !newRow);
 
-    const int colModified = ColByIname(L"DateModified");
     if (item.TimeModified_() != 0)
-        SetItemText(node, colModified, mModifiedText.Format(item.TimeModified_()));
+        SetItemText(node, columns.mModified, mModifiedText.Format(item.TimeModified_()));
     else if (changeMask & ItemWrite::kBlob)
-        SetItemText(node, colModified, mModifiedText.Format(std::time(nullptr)));
+        SetItemText(node, columns.mModified, mModifiedText.Format(std::time(nullptr)));
 
-    SetItemText(node, ColByIname(L"DateCreated"),
+    SetItemText(node, columns.mCreated,
                 mCreatedText.Format(item.TimeCreated_() != 0 ? item.TimeCreated_() : std::time(nullptr)));
 
     if (!item.Author_().empty())
-        SetItemText(node, ColByIname(L"Author"), item.Author_());
+        SetItemText(node, columns.mAuthor, item.Author_());
 
-    const int colSize = ColByIname(L"Size");
     const CBlob& data = item.Data_();
     if (data.GetData() != nullptr && data.GetLength() != 0)
-        SetItemText(node, colSize, FormatBlobSize(data.GetLength()));
-    else if (IsColumnShown(colSize))
-        SetItemText(node, colSize, FormatBlobSize(static_cast<int>(ContentSize(item.ItemId_()))));
+        SetItemText(node, columns.mSize, FormatBlobSize(data.GetLength()));
+    else if (IsColumnShown(columns.mSize))
+        SetItemText(node, columns.mSize, FormatBlobSize(static_cast<int>(ContentSize(item.ItemId_()))));
 
     if (!item.DataType_().empty())
-        SetItemText(node, ColByIname(L"Type"), TypeText(item.DataType_()));
+        SetItemText(node, columns.mType, TypeText(item.DataType_()));
 
     if (changeMask & ItemWrite::kIconId)
     {
@@ -417,9 +446,10 @@ void CItemTree::SetItemAttributes(const Item& item, int changeMask)
             item.IconId_() == 0 ? DataTypeImage(item, changeMask != -1) : std::nullopt;
         SetItemImage(node, MainImageIndex(item.Status_(), item.IconId_(), index, typeImage));
     }
-    if (changeMask & ItemWrite::kKeyText)
+    // A new row has its title from the append, and no bold or colours to take back.
+    if ((changeMask & ItemWrite::kKeyText) && !newRow)
         SetItemText(node, item.KeyText_().empty() ? UntitledText() : wxString(item.KeyText_()));
-    if (changeMask & ItemWrite::kFormatting)
+    if ((changeMask & ItemWrite::kFormatting) && !(newRow && item.Formatting_().empty()))
     {
         // The system colours are looked up only for a node that needs them back.
         auto defaultText = [] { return wxSystemSettings::GetColour(wxSYS_COLOUR_WINDOWTEXT); };
@@ -521,6 +551,8 @@ void CItemTree::ResetIcons()
     mIconsRead.clear();
     mDataTypeImages.clear();
     mTypeTexts.clear();
+    mLastTypeImage = nullptr;
+    mLastTypeText = nullptr;
     mImageList->RemoveAll();
     for (int i = 0; i < BUILT_IN_IMAGE_COUNT; ++i)
         mImageList->Add(DrawBuiltInImage(i));
@@ -570,9 +602,13 @@ std::optional<int> CItemTree::IconImage(uint32_t iconId)
 
 const wxString& CItemTree::TypeText(const std::wstring& dataType)
 {
+    // Siblings mostly share their data type: the last one found answers without a search of the map.
+    if (mLastTypeText && mLastTypeText->first == dataType)
+        return mLastTypeText->second;
     auto known = mTypeTexts.find(dataType);
     if (known == mTypeTexts.end())
         known = mTypeTexts.emplace(dataType, TypeColumnText(dataType, DataTypeDisplayName)).first;
+    mLastTypeText = &*known;
     return known->second;
 }
 
@@ -589,27 +625,32 @@ const wxString& CItemTree::TimeText::Format(int64_t secondsSince1970)
 
 std::optional<int> CItemTree::DataTypeImage(const Item& item, bool partial)
 {
-    std::wstring dataType = item.DataType_();
+    const std::wstring* dataType = &item.DataType_();
     // A write of the icon alone names no data type; a whole record without one has none.
-    if (dataType.empty() && partial && item.ItemId_() != 0 && mDb->IsDatabaseOpened())
+    Item read;
+    if (dataType->empty() && partial && item.ItemId_() != 0 && mDb->IsDatabaseOpened())
     {
-        Item read;
         if (!IsError(mDb->ReadItem(item.ItemId_(), read, ItemRead::kDataType)))
-            dataType = read.DataType_();
+            dataType = &read.DataType_();
     }
-    if (dataType.empty())
+    if (dataType->empty())
         return std::nullopt;
-    const auto known = mDataTypeImages.find(dataType);
+    if (mLastTypeImage && mLastTypeImage->first == *dataType)
+        return mLastTypeImage->second;
+    const auto known = mDataTypeImages.find(*dataType);
     if (known != mDataTypeImages.end())
+    {
+        mLastTypeImage = &*known;
         return known->second;
+    }
     std::optional<int> index;
     CPluginManager* manager = CPluginManager::Existing();
     void* value = nullptr;
-    if (manager && manager->GetPluginProperty(dataType, FLAVOR_DATATYPE, kDataTypeIconProperty, &value) &&
+    if (manager && manager->GetPluginProperty(*dataType, FLAVOR_DATATYPE, kDataTypeIconProperty, &value) &&
         value)
     {
         wxImage image = *static_cast<wxImage*>(value);
-        manager->Delete(dataType, value);
+        manager->Delete(*dataType, value);
         if (image.IsOk())
         {
             if (image.GetWidth() != 16 || image.GetHeight() != 16)
@@ -619,7 +660,7 @@ std::optional<int> CItemTree::DataTypeImage(const Item& item, bool partial)
                 image.HasMask() || image.HasAlpha() ? mImageList->Add(bmp) : mImageList->Add(bmp, *wxWHITE);
         }
     }
-    mDataTypeImages.emplace(dataType, index);
+    mLastTypeImage = &*mDataTypeImages.emplace(*dataType, index).first;
     return index;
 }
 

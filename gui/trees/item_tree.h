@@ -106,7 +106,29 @@ protected:
     std::vector<wxTreeItemId> ChildNodes(const wxTreeItemId& node) const;
     // The sort key of a node, read from the database when the node does not know it.
     std::optional<NodeSortKey> SortKeyOf(const wxTreeItemId& node, int sortMode);
-    void RememberSortKey(const Item& item, const wxTreeItemId& node, int changeMask);
+    // forgetSorted false leaves the parent's sorted children to the caller, who adds many rows at once.
+    void RememberSortKey(const Item& item, const wxTreeItemId& node, int changeMask,
+                         bool forgetSorted = true);
+    // The columns that a row's attributes are shown in, looked up once for all the rows of a folder.
+    struct RowColumns
+    {
+        int mCreated = -1;
+        int mModified = -1;
+        int mAuthor = -1;
+        int mSize = -1;
+        int mType = -1;
+    };
+    RowColumns FindRowColumns() const;
+    // Shows the item's attributes (mask bits as SetItemAttributes) on its node. A new row (newRow) has its
+    // title and no formatting yet; the sorted-children record of its parent is the caller's to forget.
+    void ShowAttributes(const wxTreeItemId& node, const Item& item, int changeMask, const RowColumns& columns,
+                        bool newRow);
+    // A new last child of the parent for an item that has no node yet, as InsertKvItem appends one, with the
+    // attributes of this class (SetItemAttributes is not called) and without the parent's bookkeeping,
+    // which the caller does once for all the rows it appends: marking the parent as having children and
+    // forgetting its sorted children. The item must have no node yet (an invalid node after a logged
+    // assertion when it has).
+    wxTreeItemId AppendNewRow(const wxTreeItemId& parent, const Item& item, const RowColumns& columns);
     // The size of an item's content for the Size column (0 when it has none), asked of the database; a
     // list that knows the sizes of its rows already answers from them.
     virtual uint32_t ContentSize(uint32_t itemId);
@@ -146,6 +168,9 @@ protected:
     // The Type column's text of a data type, found among the plug-ins once per data type like its picture.
     const wxString& TypeText(const std::wstring& dataType);
     std::map<std::wstring, wxString> mTypeTexts;
+    // The entries last found in the two maps above; cleared with them.
+    const std::pair<const std::wstring, std::optional<int>>* mLastTypeImage = nullptr;
+    const std::pair<const std::wstring, wxString>* mLastTypeText = nullptr;
     // The last time a date column was given and its text: the siblings of a folder filled at once were
     // often made or changed in the same second, and a local time's text is a large share of a row's cost.
     class TimeText

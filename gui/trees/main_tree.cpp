@@ -111,11 +111,30 @@ void CMainTree::FillChildren(const wxTreeItemId& node)
         mSortKeys.reserve(mSortKeys.size() + children.size());
     const bool remembered = mRememberSortKeys;
     mRememberSortKeys = sorted;
+    // The rows go after the children the node has, in one pass: the columns are looked up once and the
+    // parent's marks are set once for all of them.
+    const RowColumns columns = FindRowColumns();
+    bool added = false;
     for (const Item& child : children)
     {
-        const wxTreeItemId added = InsertKvItem(child, wxTreeItemId(), INSERT_LAST_UNSORTED);
-        if (added.IsOk() && GetChildrenCount(added, false) == 0)
-            SetItemHasChildrenUnknown(added);
+        // A child shown already keeps its row; without children of its own, it is asked again.
+        const wxTreeItemId shown = GetNode(child.ItemId_());
+        if (shown.IsOk())
+        {
+            if (GetChildrenCount(shown, false) == 0)
+                SetItemHasChildrenUnknown(shown);
+            continue;
+        }
+        const wxTreeItemId row = AppendNewRow(node, child, columns);
+        if (!row.IsOk())
+            continue;
+        SetItemHasChildrenUnknown(row);
+        added = true;
+    }
+    if (added)
+    {
+        ForgetSortedChildren(node);
+        SetItemHasChildren(node, true);
     }
     mRememberSortKeys = remembered;
 }

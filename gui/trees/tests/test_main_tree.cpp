@@ -130,6 +130,78 @@ TEST_F(MainTreeTest, EachRowOfAnExpandedFolderShowsAnExpanderExactlyWhenItsItemH
     EXPECT_TRUE(mTree->ItemHasChildren(Node(leaf)));
 }
 
+TEST_F(MainTreeTest, EachRowOfAnExpandedFolderShowsItsOwnValuesAlsoInColumnsShownAfterwards)
+{
+    // Neighbours that share a data type, switch back to an earlier one, or differ in look: a row made
+    // with what the row before it found must still show its own item.
+    Open();
+    const uint32_t folder = Add(0, L"folder");
+    const uint32_t icon = Testing::AddPictureIcon(mDb, 0, 0, 255);
+    const struct
+    {
+        const wchar_t* title;
+        const wchar_t* dataType;
+        const wchar_t* formatting;
+        const wchar_t* author;
+        int64_t created;
+        int64_t modified;
+        bool withIcon;
+    } rows[] = {
+        {L"alpha", L"Alpha|1", L"1;3;FF0000;", L"Ann", 100000, 200000, false},
+        {L"", L"Beta|2", L"", L"", 300000, 400000, false},
+        {L"gamma", L"Alpha|1", L"1;4;;00FF00", L"Bo", 500000, 600000, true},
+        {L"link", kReferenceDataType, L"", L"Cy", 700000, 800000, false},
+        {L"delta", L"Beta|2", L"", L"Ann", 900000, 1000000, false},
+    };
+    std::vector<uint32_t> ids;
+    for (const auto& row : rows)
+    {
+        Item item;
+        item.ParentId_() = folder;
+        item.KeyText_() = row.title;
+        item.DataType_() = row.dataType;
+        item.Formatting_() = row.formatting;
+        item.Author_() = row.author;
+        item.TimeCreated_() = row.created;
+        item.TimeModified_() = row.modified;
+        ASSERT_EQ(mDb.AddItem(item).mResult, RESULT_OK);
+        ids.push_back(item.ItemId_());
+        if (row.withIcon)
+            Testing::WriteIconId(mDb, item.ItemId_(), icon);
+    }
+    mDb.CloseDatabase();
+    Open();
+    mTree->Expand(Node(folder));
+    ASSERT_EQ(ChildNodes(folder), std::size(rows));
+    for (const char* column : {"DateCreated", "DateModified", "Author"})
+        mTree->SetColumnShown(mTree->ColByIname(column), true);
+    const auto cell = [&](const wxTreeItemId& node, const char* column)
+    { return mTree->GetItemText(node, mTree->ColByIname(column)).ToStdWstring(); };
+    for (size_t i = 0; i < std::size(rows); ++i)
+    {
+        const auto& row = rows[i];
+        const wxTreeItemId node = Node(ids[i]);
+        SCOPED_TRACE(i);
+        ASSERT_TRUE(node.IsOk());
+        // The back end stores its own title for an empty one, and the icon's write its own time.
+        const Item stored = Read(ids[i]);
+        EXPECT_EQ(mTree->GetItemText(node), *row.title ? wxString(row.title) : wxString(stored.KeyText_()));
+        EXPECT_EQ(cell(node, "Type"), TypeColumnText(row.dataType, nullptr));
+        EXPECT_EQ(cell(node, "Author"), row.author);
+        EXPECT_EQ(cell(node, "DateCreated"), FormatItemTime(row.created));
+        EXPECT_EQ(cell(node, "DateModified"),
+                  FormatItemTime(row.withIcon ? stored.TimeModified_() : row.modified));
+        EXPECT_EQ(mTree->GetItemReference(node), std::wstring(row.dataType) == kReferenceDataType);
+        EXPECT_EQ(mTree->IsBold(node), i == 0);
+        EXPECT_EQ(mTree->GetItemTextColour(node), i == 0 ? wxColour(255, 0, 0) : wxColour());
+        EXPECT_EQ(mTree->GetItemBackgroundColour(node), i == 2 ? wxColour(0, 255, 0) : wxColour());
+        if (row.withIcon)
+            EXPECT_EQ(Testing::PictureColour(*mTree, node), wxColour(0, 0, 255));
+        else
+            EXPECT_EQ(mTree->GetItemImage(node), IMAGE_NO_ICON);
+    }
+}
+
 TEST_F(MainTreeTest, ANewItemUnderANeverExpandedParentExpandsItAndShowsAllItsChildren)
 {
     Open();
