@@ -398,12 +398,19 @@ void CItemTree::SetItemAttributes(const Item& item, int changeMask)
         ShowAttributes(node, item, changeMask, FindRowColumns(), false);
 }
 
-wxTreeItemId CItemTree::AppendNewRow(const wxTreeItemId& parent, const Item& item, const RowColumns& columns)
+wxTreeItemId CItemTree::AppendNewRow(const wxTreeItemId& parent, Item& item, const RowColumns& columns)
 {
     if (!KV_CHECK(!GetNode(item.ItemId_()).IsOk(), "!GetNode(item.ItemId_()).IsOk()"))
         return wxTreeItemId();
-    const wxTreeItemId node =
-        AppendItem(parent, item.KeyText_().empty() ? UntitledText() : wxString(item.KeyText_()), -1, -1);
+    // The row takes the title over unless the sort key needs it below.
+    std::wstring title;
+    if (item.KeyText_().empty())
+        title = UntitledText().ToStdWstring();
+    else if (mRememberSortKeys)
+        title = item.KeyText_();
+    else
+        title = std::move(item.KeyText_());
+    const wxTreeItemId node = AppendItemTakingText(parent, std::move(title));
     if (item.HasChildren_())
         SetItemHasChildren(node, true);
     if (item.DataType_() == kReferenceDataType)
@@ -627,11 +634,13 @@ std::optional<int> CItemTree::DataTypeImage(const Item& item, bool partial)
 {
     const std::wstring* dataType = &item.DataType_();
     // A write of the icon alone names no data type; a whole record without one has none.
-    Item read;
+    std::wstring readType;
     if (dataType->empty() && partial && item.ItemId_() != 0 && mDb->IsDatabaseOpened())
     {
+        Item read;
         if (!IsError(mDb->ReadItem(item.ItemId_(), read, ItemRead::kDataType)))
-            dataType = &read.DataType_();
+            readType = std::move(read.DataType_());
+        dataType = &readType;
     }
     if (dataType->empty())
         return std::nullopt;

@@ -127,8 +127,9 @@ protected:
     // attributes of this class (SetItemAttributes is not called) and without the parent's bookkeeping,
     // which the caller does once for all the rows it appends: marking the parent as having children and
     // forgetting its sorted children. The item must have no node yet (an invalid node after a logged
-    // assertion when it has).
-    wxTreeItemId AppendNewRow(const wxTreeItemId& parent, const Item& item, const RowColumns& columns);
+    // assertion when it has). Unless sort keys are remembered, the row takes the item's title over and
+    // leaves its KeyText_ empty.
+    wxTreeItemId AppendNewRow(const wxTreeItemId& parent, Item& item, const RowColumns& columns);
     // The size of an item's content for the Size column (0 when it has none), asked of the database; a
     // list that knows the sizes of its rows already answers from them.
     virtual uint32_t ContentSize(uint32_t itemId);

@@ -115,7 +115,7 @@ void CMainTree::FillChildren(const wxTreeItemId& node)
     // parent's marks are set once for all of them.
     const RowColumns columns = FindRowColumns();
     bool added = false;
-    for (const Item& child : children)
+    for (Item& child : children)
     {
         // A child shown already keeps its row; without children of its own, it is asked again.
         const wxTreeItemId shown = GetNode(child.ItemId_());

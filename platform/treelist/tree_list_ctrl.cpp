@@ -243,6 +243,8 @@ struct CTreeListCtrl::Impl
 
     TreeNode* Insert(TreeNode* parent, TreeNode* after, const wxString& text, int image, int selectedImage,
                      wxTreeItemData* data);
+    TreeNode* Insert(TreeNode* parent, TreeNode* after, std::wstring&& text, int image, int selectedImage,
+                     wxTreeItemData* data);
     void Remove(TreeNode* node);
     void ForgetPointersInto(const TreeNode* top);
     bool Expand(TreeNode* node);
@@ -458,11 +460,17 @@ wxPoint CTreeListCtrl::Impl::RowsOrigin() const
 TreeNode* CTreeListCtrl::Impl::Insert(TreeNode* parent, TreeNode* after, const wxString& text, int image,
                                       int selectedImage, wxTreeItemData* data)
 {
+    return Insert(parent, after, std::wstring(text.wc_str(), text.length()), image, selectedImage, data);
+}
+
+TreeNode* CTreeListCtrl::Impl::Insert(TreeNode* parent, TreeNode* after, std::wstring&& text, int image,
+                                      int selectedImage, wxTreeItemData* data)
+{
     TreeNode* node = store.InsertAfter(parent, after);
     // Room for every column's cell at once: a list fills several of them right after the insert.
     node->cells.reserve(std::max<size_t>(columns.Count(), MainSlot() + 1));
     TreeList::NodeCell& cell = node->CellForWrite(MainSlot());
-    cell.text.assign(text.wc_str(), text.length());
+    cell.text = std::move(text);
     cell.image = image;
     node->stateImages[0] = selectedImage;
     if (data)
@@ -1632,6 +1640,13 @@ wxTreeItemId CTreeListCtrl::AppendItem(const wxTreeItemId& parent, const wxStrin
     wxCHECK_MSG(parent.IsOk(), wxTreeItemId(), "invalid parent");
     TreeNode* p = NodeOf(parent);
     return IdOf(mImpl->Insert(p, p->lastChild, text, image, selectedImage, data));
+}
+
+wxTreeItemId CTreeListCtrl::AppendItemTakingText(const wxTreeItemId& parent, std::wstring&& text, int image)
+{
+    wxCHECK_MSG(parent.IsOk(), wxTreeItemId(), "invalid parent");
+    TreeNode* p = NodeOf(parent);
+    return IdOf(mImpl->Insert(p, p->lastChild, std::move(text), image, -1, nullptr));
 }
 
 wxTreeItemId CTreeListCtrl::PrependItem(const wxTreeItemId& parent, const wxString& text, int image,

@@ -22,6 +22,7 @@
 
 #include <functional>
 #include <memory>
+#include <string>
 
 #include <wx/control.h>
 #include <wx/treebase.h>
@@ -114,6 +115,9 @@ public:
     wxTreeItemId GetRootItem() const;
     wxTreeItemId AppendItem(const wxTreeItemId& parent, const wxString& text, int image = -1,
                             int selectedImage = -1, wxTreeItemData* data = nullptr);
+    // AppendItem with the main column's text taken over instead of copied, for a list that fills thousands
+    // of rows from records it drops afterwards.
+    wxTreeItemId AppendItemTakingText(const wxTreeItemId& parent, std::wstring&& text, int image = -1);
     wxTreeItemId PrependItem(const wxTreeItemId& parent, const wxString& text, int image = -1,
                              int selectedImage = -1, wxTreeItemData* data = nullptr);
     // Right after `previous`, a child of `parent` (an invalid `previous` inserts first).

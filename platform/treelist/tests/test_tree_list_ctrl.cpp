@@ -301,6 +301,12 @@ TEST_F(TreeListTest, AppendPrependAndInsertAfterASiblingPlaceNodesInOrder)
     tree->InsertItem(root, b, "c");
     tree->InsertItem(root, wxTreeItemId(), "0");
     tree->InsertItem(root, size_t(1), "^");
+    // A text taken over is the last child's, with its image.
+    std::wstring taken(L"e, a title longer than a short string holds");
+    const wxTreeItemId e = tree->AppendItemTakingText(root, std::move(taken), 3);
+    EXPECT_EQ(tree->GetItemText(e), "e, a title longer than a short string holds");
+    EXPECT_EQ(tree->GetItemImage(e), 3);
+    tree->Delete(e);
     EXPECT_EQ(Children(root), "0^abcd");
     EXPECT_EQ(tree->GetItemText(tree->GetLastChild(root)), "d");
     EXPECT_EQ(tree->GetItemText(tree->GetNextSibling(b)), "c");
