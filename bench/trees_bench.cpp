@@ -4,9 +4,10 @@
 // selecting its last child, sorting it by title, and 1,000 added items arriving as database events under
 // an expanded parent (one sorted by title, one in manual order); and a folder of 10,000 children (at
 // every size) expanded eight times beside a plain read of their ids and titles, the least an expand can
-// cost. Every step runs twice, with the log discarded and with the log written to a file as the program
-// ships, and the table shows the cost of the log as a ratio. --expand-only stops after the expands (for
-// profiling them). Needs an X display (xvfb-run).
+// cost, and a folder as large whose children each have their own times, one of a few data types and
+// sometimes a look of their own. Every step runs twice, with the log discarded and with the log written
+// to a file as the program ships, and the table shows the cost of the log as a ratio. --expand-only stops
+// after the expands (for profiling them). Needs an X display (xvfb-run).
 //
 //     xvfb-run -a build/bin/trees_bench [--sizes 1000,10000,100000] [--expand-only]
 #include <algorithm>
@@ -53,6 +54,9 @@ struct Outline
     uint32_t big = 0;
     size_t bigChildren = 0;
     uint32_t flat = 0;
+    // As many children as the flat folder, each with its own times, one of a few data types and now and
+    // then a look of its own, as in an outline grown over years.
+    uint32_t varied = 0;
 };
 
 const size_t kFlatChildren = 10000;
@@ -88,6 +92,25 @@ Outline Build(CDbBackend& db, size_t items)
         Item item;
         item.ParentId_() = o.flat;
         item.KeyText_() = Title(random, i);
+        Ok(db.AddItem(item), "AddItem");
+    }
+    Item varied;
+    varied.KeyText_() = L"Varied folder";
+    Ok(db.AddItem(varied), "AddItem");
+    o.varied = varied.ItemId_();
+    const wchar_t* const types[] = {L"RTF|1B1E8529-0049-8D23-99EB-DAFFC20225D4",
+                                    L"Text|7F1A3C55-2B0E-4C61-9D2A-51E8A6B0C3F4",
+                                    L"File|C0DE5EED-7A2B-4E19-8F61-0D3B2C4A5E6F"};
+    for (size_t i = 0; i < kFlatChildren; ++i)
+    {
+        Item item;
+        item.ParentId_() = o.varied;
+        item.KeyText_() = Title(random, i);
+        item.DataType_() = types[i % 3];
+        item.TimeCreated_() = 1500000000 + static_cast<int64_t>(i) * 3671;
+        item.TimeModified_() = item.TimeCreated_() + 86400;
+        if (i % 10 == 0)
+            item.Formatting_() = L"1;1;";
         Ok(db.AddItem(item), "AddItem");
     }
     db.GetTransaction().Commit();
@@ -138,10 +161,12 @@ void Report(const std::string& step, size_t items, size_t rows, double tree, dou
     std::fprintf(stderr, "  %-44s %7zu %6zu %10.2f %10.2f\n", step.c_str(), items, rows, tree, backend);
 }
 
-double PreviewMs(CDbBackend& db, uint32_t parent)
+// withHasChildren false reads the rows as an expanding tree does.
+double PreviewMs(CDbBackend& db, uint32_t parent, bool withHasChildren = true)
 {
     std::vector<Item> children;
-    return Ms([&] { Ok(db.PreviewChildren(parent, children, IItem::NORMAL), "PreviewChildren"); });
+    return Ms(
+        [&] { Ok(db.PreviewChildren(parent, children, IItem::NORMAL, withHasChildren), "PreviewChildren"); });
 }
 
 void AddUnder(CDbBackend& db, uint32_t parent, int count, std::mt19937& random)
@@ -184,6 +209,9 @@ void Run(size_t items, wxFrame* frame)
     size_t plainRows = 0;
     const double refPlain = PlainReadMs(ref, outline.flat, plainRows);
     const double refFlat = PreviewMs(ref, outline.flat);
+    const double refFlatAsTree = PreviewMs(ref, outline.flat, false);
+    size_t variedRows = 0;
+    const double refVariedPlain = PlainReadMs(ref, outline.varied, variedRows);
     std::mt19937 refRandom(11);
     const auto unlessExpandOnly = [](const std::function<void()>& work)
     { return gExpandOnly ? 0.0 : Ms(work); };
@@ -234,26 +262,38 @@ void Run(size_t items, wxFrame* frame)
 
     // One expand is at the mercy of the machine's other work: eight, each filling the folder anew (its
     // rows removed after the collapse, untimed), and the middle and the fastest reported.
-    const wxTreeItemId flat = tree->GetNode(outline.flat);
-    std::vector<double> expandFlat;
-    for (int run = 0; run < kFlatExpands; ++run)
+    const auto expandEight = [&](uint32_t folderId)
     {
-        expandFlat.push_back(Ms(
-            [&]
-            {
-                tree->Expand(flat);
-                tree->Update();
-            }));
-        tree->Collapse(flat);
-        tree->DeleteChildren(flat);
-        Pump();
-    }
-    std::sort(expandFlat.begin(), expandFlat.end());
+        const wxTreeItemId folder = tree->GetNode(folderId);
+        std::vector<double> times;
+        for (int run = 0; run < kFlatExpands; ++run)
+        {
+            times.push_back(Ms(
+                [&]
+                {
+                    tree->Expand(folder);
+                    tree->Update();
+                }));
+            tree->Collapse(folder);
+            tree->DeleteChildren(folder);
+            Pump();
+        }
+        std::sort(times.begin(), times.end());
+        return times;
+    };
+    const std::vector<double> expandFlat = expandEight(outline.flat);
     Report("expand the 10,000-child folder (middle of 8)", items, plainRows, expandFlat[kFlatExpands / 2],
            refPlain, "plain read of ids and titles");
     Report("  the fastest of the 8", items, plainRows, expandFlat.front(), refPlain,
            "plain read of ids and titles");
     Report("  its PreviewChildren alone", items, plainRows, refFlat, refPlain,
+           "plain read of ids and titles");
+    Report("  its PreviewChildren as the tree reads it", items, plainRows, refFlatAsTree, refPlain,
+           "plain read of ids and titles");
+    const std::vector<double> expandVaried = expandEight(outline.varied);
+    Report("expand a 10,000-child folder of varied items", items, variedRows, expandVaried[kFlatExpands / 2],
+           refVariedPlain, "plain read of ids and titles");
+    Report("  the fastest of the 8", items, variedRows, expandVaried.front(), refVariedPlain,
            "plain read of ids and titles");
     if (gExpandOnly)
     {
