@@ -10,7 +10,9 @@
 #include <wx/mstream.h>
 #include <wx/settings.h>
 
+#include <algorithm>
 #include <ctime>
+#include <unordered_set>
 
 #include "storix/db_backend.h"
 #include "storix/item_set_normalizer.h"
@@ -388,6 +390,8 @@ CItemTree::RowColumns CItemTree::FindRowColumns() const
     columns.mAuthor = ColByIname(L"Author");
     columns.mSize = ColByIname(L"Size");
     columns.mType = ColByIname(L"Type");
+    columns.mCreatedShown = columns.mCreated >= 0 && IsColumnShown(columns.mCreated);
+    columns.mModifiedShown = columns.mModified >= 0 && IsColumnShown(columns.mModified);
     return columns;
 }
 
@@ -402,6 +406,8 @@ wxTreeItemId CItemTree::AppendNewRow(const wxTreeItemId& parent, Item& item, con
 {
     if (!KV_CHECK(!GetNode(item.ItemId_()).IsOk(), "!GetNode(item.ItemId_()).IsOk()"))
         return wxTreeItemId();
+    if (mWaitingTimes.size() > 2 * CNodeMap::PairCount() + 1024)
+        DropSettledWaitingTimes();
     // The row takes the title over unless the sort key needs it below.
     std::wstring title;
     if (item.KeyText_().empty())
@@ -426,13 +432,21 @@ void CItemTree::ShowAttributes(const wxTreeItemId& node, const Item& item, int c
     if (mRememberSortKeys)
         RememberSortKey(item, node, changeMask, !newRow);
 
-    if (item.TimeModified_() != 0)
-        SetItemText(node, columns.mModified, mModifiedText.Format(item.TimeModified_()));
-    else if (changeMask & ItemWrite::kBlob)
-        SetItemText(node, columns.mModified, mModifiedText.Format(std::time(nullptr)));
-
-    SetItemText(node, columns.mCreated,
-                mCreatedText.Format(item.TimeCreated_() != 0 ? item.TimeCreated_() : std::time(nullptr)));
+    // 0: no text for the modification time.
+    const int64_t modified = item.TimeModified_() != 0              ? item.TimeModified_()
+                             : (changeMask & ItemWrite::kBlob) != 0 ? std::time(nullptr)
+                                                                    : 0;
+    const int64_t created = item.TimeCreated_() != 0 ? item.TimeCreated_() : std::time(nullptr);
+    // A local time's text costs more than the rest of a row: a new row keeps the times of a hidden date
+    // column until the column is shown.
+    const bool waitCreated = newRow && !columns.mCreatedShown;
+    const bool waitModified = newRow && !columns.mModifiedShown;
+    if (waitCreated || waitModified)
+        mWaitingTimes.push_back({item.ItemId_(), created, modified});
+    if (modified != 0 && !waitModified)
+        SetItemText(node, columns.mModified, mModifiedText.Format(modified));
+    if (!waitCreated)
+        SetItemText(node, columns.mCreated, mCreatedText.Format(created));
 
     if (!item.Author_().empty())
         SetItemText(node, columns.mAuthor, item.Author_());
@@ -542,6 +556,7 @@ void CItemTree::ClearItems()
     CNodeMap::Clear();
     mSortKeys.clear();
     mSortedChildren.clear();
+    mWaitingTimes.clear();
     mRoot = wxTreeItemId();
 }
 
@@ -741,8 +756,57 @@ void CItemTree::DeleteChildrenFromMap(const wxTreeItemId& node, const wxTreeItem
         DeleteItemFromMaps(node);
 }
 
+void CItemTree::SetColumnShown(int column, bool shown)
+{
+    CCustomizableTree::SetColumnShown(column, shown);
+    if (shown)
+        ShowWaitingTimes();
+}
+
+void CItemTree::ShowWaitingTimes()
+{
+    if (mWaitingTimes.empty())
+        return;
+    const RowColumns columns = FindRowColumns();
+    if (!columns.mCreatedShown && !columns.mModifiedShown)
+        return;
+    // Only an item's latest entry counts: a row filled again later has its times of then.
+    std::unordered_set<uint32_t> seen;
+    for (auto entry = mWaitingTimes.rbegin(); entry != mWaitingTimes.rend(); ++entry)
+    {
+        if (!seen.insert(entry->mItemId).second)
+            continue;
+        const wxTreeItemId node = GetNode(entry->mItemId);
+        if (!node.IsOk())
+            continue;
+        // A cell with a text was given a later time by a write since.
+        if (columns.mCreatedShown && GetItemText(node, columns.mCreated).empty())
+            SetItemText(node, columns.mCreated, mCreatedText.Format(entry->mCreated));
+        if (columns.mModifiedShown && entry->mModified != 0 && GetItemText(node, columns.mModified).empty())
+            SetItemText(node, columns.mModified, mModifiedText.Format(entry->mModified));
+    }
+    if (columns.mCreatedShown && columns.mModifiedShown)
+        mWaitingTimes.clear();
+}
+
+void CItemTree::DropSettledWaitingTimes()
+{
+    // Keeps the latest entry of each item that still has a row, in their order.
+    std::unordered_set<uint32_t> seen;
+    std::vector<WaitingTimes> kept;
+    for (auto entry = mWaitingTimes.rbegin(); entry != mWaitingTimes.rend(); ++entry)
+    {
+        if (seen.insert(entry->mItemId).second && GetNode(entry->mItemId).IsOk())
+            kept.push_back(*entry);
+    }
+    std::reverse(kept.begin(), kept.end());
+    mWaitingTimes = std::move(kept);
+}
+
 void CItemTree::OnColumnShow(const wxString& internalName, bool shown)
 {
+    if (shown && (internalName == "DateCreated" || internalName == "DateModified"))
+        ShowWaitingTimes();
     if (internalName != "Size" || !shown || !mDb->IsDatabaseOpened())
         return;
     if (!mRoot.IsOk())

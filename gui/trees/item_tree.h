@@ -21,6 +21,7 @@
 #include <set>
 #include <string>
 #include <unordered_map>
+#include <vector>
 
 #include <wx/image.h>
 #include <wx/treebase.h>
@@ -93,6 +94,8 @@ public:
     void DeleteChildrenFromMap(const wxTreeItemId& node, const wxTreeItemId& top);
 
     void OnColumnShow(const wxString& internalName, bool shown) override;
+    // As CCustomizableTree's; a date column shown gets the texts of the rows that wait for it.
+    void SetColumnShown(int column, bool shown);
 
     // The node of an item id (invalid when none) and the item id of a node (0 after a logged
     // assertion when it has none): the node map's two lookups without naming the map.
@@ -117,6 +120,8 @@ protected:
         int mAuthor = -1;
         int mSize = -1;
         int mType = -1;
+        bool mCreatedShown = false;
+        bool mModifiedShown = false;
     };
     RowColumns FindRowColumns() const;
     // Shows the item's attributes (mask bits as SetItemAttributes) on its node. A new row (newRow) has its
@@ -186,6 +191,19 @@ protected:
     };
     TimeText mCreatedText;
     TimeText mModifiedText;
+    // The times of the rows a fill made while a date column was hidden (ShowAttributes with newRow), in
+    // the order they came: their texts are made when the column is shown, through SetColumnShown or
+    // OnColumnShow. An entry whose cell has a text by then (a write gave it) is passed over.
+    struct WaitingTimes
+    {
+        uint32_t mItemId;
+        int64_t mCreated;
+        int64_t mModified; // 0: no text
+    };
+    std::vector<WaitingTimes> mWaitingTimes;
+    void ShowWaitingTimes();
+    // Drops the entries that no row waits for any more, once they far outnumber the rows.
+    void DropSettledWaitingTimes();
     void ForgetSortedChildren(const wxTreeItemId& parent);
     std::unordered_map<void*, SortedChildren> mSortedChildren;
 };

@@ -171,10 +171,29 @@ TEST_F(MainTreeTest, EachRowOfAnExpandedFolderShowsItsOwnValuesAlsoInColumnsShow
     }
     mDb.CloseDatabase();
     Open();
-    mTree->Expand(Node(folder));
+    // Filled twice, as sorting fills a folder anew.
+    for (int fill = 0; fill < 2; ++fill)
+    {
+        mTree->Collapse(Node(folder));
+        mTree->DeleteChildren(Node(folder));
+        mTree->Expand(Node(folder));
+    }
     ASSERT_EQ(ChildNodes(folder), std::size(rows));
+    // A later time arrives while the date columns are hidden.
+    const int64_t changed = 7777777;
+    Item write;
+    write.ItemId_() = ids[4];
+    write.TimeCreated_() = rows[4].created;
+    write.TimeModified_() = changed;
+    mTree->SetItemAttributes(write, 0);
+    // The columns shown as the user shows them, from the header's menu.
     for (const char* column : {"DateCreated", "DateModified", "Author"})
-        mTree->SetColumnShown(mTree->ColByIname(column), true);
+    {
+        const int index = mTree->ColByIname(column);
+        mTree->CTreeListCtrl::SetColumnShown(index, true);
+        mTree->OnColumnShow(column, true);
+        ASSERT_TRUE(mTree->IsColumnShown(index));
+    }
     const auto cell = [&](const wxTreeItemId& node, const char* column)
     { return mTree->GetItemText(node, mTree->ColByIname(column)).ToStdWstring(); };
     for (size_t i = 0; i < std::size(rows); ++i)
@@ -189,8 +208,9 @@ TEST_F(MainTreeTest, EachRowOfAnExpandedFolderShowsItsOwnValuesAlsoInColumnsShow
         EXPECT_EQ(cell(node, "Type"), TypeColumnText(row.dataType, nullptr));
         EXPECT_EQ(cell(node, "Author"), row.author);
         EXPECT_EQ(cell(node, "DateCreated"), FormatItemTime(row.created));
-        EXPECT_EQ(cell(node, "DateModified"),
-                  FormatItemTime(row.withIcon ? stored.TimeModified_() : row.modified));
+        EXPECT_EQ(cell(node, "DateModified"), FormatItemTime(i == 4         ? changed
+                                                             : row.withIcon ? stored.TimeModified_()
+                                                                            : row.modified));
         EXPECT_EQ(mTree->GetItemReference(node), std::wstring(row.dataType) == kReferenceDataType);
         EXPECT_EQ(mTree->IsBold(node), i == 0);
         EXPECT_EQ(mTree->GetItemTextColour(node), i == 0 ? wxColour(255, 0, 0) : wxColour());
