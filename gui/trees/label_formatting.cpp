@@ -124,7 +124,7 @@ bool CLabelFormatting::ToString(std::wstring& out) const
 
 bool CLabelFormatting::FromString(const std::wstring& text)
 {
-    KV_ENTRY("Korvel::CLabelFormatting::FromString");
+    KV_DETAIL_ENTRY("Korvel::CLabelFormatting::FromString");
     if (text.empty())
         return true;
     const std::vector<std::wstring> words = Words(text);

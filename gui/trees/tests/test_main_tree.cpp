@@ -4,11 +4,15 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <sstream>
+
 #include <wx/listctrl.h>
 #include <wx/mstream.h>
 #include <wx/treebase.h>
 
 #include "dialog_script.h"
+#include "logger.h"
 #include "tree_fixture.h"
 
 namespace Korvel
@@ -219,6 +223,54 @@ TEST_F(MainTreeTest, EachRowOfAnExpandedFolderShowsItsOwnValuesAlsoInColumnsShow
             EXPECT_EQ(Testing::PictureColour(*mTree, node), wxColour(0, 0, 255));
         else
             EXPECT_EQ(mTree->GetItemImage(node), IMAGE_NO_ICON);
+    }
+}
+
+// Expanding a folder writes the fill's entry line as shipped; reading each row's look writes only at the
+// debug level, so a large folder of bold rows costs no log line per row.
+TEST_F(MainTreeTest, ExpandingAFolderOfFormattedRowsWritesNoLineForEachRowAsShipped)
+{
+    Open();
+    const uint32_t folder = Add(0, L"folder");
+    for (int i = 0; i < 20; ++i)
+    {
+        Item item;
+        item.ParentId_() = folder;
+        item.KeyText_() = L"bold " + std::to_wstring(i);
+        item.Formatting_() = L"1;1;";
+        ASSERT_EQ(mDb.AddItem(item).mResult, RESULT_OK);
+    }
+    const Testing::TempDir dir;
+    const std::string path = dir.File("captured.log");
+    const std::wstring previous = gLogFile.GetFilename();
+    const int previousLevel = gLogFile.GetLevel();
+    const auto count = [&](const std::string& needle)
+    {
+        std::ifstream in(path);
+        std::stringstream all;
+        all << in.rdbuf();
+        const std::string text = all.str();
+        size_t n = 0;
+        for (size_t at = text.find(needle); at != std::string::npos;
+             at = text.find(needle, at + needle.size()))
+            ++n;
+        return n;
+    };
+    for (int level : {LOG_DETAIL, LOG_DEBUG})
+    {
+        SCOPED_TRACE(level);
+        mTree->Collapse(Node(folder));
+        mTree->DeleteChildren(Node(folder));
+        gLogFile.Open(Utf8ToWide(path));
+        gLogFile.Clear();
+        gLogFile.SetLevel(level);
+        mTree->Expand(Node(folder));
+        gLogFile.SetLevel(previousLevel);
+        gLogFile.Open(previous.empty() ? std::wstring(L"NUL") : previous);
+        ASSERT_EQ(ChildNodes(folder), 20u);
+        EXPECT_TRUE(mTree->IsBold(mTree->GetLastChild(Node(folder))));
+        EXPECT_EQ(count("Korvel::CMainTree::FillChildren"), 1u);
+        EXPECT_EQ(count("Korvel::CLabelFormatting::FromString"), level == LOG_DETAIL ? 0u : 20u);
     }
 }
 
