@@ -107,6 +107,8 @@ struct CTreeListCtrl::Impl
     unsigned int indent = 16;
     bool drawReferences = true;
     std::function<bool(const wxTreeItemId&)> hasChildrenAsker;
+    // By column slot: the makers of cells without a text of their own.
+    std::vector<CTreeListCtrl::CellTextMaker> textMakers;
     wxFont boldFont;
     int rowHeight = 20;
 
@@ -199,7 +201,11 @@ struct CTreeListCtrl::Impl
     wxString Text(const TreeNode* node, size_t slot) const
     {
         const TreeList::NodeCell* cell = node->Cell(slot);
-        return cell ? wxString(cell->text) : wxString();
+        if (cell && !cell->text.empty())
+            return wxString(cell->text);
+        if (slot < textMakers.size() && textMakers[slot])
+            return textMakers[slot](IdOf(node));
+        return wxString();
     }
 
     struct Span
@@ -1538,6 +1544,15 @@ void CTreeListCtrl::SetColumnShown(int column, bool shown)
     if (!shown && mImpl->editNode && mImpl->editColumn == column)
         mImpl->FinishEdit(true);
     KV_COLUMN_SET(shown = shown);
+}
+void CTreeListCtrl::SetColumnTextMaker(int column, CellTextMaker maker)
+{
+    wxCHECK_RET(mImpl->columns.IsValid(column), "no such column");
+    const size_t slot = mImpl->SlotOf(column);
+    if (slot >= mImpl->textMakers.size())
+        mImpl->textMakers.resize(slot + 1);
+    mImpl->textMakers[slot] = std::move(maker);
+    mImpl->Repaint();
 }
 bool CTreeListCtrl::IsColumnHidable(int column) const
 {
