@@ -1,12 +1,16 @@
 // The hit list of the search pages and the path dialog.
 #include "search_results_list.h"
 
+#include <algorithm>
+#include <ctime>
+
 #include <wx/intl.h>
 #include <wx/menu.h>
 #include <wx/msgdlg.h>
 #include <wx/utils.h>
 
 #include "add_remove_tags_dlg.h"
+#include "item_tree_rules.h"
 #include "kv_app.h"
 #include "logger.h"
 #include "search_host.h"
@@ -37,6 +41,7 @@ CSearchResultsList::CSearchResultsList(CDbBackend* db, wxWindow* parent, wxWindo
     mStateColumn = before;
     SetColumnEditable(mStateColumn, false);
     SetColumnAlignment(mStateColumn, wxALIGN_LEFT);
+    SetCellMakers();
 }
 
 void CSearchResultsList::SetItemAttributes(const Item& item, int changeMask)
@@ -70,7 +75,29 @@ bool CSearchResultsList::ShowsInOrder(const std::vector<Item>& hits) const
     return true;
 }
 
-void CSearchResultsList::ShowHits(const std::vector<Item>& hits)
+bool CSearchResultsList::IsPlainHit(const Item& hit)
+{
+    const CBlob& data = hit.Data_();
+    return hit.Status_() == Item::NORMAL && hit.Formatting_().empty() && !hit.KeyText_().empty() &&
+           (data.GetData() == nullptr || data.GetLength() == 0);
+}
+
+int CSearchResultsList::HitImage(const Item& hit)
+{
+    const std::optional<int> icon = IconImage(hit.IconId_());
+    const std::optional<int> typeImage = hit.IconId_() == 0 ? DataTypeImage(hit, false) : std::nullopt;
+    return MainImageIndex(hit.Status_(), hit.IconId_(), icon, typeImage);
+}
+
+void CSearchResultsList::ShowPlainHit(const wxTreeItemId& node, const Item& hit)
+{
+    SetItemText(node, hit.KeyText_());
+    SetItemImage(node, HitImage(hit));
+    SetItemHasChildren(node, hit.HasChildren_());
+    SetItemReference(node, hit.DataType_() == kReferenceDataType);
+}
+
+void CSearchResultsList::ShowHits(std::vector<Item>& hits)
 {
     KV_ENTRY_ARGS("Korvel::CSearchResultsList::ShowHits", L"hits=" + std::to_wstring(hits.size()));
     // A shown Size column has every hit's size read in a few statements rather than one per row.
@@ -82,15 +109,47 @@ void CSearchResultsList::ShowHits(const std::vector<Item>& hits)
         ids.reserve(hits.size());
         for (const Item& hit : hits)
             ids.push_back(hit.ItemId_());
-        mHitSizesRead = !IsError(GetDb()->GetBlobSizes(ids, mHitSizes));
+        mHitSizesRead = ReadHitSizes(ids);
     }
+    mHitCells.clear();
+    mHitIndex.clear();
+    mHitCells.reserve(hits.size());
+    mHitIndex.reserve(hits.size());
+    const int64_t now = std::time(nullptr);
+    // A hit's values become its lazily made cells; the rows that need more than their title, picture and
+    // marks (formatting, a state, content given with the hit, no title) are shown as any item is.
+    const auto keep = [&](Item& hit)
+    {
+        mHitIndex.emplace_back(hit.ItemId_(), mHitCells.size());
+        HitCells& cells = mHitCells.emplace_back();
+        // As a row shown anew gives them: an item without its times shows the time it was listed.
+        cells.created = hit.TimeCreated_() != 0 ? hit.TimeCreated_() : now;
+        cells.modified = hit.TimeModified_() != 0 ? hit.TimeModified_() : now;
+        cells.author = std::move(hit.Author_());
+        cells.dataType = std::move(hit.DataType_());
+    };
     if (!ShowsInOrder(hits))
     {
         ClearItems();
         CNodeMap::Reserve(hits.size() + 1);
         AddKvRoot("Invisible root");
-        for (const Item& hit : hits)
-            InsertKvItem(hit, wxTreeItemId(), INSERT_LAST_UNSORTED);
+        const wxTreeItemId root = GetKvRoot();
+        for (Item& hit : hits)
+        {
+            if (!IsPlainHit(hit))
+                InsertKvItem(hit, wxTreeItemId(), INSERT_LAST_UNSORTED);
+            else if (!GetNode(hit.ItemId_()).IsOk())
+            {
+                // Appended under the root, which is unsorted and has its children mark already.
+                const wxTreeItemId node = AppendItem(root, hit.KeyText_(), HitImage(hit));
+                AddItemToMaps(hit.ItemId_(), node);
+                if (hit.HasChildren_())
+                    SetItemHasChildren(node, true);
+                if (hit.DataType_() == kReferenceDataType)
+                    SetItemReference(node, true);
+            }
+            keep(hit);
+        }
     }
     else
     {
@@ -106,19 +165,103 @@ void CSearchResultsList::ShowHits(const std::vector<Item>& hits)
              node = GetNextChild(root, cookie), ++hit)
         {
             // Emptied as in a new row, since a hit's attributes fill only the cells they have a value for;
-            // an emptied cell keeps its room for the text that comes back.
+            // an emptied cell keeps its room for the text that comes back, and a lazy one shows the new
+            // hit's value.
             for (int column = 0; column < columns; ++column)
             {
                 if (column != mainColumn)
                     SetItemText(node, column, none);
             }
-            SetItemHasChildren(node, hit->HasChildren_());
-            SetItemReference(node, hit->DataType_() == kReferenceDataType);
-            SetItemAttributes(*hit, -1);
+            // A row that shows formatting has it taken away as any item's.
+            if (IsPlainHit(*hit) && !IsBold(node) && !GetItemTextColour(node).IsOk() &&
+                !GetItemBackgroundColour(node).IsOk())
+                ShowPlainHit(node, *hit);
+            else
+            {
+                SetItemHasChildren(node, hit->HasChildren_());
+                SetItemReference(node, hit->DataType_() == kReferenceDataType);
+                SetItemAttributes(*hit, -1);
+            }
+            keep(*hit);
         }
     }
+    // The hits mostly come in id order already.
+    if (!std::is_sorted(mHitIndex.begin(), mHitIndex.end()))
+        std::sort(mHitIndex.begin(), mHitIndex.end());
+}
+
+const CSearchResultsList::HitCells* CSearchResultsList::HitCellsOf(const wxTreeItemId& node) const
+{
+    if (mHitIndex.empty() || !CNodeMap::TestKvId(node))
+        return nullptr;
+    const uint32_t id = GetNodeItemId(node);
+    const auto found = std::lower_bound(mHitIndex.begin(), mHitIndex.end(), std::make_pair(id, size_t{0}));
+    if (found == mHitIndex.end() || found->first != id)
+        return nullptr;
+    return &mHitCells[found->second];
+}
+
+void CSearchResultsList::SetCellMakers()
+{
+    const auto maker = [this](wxString (*text)(CSearchResultsList&, const HitCells&))
+    {
+        return [this, text](const wxTreeItemId& node)
+        {
+            const HitCells* cells = HitCellsOf(node);
+            return cells ? text(*this, *cells) : wxString();
+        };
+    };
+    SetColumnTextMaker(ColByIname(L"DateCreated"),
+                       maker([](CSearchResultsList& list, const HitCells& cells)
+                             { return list.mCreatedText.Format(cells.created); }));
+    SetColumnTextMaker(ColByIname(L"DateModified"),
+                       maker([](CSearchResultsList& list, const HitCells& cells)
+                             { return list.mModifiedText.Format(cells.modified); }));
+    SetColumnTextMaker(ColByIname(L"Author"), maker([](CSearchResultsList&, const HitCells& cells)
+                                                    { return wxString(cells.author); }));
+    SetColumnTextMaker(
+        ColByIname(L"Type"),
+        maker([](CSearchResultsList& list, const HitCells& cells)
+              { return cells.dataType.empty() ? wxString() : list.TypeText(cells.dataType); }));
+    // Only the rows of a hit: the others (a path's rows) have theirs read as any item list's.
+    SetColumnTextMaker(
+        ColByIname(L"Size"),
+        [this](const wxTreeItemId& node)
+        {
+            if (!mHitSizesRead || !HitCellsOf(node))
+                return wxString();
+            // An item without a content row has no entry and shows 0, as a read of its own gives.
+            const auto known = mHitSizes.find(GetNodeItemId(node));
+            return wxString(FormatBlobSize(known != mHitSizes.end() ? static_cast<int>(known->second) : 0));
+        });
+}
+
+bool CSearchResultsList::ReadHitSizes(const std::vector<uint32_t>& ids)
+{
     mHitSizes.clear();
-    mHitSizesRead = false;
+    return !IsError(GetDb()->GetBlobSizes(ids, mHitSizes));
+}
+
+void CSearchResultsList::OnColumnShow(const wxString& internalName, bool shown)
+{
+    if (internalName != "Size" || !shown || mHitIndex.empty() || !GetDb()->IsDatabaseOpened())
+    {
+        CItemTree::OnColumnShow(internalName, shown);
+        return;
+    }
+    KV_ENTRY_ARGS("Korvel::CSearchResultsList::OnColumnShow", L"hits=" + std::to_wstring(mHitIndex.size()));
+    std::vector<uint32_t> ids;
+    ids.reserve(mHitIndex.size());
+    for (const auto& entry : mHitIndex)
+        ids.push_back(entry.first);
+    mHitSizesRead = ReadHitSizes(ids);
+    if (!mHitSizesRead)
+    {
+        // Each row's own read, as any item list does, rather than sizes that are not known.
+        CItemTree::OnColumnShow(internalName, shown);
+        return;
+    }
+    Refresh();
 }
 
 uint32_t CSearchResultsList::ContentSize(uint32_t itemId)

@@ -425,6 +425,78 @@ TEST_F(SearchWindowsTest, TheSizeColumnShowsEachHitsOwnSize)
     list->CTreeListCtrl::SetColumnShown(column, false);
 }
 
+// A hit's dates, author, type and size are made into texts when its row is drawn or read: each row shows
+// the values of the run that listed it, also on a page run again after its item changed, and a Size
+// column shown from the header menu has the listed hits' sizes.
+TEST_F(SearchWindowsTest, ARowsCellsMadeWhenReadShowTheValuesOfTheRunThatListedIt)
+{
+    const auto add =
+        [&](const char* name, const wchar_t* title, const wchar_t* type, int64_t time, const wchar_t* author)
+    {
+        Item item;
+        item.KeyText_() = title;
+        item.DataType_() = type;
+        item.TimeCreated_() = time;
+        item.TimeModified_() = time;
+        item.Author_() = author;
+        ASSERT_EQ(gDb.AddItem(item).mResult, RESULT_OK);
+        mOutline->Name(name, item.ItemId_());
+    };
+    add("F", L"Ledger one", Testing::kTextType, 1600000000, L"Ann");
+    add("G", L"Ledger two", Testing::kRtfType, 1700000000, L"Bob");
+    mPage->DoSearch(Query(L"ledger"), 0);
+    CSearchResultsList* list = mPage->GetResultsList();
+    const auto cell = [&](const char* name, const char* column)
+    { return list->GetItemText(list->GetNode(mOutline->Id(name)), list->ColByIname(column)); };
+    const auto check =
+        [&](const char* name, int64_t created, int64_t modified, const wxString& author, const wxString& type)
+    {
+        SCOPED_TRACE(name);
+        EXPECT_EQ(cell(name, "DateCreated"), wxString(FormatItemTime(created)));
+        EXPECT_EQ(cell(name, "DateModified"), wxString(FormatItemTime(modified)));
+        EXPECT_EQ(cell(name, "Author"), author);
+        EXPECT_EQ(cell(name, "Type"), type);
+    };
+    // Drawn first, as the page is shown: the rows in view have their cells made.
+    list->Refresh();
+    list->Update();
+    PumpEvents();
+    check("F", 1600000000, 1600000000, "Ann", "Plain Text");
+    check("G", 1700000000, 1700000000, "Bob", "RTF");
+
+    // F gets another author and a content (so a new modification time); the page run again keeps its rows.
+    Item changed;
+    ASSERT_EQ(gDb.ReadItem(mOutline->Id("F"), changed, -1).mResult, RESULT_OK);
+    changed.Author_() = L"Cy";
+    const unsigned char bytes[] = {1, 2, 3, 4, 5};
+    changed.Data_().SetData(bytes, 5);
+    uint32_t none = 0;
+    ASSERT_EQ(gDb.WriteItem(changed, ItemWrite::kAuthor | ItemWrite::kBlob, false, none).mResult, RESULT_OK);
+    Item now;
+    ASSERT_EQ(gDb.ReadItem(mOutline->Id("F"), now, ItemRead::kProperties).mResult, RESULT_OK);
+    ASSERT_NE(now.TimeModified_(), 1600000000);
+    const wxTreeItemId before = list->GetNode(mOutline->Id("F"));
+    mPage->DoSearch(0);
+    ASSERT_EQ(list->GetNode(mOutline->Id("F")), before) << "the rows are kept";
+    check("F", 1600000000, now.TimeModified_(), "Cy", "Plain Text");
+    check("G", 1700000000, 1700000000, "Bob", "RTF");
+
+    // Shown from the header menu, as its click does: each hit's own size.
+    const int size = list->ColByIname("Size");
+    EXPECT_EQ(cell("F", "Size"), "") << "hidden, the sizes are not read";
+    list->CTreeListCtrl::SetColumnShown(size, true);
+    list->OnColumnShow("Size", true);
+    EXPECT_EQ(cell("F", "Size"), wxString(FormatBlobSize(5)));
+    EXPECT_EQ(cell("G", "Size"), wxString(FormatBlobSize(0)));
+    // A new page lists other hits: their own values, none of the rows before.
+    mPage->DoSearch(Query(L"budget"), 0);
+    EXPECT_FALSE(list->GetNode(mOutline->Id("F")).IsOk());
+    EXPECT_EQ(cell("A", "Size"), wxString(FormatBlobSize(3)));
+    EXPECT_EQ(cell("A", "Type"), "RTF");
+    EXPECT_EQ(cell("D", "Type"), "Plain Text");
+    list->CTreeListCtrl::SetColumnShown(size, false);
+}
+
 // The dialog is shown for real; each step sets its controls and presses OK.
 TEST_F(SearchWindowsTest, TheSearchDialogChecksTheQueryFirstThenTheGroupsAndWritesBackFirst)
 {
