@@ -91,7 +91,7 @@ int CSearchResultsList::HitImage(const Item& hit)
 
 void CSearchResultsList::ShowPlainHit(const wxTreeItemId& node, const Item& hit)
 {
-    SetItemText(node, hit.KeyText_());
+    SetItemTextView(node, GetMainColumn(), hit.KeyText_());
     SetItemImage(node, HitImage(hit));
     SetItemHasChildren(node, hit.HasChildren_());
     SetItemReference(node, hit.DataType_() == kReferenceDataType);
@@ -141,7 +141,9 @@ void CSearchResultsList::ShowHits(std::vector<Item>& hits)
             else if (!GetNode(hit.ItemId_()).IsOk())
             {
                 // Appended under the root, which is unsorted and has its children mark already.
-                const wxTreeItemId node = AppendItem(root, hit.KeyText_(), HitImage(hit));
+                // The title is not needed again: it moves into the row.
+                const int image = HitImage(hit);
+                const wxTreeItemId node = AppendItemTakingText(root, std::move(hit.KeyText_()), image);
                 AddItemToMaps(hit.ItemId_(), node);
                 if (hit.HasChildren_())
                     SetItemHasChildren(node, true);

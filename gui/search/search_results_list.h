@@ -36,8 +36,8 @@ public:
     // same items in the same order already (a page run again) keeps its rows and gives each its hit's
     // values, so that a search repeated after every change does not make them all anew. The selection
     // goes either way. The dates, author, type and size of a row are kept as the hit's values and made
-    // into texts when the row is drawn or its cell is read: the hits' author and data type texts are
-    // taken (moved out of the vector).
+    // into texts when the row is drawn or its cell is read. The hits' author and data type texts, and
+    // the titles of new rows, are taken (moved out of the vector).
     void ShowHits(std::vector<Item>& hits);
     int GetStateColumn() const { return mStateColumn; }
     // The item ids of the selected nodes in selection order, without nodes that show no item.

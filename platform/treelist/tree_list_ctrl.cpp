@@ -1649,6 +1649,15 @@ wxTreeItemId CTreeListCtrl::AppendItem(const wxTreeItemId& parent, const wxStrin
     return IdOf(mImpl->Insert(p, p->lastChild, text, image, selectedImage, data));
 }
 
+wxTreeItemId CTreeListCtrl::AppendItemTakingText(const wxTreeItemId& parent, std::wstring&& text, int image)
+{
+    wxCHECK_MSG(parent.IsOk(), wxTreeItemId(), "invalid parent");
+    TreeNode* p = NodeOf(parent);
+    TreeNode* node = mImpl->Insert(p, p->lastChild, wxString(), image, -1, nullptr);
+    node->CellForWrite(mImpl->MainSlot()).text = std::move(text);
+    return IdOf(node);
+}
+
 wxTreeItemId CTreeListCtrl::PrependItem(const wxTreeItemId& parent, const wxString& text, int image,
                                         int selectedImage, wxTreeItemData* data)
 {
@@ -1920,6 +1929,18 @@ void CTreeListCtrl::SetItemText(const wxTreeItemId& item, int column, const wxSt
     if (cell.compare(0, std::wstring::npos, text.wc_str(), text.length()) == 0)
         return;
     cell.assign(text.wc_str(), text.length());
+    mImpl->Repaint();
+}
+
+void CTreeListCtrl::SetItemTextView(const wxTreeItemId& item, int column, std::wstring_view text)
+{
+    wxCHECK_RET(item.IsOk(), "invalid node");
+    wxCHECK_RET(mImpl->columns.IsValid(column) || (column == 0 && mImpl->columns.Count() == 0),
+                "no such column");
+    std::wstring& cell = NodeOf(item)->CellForWrite(mImpl->SlotOf(column)).text;
+    if (cell == text)
+        return;
+    cell.assign(text);
     mImpl->Repaint();
 }
 

@@ -22,6 +22,8 @@
 
 #include <functional>
 #include <memory>
+#include <string>
+#include <string_view>
 
 #include <wx/control.h>
 #include <wx/treebase.h>
@@ -120,6 +122,9 @@ public:
     wxTreeItemId GetRootItem() const;
     wxTreeItemId AppendItem(const wxTreeItemId& parent, const wxString& text, int image = -1,
                             int selectedImage = -1, wxTreeItemData* data = nullptr);
+    // Appends with a title the caller gives away, moved into the row's cell rather than copied: a list
+    // of thousands of rows from records that it no longer needs.
+    wxTreeItemId AppendItemTakingText(const wxTreeItemId& parent, std::wstring&& text, int image = -1);
     wxTreeItemId PrependItem(const wxTreeItemId& parent, const wxString& text, int image = -1,
                              int selectedImage = -1, wxTreeItemData* data = nullptr);
     // Right after `previous`, a child of `parent` (an invalid `previous` inserts first).
@@ -177,6 +182,8 @@ public:
     wxString GetItemText(const wxTreeItemId& item, int column) const;
     void SetItemText(const wxTreeItemId& item, const wxString& text);
     void SetItemText(const wxTreeItemId& item, int column, const wxString& text);
+    // The same without making a string: a text that is there already costs a comparison.
+    void SetItemTextView(const wxTreeItemId& item, int column, std::wstring_view text);
     int GetItemImage(const wxTreeItemId& item, wxTreeItemIcon which = wxTreeItemIcon_Normal) const;
     int GetItemImage(const wxTreeItemId& item, int column,
                      wxTreeItemIcon which = wxTreeItemIcon_Normal) const;

@@ -226,6 +226,19 @@ TEST_F(TreeListTest, ACellTakesEachNewTextWhateverItsLengthAndKeepsAnEqualOne)
     tree->SetItemText(a, "b");
     EXPECT_EQ(tree->GetItemText(a), "b");
     EXPECT_EQ(tree->GetItemText(a, type), "a");
+    // The same through the view, and a title given away to a new last row.
+    for (const wxString& text : texts)
+    {
+        tree->SetItemTextView(a, type, std::wstring_view(text.wc_str(), text.length()));
+        EXPECT_EQ(tree->GetItemText(a, type), text);
+        EXPECT_EQ(tree->GetItemText(a, type).length(), text.length());
+    }
+    std::wstring title = L"a title longer than a short string keeps";
+    const wxTreeItemId last = tree->AppendItemTakingText(root, std::move(title), 2);
+    EXPECT_EQ(tree->GetItemText(last), "a title longer than a short string keeps");
+    EXPECT_EQ(tree->GetItemImage(last), 2);
+    EXPECT_EQ(tree->GetLastChild(root), last);
+    EXPECT_EQ(tree->GetItemText(last, type), "");
 }
 
 // A column's maker answers for the cells without a text of their own, when they are read or drawn and
