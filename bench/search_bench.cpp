@@ -170,6 +170,8 @@ Timings Measure(wxFrame* frame, size_t hits, size_t runs)
         searchOnce);
     CheckHits(*page, hits);
     // Shown from the header menu on the listed page, as its click does; hidden again untimed.
+    list->CTreeListCtrl::SetColumnShown(sizeColumn, false);
+    page->DoSearch(Query(), 0);
     t.showSize = FastestMs(
         runs,
         [&]
@@ -181,6 +183,7 @@ Timings Measure(wxFrame* frame, size_t hits, size_t runs)
         [&]
         {
             list->CTreeListCtrl::SetColumnShown(sizeColumn, false);
+            page->DoSearch(Query(), 0);
             searchOnce();
         });
     page->Destroy();
