@@ -169,7 +169,8 @@ Timings Measure(wxFrame* frame, size_t hits, size_t runs)
         },
         searchOnce);
     CheckHits(*page, hits);
-    // Shown from the header menu on the listed page, as its click does; hidden again untimed.
+    // Shown from the header menu on a page listed with it hidden, as its click does; hidden and listed
+    // again untimed.
     list->CTreeListCtrl::SetColumnShown(sizeColumn, false);
     page->DoSearch(Query(), 0);
     t.showSize = FastestMs(
