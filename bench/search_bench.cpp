@@ -155,7 +155,7 @@ Timings Measure(wxFrame* frame, size_t hits, size_t runs)
         },
         searchOnce);
     CheckHits(*page, hits);
-    // The Size column (hidden unless the user shows it) has the hits' sizes read.
+    // The Size column (hidden unless the user shows it) has the sizes of the rows in view read.
     CSearchResultsList* list = page->GetResultsList();
     // Shown as the user's menu does, and hidden again before the page stores its columns.
     const int sizeColumn = list->ColByIname(L"Size");

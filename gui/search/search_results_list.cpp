@@ -15,6 +15,7 @@
 #include "logger.h"
 #include "search_host.h"
 #include "storix/db_backend.h"
+#include "storix/result_info.h"
 
 namespace Korvel
 {
@@ -100,28 +101,29 @@ void CSearchResultsList::ShowPlainHit(const wxTreeItemId& node, const Item& hit)
 void CSearchResultsList::ShowHits(std::vector<Item>& hits)
 {
     KV_ENTRY_ARGS("Korvel::CSearchResultsList::ShowHits", L"hits=" + std::to_wstring(hits.size()));
-    // A shown Size column has every hit's size read in a few statements rather than one per row.
-    mHitSizes.clear();
-    mHitSizesRead = false;
-    if (IsColumnShown(ColByIname(L"Size")))
-    {
-        std::vector<uint32_t> ids;
-        ids.reserve(hits.size());
-        for (const Item& hit : hits)
-            ids.push_back(hit.ItemId_());
-        mHitSizesRead = ReadHitSizes(ids);
-    }
+    // The hits are known by id before their rows are made: a row shown as any item is asks its size.
     mHitCells.clear();
     mHitIndex.clear();
-    mHitCells.reserve(hits.size());
+    mHitCells.resize(hits.size());
     mHitIndex.reserve(hits.size());
+    for (size_t i = 0; i < hits.size(); ++i)
+    {
+        mHitCells[i].itemId = hits[i].ItemId_();
+        mHitIndex.emplace_back(hits[i].ItemId_(), i);
+    }
+    // The hits mostly come in id order already.
+    if (!std::is_sorted(mHitIndex.begin(), mHitIndex.end()))
+        std::sort(mHitIndex.begin(), mHitIndex.end());
+    // Read again when they are drawn, for this run's rows.
+    mHitSizes.clear();
+    mSizeChunksRead.assign((hits.size() + kSizeChunk - 1) / kSizeChunk, false);
     const int64_t now = std::time(nullptr);
     // A hit's values become its lazily made cells; the rows that need more than their title, picture and
     // marks (formatting, a state, content given with the hit, no title) are shown as any item is.
+    size_t index = 0;
     const auto keep = [&](Item& hit)
     {
-        mHitIndex.emplace_back(hit.ItemId_(), mHitCells.size());
-        HitCells& cells = mHitCells.emplace_back();
+        HitCells& cells = mHitCells[index++];
         // As a row shown anew gives them: an item without its times shows the time it was listed.
         cells.created = hit.TimeCreated_() != 0 ? hit.TimeCreated_() : now;
         cells.modified = hit.TimeModified_() != 0 ? hit.TimeModified_() : now;
@@ -187,20 +189,45 @@ void CSearchResultsList::ShowHits(std::vector<Item>& hits)
             keep(*hit);
         }
     }
-    // The hits mostly come in id order already.
-    if (!std::is_sorted(mHitIndex.begin(), mHitIndex.end()))
-        std::sort(mHitIndex.begin(), mHitIndex.end());
+}
+
+std::optional<size_t> CSearchResultsList::HitIndexOf(uint32_t itemId) const
+{
+    const auto found =
+        std::lower_bound(mHitIndex.begin(), mHitIndex.end(), std::make_pair(itemId, size_t{0}));
+    if (found == mHitIndex.end() || found->first != itemId)
+        return std::nullopt;
+    return found->second;
 }
 
 const CSearchResultsList::HitCells* CSearchResultsList::HitCellsOf(const wxTreeItemId& node) const
 {
     if (mHitIndex.empty() || !CNodeMap::TestKvId(node))
         return nullptr;
-    const uint32_t id = GetNodeItemId(node);
-    const auto found = std::lower_bound(mHitIndex.begin(), mHitIndex.end(), std::make_pair(id, size_t{0}));
-    if (found == mHitIndex.end() || found->first != id)
-        return nullptr;
-    return &mHitCells[found->second];
+    const std::optional<size_t> index = HitIndexOf(GetNodeItemId(node));
+    return index ? &mHitCells[*index] : nullptr;
+}
+
+uint32_t CSearchResultsList::HitSize(size_t index)
+{
+    const size_t chunk = index / kSizeChunk;
+    if (!mSizeChunksRead[chunk])
+    {
+        // The hits around it in list order, which are drawn with it.
+        mSizeChunksRead[chunk] = true;
+        std::vector<uint32_t> ids;
+        const size_t end = std::min(mHitCells.size(), (chunk + 1) * kSizeChunk);
+        ids.reserve(end - chunk * kSizeChunk);
+        for (size_t i = chunk * kSizeChunk; i < end; ++i)
+            ids.push_back(mHitCells[i].itemId);
+        // Not asked again at every paint: the rows show 0, as a failed read of its own gives.
+        const Result r = GetDb()->GetBlobSizes(ids, mHitSizes);
+        if (IsError(r))
+            KV_LOG(LOG_WARNING) << "Sizes not read: " << CResultInfo().GetDescription(r);
+    }
+    // An item without a content row has no entry and shows 0, as a read of its own gives.
+    const auto known = mHitSizes.find(mHitCells[index].itemId);
+    return known != mHitSizes.end() ? known->second : 0;
 }
 
 void CSearchResultsList::SetCellMakers()
@@ -225,23 +252,18 @@ void CSearchResultsList::SetCellMakers()
         ColByIname(L"Type"),
         maker([](CSearchResultsList& list, const HitCells& cells)
               { return cells.dataType.empty() ? wxString() : list.TypeText(cells.dataType); }));
-    // Only the rows of a hit: the others (a path's rows) have theirs read as any item list's.
-    SetColumnTextMaker(
-        ColByIname(L"Size"),
-        [this](const wxTreeItemId& node)
-        {
-            if (!mHitSizesRead || !HitCellsOf(node))
-                return wxString();
-            // An item without a content row has no entry and shows 0, as a read of its own gives.
-            const auto known = mHitSizes.find(GetNodeItemId(node));
-            return wxString(FormatBlobSize(known != mHitSizes.end() ? static_cast<int>(known->second) : 0));
-        });
-}
-
-bool CSearchResultsList::ReadHitSizes(const std::vector<uint32_t>& ids)
-{
-    mHitSizes.clear();
-    return !IsError(GetDb()->GetBlobSizes(ids, mHitSizes));
+    // Only the rows of a hit, while the column is shown: the others (a path's rows) have theirs read as
+    // any item list's.
+    const int sizeColumn = ColByIname(L"Size");
+    SetColumnTextMaker(sizeColumn,
+                       [this, sizeColumn](const wxTreeItemId& node)
+                       {
+                           const HitCells* cells = HitCellsOf(node);
+                           if (!cells || !IsColumnShown(sizeColumn) || !GetDb()->IsDatabaseOpened())
+                               return wxString();
+                           const size_t index = static_cast<size_t>(cells - mHitCells.data());
+                           return wxString(FormatBlobSize(static_cast<int>(HitSize(index))));
+                       });
 }
 
 void CSearchResultsList::OnColumnShow(const wxString& internalName, bool shown)
@@ -252,27 +274,16 @@ void CSearchResultsList::OnColumnShow(const wxString& internalName, bool shown)
         return;
     }
     KV_ENTRY_ARGS("Korvel::CSearchResultsList::OnColumnShow", L"hits=" + std::to_wstring(mHitIndex.size()));
-    std::vector<uint32_t> ids;
-    ids.reserve(mHitIndex.size());
-    for (const auto& entry : mHitIndex)
-        ids.push_back(entry.first);
-    mHitSizesRead = ReadHitSizes(ids);
-    if (!mHitSizesRead)
-    {
-        // Each row's own read, as any item list does, rather than sizes that are not known.
-        CItemTree::OnColumnShow(internalName, shown);
-        return;
-    }
+    // What the items hold now, read as their rows are drawn.
+    mHitSizes.clear();
+    mSizeChunksRead.assign(mSizeChunksRead.size(), false);
     Refresh();
 }
 
 uint32_t CSearchResultsList::ContentSize(uint32_t itemId)
 {
-    if (!mHitSizesRead)
-        return CItemTree::ContentSize(itemId);
-    // An item without a content row has no entry and shows 0, as a read of its own gives.
-    const auto known = mHitSizes.find(itemId);
-    return known != mHitSizes.end() ? known->second : 0;
+    const std::optional<size_t> index = HitIndexOf(itemId);
+    return index ? HitSize(*index) : CItemTree::ContentSize(itemId);
 }
 
 std::vector<uint32_t> CSearchResultsList::SelectedItemIds() const

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <map>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -50,7 +51,8 @@ public:
     void OnDelete(wxCommandEvent& event);
     void OnDeletePerm(wxCommandEvent& event);
 
-    // A Size column shown from the header menu has the listed hits' sizes read in a few statements.
+    // A Size column shown from the header menu has the listed hits' sizes read anew as their rows are
+    // drawn, a few hundred in one statement.
     void OnColumnShow(const wxString& internalName, bool shown) override;
 
 protected:
@@ -60,6 +62,7 @@ private:
     // What the lazily made cells of a listed hit show, taken from the hit.
     struct HitCells
     {
+        uint32_t itemId = 0;
         int64_t created = 0;
         int64_t modified = 0;
         std::wstring author;
@@ -73,10 +76,13 @@ private:
     // The picture of a hit's row: its icon's, else its data type's.
     int HitImage(const Item& hit);
     void ShowPlainHit(const wxTreeItemId& node, const Item& hit);
+    // The place of an item among the last ShowHits's hits; none for an item that is not one of them.
+    std::optional<size_t> HitIndexOf(uint32_t itemId) const;
     // The cells of a listed hit's node; null for a node that shows no hit of the last ShowHits.
     const HitCells* HitCellsOf(const wxTreeItemId& node) const;
-    // Reads the sizes of the listed hits in a few statements; false when the back end failed.
-    bool ReadHitSizes(const std::vector<uint32_t>& ids);
+    // The size of the content of the hit at an index, read with the hits around it in list order the first
+    // time one of them is asked for.
+    uint32_t HitSize(size_t index);
     void SetCellMakers();
     // The warning before cut and delete; true on Yes.
     bool Confirm(const wxString& title, const wxString& text);
@@ -85,9 +91,11 @@ private:
     // The last ShowHits's hits: their cells in hit order, and (item id, index) sorted by id.
     std::vector<HitCells> mHitCells;
     std::vector<std::pair<uint32_t, size_t>> mHitIndex;
-    // The listed hits' sizes, read at once while the Size column is shown.
+    // The listed hits' sizes by item id, read by chunks of hits in list order as their rows are drawn or
+    // read while the Size column is shown: a page of 10,000 hits reads what is seen.
+    static constexpr size_t kSizeChunk = 256;
     std::map<uint32_t, uint32_t> mHitSizes;
-    bool mHitSizesRead = false;
+    std::vector<bool> mSizeChunksRead;
 
     wxDECLARE_EVENT_TABLE();
 };
