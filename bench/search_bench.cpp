@@ -3,10 +3,9 @@
 // same hits read once more item by item, which is what the page must not do. A new page is filled, and a
 // page is run again on the same hits, as it runs after every change that makes it stale, also with the
 // Size column shown. Two untimed rounds warm the engine's cache; each step is then timed `--runs` times
-// and the fastest shown, with Search2 timed once after every run of the page (its fastest shown), so that
-// a busy machine's load meets both sides of a ratio alike. The Size column is also shown from the header
-// menu on a listed page. Both are measured twice, with the log discarded and with the log written to a
-// file as the program ships, and the table shows the cost of the log as a ratio. Needs an X display.
+// and the fastest shown. The Size column is also shown from the header menu on a listed page. Both are
+// measured twice, with the log discarded and with the log written to a file as the program ships, and the
+// table shows the cost of the log as a ratio. Needs an X display.
 //
 //     xvfb-run -a build/bin/search_bench [--items 100000] [--hits 10000] [--runs 9]
 #include <algorithm>
@@ -63,7 +62,7 @@ ISearchCondition* Query()
 }
 
 // The fastest of `runs` timings of the work: on a busy machine the others measure its load too. `beside`
-// runs after each timing, so that a reference timed there meets the same load as the work.
+// runs untimed after each timing.
 double FastestMs(size_t runs, const std::function<void()>& work, const std::function<void()>& beside = {})
 {
     double fastest = 0;
@@ -100,22 +99,8 @@ void CheckHits(const CSearchResultFrame& page, size_t hits)
 Timings Measure(wxFrame* frame, size_t hits, size_t runs)
 {
     Timings t;
-    // The same columns as the page asks for, searched by the back end alone, once after every timing of
-    // the page, so that a burst of load on the machine meets both.
+    // The same columns as the page asks for, searched by the back end alone.
     std::unique_ptr<ISearchCondition> reference;
-    std::vector<Item> found;
-    bool searched = false;
-    const auto searchOnce = [&]
-    {
-        const double ms = Ms(
-            [&]
-            {
-                found.clear();
-                Ok(gDb.Search2(*reference, found), "Search2");
-            });
-        t.search = searched ? std::min(t.search, ms) : ms;
-        searched = true;
-    };
     for (size_t i = 0; i < std::max<size_t>(runs, 1); ++i)
     {
         auto* fresh = new CSearchResultFrame(frame, "Search results 2");
@@ -138,7 +123,6 @@ Timings Measure(wxFrame* frame, size_t hits, size_t runs)
         }
         fresh->Destroy();
         Pump();
-        searchOnce();
     }
 
     auto* page = new CSearchResultFrame(frame, "Search results 1");
@@ -146,28 +130,24 @@ Timings Measure(wxFrame* frame, size_t hits, size_t runs)
     page->DoSearch(Query(), 0);
     Pump();
 
-    t.again = FastestMs(
-        runs,
-        [&]
-        {
-            page->DoSearch(Query(), 0);
-            page->Update();
-        },
-        searchOnce);
+    t.again = FastestMs(runs,
+                        [&]
+                        {
+                            page->DoSearch(Query(), 0);
+                            page->Update();
+                        });
     CheckHits(*page, hits);
     // The Size column (hidden unless the user shows it) has the sizes of the rows in view read.
     CSearchResultsList* list = page->GetResultsList();
     // Shown as the user's menu does, and hidden again before the page stores its columns.
     const int sizeColumn = list->ColByIname(L"Size");
     list->CTreeListCtrl::SetColumnShown(sizeColumn, true);
-    t.withSize = FastestMs(
-        runs,
-        [&]
-        {
-            page->DoSearch(Query(), 0);
-            page->Update();
-        },
-        searchOnce);
+    t.withSize = FastestMs(runs,
+                           [&]
+                           {
+                               page->DoSearch(Query(), 0);
+                               page->Update();
+                           });
     CheckHits(*page, hits);
     // Shown from the header menu on a page listed with it hidden, as its click does; hidden and listed
     // again untimed.
@@ -185,10 +165,16 @@ Timings Measure(wxFrame* frame, size_t hits, size_t runs)
         {
             list->CTreeListCtrl::SetColumnShown(sizeColumn, false);
             page->DoSearch(Query(), 0);
-            searchOnce();
         });
     page->Destroy();
     Pump();
+    std::vector<Item> found;
+    t.search = FastestMs(runs,
+                         [&]
+                         {
+                             found.clear();
+                             Ok(gDb.Search2(*reference, found), "Search2");
+                         });
     t.reread = Ms(
         [&]
         {
