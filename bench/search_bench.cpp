@@ -3,8 +3,9 @@
 // same hits read once more item by item, which is what the page must not do. A new page is filled, and a
 // page is run again on the same hits, as it runs after every change that makes it stale, also with the
 // Size column shown. Two untimed rounds warm the engine's cache; each step is then timed `--runs` times
-// and the fastest shown. Both are measured twice, with the log discarded and with the log written to a
-// file as the program ships, and the table shows the cost of the log as a ratio. Needs an X display.
+// and the fastest shown. The Size column is also shown from the header menu on a listed page. Both are
+// measured twice, with the log discarded and with the log written to a file as the program ships, and the
+// table shows the cost of the log as a ratio. Needs an X display.
 //
 //     xvfb-run -a build/bin/search_bench [--items 100000] [--hits 10000] [--runs 9]
 #include <algorithm>
@@ -60,12 +61,18 @@ ISearchCondition* Query()
     return params.ToNewSearchCondition();
 }
 
-// The fastest of `runs` timings of the work: on a busy machine the others measure its load too.
-double FastestMs(size_t runs, const std::function<void()>& work)
+// The fastest of `runs` timings of the work: on a busy machine the others measure its load too. `beside`
+// runs untimed after each timing.
+double FastestMs(size_t runs, const std::function<void()>& work, const std::function<void()>& beside = {})
 {
-    double fastest = Ms(work);
-    for (size_t i = 1; i < runs; ++i)
-        fastest = std::min(fastest, Ms(work));
+    double fastest = 0;
+    for (size_t i = 0; i < std::max<size_t>(runs, 1); ++i)
+    {
+        const double ms = Ms(work);
+        fastest = i == 0 ? ms : std::min(fastest, ms);
+        if (beside)
+            beside();
+    }
     return fastest;
 }
 
@@ -75,6 +82,7 @@ struct Timings
     double newPage = 0;
     double again = 0;
     double withSize = 0;
+    double showSize = 0;
     double search = 0;
     double reread = 0;
 };
@@ -91,6 +99,8 @@ void CheckHits(const CSearchResultFrame& page, size_t hits)
 Timings Measure(wxFrame* frame, size_t hits, size_t runs)
 {
     Timings t;
+    // The same columns as the page asks for, searched by the back end alone.
+    std::unique_ptr<ISearchCondition> reference;
     for (size_t i = 0; i < std::max<size_t>(runs, 1); ++i)
     {
         auto* fresh = new CSearchResultFrame(frame, "Search results 2");
@@ -104,6 +114,13 @@ Timings Measure(wxFrame* frame, size_t hits, size_t runs)
             });
         t.newPage = i == 0 ? ms : std::min(t.newPage, ms);
         CheckHits(*fresh, hits);
+        if (!reference)
+        {
+            reference.reset(Query());
+            reference->NeedAttr();
+            for (const std::wstring& attr : fresh->GetCurrentQuery()->GetNeededAttr())
+                reference->NeedAttr(attr);
+        }
         fresh->Destroy();
         Pump();
     }
@@ -112,13 +129,6 @@ Timings Measure(wxFrame* frame, size_t hits, size_t runs)
     page->SetSize(frame->GetClientSize());
     page->DoSearch(Query(), 0);
     Pump();
-    // The same columns as the page asks for, searched by the back end alone.
-    std::unique_ptr<ISearchCondition> reference(Query());
-    reference->NeedAttr();
-    for (const std::wstring& attr : page->GetCurrentQuery()->GetNeededAttr())
-        reference->NeedAttr(attr);
-    std::vector<Item> found;
-    Ok(gDb.Search2(*reference, found), "Search2");
 
     t.again = FastestMs(runs,
                         [&]
@@ -127,7 +137,7 @@ Timings Measure(wxFrame* frame, size_t hits, size_t runs)
                             page->Update();
                         });
     CheckHits(*page, hits);
-    // The Size column (hidden unless the user shows it) asks the back end for each row's size.
+    // The Size column (hidden unless the user shows it) has the sizes of the rows in view read.
     CSearchResultsList* list = page->GetResultsList();
     // Shown as the user's menu does, and hidden again before the page stores its columns.
     const int sizeColumn = list->ColByIname(L"Size");
@@ -139,9 +149,26 @@ Timings Measure(wxFrame* frame, size_t hits, size_t runs)
                                page->Update();
                            });
     CheckHits(*page, hits);
+    // Shown from the header menu on a page listed with it hidden, as its click does; hidden and listed
+    // again untimed.
     list->CTreeListCtrl::SetColumnShown(sizeColumn, false);
+    page->DoSearch(Query(), 0);
+    t.showSize = FastestMs(
+        runs,
+        [&]
+        {
+            list->CTreeListCtrl::SetColumnShown(sizeColumn, true);
+            list->OnColumnShow("Size", true);
+            page->Update();
+        },
+        [&]
+        {
+            list->CTreeListCtrl::SetColumnShown(sizeColumn, false);
+            page->DoSearch(Query(), 0);
+        });
     page->Destroy();
     Pump();
+    std::vector<Item> found;
     t.search = FastestMs(runs,
                          [&]
                          {
@@ -206,6 +233,7 @@ int main(int argc, char** argv)
         row("result page filled (a new page)", &Timings::newPage);
         row("result page run again (the same hits)", &Timings::again);
         row("  the same with the Size column shown", &Timings::withSize);
+        row("the Size column shown from the header menu", &Timings::showSize);
     }
     catch (const std::exception& e)
     {

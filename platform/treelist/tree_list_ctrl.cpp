@@ -107,6 +107,8 @@ struct CTreeListCtrl::Impl
     unsigned int indent = 16;
     bool drawReferences = true;
     std::function<bool(const wxTreeItemId&)> hasChildrenAsker;
+    // By column slot: the makers of cells without a text of their own.
+    std::vector<CTreeListCtrl::CellTextMaker> textMakers;
     wxFont boldFont;
     int rowHeight = 20;
 
@@ -199,7 +201,11 @@ struct CTreeListCtrl::Impl
     wxString Text(const TreeNode* node, size_t slot) const
     {
         const TreeList::NodeCell* cell = node->Cell(slot);
-        return cell ? wxString(cell->text) : wxString();
+        if (cell && !cell->text.empty())
+            return wxString(cell->text);
+        if (slot < textMakers.size() && textMakers[slot])
+            return textMakers[slot](IdOf(node));
+        return wxString();
     }
 
     struct Span
@@ -1547,6 +1553,15 @@ void CTreeListCtrl::SetColumnShown(int column, bool shown)
         mImpl->FinishEdit(true);
     KV_COLUMN_SET(shown = shown);
 }
+void CTreeListCtrl::SetColumnTextMaker(int column, CellTextMaker maker)
+{
+    wxCHECK_RET(mImpl->columns.IsValid(column), "no such column");
+    const size_t slot = mImpl->SlotOf(column);
+    if (slot >= mImpl->textMakers.size())
+        mImpl->textMakers.resize(slot + 1);
+    mImpl->textMakers[slot] = std::move(maker);
+    mImpl->Repaint();
+}
 bool CTreeListCtrl::IsColumnHidable(int column) const
 {
     KV_COLUMN_GET(hidable, false);
@@ -1920,6 +1935,18 @@ void CTreeListCtrl::SetItemText(const wxTreeItemId& item, int column, const wxSt
     if (cell.compare(0, std::wstring::npos, text.wc_str(), text.length()) == 0)
         return;
     cell.assign(text.wc_str(), text.length());
+    mImpl->Repaint();
+}
+
+void CTreeListCtrl::SetItemTextView(const wxTreeItemId& item, int column, std::wstring_view text)
+{
+    wxCHECK_RET(item.IsOk(), "invalid node");
+    wxCHECK_RET(mImpl->columns.IsValid(column) || (column == 0 && mImpl->columns.Count() == 0),
+                "no such column");
+    std::wstring& cell = NodeOf(item)->CellForWrite(mImpl->SlotOf(column)).text;
+    if (cell == text)
+        return;
+    cell.assign(text);
     mImpl->Repaint();
 }
 

@@ -23,6 +23,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include <wx/control.h>
 #include <wx/treebase.h>
@@ -94,6 +95,12 @@ public:
     void SetColumnImage(int column, int image);
     bool IsColumnShown(int column) const;
     void SetColumnShown(int column, bool shown = true);
+    // A column whose cells may be made when they are read: a cell of it without a text of its own shows
+    // what the maker gives for its node wherever a text is read (drawn, measured, edited, GetItemText), so
+    // that a list of thousands of rows formats only the rows that are seen. A text set on the cell wins;
+    // setting it empty gives the cell back to the maker. An empty function ends it.
+    using CellTextMaker = std::function<wxString(const wxTreeItemId&)>;
+    void SetColumnTextMaker(int column, CellTextMaker maker);
     bool IsColumnHidable(int column) const;
     void SetColumnHidable(int column, bool hidable = true);
     bool IsColumnEditable(int column) const;
@@ -175,6 +182,8 @@ public:
     wxString GetItemText(const wxTreeItemId& item, int column) const;
     void SetItemText(const wxTreeItemId& item, const wxString& text);
     void SetItemText(const wxTreeItemId& item, int column, const wxString& text);
+    // The same without making a string: a text that is there already costs a comparison.
+    void SetItemTextView(const wxTreeItemId& item, int column, std::wstring_view text);
     int GetItemImage(const wxTreeItemId& item, wxTreeItemIcon which = wxTreeItemIcon_Normal) const;
     int GetItemImage(const wxTreeItemId& item, int column,
                      wxTreeItemIcon which = wxTreeItemIcon_Normal) const;

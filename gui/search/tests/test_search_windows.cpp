@@ -425,6 +425,158 @@ TEST_F(SearchWindowsTest, TheSizeColumnShowsEachHitsOwnSize)
     list->CTreeListCtrl::SetColumnShown(column, false);
 }
 
+// A hit's dates, author, type and size are made into texts when its row is drawn or read: each row shows
+// the values of the run that listed it, also on a page run again after its item changed, and a Size
+// column shown from the header menu has the listed hits' sizes.
+TEST_F(SearchWindowsTest, ARowsCellsMadeWhenReadShowTheValuesOfTheRunThatListedIt)
+{
+    const auto add =
+        [&](const char* name, const wchar_t* title, const wchar_t* type, int64_t time, const wchar_t* author)
+    {
+        Item item;
+        item.KeyText_() = title;
+        item.DataType_() = type;
+        item.TimeCreated_() = time;
+        item.TimeModified_() = time;
+        item.Author_() = author;
+        ASSERT_EQ(gDb.AddItem(item).mResult, RESULT_OK);
+        mOutline->Name(name, item.ItemId_());
+    };
+    add("F", L"Ledger one", Testing::kTextType, 1600000000, L"Ann");
+    add("G", L"Ledger two", Testing::kRtfType, 1700000000, L"Bob");
+    mPage->DoSearch(Query(L"ledger"), 0);
+    CSearchResultsList* list = mPage->GetResultsList();
+    const auto cell = [&](const char* name, const char* column)
+    { return list->GetItemText(list->GetNode(mOutline->Id(name)), list->ColByIname(column)); };
+    const auto check =
+        [&](const char* name, int64_t created, int64_t modified, const wxString& author, const wxString& type)
+    {
+        SCOPED_TRACE(name);
+        EXPECT_EQ(cell(name, "DateCreated"), wxString(FormatItemTime(created)));
+        EXPECT_EQ(cell(name, "DateModified"), wxString(FormatItemTime(modified)));
+        EXPECT_EQ(cell(name, "Author"), author);
+        EXPECT_EQ(cell(name, "Type"), type);
+    };
+    // Drawn first, as the page is shown: the rows in view have their cells made.
+    list->Refresh();
+    list->Update();
+    PumpEvents();
+    check("F", 1600000000, 1600000000, "Ann", "Plain Text");
+    check("G", 1700000000, 1700000000, "Bob", "RTF");
+
+    // F gets another author and a content (so a new modification time); the page run again keeps its rows.
+    Item changed;
+    ASSERT_EQ(gDb.ReadItem(mOutline->Id("F"), changed, -1).mResult, RESULT_OK);
+    changed.Author_() = L"Cy";
+    const unsigned char bytes[] = {1, 2, 3, 4, 5};
+    changed.Data_().SetData(bytes, 5);
+    uint32_t none = 0;
+    ASSERT_EQ(gDb.WriteItem(changed, ItemWrite::kAuthor | ItemWrite::kBlob, false, none).mResult, RESULT_OK);
+    Item now;
+    ASSERT_EQ(gDb.ReadItem(mOutline->Id("F"), now, ItemRead::kProperties).mResult, RESULT_OK);
+    ASSERT_NE(now.TimeModified_(), 1600000000);
+    const wxTreeItemId before = list->GetNode(mOutline->Id("F"));
+    mPage->DoSearch(0);
+    ASSERT_EQ(list->GetNode(mOutline->Id("F")), before) << "the rows are kept";
+    check("F", 1600000000, now.TimeModified_(), "Cy", "Plain Text");
+    check("G", 1700000000, 1700000000, "Bob", "RTF");
+
+    // Shown from the header menu, as its click does: each hit's own size.
+    const int size = list->ColByIname("Size");
+    EXPECT_EQ(cell("F", "Size"), "") << "hidden, the sizes are not read";
+    list->CTreeListCtrl::SetColumnShown(size, true);
+    list->OnColumnShow("Size", true);
+    EXPECT_EQ(cell("F", "Size"), wxString(FormatBlobSize(5)));
+    EXPECT_EQ(cell("G", "Size"), wxString(FormatBlobSize(0)));
+    // A new page lists other hits: their own values, none of the rows before.
+    mPage->DoSearch(Query(L"budget"), 0);
+    EXPECT_FALSE(list->GetNode(mOutline->Id("F")).IsOk());
+    EXPECT_EQ(cell("A", "Size"), wxString(FormatBlobSize(3)));
+    EXPECT_EQ(cell("A", "Type"), "RTF");
+    EXPECT_EQ(cell("D", "Type"), "Plain Text");
+    list->CTreeListCtrl::SetColumnShown(size, false);
+}
+
+// The sizes of a long page are read by chunks of hits as their rows are drawn or read: every row, in any
+// chunk, also of hits listed against their ids' order, shows its own item's size, and the column shown
+// again from the header menu shows what the items hold then.
+TEST_F(SearchWindowsTest, EachRowOfALongPageShowsItsOwnSizeReadAsItIsSeen)
+{
+    // More hits than two chunks.
+    constexpr int kHits = 700;
+    std::vector<uint32_t> ids;
+    ASSERT_EQ(gDb.BeginBatch().mResult, RESULT_OK);
+    for (int i = 0; i < kHits; ++i)
+    {
+        Item item;
+        item.KeyText_() = L"Ledger " + std::to_wstring(100000 - i);
+        item.DataType_() = Testing::kTextType;
+        ASSERT_EQ(gDb.AddItem(item).mResult, RESULT_OK);
+        ids.push_back(item.ItemId_());
+        if (i % 3 != 0)
+        {
+            const std::vector<unsigned char> bytes(static_cast<size_t>(i % 50 + 1), 7);
+            item.Data_().SetData(bytes.data(), static_cast<int>(bytes.size()));
+            uint32_t none = 0;
+            ASSERT_EQ(gDb.WriteItem(item, ItemWrite::kBlob, false, none).mResult, RESULT_OK);
+        }
+    }
+    ASSERT_EQ(gDb.CommitBatch().mResult, RESULT_OK);
+    const auto sizeOf = [&](uint32_t id)
+    {
+        uint32_t size = 0;
+        gDb.GetBlobSize(id, size);
+        return wxString(FormatBlobSize(static_cast<int>(size)));
+    };
+    CSearchResultsList* list = mPage->GetResultsList();
+    const int column = list->ColByIname("Size");
+    list->CTreeListCtrl::SetColumnShown(column, true);
+    mPage->DoSearch(Query(L"ledger"), 0);
+    ASSERT_EQ(mPage->GetHitCount(), static_cast<size_t>(kHits));
+    list->Refresh();
+    list->Update();
+    PumpEvents();
+    // From the last row up, so that the chunks are first read out of order.
+    for (auto id = ids.rbegin(); id != ids.rend(); ++id)
+        ASSERT_EQ(list->GetItemText(list->GetNode(*id), column), sizeOf(*id)) << *id;
+    // The same hits listed from the last id down, as a search ranked otherwise would list them.
+    std::vector<Item> reversed;
+    for (auto id = ids.rbegin(); id != ids.rend(); ++id)
+    {
+        Item& hit = reversed.emplace_back();
+        ASSERT_EQ(
+            gDb.ReadItem(*id, hit, ItemRead::kProperties | ItemRead::kStatus | ItemRead::kDataType).mResult,
+            RESULT_OK);
+        hit.ItemId_() = *id;
+        hit.ParentId_() = 0;
+    }
+    list->ShowHits(reversed);
+    for (uint32_t id : ids)
+        ASSERT_EQ(list->GetItemText(list->GetNode(id), column), sizeOf(id)) << id;
+
+    // Hidden, the content of two hits changes; shown again from the header menu, as its click does.
+    list->CTreeListCtrl::SetColumnShown(column, false);
+    for (uint32_t id : {ids[1], ids[kHits - 1]})
+    {
+        Item item;
+        ASSERT_EQ(gDb.ReadItem(id, item, -1).mResult, RESULT_OK);
+        const unsigned char bytes[] = {
+            1,  2,  3,  4,  5,  6,  7,  8,  9,  10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 21, 22, 23, 24,
+            25, 26, 27, 28, 29, 30, 31, 32, 33, 34, 35, 36, 37, 38, 39, 40, 41, 42, 43, 44, 45, 46, 47, 48,
+            49, 50, 51, 52, 53, 54, 55, 56, 57, 58, 59, 60, 61, 62, 63, 64, 65, 66, 67, 68, 69, 70, 71, 72};
+        item.Data_().SetData(bytes, sizeof bytes);
+        uint32_t none = 0;
+        ASSERT_EQ(gDb.WriteItem(item, ItemWrite::kBlob, false, none).mResult, RESULT_OK);
+    }
+    EXPECT_EQ(list->GetItemText(list->GetNode(ids[1]), column), "") << "hidden, no size is read";
+    list->CTreeListCtrl::SetColumnShown(column, true);
+    list->OnColumnShow("Size", true);
+    EXPECT_EQ(list->GetItemText(list->GetNode(ids[1]), column), wxString(FormatBlobSize(72)));
+    EXPECT_EQ(list->GetItemText(list->GetNode(ids[kHits - 1]), column), wxString(FormatBlobSize(72)));
+    EXPECT_EQ(list->GetItemText(list->GetNode(ids[0]), column), sizeOf(ids[0]));
+    list->CTreeListCtrl::SetColumnShown(column, false);
+}
+
 // The dialog is shown for real; each step sets its controls and presses OK.
 TEST_F(SearchWindowsTest, TheSearchDialogChecksTheQueryFirstThenTheGroupsAndWritesBackFirst)
 {

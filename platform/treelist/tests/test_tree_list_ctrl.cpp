@@ -226,6 +226,45 @@ TEST_F(TreeListTest, ACellTakesEachNewTextWhateverItsLengthAndKeepsAnEqualOne)
     tree->SetItemText(a, "b");
     EXPECT_EQ(tree->GetItemText(a), "b");
     EXPECT_EQ(tree->GetItemText(a, type), "a");
+    // The same through the view.
+    for (const wxString& text : texts)
+    {
+        tree->SetItemTextView(a, type, std::wstring_view(text.wc_str(), text.length()));
+        EXPECT_EQ(tree->GetItemText(a, type), text);
+        EXPECT_EQ(tree->GetItemText(a, type).length(), text.length());
+    }
+}
+
+// A column's maker answers for the cells without a text of their own, when they are read or drawn and
+// not before; a text set on a cell wins, and an empty one gives the cell back.
+TEST_F(TreeListTest, AColumnsMakerGivesTheCellsWithoutTextOfTheirOwnWhenTheyAreRead)
+{
+    std::vector<wxTreeItemId> rows;
+    for (int i = 0; i < 300; ++i)
+        rows.push_back(Add(root, std::to_string(i).c_str()));
+    const int type = tree->ColByIname("Type");
+    std::vector<int> asked(rows.size(), 0);
+    tree->SetColumnTextMaker(type,
+                             [&](const wxTreeItemId& node)
+                             {
+                                 const int i = std::stoi(std::string(tree->GetItemText(node).utf8_str()));
+                                 ++asked[i];
+                                 return wxString::Format("made %d", i);
+                             });
+    tree->Refresh();
+    tree->Update();
+    PumpEvents();
+    EXPECT_GT(asked[0], 0) << "a drawn row is made";
+    EXPECT_EQ(asked[299], 0) << "a row out of view is not";
+
+    EXPECT_EQ(tree->GetItemText(rows[299], type), "made 299");
+    EXPECT_EQ(tree->GetItemText(rows[5]), "5") << "other columns keep their own texts";
+    tree->SetItemText(rows[7], type, "own");
+    EXPECT_EQ(tree->GetItemText(rows[7], type), "own");
+    tree->SetItemText(rows[7], type, "");
+    EXPECT_EQ(tree->GetItemText(rows[7], type), "made 7");
+    tree->SetColumnTextMaker(type, nullptr);
+    EXPECT_EQ(tree->GetItemText(rows[7], type), "");
 }
 
 struct FlagCase
