@@ -45,6 +45,8 @@ public:
 protected:
     // Reads through the facade; raises the facade's failure.
     void ReadItem(uint32_t itemId, IItem& item, int32_t readMask);
+    // Whether the item has a row (the root always has); raises the engine's failure to prepare the look-up.
+    bool Exists(uint32_t itemId);
 
     sqlite3* mConnection;
     const CDbBackend& mBackend;

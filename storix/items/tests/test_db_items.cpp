@@ -47,14 +47,15 @@ TEST_F(ItemsTableTest, AddStoresEveryFieldAndTheExactInsert)
     mItems.AddItem(item);
     ASSERT_EQ(item.ItemId_(), 1u);
     EXPECT_EQ(item.SeqNumber_(), 1u);
+    // The values are bound to statements kept for the next adds; prepared once, each logged at its run.
     EXPECT_EQ(
-        log.Count("SQL: INSERT INTO Items (ParentId, KeyText, Formatting, Icon, TimeCreated, TimeModified, "
-                  "Author, Status, DataType, SortingOrder, SeqNumber) VALUES (0, 'Bob''s \xC3\xA4 "
-                  "\xF0\x9F\x98\x80', "
-                  "'b;#ff0000', 3, 1000, 2000, 'O''Neil', 1, 'TXT|x', 2, 1);  "),
-        1u)
+        log.Count(
+            "SQL: INSERT INTO Items (ParentId, KeyText, Formatting, Icon, TimeCreated, TimeModified, "
+            "Author, Status, DataType, SortingOrder, SeqNumber) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, "
+            "?9, ?10, ?11)"),
+        2u)
         << log.Text();
-    EXPECT_EQ(log.Count("SQL: INSERT INTO Blobs (ItemId, TheData) VALUES (1, ?001);"), 1u);
+    EXPECT_EQ(log.Count("SQL: INSERT INTO Blobs (ItemId, TheData) VALUES (?2, ?1)"), 2u);
 
     Item read;
     ASSERT_EQ(mDb.Backend().ReadItem(1, read, -1).mResult, RESULT_OK);
