@@ -106,11 +106,8 @@ void CDbItems::DetectFeatures()
     KV_LOG(LOG_DETAIL) << "mDbHasSortingOrder = " << mDbHasSortingOrder;
 }
 
-std::wstring CDbItems::GenerateUpdateQuery(const IItem& item, int32_t writeMask)
+std::wstring CDbItems::AddMissingColumns(int32_t writeMask)
 {
-    KV_DETAIL_ENTRY_ARGS("Korvel::CDbItems::GenerateUpdateQuery", L"item.ItemId_()=" +
-                                                               std::to_wstring(item.ItemId_()) +
-                                                               L", writeMask=" + std::to_wstring(writeMask));
     std::wstring sql;
     if ((writeMask & WRITE_ISTEMPLATE) && !mDbHasTemplates)
     {
@@ -126,34 +123,41 @@ std::wstring CDbItems::GenerateUpdateQuery(const IItem& item, int32_t writeMask)
         mDbHasSortingOrder = true;
         mOwner.ClearSchemaCache();
     }
-    sql += L"UPDATE Items SET ";
-    bool first = true;
-    auto assign = [&](const std::wstring& assignment)
+    return sql;
+}
+
+CDbItems::UpdateStatement CDbItems::GenerateUpdateQuery(const IItem& item, int32_t writeMask)
+{
+    KV_DETAIL_ENTRY_ARGS("Korvel::CDbItems::GenerateUpdateQuery",
+                         L"item.ItemId_()=" + std::to_wstring(item.ItemId_()) + L", writeMask=" +
+                             std::to_wstring(writeMask));
+    UpdateStatement update;
+    update.sql = L"UPDATE Items SET ";
+    auto assign = [&](const wchar_t* column, UpdateStatement::Value value)
     {
-        if (!first)
-            sql += L", ";
-        sql += assignment;
-        first = false;
+        if (!update.values.empty())
+            update.sql += L", ";
+        update.values.push_back(std::move(value));
+        update.sql += std::wstring(column) + L"=?" + std::to_wstring(update.values.size());
     };
     if (writeMask & WRITE_BLOB)
-        assign(L" TimeModified=" + std::to_wstring(Now()));
+        assign(L"TimeModified", static_cast<int64_t>(Now()));
     if (writeMask & WRITE_KEYTEXT)
-    {
-        const std::wstring title = EscapeQuotes(item.KeyText_());
-        assign(L" KeyText='" + (title.empty() ? std::wstring(L"-") : title) + L"' ");
-    }
+        assign(L"KeyText", item.KeyText_().empty() ? std::wstring(L"-") : item.KeyText_());
     if (writeMask & WRITE_FORMATTING)
-        assign(L" Formatting='" + EscapeQuotes(item.Formatting_()) + L"' ");
+        assign(L"Formatting", item.Formatting_());
     if (writeMask & WRITE_ICONID)
-        assign(L" Icon=" + std::to_wstring(item.IconId_()));
+        assign(L"Icon", static_cast<int64_t>(item.IconId_()));
     if (writeMask & WRITE_AUTHOR)
-        assign(L" Author='" + EscapeQuotes(item.Author_()) + L"' ");
+        assign(L"Author", item.Author_());
+    // Texts, as they always were written: the column's affinity makes them numbers.
     if (writeMask & WRITE_ISTEMPLATE)
-        assign(std::wstring(L" IsTemplate='") + (item.IsTemplate_() ? L"1" : L"0") + L"' ");
+        assign(L"IsTemplate", std::wstring(item.IsTemplate_() ? L"1" : L"0"));
     if (writeMask & WRITE_SORTINGORDER)
-        assign(L" SortingOrder='" + std::to_wstring(item.SortingOrder_()) + L"' ");
-    sql += L" WHERE ItemId=" + std::to_wstring(item.ItemId_());
-    return sql;
+        assign(L"SortingOrder", std::to_wstring(item.SortingOrder_()));
+    update.values.push_back(static_cast<int64_t>(item.ItemId_()));
+    update.sql += L" WHERE ItemId=?" + std::to_wstring(update.values.size());
+    return update;
 }
 
 void CDbItems::AddItem(IItem& item)
@@ -230,7 +234,23 @@ void CDbItems::WriteItem(const IItem& item, int32_t writeMask, bool createRevisi
     if (CSimErrors::Instance().GetSimulateErrorOn(CSimErrors::ITEMS_TABLE_WRITE))
         KV_RAISE(Result(ERR_SIMULATED));
     if (writeMask & ITEMS_TABLE_BITS)
-        CDbUtil::ExecSql(GenerateUpdateQuery(item, writeMask), mConnection);
+    {
+        const std::wstring columns = AddMissingColumns(writeMask);
+        if (!columns.empty())
+            CDbUtil::ExecSql(columns, mConnection);
+        // Kept per mask with the values bound: every save writes its item this way.
+        const UpdateStatement update = GenerateUpdateQuery(item, writeMask);
+        const CKeptRun run(mOwner.KeptStatement(update.sql));
+        for (size_t i = 0; i < update.values.size(); ++i)
+        {
+            const int32_t parameter = static_cast<int32_t>(i + 1);
+            if (const auto* number = std::get_if<int64_t>(&update.values[i]))
+                run->BindInt(parameter, *number);
+            else
+                run->BindText(parameter, std::get<std::wstring>(update.values[i]));
+        }
+        run.Done();
+    }
     if (writeMask & WRITE_BLOB)
     {
         const CKeptRun update(mOwner.KeptStatement(L"UPDATE Blobs SET TheData=?1 WHERE ItemId=?2"));
