@@ -36,6 +36,20 @@ std::wstring PreparedTitle(const IItem& item)
     return prepared;
 }
 
+// A prepared text as its literal stores it: the preparation doubles every quote for the statement text.
+std::wstring UnescapeQuotes(const std::wstring& prepared)
+{
+    std::wstring text;
+    text.reserve(prepared.size());
+    for (size_t i = 0; i < prepared.size(); ++i)
+    {
+        text += prepared[i];
+        if (prepared[i] == L'\'' && i + 1 < prepared.size() && prepared[i + 1] == L'\'')
+            ++i;
+    }
+    return text;
+}
+
 // The index on the item ids of a table's content rows, for files whose docids are not the item ids.
 std::wstring ItemIdIndex(const std::wstring& table)
 {
@@ -110,18 +124,28 @@ void CDbTokens::InsertRows(uint32_t itemId, const std::wstring& fullText, const 
 {
     const std::wstring id = std::to_wstring(itemId);
     // In a docid-keyed table a row left behind by an item that no longer exists gives way to the new
-    // item of the same id, rather than failing the add.
+    // item of the same id, rather than failing the add. Its insert is kept, as every add runs it, with
+    // the prepared texts bound as the literals stored them.
     if (IsKeyedByDocid(L"FullTextTbl"))
-        CDbUtil::ExecSql(L"INSERT OR REPLACE INTO FullTextTbl (docid, ItemId, FullText) VALUES (" + id + L", " + id +
-                             L", '" + fullText + L"'); ",
-                         mConnection);
+    {
+        const CKeptRun insert(mBackend.KeptStatement(
+            L"INSERT OR REPLACE INTO FullTextTbl (docid, ItemId, FullText) VALUES (?1, ?1, ?2)"));
+        insert->BindInt(1, itemId);
+        insert->BindText(2, UnescapeQuotes(fullText));
+        insert.Done();
+    }
     else
         CDbUtil::ExecSql(L"INSERT INTO FullTextTbl (ItemId, FullText) VALUES (" + id + L", '" + fullText + L"'); ",
                          mConnection);
     if (IsKeyedByDocid(L"StringsTbl"))
-        CDbUtil::ExecSql(L"INSERT OR REPLACE INTO StringsTbl (docid, ItemId, Tags, KeyText) VALUES (" + id + L", " +
-                             id + L", '" + tags + L"', '" + title + L"'); ",
-                         mConnection);
+    {
+        const CKeptRun insert(mBackend.KeptStatement(
+            L"INSERT OR REPLACE INTO StringsTbl (docid, ItemId, Tags, KeyText) VALUES (?1, ?1, ?2, ?3)"));
+        insert->BindInt(1, itemId);
+        insert->BindText(2, UnescapeQuotes(tags));
+        insert->BindText(3, UnescapeQuotes(title));
+        insert.Done();
+    }
     else
         CDbUtil::ExecSql(L"INSERT INTO StringsTbl (ItemId, Tags, KeyText) VALUES (" + id + L", '" + tags + L"', '" +
                              title + L"'); ",
