@@ -282,7 +282,9 @@ IExtension* CPluginManager::CreateExtension(const wxString& typeId, IExtensionIn
 
 wxString CPluginManager::GetDataTypeByFilename(const wxString& path)
 {
-    KV_DETAIL_ENTRY_ARGS("Korvel::CPluginManager::GetDataTypeByFilename", L"filename.c_str()=" + W(path));
+    // Once per imported file: the details are made only for a debug log.
+    KV_DETAIL_ENTRY_ARGS("Korvel::CPluginManager::GetDataTypeByFilename",
+                         gLogFile.Writes(LOG_DEBUG) ? L"filename.c_str()=" + W(path) : std::wstring());
     return BestRankedType(mPlugins, Exports::SupportsFilename,
                           "GetDataTypeByFilename: no pfnSupportsFilename\n",
                           [&path](void* function, const wxString& typeId)

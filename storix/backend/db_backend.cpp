@@ -5,6 +5,7 @@
 #include <memory>
 #include <optional>
 
+#include "db_tokens.h"
 #include "logger.h"
 #include "raise.h"
 #include "sqlite_query.h"
@@ -333,6 +334,9 @@ Result CDbBackend::CommitBatch()
     }
     try
     {
+        // No item is committed without its index rows.
+        if (mTokens)
+            mTokens->SettleHeld();
         mTransaction.Commit();
     }
     catch (const Result& failure)
@@ -381,7 +385,7 @@ Result CDbBackend::RefuseOpenOrCloseNow() const
     return Result(ERR_TRANSACTION);
 }
 
-Result CDbBackend::CheckOpen(OpenNeed need) const
+Result CDbBackend::CheckOpen(OpenNeed need, bool settleHeld) const
 {
     if (!mConnection)
         return Result(ERR_NOT_OPEN);
@@ -389,7 +393,24 @@ Result CDbBackend::CheckOpen(OpenNeed need) const
     // connection attached for the tables' own tests has none.
     if (need == OpenNeed::TABLES && (!mItems || !mTokens || !mEnum))
         return Result(ERR_NOT_OPEN);
+    if (settleHeld && mTokens && mTokens->HasHeld())
+    {
+        try
+        {
+            mTokens->SettleHeld();
+        }
+        catch (const Result& failure)
+        {
+            return failure;
+        }
+    }
     return Result(RESULT_OK);
+}
+
+void CDbBackend::DropHeldIndexRows()
+{
+    if (mTokens)
+        mTokens->DropHeld();
 }
 
 void CDbBackend::SetEncrypted(bool encrypted)

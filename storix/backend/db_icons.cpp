@@ -43,25 +43,27 @@ void CDbIcons::AddIcon(IIcon& icon)
     if (icon.GetImage().GetLength() > MAX_ICON_SIZE)
         KV_RAISE(Result(ERR_ICON_TOO_LARGE));
     // A file written before icons were kept gets the table with its first icon, so that its icons then
-    // work like those of a new file. Looked at every time: a connection reopened at the same address
-    // may be another file.
-    if (!HasTable())
+    // work like those of a new file. The back end's schema answer is cleared with every open and close
+    // (a connection reopened at the same address may be another file); a "no" is looked at again.
+    if (!mBackend.HasTable(L"Icons") && !HasTable())
         CreateTables();
     const uint32_t hash = icon.GetImage().Hash();
     KV_LOG(LOG_DEBUG) << "Icon hash = " << hash;
 
-    CSqliteQuery query(mConnection);
-    query.Prepare(L"SELECT IconId FROM Icons WHERE IconHash=" + std::to_wstring(hash));
-    const Result step = query.Execute();
-    if (step.mResult == RESULT_ROW)
     {
-        KV_LOG(LOG_DEBUG) << "This icon exists.\n";
-        query.GetRowUInt(0, icon.GetIconId());
-        return;
+        // Kept: a module adds its type's icon for every new item, and nearly always finds it stored.
+        const CKeptRun query(mBackend.KeptStatement(L"SELECT IconId FROM Icons WHERE IconHash=?1"));
+        query->BindInt(1, hash);
+        const Result step = query->Execute();
+        if (step.mResult == RESULT_ROW)
+        {
+            KV_LOG(LOG_DEBUG) << "This icon exists.\n";
+            query->GetRowUInt(0, icon.GetIconId());
+            return;
+        }
+        if (step.mResult != RESULT_DONE)
+            KV_RAISE(step);
     }
-    if (step.mResult != RESULT_DONE)
-        KV_RAISE(step);
-    query.Finalize();
     CDbUtil::BindBlobAndExecute(L"INSERT INTO Icons (Icon, IconHash) VALUES (?001, " + std::to_wstring(hash) +
                                     L");",
                                 mConnection, icon.GetImage(), false);

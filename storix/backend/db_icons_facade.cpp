@@ -35,7 +35,8 @@ Result CDbBackend::AddIcon(IIcon& icon)
     KV_DBENTRY("Korvel::CDbBackend::AddIcon");
     if (const Result refused = RefuseChangeMidOperation(); IsError(refused))
         return refused;
-    if (const Result closed = CheckOpen(OpenNeed::CONNECTION); IsError(closed))
+    // Icons are no index rows: a module adds its type's icon to the item it has just added.
+    if (const Result closed = CheckOpen(OpenNeed::CONNECTION, false); IsError(closed))
         return closed;
     try
     {

@@ -103,8 +103,12 @@ Result CDbBackend::AddItem(IItem& item)
             item.KeyText_() = L"-";
         mItems->AddItem(item);
         SimulatedFailure(CSimErrors::ADD_ITEM);
-        mTokens->AddItem(item);
         outermost = transaction.IsOutermost();
+        // Added directly in a batch (an import), the item's index rows wait for its first write.
+        if (outermost && mTransaction.IsBatchOpen())
+            mTokens->AddItemHeld(item);
+        else
+            mTokens->AddItem(item);
         transaction.Commit();
     }
     catch (const Result& failure)
@@ -133,7 +137,9 @@ Result CDbBackend::ReadItem(uint32_t itemId, IItem& item, int32_t readMask) cons
 {
     KV_DBENTRY_ARGS("Korvel::CDbBackend::ReadItem",
                     L"itemId=" + std::to_wstring(itemId) + L", readWhat=" + std::to_wstring(readMask));
-    if (const Result closed = CheckOpen(OpenNeed::CONNECTION); IsError(closed))
+    // Only the tags and the full text are read from the index tables.
+    if (const Result closed = CheckOpen(OpenNeed::CONNECTION, (readMask & (READ_TAGS | READ_FULLTEXT)) != 0);
+        IsError(closed))
         return closed;
     if (readMask == 0 || readMask >= 2048)
         return Result(ERR_READ_MASK);
@@ -207,7 +213,9 @@ Result CDbBackend::WriteItem(const IItem& item, int32_t writeMask, bool createRe
                         std::to_wstring(writeMask) + L", createRevision=" + (createRevision ? L"1" : L"0"));
     if (const Result refused = RefuseChangeMidOperation(); IsError(refused))
         return refused;
-    if (const Result closed = CheckOpen(OpenNeed::TABLES); IsError(closed))
+    // The held rows of this item are written by its index write; a revision copies them.
+    const bool keepHeld = !createRevision && mTokens && mTokens->IsHeld(item.ItemId_());
+    if (const Result closed = CheckOpen(OpenNeed::TABLES, !keepHeld); IsError(closed))
         return closed;
     const Result checked = CheckLiveItem(item);
     if (IsError(checked))

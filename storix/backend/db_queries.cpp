@@ -369,6 +369,18 @@ const std::vector<std::wstring>& CDbBackend::GetTableColumns(const std::wstring&
     return mSchema.columns[table] = std::move(names);
 }
 
+std::shared_ptr<CSqliteQuery> CDbBackend::KeptStatement(const std::wstring& sql) const
+{
+    std::shared_ptr<CSqliteQuery>& kept = mSchema.kept[sql];
+    if (!kept)
+    {
+        auto prepared = std::make_shared<CSqliteQuery>(mConnection);
+        prepared->Prepare(sql);
+        kept = prepared;
+    }
+    return kept;
+}
+
 void CDbBackend::ClearSchemaCache() const
 {
     KV_ENTRY("Korvel::CDbBackend::ClearSchemaCache");

@@ -36,6 +36,20 @@ std::wstring PreparedTitle(const IItem& item)
     return prepared;
 }
 
+// A prepared text as its literal stores it: the preparation doubles every quote for the statement text.
+std::wstring UnescapeQuotes(const std::wstring& prepared)
+{
+    std::wstring text;
+    text.reserve(prepared.size());
+    for (size_t i = 0; i < prepared.size(); ++i)
+    {
+        text += prepared[i];
+        if (prepared[i] == L'\'' && i + 1 < prepared.size() && prepared[i + 1] == L'\'')
+            ++i;
+    }
+    return text;
+}
+
 // The index on the item ids of a table's content rows, for files whose docids are not the item ids.
 std::wstring ItemIdIndex(const std::wstring& table)
 {
@@ -76,23 +90,62 @@ void CDbTokens::CreateTables()
 void CDbTokens::AddItem(const IItem& item)
 {
     KV_DETAIL_ENTRY_ARGS("Korvel::CDbTokens::AddItem", L"item.ItemId_()=" + std::to_wstring(item.ItemId_()));
-    const std::wstring fullText = PreparedFullText(item, mStopWords);
-    const std::wstring tags = PreparedTags(item);
-    const std::wstring title = PreparedTitle(item);
-    const std::wstring id = std::to_wstring(item.ItemId_());
+    SettleHeld();
+    InsertRows(item.ItemId_(), PreparedFullText(item, mStopWords), PreparedTags(item), PreparedTitle(item));
+}
+
+void CDbTokens::AddItemHeld(const IItem& item)
+{
+    KV_DETAIL_ENTRY_ARGS("Korvel::CDbTokens::AddItemHeld",
+                         L"item.ItemId_()=" + std::to_wstring(item.ItemId_()));
+    SettleHeld();
+    // Rows found otherwise than by docid are written at once, as ever.
+    if (!IsKeyedByDocid(L"FullTextTbl") || !IsKeyedByDocid(L"StringsTbl"))
+    {
+        AddItem(item);
+        return;
+    }
+    mHeld =
+        HeldRows{item.ItemId_(), PreparedFullText(item, mStopWords), PreparedTags(item), PreparedTitle(item)};
+}
+
+void CDbTokens::SettleHeld()
+{
+    if (!mHeld)
+        return;
+    KV_DETAIL_ENTRY_ARGS("Korvel::CDbTokens::SettleHeld", L"itemId=" + std::to_wstring(mHeld->itemId));
+    // Held until they are in, so that a failure leaves them for the batch's commit to try again.
+    InsertRows(mHeld->itemId, mHeld->fullText, mHeld->tags, mHeld->title);
+    mHeld.reset();
+}
+
+void CDbTokens::InsertRows(uint32_t itemId, const std::wstring& fullText, const std::wstring& tags,
+                           const std::wstring& title)
+{
+    const std::wstring id = std::to_wstring(itemId);
     // In a docid-keyed table a row left behind by an item that no longer exists gives way to the new
-    // item of the same id, rather than failing the add.
+    // item of the same id, rather than failing the add. Its insert is kept, as every add runs it, with
+    // the prepared texts bound as the literals stored them.
     if (IsKeyedByDocid(L"FullTextTbl"))
-        CDbUtil::ExecSql(L"INSERT OR REPLACE INTO FullTextTbl (docid, ItemId, FullText) VALUES (" + id + L", " + id +
-                             L", '" + fullText + L"'); ",
-                         mConnection);
+    {
+        const CKeptRun insert(mBackend.KeptStatement(
+            L"INSERT OR REPLACE INTO FullTextTbl (docid, ItemId, FullText) VALUES (?1, ?1, ?2)"));
+        insert->BindInt(1, itemId);
+        insert->BindText(2, UnescapeQuotes(fullText));
+        insert.Done();
+    }
     else
         CDbUtil::ExecSql(L"INSERT INTO FullTextTbl (ItemId, FullText) VALUES (" + id + L", '" + fullText + L"'); ",
                          mConnection);
     if (IsKeyedByDocid(L"StringsTbl"))
-        CDbUtil::ExecSql(L"INSERT OR REPLACE INTO StringsTbl (docid, ItemId, Tags, KeyText) VALUES (" + id + L", " +
-                             id + L", '" + tags + L"', '" + title + L"'); ",
-                         mConnection);
+    {
+        const CKeptRun insert(mBackend.KeptStatement(
+            L"INSERT OR REPLACE INTO StringsTbl (docid, ItemId, Tags, KeyText) VALUES (?1, ?1, ?2, ?3)"));
+        insert->BindInt(1, itemId);
+        insert->BindText(2, UnescapeQuotes(tags));
+        insert->BindText(3, UnescapeQuotes(title));
+        insert.Done();
+    }
     else
         CDbUtil::ExecSql(L"INSERT INTO StringsTbl (ItemId, Tags, KeyText) VALUES (" + id + L", '" + tags + L"', '" +
                              title + L"'); ",
@@ -142,6 +195,21 @@ void CDbTokens::WriteItem(IItem& revision, const IItem& item, int32_t writeMask)
         KV_LOG(LOG_DETAIL) << "Nothing to write in db_tokens";
         return;
     }
+    if (IsHeld(item.ItemId_()) && revision.ItemId_() == 0)
+    {
+        // The held rows are written once, with the texts the mask names in place of those added.
+        HeldRows held = *mHeld;
+        mHeld.reset();
+        if (writeMask & WRITE_FULLTEXT)
+            held.fullText = PreparedFullText(item, mStopWords);
+        if (writeMask & WRITE_TAGS)
+            held.tags = PreparedTags(item);
+        if (writeMask & WRITE_KEYTEXT)
+            held.title = PreparedTitle(item);
+        InsertRows(held.itemId, held.fullText, held.tags, held.title);
+        return;
+    }
+    SettleHeld();
     // Before the update, so that the revision keeps the texts stored until now.
     if (revision.ItemId_() != 0)
         CreateRevision(revision, item.ItemId_());
@@ -163,6 +231,7 @@ void CDbTokens::WriteItem(IItem& revision, const IItem& item, int32_t writeMask)
 void CDbTokens::CreateRevision(IItem& revision, uint32_t sourceId)
 {
     KV_ENTRY_ARGS("Korvel::CDbTokens::CreateRevision", L"sourceId=" + std::to_wstring(sourceId));
+    SettleHeld();
     RetrieveFullText(sourceId, &revision.FullText_(), &revision.Tags_());
     UnprepareTags(revision.Tags_());
     AddItem(revision);
@@ -171,6 +240,7 @@ void CDbTokens::CreateRevision(IItem& revision, uint32_t sourceId)
 void CDbTokens::CopyItem(IItem& copy, uint32_t sourceId)
 {
     KV_DETAIL_ENTRY_ARGS("Korvel::CDbTokens::CopyItem", L"sourceId=" + std::to_wstring(sourceId));
+    SettleHeld();
     RetrieveFullText(sourceId, &copy.FullText_(), &copy.Tags_());
     UnprepareTags(copy.Tags_());
     AddItem(copy);
@@ -185,6 +255,7 @@ void CDbTokens::SetStopWords(const WordSet& stopWords)
 void CDbTokens::PurgeBranch(uint32_t rootId, const std::set<uint32_t>& itemIds)
 {
     KV_ENTRY_ARGS("Korvel::CDbTokens::PurgeBranch", L"rootId=" + std::to_wstring(rootId));
+    SettleHeld();
     if (rootId == IItem::ROOT)
         KV_RAISE(Result(ERR_ROOT));
     if (!CDbUtil::ItemExists(rootId, mConnection))
@@ -219,6 +290,7 @@ void CDbTokens::RetrieveFullTextField(const std::wstring& column, uint32_t itemI
                                       const std::wstring& table)
 {
     KV_DETAIL_ENTRY_ARGS("Korvel::CDbTokens::RetrieveFullTextField", L"itemId=" + std::to_wstring(itemId));
+    SettleHeld();
     static const std::wstring contentSuffix = L"_content";
     std::wstring key = L"c0ItemId";
     if (table.size() > contentSuffix.size() &&
@@ -236,6 +308,7 @@ void CDbTokens::RetrieveFullTextField(const std::wstring& column, uint32_t itemI
 void CDbTokens::RetrieveFullText(uint32_t itemId, std::wstring* fullText, std::wstring* tags)
 {
     KV_DETAIL_ENTRY_ARGS("Korvel::CDbTokens::RetrieveFullText", L"itemId=" + std::to_wstring(itemId));
+    SettleHeld();
     if (!fullText && !tags)
         KV_RAISE(Result(ERR_INTERNAL));
     if (tags)
@@ -247,6 +320,7 @@ void CDbTokens::RetrieveFullText(uint32_t itemId, std::wstring* fullText, std::w
 void CDbTokens::GetAllTags(WordSet& tags)
 {
     KV_ENTRY("Korvel::CDbTokens::GetAllTags");
+    SettleHeld();
     CSqliteQuery query(mConnection);
     query.Prepare(L"SELECT DISTINCT StringsTbl.Tags FROM StringsTbl, Items WHERE StringsTbl." +
                   ItemKeyColumn(L"StringsTbl") + L"=Items.ItemId AND Items.Status=" +

@@ -18,6 +18,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -50,6 +51,20 @@ public:
     void CreateTables();
     // The rows of an item that has its id. Raises ERR_ENGINE (1027) or ERR_UNICODE (1031).
     void AddItem(const IItem& item);
+    // AddItem for an item added directly inside a batch: where both tables are keyed by docid, the rows
+    // are held (one item at a time) until the item's first index write, which writes them once with
+    // its texts, or until SettleHeld. An update of a row inserted just before makes the full-text
+    // engine write out all its pending terms as a new segment, so importing items that were added
+    // empty and then written cost a segment and its merges per item.
+    void AddItemHeld(const IItem& item);
+    // Inserts the held rows as they were added. The facade calls it before every operation other than
+    // the adds, the non-index reads and the writes of the held item, and before a batch commits.
+    // Raises as AddItem.
+    void SettleHeld();
+    // Forgets the held rows; after a rollback, which took the item's own rows with it.
+    void DropHeld() { mHeld.reset(); }
+    bool IsHeld(uint32_t itemId) const { return mHeld && mHeld->itemId == itemId; }
+    bool HasHeld() const { return mHeld.has_value(); }
     // The update of the columns the mask names, from prepared texts. Raises ERR_WRITE_MASK (1047) when
     // the mask names none of title, full text and tags.
     std::wstring GenerateUpdateQuery(const std::wstring& fullText, const std::wstring& tags,
@@ -105,6 +120,19 @@ private:
     // index, or "ItemId=5").
     std::wstring ItemRows(const std::wstring& table, const std::wstring& id);
     void DeleteRows(const std::wstring& table, const std::set<uint32_t>& itemIds);
+    // AddItem's inserts from prepared texts.
+    void InsertRows(uint32_t itemId, const std::wstring& fullText, const std::wstring& tags,
+                    const std::wstring& title);
+
+    // The rows AddItemHeld holds, as prepared texts.
+    struct HeldRows
+    {
+        uint32_t itemId = 0;
+        std::wstring fullText;
+        std::wstring tags;
+        std::wstring title;
+    };
+    std::optional<HeldRows> mHeld;
 
     CDbBackend& mBackend;
     sqlite3* mConnection;

@@ -67,6 +67,7 @@ CDbItems::CDbItems(sqlite3* connection, CDbBackend& backend)
         [this]
         {
             mOwner.ClearSchemaCache();
+            mOwner.DropHeldIndexRows();
             DetectFeatures();
         });
 }
@@ -105,11 +106,8 @@ void CDbItems::DetectFeatures()
     KV_LOG(LOG_DETAIL) << "mDbHasSortingOrder = " << mDbHasSortingOrder;
 }
 
-std::wstring CDbItems::GenerateUpdateQuery(const IItem& item, int32_t writeMask)
+std::wstring CDbItems::AddMissingColumns(int32_t writeMask)
 {
-    KV_DETAIL_ENTRY_ARGS("Korvel::CDbItems::GenerateUpdateQuery", L"item.ItemId_()=" +
-                                                               std::to_wstring(item.ItemId_()) +
-                                                               L", writeMask=" + std::to_wstring(writeMask));
     std::wstring sql;
     if ((writeMask & WRITE_ISTEMPLATE) && !mDbHasTemplates)
     {
@@ -125,72 +123,89 @@ std::wstring CDbItems::GenerateUpdateQuery(const IItem& item, int32_t writeMask)
         mDbHasSortingOrder = true;
         mOwner.ClearSchemaCache();
     }
-    sql += L"UPDATE Items SET ";
-    bool first = true;
-    auto assign = [&](const std::wstring& assignment)
+    return sql;
+}
+
+CDbItems::UpdateStatement CDbItems::GenerateUpdateQuery(const IItem& item, int32_t writeMask)
+{
+    KV_DETAIL_ENTRY_ARGS("Korvel::CDbItems::GenerateUpdateQuery",
+                         L"item.ItemId_()=" + std::to_wstring(item.ItemId_()) + L", writeMask=" +
+                             std::to_wstring(writeMask));
+    UpdateStatement update;
+    update.sql = L"UPDATE Items SET ";
+    auto assign = [&](const wchar_t* column, UpdateStatement::Value value)
     {
-        if (!first)
-            sql += L", ";
-        sql += assignment;
-        first = false;
+        if (!update.values.empty())
+            update.sql += L", ";
+        update.values.push_back(std::move(value));
+        update.sql += std::wstring(column) + L"=?" + std::to_wstring(update.values.size());
     };
     if (writeMask & WRITE_BLOB)
-        assign(L" TimeModified=" + std::to_wstring(Now()));
+        assign(L"TimeModified", static_cast<int64_t>(Now()));
     if (writeMask & WRITE_KEYTEXT)
-    {
-        const std::wstring title = EscapeQuotes(item.KeyText_());
-        assign(L" KeyText='" + (title.empty() ? std::wstring(L"-") : title) + L"' ");
-    }
+        assign(L"KeyText", item.KeyText_().empty() ? std::wstring(L"-") : item.KeyText_());
     if (writeMask & WRITE_FORMATTING)
-        assign(L" Formatting='" + EscapeQuotes(item.Formatting_()) + L"' ");
+        assign(L"Formatting", item.Formatting_());
     if (writeMask & WRITE_ICONID)
-        assign(L" Icon=" + std::to_wstring(item.IconId_()));
+        assign(L"Icon", static_cast<int64_t>(item.IconId_()));
     if (writeMask & WRITE_AUTHOR)
-        assign(L" Author='" + EscapeQuotes(item.Author_()) + L"' ");
+        assign(L"Author", item.Author_());
+    // Texts, as they always were written: the column's affinity makes them numbers.
     if (writeMask & WRITE_ISTEMPLATE)
-        assign(std::wstring(L" IsTemplate='") + (item.IsTemplate_() ? L"1" : L"0") + L"' ");
+        assign(L"IsTemplate", std::wstring(item.IsTemplate_() ? L"1" : L"0"));
     if (writeMask & WRITE_SORTINGORDER)
-        assign(L" SortingOrder='" + std::to_wstring(item.SortingOrder_()) + L"' ");
-    sql += L" WHERE ItemId=" + std::to_wstring(item.ItemId_());
-    return sql;
+        assign(L"SortingOrder", std::to_wstring(item.SortingOrder_()));
+    update.values.push_back(static_cast<int64_t>(item.ItemId_()));
+    update.sql += L" WHERE ItemId=?" + std::to_wstring(update.values.size());
+    return update;
 }
 
 void CDbItems::AddItem(IItem& item)
 {
     KV_DETAIL_ENTRY_ARGS("Korvel::CDbItems::AddItem", L"item.ParentId_()=" + std::to_wstring(item.ParentId_()));
-    if (item.ParentId_() != 0 && !CDbUtil::ItemExists(item.ParentId_(), mConnection))
+    if (item.ParentId_() != 0 && !Exists(item.ParentId_()))
         KV_RAISE(Result(ERR_PARENT_NOT_FOUND));
     const uint32_t maxSeq = GetMaxSeqNumberOfChildren(item.ParentId_());
     KV_LOG(LOG_DEBUG) << "maxSeq=" << maxSeq;
 
-    std::wstring sql;
     if (!mDbHasSortingOrder)
     {
         KV_LOG(LOG_ENTRY) << "Adding column SortingOrder";
-        sql += kAddSortingOrder;
+        CDbUtil::ExecSql(kAddSortingOrder, mConnection);
         mDbHasSortingOrder = true;
         mOwner.ClearSchemaCache();
     }
     const int64_t created = item.TimeCreated_() != 0 ? item.TimeCreated_() : Now();
     const int64_t modified = item.TimeModified_() != 0 ? item.TimeModified_() : Now();
-    sql +=
-        L"INSERT INTO Items (ParentId, KeyText, Formatting, Icon, TimeCreated, TimeModified, Author, Status, "
-        L"DataType, SortingOrder, SeqNumber) VALUES (" +
-        std::to_wstring(item.ParentId_()) + L", '" + EscapeQuotes(item.KeyText_()) + L"', '" +
-        EscapeQuotes(item.Formatting_()) + L"', " + std::to_wstring(item.IconId_()) + L", " +
-        std::to_wstring(created) + L", " + std::to_wstring(modified) + L", '" + EscapeQuotes(item.Author_()) +
-        L"', " + std::to_wstring(static_cast<int32_t>(item.Status_())) + L", '" +
-        EscapeQuotes(item.DataType_()) + L"', " + std::to_wstring(item.SortingOrder_()) + L", " +
-        std::to_wstring(maxSeq + 1) + L");  ";
-    CDbUtil::ExecSql(sql, mConnection);
+    // Kept with the values bound, since importers and pastes add thousands of items; a bound text is
+    // stored as its literal was.
+    {
+        const CKeptRun insert(mOwner.KeptStatement(
+            L"INSERT INTO Items (ParentId, KeyText, Formatting, Icon, TimeCreated, TimeModified, Author, "
+            L"Status, "
+            L"DataType, SortingOrder, SeqNumber) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11)"));
+        insert->BindInt(1, item.ParentId_());
+        insert->BindText(2, item.KeyText_());
+        insert->BindText(3, item.Formatting_());
+        insert->BindInt(4, item.IconId_());
+        insert->BindInt(5, created);
+        insert->BindInt(6, modified);
+        insert->BindText(7, item.Author_());
+        insert->BindInt(8, static_cast<int32_t>(item.Status_()));
+        insert->BindText(9, item.DataType_());
+        insert->BindInt(10, item.SortingOrder_());
+        insert->BindInt(11, static_cast<int64_t>(maxSeq) + 1);
+        insert.Done();
+    }
 
     item.ItemId_() = CDbUtil::LastInsertRowId(mConnection);
     KV_LOG(LOG_DEBUG) << "New item id = " << item.ItemId_();
     item.SeqNumber_() = maxSeq + 1;
 
-    CDbUtil::BindBlobAndExecute(L"INSERT INTO Blobs (ItemId, TheData) VALUES (" +
-                                    std::to_wstring(item.ItemId_()) + L", ?001);",
-                                mConnection, item.Data_(), true);
+    const CKeptRun blob(mOwner.KeptStatement(L"INSERT INTO Blobs (ItemId, TheData) VALUES (?2, ?1)"));
+    blob->BindBlob(1, item.Data_(), true);
+    blob->BindInt(2, item.ItemId_());
+    blob.Done();
 }
 
 void CDbItems::ReadItem(uint32_t itemId, IItem& item, int32_t readMask)
@@ -208,22 +223,41 @@ void CDbItems::WriteItem(const IItem& item, int32_t writeMask, bool createRevisi
         KV_RAISE(Result(ERR_ROOT));
     if (writeMask == 0 || writeMask >= 512)
         KV_RAISE(Result(ERR_WRITE_MASK));
-    if (item.ParentId_() != 0 && !CDbUtil::ItemExists(item.ParentId_(), mConnection))
+    if (item.ParentId_() != 0 && !Exists(item.ParentId_()))
         KV_RAISE(Result(ERR_PARENT_NOT_FOUND));
     // A write to an item purged meanwhile (by another window or program) would change no row and still
     // report success, and the caller would take its edits for saved.
-    if (!CDbUtil::ItemExists(item.ItemId_(), mConnection))
+    if (!Exists(item.ItemId_()))
         KV_RAISE(Result(ERR_NOT_FOUND));
     if (createRevision && (writeMask & WRITE_BLOB))
         CreateRevision(item, revision);
     if (CSimErrors::Instance().GetSimulateErrorOn(CSimErrors::ITEMS_TABLE_WRITE))
         KV_RAISE(Result(ERR_SIMULATED));
     if (writeMask & ITEMS_TABLE_BITS)
-        CDbUtil::ExecSql(GenerateUpdateQuery(item, writeMask), mConnection);
+    {
+        const std::wstring columns = AddMissingColumns(writeMask);
+        if (!columns.empty())
+            CDbUtil::ExecSql(columns, mConnection);
+        // Kept per mask with the values bound: every save writes its item this way.
+        const UpdateStatement update = GenerateUpdateQuery(item, writeMask);
+        const CKeptRun run(mOwner.KeptStatement(update.sql));
+        for (size_t i = 0; i < update.values.size(); ++i)
+        {
+            const int32_t parameter = static_cast<int32_t>(i + 1);
+            if (const auto* number = std::get_if<int64_t>(&update.values[i]))
+                run->BindInt(parameter, *number);
+            else
+                run->BindText(parameter, std::get<std::wstring>(update.values[i]));
+        }
+        run.Done();
+    }
     if (writeMask & WRITE_BLOB)
-        CDbUtil::BindBlobAndExecute(L"UPDATE Blobs SET TheData=?1 WHERE ItemId=" +
-                                        std::to_wstring(item.ItemId_()),
-                                    mConnection, item.Data_(), false);
+    {
+        const CKeptRun update(mOwner.KeptStatement(L"UPDATE Blobs SET TheData=?1 WHERE ItemId=?2"));
+        update->BindBlob(1, item.Data_(), false);
+        update->BindInt(2, item.ItemId_());
+        update.Done();
+    }
 }
 
 void CDbItems::CreateRevision(const IItem& item, IItem& revision)

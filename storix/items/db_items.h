@@ -12,6 +12,7 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <variant>
 #include <vector>
 
 #include "db_backend.h"
@@ -45,6 +46,8 @@ public:
 protected:
     // Reads through the facade; raises the facade's failure.
     void ReadItem(uint32_t itemId, IItem& item, int32_t readMask);
+    // Whether the item has a row (the root always has); raises the engine's failure to prepare the look-up.
+    bool Exists(uint32_t itemId);
 
     sqlite3* mConnection;
     const CDbBackend& mBackend;
@@ -66,9 +69,19 @@ public:
     void PrepareIndexes();
     // Probes the optional columns of an existing file; never fails.
     void DetectFeatures();
-    // The update of Items for the write mask's bits 0x1, 0x2, 0x4, 0x8, 0x10, 0x80 and 0x100, preceded
-    // by the ALTER TABLE of an optional column the write needs and the file lacks.
-    std::wstring GenerateUpdateQuery(const IItem& item, int32_t writeMask);
+    // The update of Items for the write mask's bits 0x1, 0x2, 0x4, 0x8, 0x10, 0x80 and 0x100: its text, the
+    // same for every item written with the mask, and the values of its parameters ?1, ?2, ... in the order
+    // of the bits, the item id last.
+    struct UpdateStatement
+    {
+        using Value = std::variant<int64_t, std::wstring>;
+        std::wstring sql;
+        std::vector<Value> values;
+    };
+    UpdateStatement GenerateUpdateQuery(const IItem& item, int32_t writeMask);
+    // The ALTER TABLE of each optional column the write mask needs and the file lacks (none: empty); the
+    // column flags are set as if it had run.
+    std::wstring AddMissingColumns(int32_t writeMask);
 
     // Inserts the item's Items and Blobs rows under its parent id (ERR_PARENT_NOT_FOUND (1033) when the
     // parent has no row); sets the item's id and sequence number.

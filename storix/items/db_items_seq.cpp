@@ -27,19 +27,30 @@ void CDbItems_Seq::ReadItem(uint32_t itemId, IItem& item, int32_t readMask)
 uint32_t CDbItems_Seq::GetMaxSeqNumberOfChildren(uint32_t parentId)
 {
     KV_DETAIL_ENTRY_ARGS("Korvel::CDbItems_Seq::GetMaxSeqNumberOfChildren", L"itemId=" + std::to_wstring(parentId));
-    CSqliteQuery query(mConnection);
-    query.Prepare(L"SELECT max(SeqNumber) FROM items WHERE ParentId=" + std::to_wstring(parentId));
-    const Result r = query.Execute();
+    // Every add asks it, so the statement is kept with the parent as its parameter.
+    const CKeptRun query(mBackend.KeptStatement(L"SELECT max(SeqNumber) FROM items WHERE ParentId=?1"));
+    query->BindInt(1, parentId);
+    const Result r = query->Execute();
     if (r.mResult == RESULT_ROW)
     {
         uint32_t max = 0;
-        query.GetRowUInt(0, max); // NULL, for a parent without children, reads 0
+        query->GetRowUInt(0, max); // NULL, for a parent without children, reads 0
         KV_LOG(LOG_DEBUG) << "returns " << max;
         return max;
     }
     if (r.mResult == RESULT_DONE)
         KV_RAISE(Result(ERR_INTERNAL));
     return 0;
+}
+
+bool CDbItems_Seq::Exists(uint32_t itemId)
+{
+    // CDbUtil::ItemExists with a kept statement: adds and writes ask for every item.
+    if (itemId == 0)
+        return true;
+    const CKeptRun query(mBackend.KeptStatement(L"SELECT ItemId FROM items WHERE ItemId=?1"));
+    query->BindInt(1, itemId);
+    return query->Execute().mResult == RESULT_ROW;
 }
 
 bool CDbItems_Seq::GetAdjacentSeqNum(ShiftMode mode, uint32_t parentId, uint32_t seqNumber,

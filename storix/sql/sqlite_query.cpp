@@ -151,6 +151,46 @@ void CSqliteQuery::BindInt(int32_t parameter, int64_t value)
         RaiseEngineError(mConnection, rc);
 }
 
+void CSqliteQuery::BindText(int32_t parameter, const std::wstring& value)
+{
+    KV_DETAIL_ENTRY("Korvel::CSqliteQuery::BindText");
+    if (!mStatement)
+        KV_RAISE(Result(ERR_NOT_PREPARED));
+    RefuseEmbeddedNul(value);
+    WcharToUtf8Converter utf8(value.c_str());
+    const int rc =
+        sqlite3_bind_text(mStatement, parameter, utf8.GetResult(), utf8.Length() - 1, SQLITE_TRANSIENT);
+    if (rc != SQLITE_OK)
+        RaiseEngineError(mConnection, rc);
+}
+
+void CSqliteQuery::BindBlob(int32_t parameter, const IBlob& blob, bool allowNulls)
+{
+    KV_DETAIL_ENTRY("Korvel::CSqliteQuery::BindBlob");
+    if (!mStatement)
+        KV_RAISE(Result(ERR_NOT_PREPARED));
+    if (!allowNulls && blob.GetZeroBlobSize() == 0 && blob.GetData() == nullptr)
+        KV_RAISE(Result(ERR_POINTER));
+    // No copy of the bytes; a null pointer binds SQL NULL.
+    const int rc =
+        blob.GetZeroBlobSize() != 0
+            ? sqlite3_bind_zeroblob(mStatement, parameter, blob.GetZeroBlobSize())
+            : sqlite3_bind_blob(mStatement, parameter, blob.GetData(), blob.GetLength(), SQLITE_STATIC);
+    if (rc != SQLITE_OK)
+        RaiseEngineError(mConnection, rc);
+    KV_LOG(LOG_DEBUG) << "Bound blob size=" << blob.GetLength();
+}
+
+void CKeptRun::Done() const
+{
+    Result step;
+    while ((step = mQuery->Execute()).mResult == RESULT_ROW)
+    {
+    }
+    if (step.mResult != RESULT_DONE)
+        KV_RAISE(step);
+}
+
 Result CSqliteQuery::Execute()
 {
     KV_DETAIL_ENTRY("Korvel::CSqliteQuery::Execute");

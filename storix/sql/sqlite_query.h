@@ -14,6 +14,7 @@
 
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <set>
 #include <string>
 #include <vector>
@@ -61,6 +62,11 @@ public:
     void Rerun();
     void Reset();
     void BindInt(int32_t parameter, int64_t value);
+    // BindText converts as a statement text is converted and refuses U+0000 with ERR_UNICODE (1031), so a
+    // bound value is stored as the same text in a literal would be; BindBlob binds as BindBlobAndExecute
+    // does (the blob must outlive the run). Their values are not logged: they are item content.
+    void BindText(int32_t parameter, const std::wstring& value);
+    void BindBlob(int32_t parameter, const IBlob& blob, bool allowNulls);
 
     // RESULT_OK, or ERR_NOT_PREPARED (1038) when there is no statement.
     Result Finalize();
@@ -76,6 +82,23 @@ private:
     std::wstring mDestructorSql;
     mutable std::map<std::wstring, int32_t> mColumnIndex;
     int32_t mRowCounter = 0;
+};
+
+// One run of a statement the back end keeps prepared (CDbBackend::KeptStatement): it is readied for the run
+// on construction and reset when the run ends, also by a failure, so that an idle statement holds no lock.
+class STORIX_API CKeptRun
+{
+public:
+    explicit CKeptRun(std::shared_ptr<CSqliteQuery> query) : mQuery(std::move(query)) { mQuery->Rerun(); }
+    ~CKeptRun() { mQuery->Reset(); }
+    CKeptRun(const CKeptRun&) = delete;
+    CKeptRun& operator=(const CKeptRun&) = delete;
+    CSqliteQuery* operator->() const { return mQuery.get(); }
+    // Steps a statement that returns no rows; raises the engine's failure.
+    void Done() const;
+
+private:
+    std::shared_ptr<CSqliteQuery> mQuery;
 };
 
 class STORIX_API CDbUtil

@@ -161,7 +161,8 @@ void StandardQueryConfigPages(IConfigPageInitStruct* init, std::vector<IConfigPa
 
 IDocument* StandardCreateDocument(const wxString& typeId, IDocumentInitStruct* init)
 {
-    KV_DETAIL_ENTRY_ARGS("Korvel::CreateDocument", Arg(L"dataType.c_str()", typeId));
+    KV_DETAIL_ENTRY_ARGS("Korvel::CreateDocument",
+                         gLogFile.Writes(LOG_DEBUG) ? Arg(L"dataType.c_str()", typeId) : std::wstring());
     const DataTypeClasses* type = FindDataType(typeId);
     if (!type)
         return nullptr;
@@ -213,8 +214,11 @@ IExporter* StandardCreateExporter(const wxString& typeId, IExporterInitStruct* i
 
 uint8_t StandardSupportsFilename(const wxString& typeId, const wxString& path)
 {
+    // Asked of every type for every file an import meets: the details are made only for a debug log.
     KV_DETAIL_ENTRY_ARGS("Korvel::SupportsFilename",
-                  Arg(L"dataType.c_str()", typeId) + L", " + Arg(L"filename.c_str()", path));
+                         gLogFile.Writes(LOG_DEBUG)
+                             ? Arg(L"dataType.c_str()", typeId) + L", " + Arg(L"filename.c_str()", path)
+                             : std::wstring());
     const DataTypeClasses* type = FindDataType(typeId);
     // A reference is never made from a file.
     if (!type || typeId == kTypeReference)

@@ -245,6 +245,45 @@ size_t FindLast(const std::string& text, size_t begin, size_t end, const char* l
 
 } // namespace
 
+namespace
+{
+
+// One compressor per thread, reset for each blob: setting one up (a few hundred KB of tables cleared)
+// cost more than compressing a short note, and an import compresses one per file. A reset stream
+// compresses exactly as a new one.
+class KeptDeflater
+{
+public:
+    KeptDeflater() = default;
+    ~KeptDeflater()
+    {
+        if (mReady)
+            deflateEnd(&mStream);
+    }
+    KeptDeflater(const KeptDeflater&) = delete;
+    KeptDeflater& operator=(const KeptDeflater&) = delete;
+
+    z_stream& Fresh()
+    {
+        if (mReady)
+            deflateReset(&mStream);
+        else if (deflateInit(&mStream, Z_DEFAULT_COMPRESSION) == Z_OK)
+            mReady = true;
+        else
+        {
+            mStream = z_stream{};
+            throw std::bad_alloc();
+        }
+        return mStream;
+    }
+
+private:
+    z_stream mStream{};
+    bool mReady = false;
+};
+
+} // namespace
+
 std::string EncodeTextBlob(const std::string& utf8)
 {
     std::string plain;
@@ -253,9 +292,8 @@ std::string EncodeTextBlob(const std::string& utf8)
     PutLittleEndian(plain, static_cast<uint32_t>(utf8.size()), 4);
     plain += utf8;
 
-    z_stream stream{};
-    if (deflateInit(&stream, Z_DEFAULT_COMPRESSION) != Z_OK)
-        throw std::bad_alloc();
+    thread_local KeptDeflater deflater;
+    z_stream& stream = deflater.Fresh();
     std::string blob(deflateBound(&stream, plain.size()) + 64, '\0');
     stream.next_in = reinterpret_cast<Bytef*>(plain.data());
     stream.avail_in = static_cast<uInt>(plain.size());
@@ -270,7 +308,6 @@ std::string EncodeTextBlob(const std::string& utf8)
         stream.avail_out = static_cast<uInt>(blob.size() - used);
     }
     blob.resize(stream.total_out);
-    deflateEnd(&stream);
     return blob;
 }
 

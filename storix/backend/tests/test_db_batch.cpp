@@ -342,3 +342,156 @@ TEST_F(BatchTest, ClosingRollsAnOpenBatchBack)
     Add(L"next");
     EXPECT_EQ(mProbe.mSeen, (std::vector<std::string>{"add next seen 2 depth 0"}));
 }
+
+namespace
+{
+
+// What a batch does with an item it has just added, before the item's first index write.
+struct HeldRowsCase
+{
+    const char* name;
+    std::function<void(CDbBackend&, uint32_t)> step;
+    // The item's stored full text and title afterwards; a null text when the item is gone.
+    const wchar_t* fullText;
+    const wchar_t* title = L"held";
+};
+
+class HeldRowsTest : public BatchTest, public ::testing::WithParamInterface<HeldRowsCase>
+{
+};
+
+void WriteFullText(CDbBackend& backend, uint32_t id, const std::wstring& text, bool createRevision)
+{
+    Item item;
+    ASSERT_EQ(backend.ReadItem(id, item, ItemRead::kEverything).mResult, RESULT_OK);
+    item.FullText_() = text;
+    const unsigned char bytes[] = {1, 2, 3};
+    item.Data_().SetData(bytes, sizeof bytes);
+    uint32_t revision = 0;
+    ASSERT_EQ(
+        backend.WriteItem(item, ItemWrite::kBlob | ItemWrite::kFullText, createRevision, revision).mResult,
+        RESULT_OK);
+}
+
+const HeldRowsCase kHeldRowsCases[] = {
+    {"CommittedUnwritten", [](CDbBackend& b, uint32_t) { ASSERT_EQ(b.CommitBatch().mResult, RESULT_OK); },
+     L""},
+    {"WrittenThenCommitted",
+     [](CDbBackend& b, uint32_t id)
+     {
+         WriteFullText(b, id, L"alpha", false);
+         ASSERT_EQ(b.CommitBatch().mResult, RESULT_OK);
+     },
+     L"alpha"},
+    {"IconWrittenThenCommitted",
+     [](CDbBackend& b, uint32_t id)
+     {
+         Item item;
+         item.ItemId_() = id;
+         item.IconId_() = 7;
+         uint32_t revision = 0;
+         ASSERT_EQ(b.WriteItem(item, ItemWrite::kIconId, false, revision).mResult, RESULT_OK);
+         ASSERT_EQ(b.CommitBatch().mResult, RESULT_OK);
+     },
+     L""},
+    {"TagsReadInTheBatch",
+     [](CDbBackend& b, uint32_t id)
+     {
+         Item item;
+         ASSERT_EQ(b.ReadItem(id, item, ItemRead::kTags | ItemRead::kFullText).mResult, RESULT_OK);
+         ASSERT_EQ(b.CommitBatch().mResult, RESULT_OK);
+     },
+     L""},
+    // The revision takes the texts stored before the write, so the held rows must be in by then.
+    {"WrittenWithARevision",
+     [](CDbBackend& b, uint32_t id)
+     {
+         WriteFullText(b, id, L"first", false);
+         WriteFullText(b, id, L"second", true);
+         ASSERT_EQ(b.CommitBatch().mResult, RESULT_OK);
+     },
+     L"second"},
+    {"NextItemAdded",
+     [](CDbBackend& b, uint32_t)
+     {
+         Item next;
+         ASSERT_EQ(b.AddItem(next).mResult, RESULT_OK);
+         WriteFullText(b, next.ItemId_(), L"beta", false);
+         ASSERT_EQ(b.CommitBatch().mResult, RESULT_OK);
+     },
+     L""},
+    {"Purged",
+     [](CDbBackend& b, uint32_t id)
+     {
+         ASSERT_EQ(b.PurgeBranch(id).mResult, RESULT_OK);
+         ASSERT_EQ(b.CommitBatch().mResult, RESULT_OK);
+     },
+     nullptr},
+    // The held rows go with their item; the next add, outside the batch, takes its id back with rows of
+    // its own.
+    {"RolledBack",
+     [](CDbBackend& b, uint32_t)
+     {
+         ASSERT_EQ(b.RollbackBatch().mResult, RESULT_OK);
+         Item next;
+         next.KeyText_() = L"next";
+         ASSERT_EQ(b.AddItem(next).mResult, RESULT_OK);
+     },
+     L"", L"next"},
+};
+
+} // namespace
+
+// An item added in a batch gets its index rows at its first index write, or before any other operation
+// needs them: every item ends with exactly its own rows, with the texts last written.
+TEST_P(HeldRowsTest, EveryItemEndsWithItsOwnIndexRows)
+{
+    ASSERT_EQ(Backend().BeginBatch().mResult, RESULT_OK);
+    const uint32_t id = Add(L"held");
+    ASSERT_NE(id, 0u);
+    GetParam().step(Backend(), id);
+    ASSERT_FALSE(Backend().GetTransaction().IsBatchOpen());
+    EXPECT_EQ(mDb.Text(L"SELECT count(*) FROM Items WHERE ItemId!=0 AND (ItemId NOT IN (SELECT docid FROM "
+                       L"FullTextTbl_content) OR ItemId NOT IN (SELECT docid FROM StringsTbl_content))"),
+              L"0");
+    EXPECT_EQ(
+        mDb.Text(L"SELECT (SELECT count(*) FROM FullTextTbl_content WHERE docid NOT IN (SELECT ItemId FROM "
+                 L"Items)) + (SELECT count(*) FROM StringsTbl_content WHERE docid NOT IN (SELECT ItemId "
+                 L"FROM Items))"),
+        L"0");
+    const std::wstring stored =
+        mDb.Text(L"SELECT ifnull((SELECT c1FullText FROM FullTextTbl_content WHERE docid=" +
+                 std::to_wstring(id) + L"), 'none')");
+    EXPECT_EQ(stored, GetParam().fullText ? GetParam().fullText : L"none");
+    if (GetParam().fullText)
+        EXPECT_EQ(mDb.Text(L"SELECT c2KeyText FROM StringsTbl_content WHERE docid=" + std::to_wstring(id)),
+                  GetParam().title);
+}
+
+INSTANTIATE_TEST_SUITE_P(Batch, HeldRowsTest, ::testing::ValuesIn(kHeldRowsCases),
+                         [](const ::testing::TestParamInfo<HeldRowsCase>& info) { return info.param.name; });
+
+// Items added empty and then written, as an import writes each file, get their index rows written once:
+// an update of rows inserted just before made the full-text engine write out a segment for every item.
+TEST_F(BatchTest, ItemsAddedAndWrittenInABatchLeaveOneIndexSegment)
+{
+    ASSERT_EQ(Backend().BeginBatch().mResult, RESULT_OK);
+    for (int i = 0; i < 40; ++i)
+    {
+        Item item;
+        ASSERT_EQ(Backend().AddItem(item).mResult, RESULT_OK);
+        item.FullText_() = L"common word" + std::to_wstring(i);
+        item.KeyText_() = L"note " + std::to_wstring(i);
+        uint32_t revision = 0;
+        ASSERT_EQ(
+            Backend().WriteItem(item, ItemWrite::kKeyText | ItemWrite::kFullText, false, revision).mResult,
+            RESULT_OK);
+    }
+    ASSERT_EQ(Backend().CommitBatch().mResult, RESULT_OK);
+    EXPECT_EQ(mDb.Text(L"SELECT count(*) FROM FullTextTbl_segdir"), L"1");
+    EXPECT_EQ(mDb.Text(L"SELECT count(*) FROM StringsTbl_segdir"), L"1");
+    EXPECT_EQ(mDb.Text(L"SELECT count(*) FROM FullTextTbl WHERE FullText MATCH 'common'"), L"40");
+    EXPECT_EQ(mDb.Text(L"SELECT count(*) FROM StringsTbl WHERE KeyText MATCH 'note'"), L"40");
+    EXPECT_EQ(mDb.Text(L"SELECT docid FROM FullTextTbl WHERE FullText MATCH 'word17'"),
+              mDb.Text(L"SELECT ItemId FROM Items WHERE KeyText='note 17'"));
+}

@@ -144,6 +144,37 @@ TEST_F(IconsTest, RemoveTakesTheIconOffEveryItemThatUsesIt)
     EXPECT_EQ(Db().GetIcon(0, none).mResult, ERR_NOT_FOUND);
 }
 
+// The look-up of an image, kept prepared for the adds, answers from the rows as they are now and from the
+// file open now, never from an earlier answer or an earlier file.
+TEST_F(IconsTest, AnAddLooksAtTheRowsAndTheFileOfNow)
+{
+    Icon filler = MakeIcon(70, 3);
+    Icon image = MakeIcon(50);
+    ASSERT_EQ(Db().AddIcon(filler).mResult, RESULT_OK);
+    ASSERT_EQ(Db().AddIcon(image).mResult, RESULT_OK);
+    ASSERT_EQ(Db().RemoveIcon(image.GetIconId()).mResult, RESULT_OK);
+    Icon again = MakeIcon(50);
+    ASSERT_EQ(Db().AddIcon(again).mResult, RESULT_OK);
+    EXPECT_EQ(Rows(), L"2");
+    Icon read;
+    ASSERT_EQ(Db().GetIcon(again.GetIconId(), read).mResult, RESULT_OK);
+    EXPECT_EQ(Bytes(read.GetImage()), Bytes(again.GetImage()));
+
+    OpenedDatabase other("other.kvd");
+    const std::wstring otherPath = other.WPath();
+    ASSERT_EQ(other.Backend().CloseDatabase().mResult, RESULT_OK);
+    ASSERT_EQ(Db().CloseDatabase().mResult, RESULT_OK);
+    ASSERT_EQ(Db().OpenDatabase(otherPath, L"").mResult, RESULT_OK);
+    Icon there = MakeIcon(50);
+    ASSERT_EQ(Db().AddIcon(there).mResult, RESULT_OK);
+    std::vector<Icon> all;
+    ASSERT_EQ(Db().GetAllIcons(all).mResult, RESULT_OK);
+    ASSERT_EQ(all.size(), 1u);
+    EXPECT_EQ(all[0].GetIconId(), there.GetIconId());
+    EXPECT_EQ(Bytes(all[0].GetImage()), Bytes(there.GetImage()));
+    ASSERT_EQ(Db().CloseDatabase().mResult, RESULT_OK);
+}
+
 // A file written before icons were kept has no Icons table: reads answer as for an empty table and
 // create nothing; the first icon added makes the table.
 TEST_F(IconsTest, AFileWithoutTheTableIsReadAsEmptyAndGetsItAtTheFirstAdd)

@@ -351,6 +351,12 @@ public:
     // The list of GetAttrInfo, the allow-list of attribute names. Raises ERR_NOT_OPEN (1030) when closed.
     const std::vector<AttrInfo>& GetSearchableColumns() const;
     void ClearSchemaCache() const;
+    // After a rollback: the held index rows went with their item (CDbTokens::DropHeld).
+    void DropHeldIndexRows();
+    // The statement of that text prepared once per open for the operations that run it for every item
+    // (adds, writes, existence checks), kept and finalized with the schema cache; run it through a
+    // CKeptRun. Raises the engine's failure to prepare it.
+    std::shared_ptr<CSqliteQuery> KeptStatement(const std::wstring& sql) const;
 
     // ---- Branch operations (db_branches.cpp) ----
     // Each returns ERR_NOT_OPEN (1030) when closed and publishes its event only on success, after the change.
@@ -433,8 +439,11 @@ private:
         CONNECTION,
         TABLES,
     };
-    // ERR_NOT_OPEN (1030) unless the database is open with what the operation needs; 0 otherwise.
-    Result CheckOpen(OpenNeed need) const;
+    // ERR_NOT_OPEN (1030) unless the database is open with what the operation needs; 0 otherwise. The
+    // index rows of an item added in a batch and held for its first write (CDbTokens::AddItemHeld) are
+    // written first unless the operation reads or writes nothing of them (settleHeld false); a failure
+    // to write them is the operation's, and the batch's commit tries them again.
+    Result CheckOpen(OpenNeed need, bool settleHeld = true) const;
 
     sqlite3* mConnection = nullptr;
     bool mEncrypted = false;
@@ -450,6 +459,8 @@ private:
         std::map<int32_t, std::shared_ptr<CSqliteQuery>> reads;
         // The has-children statement per status mask, the parent id its parameter 1.
         std::map<int32_t, std::shared_ptr<CSqliteQuery>> hasChildren;
+        // KeptStatement's statements by their text.
+        std::map<std::wstring, std::shared_ptr<CSqliteQuery>> kept;
     };
     mutable SchemaCache mSchema;
 

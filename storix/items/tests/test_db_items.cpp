@@ -47,14 +47,15 @@ TEST_F(ItemsTableTest, AddStoresEveryFieldAndTheExactInsert)
     mItems.AddItem(item);
     ASSERT_EQ(item.ItemId_(), 1u);
     EXPECT_EQ(item.SeqNumber_(), 1u);
+    // The values are bound to statements kept for the next adds; prepared once, each logged at its run.
     EXPECT_EQ(
-        log.Count("SQL: INSERT INTO Items (ParentId, KeyText, Formatting, Icon, TimeCreated, TimeModified, "
-                  "Author, Status, DataType, SortingOrder, SeqNumber) VALUES (0, 'Bob''s \xC3\xA4 "
-                  "\xF0\x9F\x98\x80', "
-                  "'b;#ff0000', 3, 1000, 2000, 'O''Neil', 1, 'TXT|x', 2, 1);  "),
-        1u)
+        log.Count(
+            "SQL: INSERT INTO Items (ParentId, KeyText, Formatting, Icon, TimeCreated, TimeModified, "
+            "Author, Status, DataType, SortingOrder, SeqNumber) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, "
+            "?9, ?10, ?11)"),
+        2u)
         << log.Text();
-    EXPECT_EQ(log.Count("SQL: INSERT INTO Blobs (ItemId, TheData) VALUES (1, ?001);"), 1u);
+    EXPECT_EQ(log.Count("SQL: INSERT INTO Blobs (ItemId, TheData) VALUES (?2, ?1)"), 2u);
 
     Item read;
     ASSERT_EQ(mDb.Backend().ReadItem(1, read, -1).mResult, RESULT_OK);
@@ -119,30 +120,35 @@ TEST_F(ItemsTableTest, ChildAfterRevisionGetsTheNextNumber)
     EXPECT_EQ(Seq(Add(parent, L"4")), 4u);
 }
 
+// The update's text depends on the mask alone, so one kept statement serves every item written with it.
 TEST_F(ItemsTableTest, UpdateQueryTextForContentAndTitle)
 {
+    using Values = std::vector<CDbItems::UpdateStatement::Value>;
     Item item;
     item.ItemId_() = 5;
     item.KeyText_() = L"it's";
-    const std::wstring sql = mItems.GenerateUpdateQuery(item, 0x11);
-    const std::wstring prefix = L"UPDATE Items SET  TimeModified=";
-    ASSERT_EQ(sql.compare(0, prefix.size(), prefix), 0) << sql;
-    const std::wstring suffix = L",  KeyText='it''s'  WHERE ItemId=5";
-    ASSERT_GE(sql.size(), suffix.size());
-    EXPECT_EQ(sql.substr(sql.size() - suffix.size()), suffix) << sql;
+    const CDbItems::UpdateStatement content = mItems.GenerateUpdateQuery(item, 0x11);
+    EXPECT_EQ(content.sql, L"UPDATE Items SET TimeModified=?1, KeyText=?2 WHERE ItemId=?3");
+    ASSERT_EQ(content.values.size(), 3u);
+    EXPECT_TRUE(std::holds_alternative<int64_t>(content.values[0]));
+    EXPECT_EQ(content.values[1], CDbItems::UpdateStatement::Value(std::wstring(L"it's")));
+    EXPECT_EQ(content.values[2], CDbItems::UpdateStatement::Value(int64_t{5}));
 
     item.KeyText_().clear();
-    EXPECT_EQ(mItems.GenerateUpdateQuery(item, 0x1), L"UPDATE Items SET  KeyText='-'  WHERE ItemId=5");
+    const CDbItems::UpdateStatement title = mItems.GenerateUpdateQuery(item, 0x1);
+    EXPECT_EQ(title.sql, L"UPDATE Items SET KeyText=?1 WHERE ItemId=?2");
+    EXPECT_EQ(title.values, (Values{std::wstring(L"-"), int64_t{5}}));
     EXPECT_TRUE(item.KeyText_().empty());
     item.IconId_() = 4;
     item.IsTemplate_() = true;
     item.SortingOrder_() = 1;
     item.Author_() = L"me";
     item.Formatting_() = L"f";
-    EXPECT_EQ(
-        mItems.GenerateUpdateQuery(item, 0x2 | 0x4 | 0x8 | 0x80 | 0x100),
-        L"UPDATE Items SET  Formatting='f' ,  Icon=4,  Author='me' ,  IsTemplate='1' ,  SortingOrder='1'  "
-        L"WHERE ItemId=5");
+    const CDbItems::UpdateStatement rest = mItems.GenerateUpdateQuery(item, 0x2 | 0x4 | 0x8 | 0x80 | 0x100);
+    EXPECT_EQ(rest.sql, L"UPDATE Items SET Formatting=?1, Icon=?2, Author=?3, IsTemplate=?4, SortingOrder=?5 "
+                        L"WHERE ItemId=?6");
+    EXPECT_EQ(rest.values, (Values{std::wstring(L"f"), int64_t{4}, std::wstring(L"me"), std::wstring(L"1"),
+                                   std::wstring(L"1"), int64_t{5}}));
 }
 
 struct MaskCase

@@ -118,6 +118,39 @@ TEST_F(TextDocuments, PlainBlobMatchesTheGoldenBytesBothWays)
     EXPECT_EQ(loaded->mText, "abc");
 }
 
+// The blob as a new zlib stream at the default level makes it, ended by a full flush.
+std::string FreshStreamBlob(const std::string& utf8)
+{
+    std::string plain = Bytes({1, 0});
+    for (int i = 0; i < 4; ++i)
+        plain += static_cast<char>((utf8.size() >> (8 * i)) & 0xFF);
+    plain += utf8;
+    z_stream stream{};
+    EXPECT_EQ(deflateInit(&stream, Z_DEFAULT_COMPRESSION), Z_OK);
+    std::string out(deflateBound(&stream, plain.size()) + 64, '\0');
+    stream.next_in = reinterpret_cast<Bytef*>(plain.data());
+    stream.avail_in = static_cast<uInt>(plain.size());
+    stream.next_out = reinterpret_cast<Bytef*>(out.data());
+    stream.avail_out = static_cast<uInt>(out.size());
+    EXPECT_EQ(deflate(&stream, Z_FULL_FLUSH), Z_OK);
+    out.resize(stream.total_out);
+    deflateEnd(&stream);
+    return out;
+}
+
+// Blobs are compressed one after another by one kept compressor: each comes out as a new stream makes it,
+// whatever came before it.
+TEST(TextBlobs, EachIsCompressedAsByANewStream)
+{
+    std::string large;
+    for (int i = 0; large.size() < (1u << 20); ++i)
+        large += "line " + std::to_string(i * 7919 % 104729) + " of a long note\n";
+    const std::vector<std::string> texts = {large, "abc", "", large.substr(1000, 70000), "abc"};
+    for (const std::string& text : texts)
+        EXPECT_TRUE(EncodeTextBlob(text) == FreshStreamBlob(text)) << text.size();
+    EXPECT_EQ(EncodeTextBlob("abc"), kGoldenPlainAbc);
+}
+
 TEST_F(TextDocuments, RichBlobMatchesTheGoldenBytesBothWays)
 {
     const uint32_t id = AddItem(L"cafe", kRich);
