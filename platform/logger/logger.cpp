@@ -63,10 +63,54 @@ struct StampCache
 };
 
 thread_local StampCache tStamp;
-// Each thread's lines are put together here, so that a line costs no allocation once it has grown.
-thread_local std::string tLine;
 
-void AppendStamp(std::string& line, std::chrono::system_clock::time_point now)
+// Each thread puts its lines together here, so that a line costs no allocation; a longer one takes a string
+// of its own. A plain array: lines are still written while the program exits, after the thread's objects
+// with destructors are gone.
+constexpr size_t kLineBufferSize = 1024;
+thread_local char tLine[kLineBufferSize];
+
+// Puts a line together in the thread's buffer while it fits, else in a string of its own.
+class CLineBuilder
+{
+public:
+    explicit CLineBuilder(size_t expected)
+    {
+        if (expected > kLineBufferSize)
+        {
+            mLong.reserve(expected);
+            mData = nullptr;
+        }
+    }
+    void append(const char* data, size_t size)
+    {
+        if (mData)
+        {
+            std::memcpy(mData + mSize, data, size);
+            mSize += size;
+        }
+        else
+            mLong.append(data, size);
+    }
+    void append(size_t count, char c)
+    {
+        if (mData)
+        {
+            std::memset(mData + mSize, c, count);
+            mSize += count;
+        }
+        else
+            mLong.append(count, c);
+    }
+    std::string_view view() const { return mData ? std::string_view(mData, mSize) : std::string_view(mLong); }
+
+private:
+    char* mData = tLine;
+    size_t mSize = 0;
+    std::string mLong;
+};
+
+template <class Line> void AppendStamp(Line& line, std::chrono::system_clock::time_point now)
 {
     using namespace std::chrono;
     const long long ms = duration_cast<milliseconds>(now.time_since_epoch()).count();
@@ -242,22 +286,26 @@ void CLogFile::WriteLine(int level, std::initializer_list<std::string_view> piec
     // Bulk work logs every statement: a discarded line must cost no formatting.
     if (!Writes(level))
         return;
-    std::string& line = tLine;
-    line.clear();
-    AppendStamp(line, Now());
+    const int indent = mIndent;
     const int shown = level < LOG_DETAIL ? LOG_DETAIL : level;
-    line += ' ';
-    if (shown >= 0 && shown <= 9)
-        line += static_cast<char>('0' + shown);
-    else
-        line += std::to_string(shown);
-    line += ' ';
-    line.append(static_cast<size_t>(mIndent), ' ');
+    char levelText[16];
+    const auto levelEnd = std::to_chars(levelText, levelText + sizeof levelText, shown).ptr;
+    const size_t levelSize = static_cast<size_t>(levelEnd - levelText);
+    size_t textSize = 0;
+    for (const std::string_view piece : pieces)
+        textSize += piece.size();
+    // The stamp, the level between two spaces, the indentation, the text and its end.
+    CLineBuilder line(sizeof(StampCache::text) + 4 + levelSize + 2 + static_cast<size_t>(indent) + textSize + 1);
+    AppendStamp(line, Now());
+    line.append(1, ' ');
+    line.append(levelText, levelSize);
+    line.append(1, ' ');
+    line.append(static_cast<size_t>(indent), ' ');
     for (const std::string_view piece : pieces)
         line.append(piece.data(), piece.size());
-    if (line.back() != '\n')
-        line += '\n';
-    WriteRaw(line);
+    if (textSize == 0 || line.view().back() != '\n')
+        line.append(1, '\n');
+    WriteRaw(line.view());
 }
 
 // ---- CLog ----

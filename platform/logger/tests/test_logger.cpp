@@ -487,3 +487,37 @@ TEST_F(LoggerTest, LinesFromSeveralThreadsStayWholeAndInOrder)
     }
     EXPECT_EQ(count, kThreads * kLines);
 }
+
+namespace
+{
+// Logs from its destructor, as objects do that a thread or the program ends.
+struct LogsWhenDestroyed
+{
+    std::string text;
+    ~LogsWhenDestroyed() { KV_LOG(LOG_DETAIL) << text; }
+};
+} // namespace
+
+// Lines written while a thread ends, after its other objects are gone, still reach the file whole, short or
+// longer than a line usually is.
+TEST_F(LoggerTest, LinesWrittenWhileAThreadEndsAreWhole)
+{
+    ASSERT_TRUE(gLogFile.Open(mDir.WFile("exit.log")));
+    gLogFile.SetLevel(LOG_DETAIL);
+    const std::string longText(5000, 'y');
+    std::thread(
+        [&]
+        {
+            // Made before the thread's first line, so it is destroyed after what that line made.
+            thread_local LogsWhenDestroyed lastWords;
+            lastWords.text = "last words " + longText;
+            KV_LOG(LOG_DETAIL) << "first line";
+            thread_local LogsWhenDestroyed shortWords;
+            shortWords.text = "short words";
+        })
+        .join();
+    const std::string text = ReadAll(mDir.File("exit.log"));
+    EXPECT_NE(text.find(" 0 first line\n"), std::string::npos) << text;
+    EXPECT_NE(text.find(" 0 short words\n"), std::string::npos) << text;
+    EXPECT_NE(text.find(" 0 last words " + longText + "\n"), std::string::npos);
+}
