@@ -132,8 +132,8 @@ template <class Line> void AppendStamp(Line& line, std::chrono::system_clock::ti
         cache.second = t;
     }
     line.append(cache.text, cache.length);
-    const char digits[4] = {'.', static_cast<char>('0' + millis / 100), static_cast<char>('0' + millis / 10 % 10),
-                            static_cast<char>('0' + millis % 10)};
+    const char digits[4] = {'.', static_cast<char>('0' + millis / 100),
+                            static_cast<char>('0' + millis / 10 % 10), static_cast<char>('0' + millis % 10)};
     line.append(digits, sizeof digits);
 }
 
@@ -197,7 +197,8 @@ void CLogFile::CloseFile()
 bool CLogFile::OpenFile(bool truncate)
 {
     // Appending: each line's write lands at the end even when another process writes the same file.
-    mFd = ::open(mPathBytes.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC | (truncate ? O_TRUNC : 0), 0666);
+    mFd = ::open(mPathBytes.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC | (truncate ? O_TRUNC : 0),
+                 0666);
     UpdateWritable();
     return mFd >= 0;
 }
@@ -295,7 +296,8 @@ void CLogFile::WriteLine(int level, std::initializer_list<std::string_view> piec
     for (const std::string_view piece : pieces)
         textSize += piece.size();
     // The stamp, the level between two spaces, the indentation, the text and its end.
-    CLineBuilder line(sizeof(StampCache::text) + 4 + levelSize + 2 + static_cast<size_t>(indent) + textSize + 1);
+    CLineBuilder line(sizeof(StampCache::text) + 4 + levelSize + 2 + static_cast<size_t>(indent) + textSize +
+                      1);
     AppendStamp(line, Now());
     line.append(1, ' ');
     line.append(levelText, levelSize);

@@ -226,12 +226,13 @@ struct LogVoidify
 // KV_ENTRY("Korvel::Class::Method") at the top of every function.
 #define KV_ENTRY(name) ::Korvel::CFunctionScope KV_CONCAT(kvScope_, __LINE__)(name)
 // The details of an entry line, evaluated only when the line is written.
-#define KV_ENTRY_DETAILS(name, prefix, details, level)                                                        \
-    (::Korvel::gLogFile.Writes(::Korvel::CFunctionScope::EntryLevel(name, prefix, level)) ? std::wstring(details) \
-                                                                                          : std::wstring())
-#define KV_SCOPE_ARGS(name, prefix, details, level)                                                           \
-    ::Korvel::CFunctionScope KV_CONCAT(kvScope_, __LINE__)(name, prefix,                                      \
-                                                           KV_ENTRY_DETAILS(name, prefix, details, level), level)
+#define KV_ENTRY_DETAILS(name, prefix, details, level)                                                       \
+    (::Korvel::gLogFile.Writes(::Korvel::CFunctionScope::EntryLevel(name, prefix, level))                    \
+         ? std::wstring(details)                                                                             \
+         : std::wstring())
+#define KV_SCOPE_ARGS(name, prefix, details, level)                                                          \
+    ::Korvel::CFunctionScope KV_CONCAT(kvScope_, __LINE__)(                                                  \
+        name, prefix, KV_ENTRY_DETAILS(name, prefix, details, level), level)
 // KV_ENTRY_ARGS("Korvel::CDbBackend::ReadItem", L"itemId=" + std::to_wstring(itemId))
 #define KV_ENTRY_ARGS(name, details) KV_SCOPE_ARGS(name, "", details, ::Korvel::LOG_ENTRY)
 // The inner helpers called for every statement or row of an operation: on the call stack as any function,
@@ -246,7 +247,7 @@ struct LogVoidify
 
 // KV_LOG(3) << "text" << value; the line ends at the end of the statement. The pieces are not evaluated
 // when the line would not be written (a debug line at the shipped level).
-#define KV_LOG(level)                                                                                         \
-    !::Korvel::gLogFile.Writes(::Korvel::RowLevel(level))                                                     \
-        ? (void)0                                                                                             \
+#define KV_LOG(level)                                                                                        \
+    !::Korvel::gLogFile.Writes(::Korvel::RowLevel(level))                                                    \
+        ? (void)0                                                                                            \
         : ::Korvel::LogVoidify() & ::Korvel::CLog(level, ::Korvel::gLogFile)
