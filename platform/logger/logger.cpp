@@ -4,6 +4,11 @@
 
 #include "utf.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <charconv>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
@@ -39,9 +44,123 @@ int LeastLevelFromEnvironment()
         return LOG_DEBUG;
     return LOG_DETAIL;
 }
+
+std::atomic<CLogFile::Clock> sClock{nullptr};
+
+std::chrono::system_clock::time_point Now()
+{
+    const CLogFile::Clock clock = sClock.load(std::memory_order_relaxed);
+    return clock ? clock() : std::chrono::system_clock::now();
+}
+
+// The date and second of a stamp change once a second: each thread formats them once for the second it
+// last wrote in, and every line adds the milliseconds.
+struct StampCache
+{
+    std::time_t second = static_cast<std::time_t>(-1);
+    char text[32] = {};
+    size_t length = 0;
+};
+
+thread_local StampCache tStamp;
+
+// Each thread puts its lines together here, so that a line costs no allocation; a longer one takes a string
+// of its own. A plain array: lines are still written while the program exits, after the thread's objects
+// with destructors are gone.
+constexpr size_t kLineBufferSize = 1024;
+thread_local char tLine[kLineBufferSize];
+
+// Puts a line together in the thread's buffer while it fits, else in a string of its own.
+class CLineBuilder
+{
+public:
+    explicit CLineBuilder(size_t expected)
+    {
+        if (expected > kLineBufferSize)
+        {
+            mLong.reserve(expected);
+            mData = nullptr;
+        }
+    }
+    void append(const char* data, size_t size)
+    {
+        if (mData)
+        {
+            std::memcpy(mData + mSize, data, size);
+            mSize += size;
+        }
+        else
+            mLong.append(data, size);
+    }
+    void append(size_t count, char c)
+    {
+        if (mData)
+        {
+            std::memset(mData + mSize, c, count);
+            mSize += count;
+        }
+        else
+            mLong.append(count, c);
+    }
+    std::string_view view() const { return mData ? std::string_view(mData, mSize) : std::string_view(mLong); }
+
+private:
+    char* mData = tLine;
+    size_t mSize = 0;
+    std::string mLong;
+};
+
+template <class Line> void AppendStamp(Line& line, std::chrono::system_clock::time_point now)
+{
+    using namespace std::chrono;
+    const long long ms = duration_cast<milliseconds>(now.time_since_epoch()).count();
+    // Floor division, so that a time before 1970 still splits into its second and milliseconds.
+    long long seconds = ms / 1000;
+    int millis = static_cast<int>(ms % 1000);
+    if (millis < 0)
+    {
+        millis += 1000;
+        --seconds;
+    }
+    const std::time_t t = static_cast<std::time_t>(seconds);
+    StampCache& cache = tStamp;
+    if (cache.second != t)
+    {
+        std::tm local{};
+        localtime_r(&t, &local);
+        cache.length = std::strftime(cache.text, sizeof cache.text, "%Y-%m-%d %H:%M:%S", &local);
+        cache.second = t;
+    }
+    line.append(cache.text, cache.length);
+    const char digits[4] = {'.', static_cast<char>('0' + millis / 100),
+                            static_cast<char>('0' + millis / 10 % 10), static_cast<char>('0' + millis % 10)};
+    line.append(digits, sizeof digits);
+}
+
+// Writes the bytes whole: a write may be cut short by a signal or a full pipe.
+void WriteAll(int fd, const char* data, size_t size)
+{
+    while (size > 0)
+    {
+        const ssize_t n = ::write(fd, data, size);
+        if (n < 0)
+        {
+            if (errno == EINTR)
+                continue;
+            return;
+        }
+        data += n;
+        size -= static_cast<size_t>(n);
+    }
+}
 } // namespace
 
 CLogFile::CLogFile() : mLeastLevel(LeastLevelFromEnvironment()) {}
+
+void CLogFile::SetClock(Clock clock)
+{
+    sClock.store(clock, std::memory_order_relaxed);
+}
 
 void CLogFile::SetLevel(int leastLevel)
 {
@@ -60,7 +179,7 @@ bool CLogFile::Writes(int level) const
 
 void CLogFile::UpdateWritable()
 {
-    mWritable.store(!mDiscard && mStream.is_open(), std::memory_order_relaxed);
+    mWritable.store(!mDiscard && mFd >= 0, std::memory_order_relaxed);
 }
 
 CLogFile::~CLogFile()
@@ -68,10 +187,27 @@ CLogFile::~CLogFile()
     Close();
 }
 
+void CLogFile::CloseFile()
+{
+    if (mFd >= 0)
+        ::close(mFd);
+    mFd = -1;
+}
+
+bool CLogFile::OpenFile(bool truncate)
+{
+    // Appending: each line's write lands at the end even when another process writes the same file.
+    mFd = ::open(mPathBytes.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC | (truncate ? O_TRUNC : 0),
+                 0666);
+    UpdateWritable();
+    return mFd >= 0;
+}
+
 bool CLogFile::Open(const std::wstring& path)
 {
-    std::lock_guard<std::recursive_mutex> lock(mMutex);
-    Close();
+    std::lock_guard<std::mutex> lock(mMutex);
+    CloseFile();
+    mDiscard = false;
     mFilename = path;
     if (path == L"NUL")
     {
@@ -80,61 +216,53 @@ bool CLogFile::Open(const std::wstring& path)
         return true;
     }
     mPathBytes = LogUtf8(path);
-    mStream.open(mPathBytes, std::ios::out | std::ios::app | std::ios::binary);
-    UpdateWritable();
-    return mStream.is_open();
+    return OpenFile(false);
 }
 
 void CLogFile::Close()
 {
-    std::lock_guard<std::recursive_mutex> lock(mMutex);
-    if (mStream.is_open())
-        mStream.close();
-    mStream.clear();
+    std::lock_guard<std::mutex> lock(mMutex);
+    CloseFile();
     mDiscard = false;
     UpdateWritable();
 }
 
 bool CLogFile::Clear()
 {
-    std::lock_guard<std::recursive_mutex> lock(mMutex);
+    std::lock_guard<std::mutex> lock(mMutex);
     if (mDiscard)
         return true;
-    if (!mStream.is_open())
+    if (mFd < 0)
         return false;
-    mStream.close();
-    mStream.clear();
-    mStream.open(mPathBytes, std::ios::out | std::ios::trunc | std::ios::binary);
-    UpdateWritable();
-    return mStream.is_open();
+    CloseFile();
+    return OpenFile(true);
 }
 
 std::wstring CLogFile::GetFilename() const
 {
-    std::lock_guard<std::recursive_mutex> lock(mMutex);
+    std::lock_guard<std::mutex> lock(mMutex);
     return mFilename;
 }
 
 bool CLogFile::IsOpen() const
 {
-    std::lock_guard<std::recursive_mutex> lock(mMutex);
-    return mDiscard || mStream.is_open();
+    std::lock_guard<std::mutex> lock(mMutex);
+    return mDiscard || mFd >= 0;
 }
 
 bool CLogFile::Discards() const
 {
-    std::lock_guard<std::recursive_mutex> lock(mMutex);
-    return mDiscard || !mStream.is_open();
+    return !mWritable.load(std::memory_order_relaxed);
 }
 
-void CLogFile::WriteRaw(const std::string& bytes)
+void CLogFile::WriteRaw(std::string_view bytes)
 {
-    std::lock_guard<std::recursive_mutex> lock(mMutex);
-    if (mDiscard || !mStream.is_open())
+    std::lock_guard<std::mutex> lock(mMutex);
+    if (mDiscard || mFd < 0)
         return;
-    mStream << bytes;
-    // A crash must not lose the lines that led to it.
-    mStream.flush();
+    // Straight to the file, unbuffered: a crash must not lose the lines that led to it, and the logs
+    // dialog and the error reporter read the file while the program runs.
+    WriteAll(mFd, bytes.data(), bytes.size());
 }
 
 CLogFile& CLogFile::operator<<(const std::wstring& text)
@@ -149,29 +277,37 @@ CLogFile& CLogFile::operator<<(const std::string& utf8)
     return *this;
 }
 
-void CLogFile::WriteLine(int level, const std::string& utf8Text)
+void CLogFile::WriteLine(int level, std::string_view utf8Text)
+{
+    WriteLine(level, {utf8Text});
+}
+
+void CLogFile::WriteLine(int level, std::initializer_list<std::string_view> pieces)
 {
     // Bulk work logs every statement: a discarded line must cost no formatting.
     if (!Writes(level))
         return;
-    using namespace std::chrono;
-    const auto now = system_clock::now();
-    const std::time_t t = system_clock::to_time_t(now);
-    const int ms = static_cast<int>(duration_cast<milliseconds>(now.time_since_epoch()).count() % 1000);
-    std::tm local{};
-    localtime_r(&t, &local);
-    char stamp[48];
-    std::strftime(stamp, sizeof stamp, "%Y-%m-%d %H:%M:%S", &local);
-    char head[80];
-    std::snprintf(head, sizeof head, "%s.%03d %d ", stamp, ms, level < LOG_DETAIL ? LOG_DETAIL : level);
-
-    std::lock_guard<std::recursive_mutex> lock(mMutex);
-    std::string line(head);
-    line.append(static_cast<size_t>(mIndent), ' ');
-    line += utf8Text;
-    if (line.empty() || line.back() != '\n')
-        line += '\n';
-    WriteRaw(line);
+    const int indent = mIndent;
+    const int shown = level < LOG_DETAIL ? LOG_DETAIL : level;
+    char levelText[16];
+    const auto levelEnd = std::to_chars(levelText, levelText + sizeof levelText, shown).ptr;
+    const size_t levelSize = static_cast<size_t>(levelEnd - levelText);
+    size_t textSize = 0;
+    for (const std::string_view piece : pieces)
+        textSize += piece.size();
+    // The stamp, the level between two spaces, the indentation, the text and its end.
+    CLineBuilder line(sizeof(StampCache::text) + 4 + levelSize + 2 + static_cast<size_t>(indent) + textSize +
+                      1);
+    AppendStamp(line, Now());
+    line.append(1, ' ');
+    line.append(levelText, levelSize);
+    line.append(1, ' ');
+    line.append(static_cast<size_t>(indent), ' ');
+    for (const std::string_view piece : pieces)
+        line.append(piece.data(), piece.size());
+    if (textSize == 0 || line.view().back() != '\n')
+        line.append(1, '\n');
+    WriteRaw(line.view());
 }
 
 // ---- CLog ----
@@ -194,28 +330,37 @@ void CLog::EndLine()
     mPending = false;
 }
 
-void CLog::Append(const std::string& utf8)
+void CLog::Append(std::string_view utf8)
 {
     if (mDiscarding)
         return;
-    size_t start = 0;
     for (;;)
     {
-        const size_t nl = utf8.find('\n', start);
-        if (nl == std::string::npos)
+        const size_t nl = utf8.find('\n');
+        if (nl == std::string_view::npos)
         {
-            if (start < utf8.size())
+            if (!utf8.empty())
             {
-                mLine.append(utf8, start, std::string::npos);
+                mLine.append(utf8.data(), utf8.size());
                 mPending = true;
             }
             return;
         }
-        mLine.append(utf8, start, nl - start);
+        mLine.append(utf8.data(), nl);
         EndLine();
-        start = nl + 1;
+        utf8.remove_prefix(nl + 1);
     }
 }
+
+namespace
+{
+// A number's digits without a temporary string.
+template <class Number> std::string_view Digits(char (&buffer)[24], Number value)
+{
+    const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
+    return std::string_view(buffer, static_cast<size_t>(result.ptr - buffer));
+}
+} // namespace
 
 CLog& CLog::operator<<(const char* text)
 {
@@ -246,41 +391,49 @@ CLog& CLog::operator<<(bool value)
 }
 CLog& CLog::operator<<(char value)
 {
-    Append(std::string(1, value));
+    Append(std::string_view(&value, 1));
     return *this;
 }
 CLog& CLog::operator<<(int value)
 {
-    Append(std::to_string(value));
+    char buffer[24];
+    Append(Digits(buffer, value));
     return *this;
 }
 CLog& CLog::operator<<(unsigned value)
 {
-    Append(std::to_string(value));
+    char buffer[24];
+    Append(Digits(buffer, value));
     return *this;
 }
 CLog& CLog::operator<<(long value)
 {
-    Append(std::to_string(value));
+    char buffer[24];
+    Append(Digits(buffer, value));
     return *this;
 }
 CLog& CLog::operator<<(unsigned long value)
 {
-    Append(std::to_string(value));
+    char buffer[24];
+    Append(Digits(buffer, value));
     return *this;
 }
 CLog& CLog::operator<<(long long value)
 {
-    Append(std::to_string(value));
+    char buffer[24];
+    Append(Digits(buffer, value));
     return *this;
 }
 CLog& CLog::operator<<(unsigned long long value)
 {
-    Append(std::to_string(value));
+    char buffer[24];
+    Append(Digits(buffer, value));
     return *this;
 }
 CLog& CLog::operator<<(double value)
 {
+    if (mDiscarding)
+        return *this;
     std::ostringstream s;
     s << value;
     Append(s.str());
@@ -446,30 +599,31 @@ int RowLevel(int level)
     return tRowScopes > 0 && level < LOG_WARNING ? LOG_DEBUG : level;
 }
 
+int CFunctionScope::EntryLevel(const char* qualifiedName, const char* prefix, int level)
+{
+    const bool row = IsEntryPoint(prefix) && tEntryPoints > 0;
+    // A function entered again from itself walks the levels of a branch: one entry line for the walk.
+    if (SameFunction(qualifiedName, tInnermost))
+        level = LOG_DEBUG;
+    return (tRowScopes > 0 || row) && level < LOG_WARNING ? LOG_DEBUG : level;
+}
+
 CFunctionScope::CFunctionScope(const char* qualifiedName, const char* prefix, const std::wstring& details,
                                int level)
     : mExceptionsAtEntry(std::uncaught_exceptions()), mEntryPoint(IsEntryPoint(prefix)),
       mRow(mEntryPoint && tEntryPoints > 0), mOuter(tInnermost)
 {
+    level = EntryLevel(qualifiedName, prefix, level);
     if (mRow)
         ++tRowScopes;
     if (mEntryPoint)
         ++tEntryPoints;
-    // A function entered again from itself walks the levels of a branch: one entry line for the walk.
-    if (SameFunction(qualifiedName, tInnermost))
-        level = LOG_DEBUG;
     tInnermost = qualifiedName;
-    level = RowLevel(level);
     if (gLogFile.Writes(level))
     {
-        std::string line = prefix ? prefix : "";
-        line += qualifiedName ? qualifiedName : "?";
-        if (!details.empty())
-        {
-            line += "; ";
-            line += LogUtf8(details);
-        }
-        gLogFile.WriteLine(level, line);
+        const std::string detailBytes = details.empty() ? std::string() : LogUtf8(details);
+        gLogFile.WriteLine(level, {prefix ? prefix : "", qualifiedName ? qualifiedName : "?",
+                                   details.empty() ? "" : "; ", detailBytes});
     }
     gCallStack.Push(qualifiedName);
     gLogFile.Indent();

@@ -6,11 +6,13 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <fstream>
 #include <mutex>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #define KV_LOGGER_API __attribute__((visibility("default")))
@@ -63,20 +65,30 @@ public:
     CLogFile& operator<<(const std::wstring& text);
     CLogFile& operator<<(const std::string& utf8);
 
-    // Writes one finished line with the time, level and current indentation.
-    void WriteLine(int level, const std::string& utf8Text);
+    // Writes one finished line with the time, level and current indentation, in one write to the file, so
+    // that a reader (or a crash right after) finds every line written before it whole.
+    void WriteLine(int level, std::string_view utf8Text);
+    // The same line from pieces, put together without temporaries.
+    void WriteLine(int level, std::initializer_list<std::string_view> pieces);
+
+    // The clock the time stamps read; tests set their own, nullptr restores the system clock.
+    using Clock = std::chrono::system_clock::time_point (*)();
+    static void SetClock(Clock clock);
 
     void Indent() { mIndent += 3; }
     void Unindent() { mIndent = mIndent >= 3 ? mIndent - 3 : 0; }
     int GetIndent() const { return mIndent; }
 
 private:
-    void WriteRaw(const std::string& bytes);
-    // Called with the mutex held after the stream or the discard flag changed.
+    void WriteRaw(std::string_view bytes);
+    // Called with the mutex held.
+    void CloseFile();
+    bool OpenFile(bool truncate);
     void UpdateWritable();
 
-    mutable std::recursive_mutex mMutex;
-    std::ofstream mStream;
+    // Guards the descriptor against Open, Clear and Close while a line is written.
+    mutable std::mutex mMutex;
+    int mFd = -1;
     bool mDiscard = false;
     // Read without the mutex by every function entry, many times per operation.
     std::atomic<bool> mWritable{false};
@@ -114,7 +126,7 @@ public:
     CLog& flush() { return *this; }
 
 private:
-    void Append(const std::string& utf8);
+    void Append(std::string_view utf8);
     void EndLine();
 
     int mLevel;
@@ -179,6 +191,9 @@ public:
     // the inner helpers that run once per statement or row (KV_DETAIL_ENTRY).
     CFunctionScope(const char* qualifiedName, const char* prefix = "", const std::wstring& details = {},
                    int level = LOG_ENTRY);
+    // The level the entry line of the function would be written at if it were entered now, after the
+    // rules for rows and walks; the macros build the details only when gLogFile writes that level.
+    static int EntryLevel(const char* qualifiedName, const char* prefix, int level);
     ~CFunctionScope();
     CFunctionScope(const CFunctionScope&) = delete;
     CFunctionScope& operator=(const CFunctionScope&) = delete;
@@ -197,6 +212,12 @@ private:
 // of a branch) writes its entry line at the debug level; the lines inside it keep their levels.
 KV_LOGGER_API int RowLevel(int level);
 
+// Lets KV_LOG be one expression whose pieces are evaluated only when the line is written.
+struct LogVoidify
+{
+    void operator&(const CLog&) {}
+};
+
 } // namespace Korvel
 
 #define KV_CONCAT_INNER(a, b) a##b
@@ -204,19 +225,29 @@ KV_LOGGER_API int RowLevel(int level);
 
 // KV_ENTRY("Korvel::Class::Method") at the top of every function.
 #define KV_ENTRY(name) ::Korvel::CFunctionScope KV_CONCAT(kvScope_, __LINE__)(name)
+// The details of an entry line, evaluated only when the line is written.
+#define KV_ENTRY_DETAILS(name, prefix, details, level)                                                       \
+    (::Korvel::gLogFile.Writes(::Korvel::CFunctionScope::EntryLevel(name, prefix, level))                    \
+         ? std::wstring(details)                                                                             \
+         : std::wstring())
+#define KV_SCOPE_ARGS(name, prefix, details, level)                                                          \
+    ::Korvel::CFunctionScope KV_CONCAT(kvScope_, __LINE__)(                                                  \
+        name, prefix, KV_ENTRY_DETAILS(name, prefix, details, level), level)
 // KV_ENTRY_ARGS("Korvel::CDbBackend::ReadItem", L"itemId=" + std::to_wstring(itemId))
-#define KV_ENTRY_ARGS(name, details) ::Korvel::CFunctionScope KV_CONCAT(kvScope_, __LINE__)(name, "", details)
+#define KV_ENTRY_ARGS(name, details) KV_SCOPE_ARGS(name, "", details, ::Korvel::LOG_ENTRY)
 // The inner helpers called for every statement or row of an operation: on the call stack as any function,
 // and their entry line at LOG_DEBUG, so that an operation costs its own lines, not one per row.
 #define KV_DETAIL_ENTRY(name) ::Korvel::CFunctionScope KV_CONCAT(kvScope_, __LINE__)(name, "", {}, ::Korvel::LOG_DEBUG)
-#define KV_DETAIL_ENTRY_ARGS(name, details)                                                                   \
-    ::Korvel::CFunctionScope KV_CONCAT(kvScope_, __LINE__)(name, "", details, ::Korvel::LOG_DEBUG)
+#define KV_DETAIL_ENTRY_ARGS(name, details) KV_SCOPE_ARGS(name, "", details, ::Korvel::LOG_DEBUG)
 // Back-end entry points: "DBKEntry: <name>[; <details>]".
 #define KV_DBENTRY(name) ::Korvel::CFunctionScope KV_CONCAT(kvScope_, __LINE__)(name, "DBKEntry: ")
-#define KV_DBENTRY_ARGS(name, details)                                                                        \
-    ::Korvel::CFunctionScope KV_CONCAT(kvScope_, __LINE__)(name, "DBKEntry: ", details)
+#define KV_DBENTRY_ARGS(name, details) KV_SCOPE_ARGS(name, "DBKEntry: ", details, ::Korvel::LOG_ENTRY)
 // Handlers of user actions: "USR: <name>".
 #define KV_USRENTRY(name) ::Korvel::CFunctionScope KV_CONCAT(kvScope_, __LINE__)(name, "USR: ")
 
-// KV_LOG(3) << "text" << value; the line ends at the end of the statement.
-#define KV_LOG(level) ::Korvel::CLog(level, ::Korvel::gLogFile)
+// KV_LOG(3) << "text" << value; the line ends at the end of the statement. The pieces are not evaluated
+// when the line would not be written (a debug line at the shipped level).
+#define KV_LOG(level)                                                                                        \
+    !::Korvel::gLogFile.Writes(::Korvel::RowLevel(level))                                                    \
+        ? (void)0                                                                                            \
+        : ::Korvel::LogVoidify() & ::Korvel::CLog(level, ::Korvel::gLogFile)

@@ -2,11 +2,18 @@
 #include <gtest/gtest.h>
 
 #include <dlfcn.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <chrono>
+#include <csignal>
 #include <cstdlib>
+#include <ctime>
 #include <fstream>
+#include <regex>
 #include <sstream>
 #include <stdexcept>
+#include <thread>
 
 #include "logger.h"
 #include "temp_dir.h"
@@ -283,4 +290,234 @@ TEST_F(LoggerTest, AutoTestConnectionFilesOpenInTheNamedFolder)
     for (CLogFile* f : {&gAutoTestConnFile_Tabs, &gAutoTestConnFile_OpenedItems, &gAutoTestConnFile_SearchResults,
              &gAutoTestConnFile_Selection})
         f->Close();
+}
+
+namespace
+{
+int sEvaluated = 0;
+
+std::wstring CountedDetails()
+{
+    ++sEvaluated;
+    return L"counted";
+}
+
+int CountedValue()
+{
+    ++sEvaluated;
+    return 7;
+}
+
+void DetailedRow()
+{
+    KV_DBENTRY_ARGS("Korvel::Test::DetailedRow", CountedDetails());
+    KV_DETAIL_ENTRY_ARGS("Korvel::Test::DetailedHelper", CountedDetails());
+    KV_LOG(LOG_DEBUG) << "debug " << CountedValue();
+    KV_LOG(LOG_DETAIL) << "row detail " << CountedValue();
+}
+} // namespace
+
+// A line that is not written costs nothing: its details and pieces are not even evaluated, whether it is a
+// debug line, a row inside an operation or a line of a discarded log.
+TEST_F(LoggerTest, DetailsOfLinesThatAreNotWrittenAreNotEvaluated)
+{
+    ASSERT_TRUE(gLogFile.Open(mDir.WFile("details.log")));
+    const auto run = [&]
+    {
+        sEvaluated = 0;
+        KV_DBENTRY("Korvel::Test::Operation");
+        DetailedRow();
+        return sEvaluated;
+    };
+    gLogFile.SetLevel(LOG_DETAIL);
+    EXPECT_EQ(run(), 0);
+    gLogFile.Open(L"NUL");
+    gLogFile.SetLevel(LOG_DEBUG);
+    EXPECT_EQ(run(), 0);
+
+    ASSERT_TRUE(gLogFile.Open(mDir.WFile("details.log")));
+    EXPECT_EQ(run(), 4);
+    const std::string text = ReadAll(mDir.File("details.log"));
+    EXPECT_NE(text.find(" 0    DBKEntry: Korvel::Test::DetailedRow; counted\n"), std::string::npos) << text;
+    EXPECT_NE(text.find(" 0       Korvel::Test::DetailedHelper; counted\n"), std::string::npos) << text;
+    EXPECT_NE(text.find(" 0          debug 7\n"), std::string::npos) << text;
+    EXPECT_NE(text.find(" 0          row detail 7\n"), std::string::npos) << text;
+
+    // An operation of its own writes its entry line and details at the shipped level.
+    gLogFile.SetLevel(LOG_DETAIL);
+    sEvaluated = 0;
+    DetailedRow();
+    EXPECT_EQ(sEvaluated, 2);
+}
+
+// Every line reaches the file as it is written: right after a warning, inside an operation and after
+// Close, a reader finds all of them.
+TEST_F(LoggerTest, TheFileHoldsEveryLineWhenItIsRead)
+{
+    ASSERT_TRUE(gLogFile.Open(mDir.WFile("read.log")));
+    gLogFile.SetLevel(LOG_DETAIL);
+    {
+        KV_DBENTRY("Korvel::Test::Operation");
+        KV_LOG(LOG_DETAIL) << "step 1";
+        EXPECT_NE(ReadAll(mDir.File("read.log")).find(" 0    step 1\n"), std::string::npos);
+        KV_LOG(LOG_WARNING) << "odd";
+        const std::string text = ReadAll(mDir.File("read.log"));
+        EXPECT_NE(text.find(" 1 DBKEntry: Korvel::Test::Operation\n"), std::string::npos) << text;
+        EXPECT_NE(text.find(" 3    odd\n"), std::string::npos) << text;
+        KV_LOG(LOG_DETAIL) << "step 2";
+    }
+    gLogFile.Close();
+    const std::string text = ReadAll(mDir.File("read.log"));
+    EXPECT_NE(text.find(" 0    step 2\n"), std::string::npos) << text;
+    // Lines after Close are lost, not kept for a later file.
+    KV_LOG(LOG_WARNING) << "after close";
+    ASSERT_TRUE(gLogFile.Open(mDir.WFile("read.log")));
+    KV_LOG(LOG_DETAIL) << "reopened";
+    const std::string again = ReadAll(mDir.File("read.log"));
+    EXPECT_EQ(again.find("after close"), std::string::npos) << again;
+    EXPECT_EQ(again.find(text), 0u) << again;
+    EXPECT_NE(again.find(" 0 reopened\n"), std::string::npos) << again;
+}
+
+// A process that dies right after its lines leaves them in the file: the crash reports rely on the lines
+// that led to the crash.
+TEST_F(LoggerTest, LinesWrittenBeforeAnAbortAreInTheFile)
+{
+    const std::string path = mDir.File("crash.log");
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0)
+    {
+        gLogFile.Open(mDir.WFile("crash.log"));
+        gLogFile.SetLevel(LOG_DETAIL);
+        KV_DBENTRY("Korvel::Test::Crashing");
+        for (int i = 0; i < 100; ++i)
+            KV_LOG(LOG_DETAIL) << "line " << i;
+        std::signal(SIGABRT, SIG_DFL);
+        std::abort();
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFSIGNALED(status));
+    const std::string text = ReadAll(path);
+    EXPECT_NE(text.find(" 1 DBKEntry: Korvel::Test::Crashing\n"), std::string::npos) << text;
+    EXPECT_NE(text.find(" 0    line 99\n"), std::string::npos) << text;
+}
+
+namespace
+{
+std::chrono::system_clock::time_point sNow;
+
+std::chrono::system_clock::time_point FixedNow()
+{
+    return sNow;
+}
+
+// The stamp a line written at the time shows, formatted in full.
+std::string Stamp(std::chrono::system_clock::time_point at)
+{
+    using namespace std::chrono;
+    const std::time_t t = system_clock::to_time_t(time_point_cast<seconds>(at));
+    std::tm local{};
+    localtime_r(&t, &local);
+    char text[64];
+    std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S", &local);
+    char line[80];
+    std::snprintf(line, sizeof line, "%s.%03d", text,
+                  static_cast<int>(duration_cast<milliseconds>(at - time_point_cast<seconds>(at)).count()));
+    return line;
+}
+} // namespace
+
+// The date and second of the stamp are formatted once a second: lines on either side of a second's end,
+// a minute's and a day's, and a clock set back, each show their own time.
+TEST_F(LoggerTest, TimeStampsAreRightAcrossSecondBoundaries)
+{
+    using namespace std::chrono;
+    ASSERT_TRUE(gLogFile.Open(mDir.WFile("stamp.log")));
+    CLogFile::SetClock(&FixedNow);
+    const system_clock::time_point base = system_clock::from_time_t(1767225599); // a day's last second
+    const milliseconds offsets[] = {milliseconds(0),     milliseconds(998),  milliseconds(999),
+                                    milliseconds(1000),  milliseconds(1001), milliseconds(61000),
+                                    milliseconds(59999), milliseconds(5),    milliseconds(86401007)};
+    std::string expected;
+    for (const milliseconds offset : offsets)
+    {
+        sNow = base + offset;
+        KV_LOG(LOG_DETAIL) << "at " << offset.count();
+        expected += Stamp(sNow) + " 0 at " + std::to_string(offset.count()) + "\n";
+    }
+    CLogFile::SetClock(nullptr);
+    EXPECT_EQ(ReadAll(mDir.File("stamp.log")), expected);
+}
+
+// Lines from several threads at once are each whole, and every thread's lines keep their order.
+TEST_F(LoggerTest, LinesFromSeveralThreadsStayWholeAndInOrder)
+{
+    ASSERT_TRUE(gLogFile.Open(mDir.WFile("threads.log")));
+    gLogFile.SetLevel(LOG_DETAIL);
+    constexpr int kThreads = 6;
+    constexpr int kLines = 2000;
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t)
+        threads.emplace_back(
+            [t]
+            {
+                const std::string padding(t * 40, 'x');
+                for (int i = 0; i < kLines; ++i)
+                    KV_LOG(LOG_DETAIL) << "thread " << t << " line " << i << " " << padding << " end";
+            });
+    for (std::thread& thread : threads)
+        thread.join();
+    gLogFile.Close();
+
+    std::istringstream in(ReadAll(mDir.File("threads.log")));
+    const std::regex shape(R"(\d{4}-\d\d-\d\d \d\d:\d\d:\d\d\.\d{3} 0 +thread (\d) line (\d+) (x*) end)");
+    int next[kThreads] = {};
+    int count = 0;
+    for (std::string line; std::getline(in, line); ++count)
+    {
+        std::smatch match;
+        ASSERT_TRUE(std::regex_match(line, match, shape)) << line;
+        const int t = std::stoi(match[1]);
+        ASSERT_LT(t, kThreads);
+        EXPECT_EQ(std::stoi(match[2]), next[t]) << line;
+        EXPECT_EQ(match[3].length(), static_cast<size_t>(t * 40)) << line;
+        next[t] = std::stoi(match[2]) + 1;
+    }
+    EXPECT_EQ(count, kThreads * kLines);
+}
+
+namespace
+{
+// Logs from its destructor, as objects do that a thread or the program ends.
+struct LogsWhenDestroyed
+{
+    std::string text;
+    ~LogsWhenDestroyed() { KV_LOG(LOG_DETAIL) << text; }
+};
+} // namespace
+
+// Lines written while a thread ends, after its other objects are gone, still reach the file whole, short or
+// longer than a line usually is.
+TEST_F(LoggerTest, LinesWrittenWhileAThreadEndsAreWhole)
+{
+    ASSERT_TRUE(gLogFile.Open(mDir.WFile("exit.log")));
+    gLogFile.SetLevel(LOG_DETAIL);
+    const std::string longText(5000, 'y');
+    std::thread(
+        [&]
+        {
+            // Made before the thread's first line, so it is destroyed after what that line made.
+            thread_local LogsWhenDestroyed lastWords;
+            lastWords.text = "last words " + longText;
+            KV_LOG(LOG_DETAIL) << "first line";
+            thread_local LogsWhenDestroyed shortWords;
+            shortWords.text = "short words";
+        })
+        .join();
+    const std::string text = ReadAll(mDir.File("exit.log"));
+    EXPECT_NE(text.find(" 0 first line\n"), std::string::npos) << text;
+    EXPECT_NE(text.find(" 0 short words\n"), std::string::npos) << text;
+    EXPECT_NE(text.find(" 0 last words " + longText + "\n"), std::string::npos);
 }
