@@ -56,17 +56,18 @@ bool CDbItems_Seq::Exists(uint32_t itemId)
 bool CDbItems_Seq::GetAdjacentSeqNum(ShiftMode mode, uint32_t parentId, uint32_t seqNumber,
                                      int32_t statusMask, uint32_t& adjacent)
 {
-    KV_ENTRY("Korvel::CDbItems_Seq::GetAdjacentSeqNum");
+    // One statement of a placing read: its lines are debug lines, the operation logs its own.
+    KV_DETAIL_ENTRY("Korvel::CDbItems_Seq::GetAdjacentSeqNum");
     std::wstring sql;
     if (mode == UP)
     {
-        KV_LOG(LOG_DETAIL) << "Shift mode is up";
+        KV_LOG(LOG_DEBUG) << "Shift mode is up";
         sql = L"SELECT SeqNumber FROM items WHERE ParentId=" + std::to_wstring(parentId) + L" AND SeqNumber<" +
               std::to_wstring(seqNumber) + GenerateStatusQuery(statusMask) + L" ORDER BY SeqNumber DESC LIMIT 1";
     }
     else if (mode == DOWN)
     {
-        KV_LOG(LOG_DETAIL) << "Shift mode is down";
+        KV_LOG(LOG_DEBUG) << "Shift mode is down";
         sql = L"SELECT SeqNumber FROM items WHERE ParentId=" + std::to_wstring(parentId) + L" AND SeqNumber>" +
               std::to_wstring(seqNumber) + GenerateStatusQuery(statusMask) + L" ORDER BY SeqNumber LIMIT 1";
     }
@@ -83,13 +84,13 @@ bool CDbItems_Seq::GetAdjacentSeqNum(ShiftMode mode, uint32_t parentId, uint32_t
     {
         uint32_t number = 0;
         query.GetRowUInt(0, number);
-        KV_LOG(LOG_DETAIL) << "Adjacent seq number is " << number;
+        KV_LOG(LOG_DEBUG) << "Adjacent seq number is " << number;
         adjacent = number;
         return true;
     }
     if (r.mResult == RESULT_DONE)
     {
-        KV_LOG(LOG_DETAIL) << "No results from query. This is topmost (bottommost) item. Return false.";
+        KV_LOG(LOG_DEBUG) << "No results from query. This is topmost (bottommost) item. Return false.";
         return false;
     }
     KV_RAISE(r);
@@ -97,8 +98,8 @@ bool CDbItems_Seq::GetAdjacentSeqNum(ShiftMode mode, uint32_t parentId, uint32_t
 
 uint32_t CDbItems_Seq::FindItemBySeqNo(uint32_t parentId, uint32_t seqNo)
 {
-    KV_ENTRY_ARGS("Korvel::CDbItems_Seq::FindItemBySeqNo",
-                  L"parent=" + std::to_wstring(parentId) + L", seqNo=" + std::to_wstring(seqNo));
+    KV_DETAIL_ENTRY_ARGS("Korvel::CDbItems_Seq::FindItemBySeqNo",
+                         L"parent=" + std::to_wstring(parentId) + L", seqNo=" + std::to_wstring(seqNo));
     CSqliteQuery query(mConnection);
     query.Prepare(L"SELECT ItemId FROM items WHERE ParentId=" + std::to_wstring(parentId) +
                   L" AND SeqNumber=" + std::to_wstring(seqNo));
@@ -106,7 +107,7 @@ uint32_t CDbItems_Seq::FindItemBySeqNo(uint32_t parentId, uint32_t seqNo)
         KV_RAISE(Result(ERR_INTERNAL));
     uint32_t id = 0;
     query.GetRowUInt(0, id);
-    KV_LOG(LOG_DETAIL) << "return " << id;
+    KV_LOG(LOG_DEBUG) << "return " << id;
     return id;
 }
 

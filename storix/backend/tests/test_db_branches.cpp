@@ -323,7 +323,9 @@ INSTANTIATE_TEST_SUITE_P(
                       },
                       "DBKEntry: Korvel::CDbBackend::GetUpperNeighbour",
                       [](OutlineDatabase& o) -> std::vector<std::string> {
-                          return {"Korvel::CDbItems::GetUpperNeighbour; itemId=", "OK; return " + o.S(L"c1")};
+                          return {"Korvel::CDbItems::GetUpperNeighbour; itemId=", "OK; return " + o.S(L"c1"),
+                                  "Korvel::CDbItems_Seq::GetAdjacentSeqNum", "Shift mode is up",
+                                  "Adjacent seq number is ", "Korvel::CDbItems_Seq::FindItemBySeqNo; parent="};
                       }},
         BranchLogCase{"GetChildren",
                       [](OutlineDatabase& o)
