@@ -281,6 +281,38 @@ void NumberingOf(int style, RtfParaFormat& p)
         p.numberingStyle = kNumberingPlain;
 }
 
+// The attributes of the formats met last: the runs of a text mostly take turns among a few formats, and
+// making the attributes anew for each run costs more than its text.
+class CharAttrCache
+{
+public:
+    // Not const only because the toolkit takes the attributes it copies by a plain pointer.
+    wxRichTextAttr& Get(const RtfCharFormat& format, const std::wstring& url)
+    {
+        for (size_t i = 0; i < mEntries.size(); ++i)
+            if (mEntries[i].format == format && mEntries[i].url == url)
+            {
+                if (i > 0)
+                    std::swap(mEntries[i], mEntries[0]);
+                return mEntries[0].attr;
+            }
+        if (mEntries.size() == kSize)
+            mEntries.pop_back();
+        mEntries.insert(mEntries.begin(), Entry{format, url, CharAttr(format, url)});
+        return mEntries[0].attr;
+    }
+
+private:
+    static constexpr size_t kSize = 8;
+    struct Entry
+    {
+        RtfCharFormat format;
+        std::wstring url;
+        wxRichTextAttr attr;
+    };
+    std::vector<Entry> mEntries;
+};
+
 bool Loads(const RtfPicture& pict)
 {
     wxLogNull quiet; // a broken picture is kept, not reported
@@ -291,7 +323,8 @@ bool Loads(const RtfPicture& pict)
                           pict.type == RtfPicture::Type::Png ? wxBITMAP_TYPE_PNG : wxBITMAP_TYPE_JPEG);
 }
 
-wxRichTextParagraph* MakeParagraph(const RtfParagraph& para, int number, wxRichTextParagraphLayoutBox& box)
+wxRichTextParagraph* MakeParagraph(const RtfParagraph& para, int number, wxRichTextParagraphLayoutBox& box,
+                                   CharAttrCache& attrs)
 {
     const RtfParaFormat& p = para.format;
     wxRichTextAttr a;
@@ -352,11 +385,16 @@ wxRichTextParagraph* MakeParagraph(const RtfParagraph& para, int number, wxRichT
 
     for (const RtfRun& run : para.runs)
     {
-        wxRichTextAttr ca = CharAttr(run.format, run.url);
+        wxRichTextAttr& ca = attrs.Get(run.format, run.url);
         switch (run.kind)
         {
         case RtfRun::Kind::Text:
         {
+            if (run.text.find(L'\v') == std::wstring::npos)
+            {
+                out->AppendChild(new wxRichTextPlainText(run.text, out, &ca));
+                break;
+            }
             std::wstring text = run.text;
             for (auto& c : text)
                 if (c == L'\v')
@@ -571,7 +609,8 @@ struct TableRow
 };
 
 // A table shown as the toolkit's table, inside a paragraph of its own that stands for nothing in the RTF.
-wxRichTextParagraph* MakeTable(const std::vector<TableRow>& rows, wxRichTextParagraphLayoutBox& box)
+wxRichTextParagraph* MakeTable(const std::vector<TableRow>& rows, wxRichTextParagraphLayoutBox& box,
+                               CharAttrCache& attrs)
 {
     size_t columns = 1;
     for (const TableRow& row : rows)
@@ -612,13 +651,13 @@ wxRichTextParagraph* MakeTable(const std::vector<TableRow>& rows, wxRichTextPara
             {
                 // A row with fewer cells than the table: the gap is filled and left out again on saving.
                 cell->GetProperties().SetProperty(kPropPadding, 1L);
-                cell->AppendChild(MakeParagraph(RtfParagraph(), 0, *cell));
+                cell->AppendChild(MakeParagraph(RtfParagraph(), 0, *cell, attrs));
                 continue;
             }
             for (const RtfParagraph* para : row.cells[c])
-                cell->AppendChild(MakeParagraph(*para, para->format.numberingStart, *cell));
+                cell->AppendChild(MakeParagraph(*para, para->format.numberingStart, *cell, attrs));
             if (row.cells[c].empty())
-                cell->AppendChild(MakeParagraph(RtfParagraph(), 0, *cell));
+                cell->AppendChild(MakeParagraph(RtfParagraph(), 0, *cell, attrs));
         }
     }
     holder->AppendChild(table);
@@ -774,6 +813,7 @@ void RegisterKeptFieldType()
 void DocumentToBuffer(const RtfDocument& doc, wxRichTextParagraphLayoutBox& box)
 {
     box.DeleteChildren();
+    CharAttrCache attrs;
     int number = 0;
     RtfNumbering previous = RtfNumbering::None;
     const auto& paras = doc.paragraphs;
@@ -808,7 +848,7 @@ void DocumentToBuffer(const RtfDocument& doc, wxRichTextParagraphLayoutBox& box)
             }
             if (!rows.empty())
             {
-                box.AppendChild(MakeTable(rows, box));
+                box.AppendChild(MakeTable(rows, box, attrs));
                 i = taken;
                 previous = RtfNumbering::None;
                 continue;
@@ -819,10 +859,10 @@ void DocumentToBuffer(const RtfDocument& doc, wxRichTextParagraphLayoutBox& box)
         const RtfNumbering kind = para.format.numbering;
         number = kind == previous ? number + 1 : para.format.numberingStart;
         previous = kind;
-        box.AppendChild(MakeParagraph(para, number, box));
+        box.AppendChild(MakeParagraph(para, number, box, attrs));
     }
     if (doc.paragraphs.empty())
-        box.AppendChild(MakeParagraph(RtfParagraph(), 0, box));
+        box.AppendChild(MakeParagraph(RtfParagraph(), 0, box, attrs));
     wxString header;
     for (const std::string& kept : doc.kept)
         header << wxString::Format("%zu:", kept.size()) << BytesToString(kept);
