@@ -330,11 +330,9 @@ bool CRtfCtrl::SetRtf(const std::string& rtf)
     Freeze();
     Clear();
     mGuessed.clear();
-    DocumentToBuffer(doc, GetBuffer());
+    DocumentToBuffer(doc, GetBuffer()); // which numbers the text and marks it all for layout
     ForgetSearchText();
     ApplyMargins();
-    GetBuffer().UpdateRanges();
-    GetBuffer().Invalidate(wxRICHTEXT_ALL);
     mHighlights.clear();
     DetectUrls();
     SetInsertionPoint(0);
@@ -929,6 +927,57 @@ bool CRtfCtrl::Find(FindTextEx& find, int flags)
     return FindInSearchText(matchCase ? GetSearchText() : GetLowerSearchText(), find, flags) >= 0;
 }
 
+void CRtfCtrl::EditAsOne(const wxString& name, const std::function<void()>& edits)
+{
+    if (mEditingAsOne)
+    {
+        edits();
+        return;
+    }
+    // Frozen, the toolkit's edits leave their layout and redraw to the thaw, which lays out the touched
+    // paragraphs once.
+    Freeze();
+    BeginBatchUndo(name);
+    mEditingAsOne = true;
+    try
+    {
+        edits();
+    }
+    catch (...)
+    {
+        mEditingAsOne = false;
+        EndBatchUndo();
+        Thaw();
+        throw;
+    }
+    mEditingAsOne = false;
+    EndBatchUndo();
+    Thaw();
+}
+
+void CRtfCtrl::Replace(long from, long to, const wxString& value)
+{
+    // Outside a batch the kept texts are made anew when next asked for, as after any change.
+    const bool patch = mEditingAsOne && mSearchTextMade && SearchTextIsCurrent() && from >= 0 && from <= to &&
+                       static_cast<size_t>(to) <= mSearchText.size() &&
+                       value.find_first_of(wxS("\r\n\v\f")) == wxString::npos;
+    const bool lower = patch && mLowerSearchTextMade;
+    wxRichTextCtrl::Replace(from, to, value);
+    if (!patch)
+        return;
+    // The replacement is plain text in one paragraph: the search text gains its characters as they
+    // stand, as it would be made from the buffer.
+    const std::wstring text = value.ToStdWstring();
+    mSearchText.replace(static_cast<size_t>(from), static_cast<size_t>(to - from), text);
+    if (lower)
+        mLowerSearchText.replace(static_cast<size_t>(from), static_cast<size_t>(to - from),
+                                 ToLowerText(text));
+    mSearchTextMade = true;
+    mLowerSearchTextMade = lower;
+    ++mSearchTextVersion;
+    SearchTextIsCurrent(); // what it is current for now
+}
+
 bool CRtfCtrl::InsertImage(const wxImage& image)
 {
     if (!image.IsOk())
@@ -1036,6 +1085,7 @@ void CRtfCtrl::DetectUrls(long from, long to)
         if (!para || para->GetRange().GetEnd() < from || para->GetRange().GetStart() > to)
             continue;
         // The old marks go: each run gets its own colour and underline back.
+        bool unmarked = false;
         for (wxRichTextObject* obj : para->GetChildren())
         {
             wxRichTextAttr& a = obj->GetAttributes();
@@ -1051,10 +1101,14 @@ void CRtfCtrl::DetectUrls(long from, long to)
             if (colour != kAutoColour)
                 a.SetTextColour(wxColour((colour >> 16) & 255, (colour >> 8) & 255, colour & 255));
             a.SetFontUnderlined(underline);
-            changed = true;
+            changed = unmarked = true;
         }
-        wxRichTextDrawingContext context(&GetBuffer());
-        para->Defragment(context);
+        // The runs that a mark split are one again.
+        if (unmarked)
+        {
+            wxRichTextDrawingContext context(&GetBuffer());
+            para->Defragment(context);
+        }
         if (!mUrlDetection)
             continue;
         // The paragraph's text, each object that is not text counting as many characters as it takes.
@@ -1076,6 +1130,12 @@ void CRtfCtrl::DetectUrls(long from, long to)
             size_t end = at;
             while (end < text.size() && !blank(text[end]))
                 ++end;
+            // Every address begins with one of these (http, https, ftp, file, mailto, www).
+            if (at < text.size() && !std::wcschr(L"hHfFmMwW", text[at]))
+            {
+                at = end;
+                continue;
+            }
             std::wstring word = text.substr(at, end - at);
             while (!word.empty() && std::wcschr(L".,;:!?)]'", word.back()))
                 word.pop_back();

@@ -76,6 +76,11 @@ public:
 
     // One search (see find_text.h); true with the match in find.chrgText.
     bool Find(FindTextEx& find, int flags);
+    // Runs the edits (the Replace calls of a replace-all) as one undo step named `name`: the text is laid
+    // out and drawn once when they are done instead of after each, and each replacement patches the kept
+    // search texts instead of leaving them to be made anew for the next search.
+    void EditAsOne(const wxString& name, const std::function<void()>& edits);
+    void Replace(long from, long to, const wxString& value) override;
     // The text as the search and the ranges number it, and the same lower-cased (ToLowerText). Both are
     // made once after a change of the content and kept until the next one, so that finding every hit of a
     // long text does not rebuild it at each hit.
@@ -219,6 +224,8 @@ private:
                          const std::function<void(const wxRect&)>& draw);
     mutable std::wstring mSearchText, mLowerSearchText;
     mutable bool mSearchTextMade = false, mLowerSearchTextMade = false;
+    // Inside EditAsOne.
+    bool mEditingAsOne = false;
     // What the kept search text was made on, beside the events of a change: undo and redo send none.
     mutable const void* mSearchTextCommand = nullptr;
     mutable size_t mSearchTextCommands = 0;

@@ -4,6 +4,7 @@
 #include "rtf_document.h"
 #include "rtf_links.h"
 #include "rtf_samples.h"
+#include "text_case.h"
 
 #include <gtest/gtest.h>
 
@@ -515,6 +516,116 @@ TEST_F(RtfCtrlTest, SearchSeesEveryChangeOfTheContent)
         find.text = L"Seven";
         EXPECT_TRUE(ctrl->Find(find, FR_DOWN | FR_MATCHCASE));
     }
+}
+
+// Replace-all as the views run it: each match downwards from the start, the search going on after the
+// inserted replacement; `asOne` runs the replacements as one edit. Answers how many were replaced.
+int ReplaceEach(CRtfCtrl& ctrl, const std::wstring& pattern, const wxString& replacement, bool asOne)
+{
+    int count = 0;
+    auto all = [&]
+    {
+        FindTextEx find;
+        find.text = pattern;
+        find.chrg = {0, -1};
+        while (ctrl.Find(find, FR_DOWN))
+        {
+            ctrl.Replace(find.chrgText.cpMin, find.chrgText.cpMax, replacement);
+            find.chrg.cpMin = find.chrgText.cpMin + static_cast<long>(replacement.length());
+            ++count;
+        }
+    };
+    if (asOne)
+        ctrl.EditAsOne("Replace all", all);
+    else
+        all();
+    return count;
+}
+
+struct ReplaceAllCase
+{
+    const char* name;
+    std::string rtf;
+    const wchar_t* pattern;
+    const char* replacement;
+};
+
+class ReplaceAllAsOneTest : public RtfCtrlTest, public testing::WithParamInterface<ReplaceAllCase>
+{
+};
+
+// Replacing every match as one edit gives the text, formats, links and RTF that replacing them one after
+// the other does, finds what is there after each replacement, and is undone and redone as one step.
+TEST_P(ReplaceAllAsOneTest, EqualsOneByOneAndIsOneUndoStep)
+{
+    const ReplaceAllCase& c = GetParam();
+    Load(c.rtf);
+    const std::string original = Rtf();
+    const std::wstring originalSearch = ctrl->GetSearchText();
+    const int oneByOne = ReplaceEach(*ctrl, c.pattern, wxString::FromUTF8(c.replacement), false);
+    const std::string expected = Rtf();
+    const wxString expectedText = ctrl->GetValue();
+    const std::wstring expectedSearch = ctrl->GetSearchText(); // made anew from the changed text
+    ASSERT_GT(oneByOne, 0);
+
+    Load(c.rtf);
+    ctrl->GetLowerSearchText(); // kept from the start, so that the replacements patch it
+    EXPECT_EQ(ReplaceEach(*ctrl, c.pattern, wxString::FromUTF8(c.replacement), true), oneByOne);
+    EXPECT_EQ(ctrl->GetValue(), expectedText);
+    EXPECT_EQ(Rtf(), expected);
+    EXPECT_EQ(ctrl->GetSearchText(), expectedSearch);
+    EXPECT_EQ(ctrl->GetLowerSearchText(), ToLowerText(expectedSearch));
+    EXPECT_TRUE(ctrl->IsModified());
+
+    ASSERT_TRUE(ctrl->CanUndo());
+    ctrl->Undo();
+    EXPECT_EQ(Rtf(), original) << "one undo takes back every replacement";
+    EXPECT_EQ(ctrl->GetSearchText(), originalSearch);
+    EXPECT_FALSE(ctrl->CanUndo());
+    ctrl->Redo();
+    EXPECT_EQ(Rtf(), expected);
+    EXPECT_EQ(ctrl->GetValue(), expectedText);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Texts, ReplaceAllAsOneTest,
+    testing::Values(
+        ReplaceAllCase{"Longer", "{\\rtf1\\ansi One cat, {\\b bold cat}\\par {\\i cat}s and cats\\par}",
+                       L"cat", "tiger"},
+        ReplaceAllCase{"Shorter", "{\\rtf1\\ansi One cat, {\\b bold cat}\\par {\\i cat}s and cats\\par}",
+                       L"cat", "ox"},
+        ReplaceAllCase{"Removed", "{\\rtf1\\ansi a cat b{\\b cat}c\\par cat\\par}", L"cat", ""},
+        // Matches across a format change and inside a link's text.
+        ReplaceAllCase{
+            "AcrossFormats",
+            "{\\rtf1\\ansi{\\colortbl ;\\red255\\green0\\blue0;}ab{\\cf1 cd}ef "
+            "{\\field{\\*\\fldinst{HYPERLINK \"http://example.org/\"}}{\\fldrslt{\\ul abcdef}}} abcdef\\par}",
+            L"bcde", "XY"},
+        // Case-insensitive matches, letters beyond ASCII, and a picture in the paragraph.
+        ReplaceAllCase{"BeyondAscii",
+                       std::string("{\\rtf1\\ansi Caf\\'e9 CAF\\'c9 {\\pict\\pngblip\\picw1\\pich1 ") +
+                           Samples::PngHex() + "} caf\\'e9\\par}",
+                       L"caf\u00e9", "th\xc3\xa9"},
+        // The replacement holds the search text.
+        ReplaceAllCase{"HoldsTheSearchText", "{\\rtf1\\ansi cat and cat\\par}", L"cat", "bobcat"}),
+    [](const testing::TestParamInfo<ReplaceAllCase>& info) { return std::string(info.param.name); });
+
+// In a long text still being laid out in slices, the replacements laid out once end as a whole layout
+// puts the replaced text.
+TEST_F(RtfCtrlTest, ReplacementsAsOneEditInALongTextEndLaidOutAsAWhole)
+{
+    Load(LongRtf(1500));
+    ASSERT_FALSE(ctrl->IsFullyLaidOut());
+    const int replaced = ReplaceEach(*ctrl, L"word38", "a longer text that wraps the line further", true);
+    EXPECT_GT(replaced, 100);
+    ctrl->Update();
+    Testing::PumpUntil([&] { return ctrl->IsFullyLaidOut(); }, std::chrono::milliseconds(60000));
+    ASSERT_TRUE(ctrl->IsFullyLaidOut());
+    std::vector<Placed> placed;
+    Geometry(ctrl->GetBuffer(), placed);
+    ExpectSamePlaces(placed, LaidOutOnTheWindowsContext(*ctrl));
+    ctrl->Undo();
+    EXPECT_EQ(Normalised(Parse(Rtf())), Normalised(Parse(LongRtf(1500))));
 }
 
 // Marks are drawn over the text: they never reach the RTF, and they go with the next change.
