@@ -90,10 +90,10 @@ int32_t TenthsMmToTwips(int tenths)
 
 // A length in tenths of a millimetre, with its exact twips kept beside it: the twips come back while the
 // length is the one they gave.
-void SetLength(wxRichTextProperties& props, const char* name, int32_t twips)
+void SetLength(wxRichTextProperties& props, const wxString& key, int32_t twips)
 {
     if (twips)
-        props.SetProperty(wxString("rtf.") + name, static_cast<long>(twips));
+        props.SetProperty(key, static_cast<long>(twips));
 }
 
 int32_t GetLength(const wxRichTextProperties& props, const char* name, int tenths)
@@ -289,21 +289,24 @@ public:
     // Not const only because the toolkit takes the attributes it copies by a plain pointer.
     wxRichTextAttr& Get(const RtfCharFormat& format, const std::wstring& url)
     {
-        for (size_t i = 0; i < mEntries.size(); ++i)
-            if (mEntries[i].format == format && mEntries[i].url == url)
-            {
-                if (i > 0)
-                    std::swap(mEntries[i], mEntries[0]);
-                return mEntries[0].attr;
-            }
-        if (mEntries.size() == kSize)
-            mEntries.pop_back();
-        mEntries.insert(mEntries.begin(), Entry{format, url, CharAttr(format, url)});
-        return mEntries[0].attr;
+        for (Entry& entry : mEntries)
+            if (entry.format == format && entry.url == url)
+                return entry.attr;
+        // A new format takes the place of the one met longest ago.
+        if (mEntries.size() < kSize)
+        {
+            mEntries.push_back(Entry{format, url, CharAttr(format, url)});
+            return mEntries.back().attr;
+        }
+        Entry& entry = mEntries[mNext];
+        mNext = (mNext + 1) % kSize;
+        entry = Entry{format, url, CharAttr(format, url)};
+        return entry.attr;
     }
 
 private:
     static constexpr size_t kSize = 8;
+    size_t mNext = 0;
     struct Entry
     {
         RtfCharFormat format;
@@ -350,11 +353,12 @@ wxRichTextParagraph* MakeParagraph(const RtfParagraph& para, int number, wxRichT
     auto* out = new wxRichTextParagraph(&box, &a);
     wxRichTextProperties& props = out->GetProperties();
     // Lengths as read, so that rounding to the buffer's units does not move them.
-    SetLength(props, "li", p.leftIndent);
-    SetLength(props, "ri", p.rightIndent);
-    SetLength(props, "fi", p.firstIndent);
-    SetLength(props, "sb", p.spaceBefore);
-    SetLength(props, "sa", p.spaceAfter);
+    static const wxString li("rtf.li"), ri("rtf.ri"), fi("rtf.fi"), sb("rtf.sb"), sa("rtf.sa");
+    SetLength(props, li, p.leftIndent);
+    SetLength(props, ri, p.rightIndent);
+    SetLength(props, fi, p.firstIndent);
+    SetLength(props, sb, p.spaceBefore);
+    SetLength(props, sa, p.spaceAfter);
     if (p.lineSpacing)
     {
         props.SetProperty("rtf.sl", static_cast<long>(p.lineSpacing));

@@ -87,6 +87,14 @@ public:
                 out += static_cast<wchar_t>(b);
             return;
         }
+        // Most text is printable ASCII, which every converter kept here reads as itself.
+        if (std::all_of(bytes.begin(), bytes.end(),
+                        [](char c)
+                        { return (c >= 0x20 && c < 0x7F) || c == '\t' || c == '\n' || c == '\r'; }))
+        {
+            out.append(bytes.begin(), bytes.end());
+            return;
+        }
         iconv(cd, nullptr, nullptr, nullptr, nullptr);
         std::vector<wchar_t> buffer(bytes.size() + 4);
         // Code pages with combining marks (1255, 1258) hold a character back until they see whether a
@@ -384,7 +392,7 @@ private:
         RtfRun run;
         run.format = format;
         run.url = url;
-        run.text = text;
+        run.text = std::move(text);
         runs.push_back(std::move(run));
     }
 
