@@ -1528,15 +1528,24 @@ void CRtfCtrl::ForEachShownBox(wxDC& dc, const std::vector<std::pair<int32_t, in
 {
     // Only the marks on screen are drawn: finding a character's place walks the paragraphs, so marking
     // every hit of a long text at each paint would cost the text times the hits.
-    long firstShown = 0, lastShown = GetLastPosition();
-    const wxSize client = GetClientSize();
-    long hit = 0;
-    if (HitTest(wxPoint(0, 0), &hit) != wxTE_HT_UNKNOWN)
-        if (const wxRichTextParagraph* para = GetBuffer().GetParagraphAtPosition(hit))
-            firstShown = para->GetRange().GetStart();
-    if (HitTest(wxPoint(client.x - 1, client.y - 1), &hit) != wxTE_HT_UNKNOWN)
-        if (const wxRichTextParagraph* para = GetBuffer().GetParagraphAtPosition(hit))
-            lastShown = para->GetRange().GetEnd();
+    // The paragraphs on screen are found by their places: a hit test of the window's corners finds none
+    // where a corner falls into the space between two paragraphs, which made every mark of the text count
+    // as shown.
+    const int top = GetUnscaledPoint(GetLogicalPoint(wxPoint(0, 0))).y;
+    const int bottom = top + GetUnscaledSize(GetClientSize()).y;
+    long firstShown = -1, lastShown = -1;
+    for (const wxRichTextObject* child : GetBuffer().GetChildren())
+    {
+        if (child->GetPosition().y + child->GetCachedSize().y <= top)
+            continue;
+        if (child->GetPosition().y > bottom)
+            break;
+        if (firstShown < 0)
+            firstShown = child->GetRange().GetStart();
+        lastShown = child->GetRange().GetEnd();
+    }
+    if (firstShown < 0)
+        return;
     for (const auto& r : ranges)
     {
         if (r.second <= firstShown || r.first > lastShown)
