@@ -939,6 +939,7 @@ void CRtfCtrl::EditAsOne(const wxString& name, const std::function<void()>& edit
     Freeze();
     BeginBatchUndo(name);
     mEditingAsOne = true;
+    mEdited.clear();
     try
     {
         edits();
@@ -952,7 +953,50 @@ void CRtfCtrl::EditAsOne(const wxString& name, const std::function<void()>& edit
     }
     mEditingAsOne = false;
     EndBatchUndo();
+    GuessEdited();
+    mEdited.clear();
     Thaw();
+}
+
+void CRtfCtrl::GuessEdited()
+{
+    wxRichTextBuffer& buffer = GetBuffer();
+    const wxRichTextRange invalid = buffer.GetInvalidRange();
+    if (mEdited.empty() || invalid == wxRICHTEXT_ALL || invalid == wxRICHTEXT_NONE)
+        return;
+    const int width = std::max(10, GetUnscaledSize(GetClientSize()).x);
+    if (!mGuessed.empty() && width != mGuessedWidth)
+        return; // the next layout lays it all out anew for this width
+    // The toolkit lays out every paragraph from the first change to the last.
+    std::vector<wxRichTextParagraph*> edited;
+    size_t between = 0;
+    for (wxRichTextObject* child : buffer.GetChildren())
+    {
+        if (child->GetRange().GetEnd() < invalid.GetStart())
+            continue;
+        if (child->GetRange().GetStart() > invalid.GetEnd())
+            break;
+        ++between;
+        if (auto* para = wxDynamicCast(child, wxRichTextParagraph); para && mEdited.count(child))
+            edited.push_back(para);
+    }
+    // Edits close together, as most are: the few paragraphs between them are laid out with them.
+    if (edited.empty() || between <= 4 * edited.size() + 64)
+        return;
+    wxClientDC dc(this);
+    dc.SetFont(GetFont());
+    const int lineHeight = std::max(1, dc.GetCharHeight());
+    const int charWidth = std::max(1, dc.GetCharWidth());
+    const int textWidth = std::max(10, width - 2 * kMarginX);
+    for (wxRichTextParagraph* para : edited)
+    {
+        GuessParagraph(*para, para->GetPosition(), textWidth, lineHeight, std::max(1, textWidth / charWidth));
+        mGuessed.insert(para);
+    }
+    mGuessedWidth = width;
+    CInvalidRange::Set(buffer, wxRICHTEXT_NONE);
+    mSliceFrom = 0;
+    mLayoutTimer.StartOnce(1);
 }
 
 void CRtfCtrl::Replace(long from, long to, const wxString& value)
@@ -963,6 +1007,9 @@ void CRtfCtrl::Replace(long from, long to, const wxString& value)
                        value.find_first_of(wxS("\r\n\v\f")) == wxString::npos;
     const bool lower = patch && mLowerSearchTextMade;
     wxRichTextCtrl::Replace(from, to, value);
+    if (mEditingAsOne)
+        if (const wxRichTextParagraph* para = GetBuffer().GetParagraphAtPosition(from))
+            mEdited.insert(para);
     if (!patch)
         return;
     // The replacement is plain text in one paragraph: the search text gains its characters as they
@@ -1267,21 +1314,27 @@ void CRtfCtrl::GuessAll(wxDC& dc, const wxRect& rect)
         auto* para = wxDynamicCast(child, wxRichTextParagraph);
         if (!para)
             continue;
-        const long length = std::max(1L, para->GetRange().GetLength());
-        const wxSize size(width, lineHeight * static_cast<int>((length + perLine - 1) / perLine));
-        para->ClearLines();
-        wxRichTextLine* line = para->AllocateLine(0);
-        line->SetRange(0, length - 1);
-        line->SetPosition(wxPoint(0, 0));
-        line->SetSize(size);
-        line->SetDescent(0);
-        para->SetPosition(wxPoint(rect.x + kMarginX, y));
-        para->SetCachedSize(size);
-        para->SetMinSize(size);
-        para->SetMaxSize(size);
+        GuessParagraph(*para, wxPoint(rect.x + kMarginX, y), width, lineHeight, perLine);
         mGuessed.insert(para);
-        y += size.y;
+        y += para->GetCachedSize().y;
     }
+}
+
+void CRtfCtrl::GuessParagraph(wxRichTextParagraph& para, const wxPoint& at, int width, int lineHeight,
+                              long perLine)
+{
+    const long length = std::max(1L, para.GetRange().GetLength());
+    const wxSize size(width, lineHeight * static_cast<int>((length + perLine - 1) / perLine));
+    para.ClearLines();
+    wxRichTextLine* line = para.AllocateLine(0);
+    line->SetRange(0, length - 1);
+    line->SetPosition(wxPoint(0, 0));
+    line->SetSize(size);
+    line->SetDescent(0);
+    para.SetPosition(at);
+    para.SetCachedSize(size);
+    para.SetMinSize(size);
+    para.SetMaxSize(size);
 }
 
 size_t CRtfCtrl::LayOutGuessed(size_t first, size_t limit, int bottom)

@@ -224,8 +224,14 @@ private:
                          const std::function<void(const wxRect&)>& draw);
     mutable std::wstring mSearchText, mLowerSearchText;
     mutable bool mSearchTextMade = false, mLowerSearchTextMade = false;
-    // Inside EditAsOne.
+    // Inside EditAsOne, and the paragraphs its edits touched.
     bool mEditingAsOne = false;
+    std::unordered_set<const wxRichTextObject*> mEdited;
+    // After EditAsOne: edited paragraphs far apart are given a guessed place and laid out like the rest
+    // of a long text, instead of laying out every paragraph from the first edit to the last.
+    void GuessEdited();
+    void GuessParagraph(wxRichTextParagraph& para, const wxPoint& at, int width, int lineHeight,
+                        long perLine);
     // What the kept search text was made on, beside the events of a change: undo and redo send none.
     mutable const void* mSearchTextCommand = nullptr;
     mutable size_t mSearchTextCommands = 0;

@@ -610,14 +610,38 @@ INSTANTIATE_TEST_SUITE_P(
         ReplaceAllCase{"HoldsTheSearchText", "{\\rtf1\\ansi cat and cat\\par}", L"cat", "bobcat"}),
     [](const testing::TestParamInfo<ReplaceAllCase>& info) { return std::string(info.param.name); });
 
-// In a long text still being laid out in slices, the replacements laid out once end as a whole layout
-// puts the replaced text.
-TEST_F(RtfCtrlTest, ReplacementsAsOneEditInALongTextEndLaidOutAsAWhole)
+struct LongReplaceCase
 {
-    Load(LongRtf(1500));
-    ASSERT_FALSE(ctrl->IsFullyLaidOut());
-    const int replaced = ReplaceEach(*ctrl, L"word38", "a longer text that wraps the line further", true);
-    EXPECT_GT(replaced, 100);
+    const char* name;
+    int paragraphs;
+    bool laidOutFirst; // the slices have laid the whole text out before the replacements
+    const wchar_t* pattern;
+    int atLeast;
+    bool waits; // the edited paragraphs wait for the slices
+};
+
+class LongReplaceTest : public RtfCtrlTest, public testing::WithParamInterface<LongReplaceCase>
+{
+};
+
+// In a long text, laid out or still being laid out in slices, replacements made as one edit end as a whole
+// layout puts the replaced text: close together they are laid out with the paragraphs between them, far
+// apart each edited paragraph waits for the slices like the rest of a long text.
+TEST_P(LongReplaceTest, ReplacementsAsOneEditEndLaidOutAsAWhole)
+{
+    const LongReplaceCase& c = GetParam();
+    const std::string rtf = LongRtf(c.paragraphs);
+    Load(rtf);
+    if (c.laidOutFirst)
+    {
+        Testing::PumpUntil([&] { return ctrl->IsFullyLaidOut(); }, std::chrono::milliseconds(60000));
+        ASSERT_TRUE(ctrl->IsFullyLaidOut());
+    }
+    else
+        ASSERT_FALSE(ctrl->IsFullyLaidOut());
+    const int replaced = ReplaceEach(*ctrl, c.pattern, "a longer text that wraps the line further", true);
+    EXPECT_GE(replaced, c.atLeast);
+    EXPECT_EQ(ctrl->IsFullyLaidOut(), !c.waits);
     ctrl->Update();
     Testing::PumpUntil([&] { return ctrl->IsFullyLaidOut(); }, std::chrono::milliseconds(60000));
     ASSERT_TRUE(ctrl->IsFullyLaidOut());
@@ -625,8 +649,15 @@ TEST_F(RtfCtrlTest, ReplacementsAsOneEditInALongTextEndLaidOutAsAWhole)
     Geometry(ctrl->GetBuffer(), placed);
     ExpectSamePlaces(placed, LaidOutOnTheWindowsContext(*ctrl));
     ctrl->Undo();
-    EXPECT_EQ(Normalised(Parse(Rtf())), Normalised(Parse(LongRtf(1500))));
+    EXPECT_EQ(Normalised(Parse(Rtf())), Normalised(Parse(rtf)));
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Texts, LongReplaceTest,
+    testing::Values(LongReplaceCase{"FarApartWhileLaidOutInSlices", 1500, false, L"word38", 100, true},
+                    LongReplaceCase{"FarApartInALaidOutText", 1500, true, L"word38", 100, true},
+                    LongReplaceCase{"CloseTogether", 400, true, L"bold", 300, false}),
+    [](const testing::TestParamInfo<LongReplaceCase>& info) { return std::string(info.param.name); });
 
 // Marks are drawn over the text: they never reach the RTF, and they go with the next change.
 TEST_F(RtfCtrlTest, HighlightsAreNeverStoredAndGoWithAChange)
