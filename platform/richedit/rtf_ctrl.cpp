@@ -962,7 +962,9 @@ void CRtfCtrl::GuessEdited()
 {
     wxRichTextBuffer& buffer = GetBuffer();
     const wxRichTextRange invalid = buffer.GetInvalidRange();
-    if (mEdited.empty() || invalid == wxRICHTEXT_ALL || invalid == wxRICHTEXT_NONE)
+    // A short text is laid out at once, as it is shown.
+    if (mEdited.empty() || invalid == wxRICHTEXT_ALL || invalid == wxRICHTEXT_NONE ||
+        buffer.GetOwnRange().GetEnd() <= GetDelayedLayoutThreshold())
         return;
     const int width = std::max(10, GetUnscaledSize(GetClientSize()).x);
     if (!mGuessed.empty() && width != mGuessedWidth)
