@@ -1605,10 +1605,11 @@ void CRtfCtrl::ForEachShownBox(wxDC& dc, const std::vector<std::pair<int32_t, in
     {
         if (r.second <= firstShown || r.first > lastShown)
             continue;
+        CharacterPlaces places;
         for (long p = std::max<long>(r.first, firstShown); p < std::min<long>(r.second, lastShown + 1); ++p)
         {
             wxRect box;
-            if (GetCharacterBox(dc, p, box))
+            if (CharacterBox(dc, p, box, places))
                 draw(box);
         }
     }
@@ -1616,20 +1617,43 @@ void CRtfCtrl::ForEachShownBox(wxDC& dc, const std::vector<std::pair<int32_t, in
 
 bool CRtfCtrl::GetCharacterBox(wxDC& dc, long position, wxRect& box)
 {
+    CharacterPlaces places;
+    return CharacterBox(dc, position, box, places);
+}
+
+bool CRtfCtrl::CharacterBox(wxDC& dc, long position, wxRect& box, CharacterPlaces& places)
+{
     // The buffer places a position where the caret stands after that character: its right edge. The
     // left edge is the previous character's place on the same line, else (a line's first character) the
     // right edge less its width.
     wxRichTextDrawingContext context(&GetBuffer());
+    // Each place measures the line up to it; the characters of a mark share their edges.
+    auto find = [&](long at, wxPoint& point, int& height)
+    {
+        for (const CharacterPlace& place : places.kept)
+            if (place.position == at)
+            {
+                point = place.point;
+                height = place.height;
+                return place.found;
+            }
+        CharacterPlace& place = places.kept[places.next];
+        places.next = (places.next + 1) % places.kept.size();
+        place.position = at;
+        place.found = GetBuffer().FindPosition(dc, context, at, place.point, &place.height, false);
+        point = place.point;
+        height = place.height;
+        return place.found;
+    };
     wxPoint right, left;
     int height = 0, leftHeight = 0;
-    if (position < 0 || !GetBuffer().FindPosition(dc, context, position, right, &height, false))
+    if (position < 0 || !find(position, right, height))
         return false;
     const wxString ch = GetRange(position, position + 1);
     if (ch.empty() || ch == "\n")
         return false;
     int x = right.x - dc.GetTextExtent(ch).GetWidth();
-    if (position > 0 && GetBuffer().FindPosition(dc, context, position - 1, left, &leftHeight, false) &&
-        left.y == right.y && left.x < right.x)
+    if (position > 0 && find(position - 1, left, leftHeight) && left.y == right.y && left.x < right.x)
         x = left.x;
     if (x >= right.x)
         return false;

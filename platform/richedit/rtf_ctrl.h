@@ -14,6 +14,7 @@
 #include <wx/richtext/richtextctrl.h>
 #include <wx/timer.h>
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -219,6 +220,20 @@ private:
     mutable uint64_t mSearchTextVersion = 0;
     ContextMenuItems mContextMenuItems;
     long mContextMenuPosition = -1;
+    // The places of the last few positions that a character's box was found from.
+    struct CharacterPlace
+    {
+        long position = -1;
+        bool found = false;
+        wxPoint point;
+        int height = 0;
+    };
+    struct CharacterPlaces
+    {
+        std::array<CharacterPlace, 2> kept;
+        size_t next = 0;
+    };
+    bool CharacterBox(wxDC& dc, long position, wxRect& box, CharacterPlaces& places);
     // Calls draw with each character's box of the ranges that are on screen.
     void ForEachShownBox(wxDC& dc, const std::vector<std::pair<int32_t, int32_t>>& ranges,
                          const std::function<void(const wxRect&)>& draw);
