@@ -1586,8 +1586,16 @@ void CRtfCtrl::ForEachShownBox(wxDC& dc, const std::vector<std::pair<int32_t, in
     // The paragraphs on screen are found by their places: a hit test of the window's corners finds none
     // where a corner falls into the space between two paragraphs, which made every mark of the text count
     // as shown.
-    const int top = GetUnscaledPoint(GetLogicalPoint(wxPoint(0, 0))).y;
-    const int bottom = top + GetUnscaledSize(GetClientSize()).y;
+    int top = GetUnscaledPoint(GetLogicalPoint(wxPoint(0, 0))).y;
+    int bottom = top + GetUnscaledSize(GetClientSize()).y;
+    // Only what this paint draws: the caret's blinking repaints its own few pixels, and measuring every
+    // mark on screen at each blink kept a long text busy for as long as a paint took longer than a blink.
+    const wxRect update = GetUpdateRegion().GetBox();
+    if (!update.IsEmpty())
+    {
+        top = std::max(top, GetUnscaledPoint(GetLogicalPoint(update.GetTopLeft())).y);
+        bottom = std::min(bottom, GetUnscaledPoint(GetLogicalPoint(update.GetBottomLeft())).y + 1);
+    }
     long firstShown = -1, lastShown = -1;
     for (const wxRichTextObject* child : GetBuffer().GetChildren())
     {

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <wx/dcclient.h>
+#include <wx/dcmemory.h>
 #include <wx/richtext/richtextbuffer.h>
 
 #include <chrono>
@@ -731,6 +732,49 @@ TEST_F(RtfCtrlTest, TheBoxOfAMarkedCharacterIsOverThatCharacter)
     }
     wxRect box;
     EXPECT_FALSE(ctrl->GetCharacterBox(dc, 11, box)) << "a paragraph end takes no room";
+}
+
+// Whether the window shows the highlight's yellow in the middle of the character's box.
+bool ShowsYellowAt(CRtfCtrl& ctrl, long position)
+{
+    wxClientDC dc(&ctrl);
+    wxRect box;
+    if (!ctrl.GetCharacterBox(dc, position, box))
+        return false;
+    wxBitmap shot(box.width, box.height);
+    wxMemoryDC memory(shot);
+    memory.Blit(0, 0, box.width, box.height, &dc, box.x, box.y);
+    memory.SelectObject(wxNullBitmap);
+    const wxImage image = shot.ConvertToImage();
+    for (int x = 0; x < image.GetWidth(); ++x)
+        for (int y = 0; y < image.GetHeight(); ++y)
+            if (image.GetRed(x, y) > 200 && image.GetGreen(x, y) > 200 && image.GetBlue(x, y) < 80)
+                return true;
+    return false;
+}
+
+// A highlight is drawn behind its characters, also when only part of the window is painted again (as the
+// caret's blinking does), and only there.
+TEST_F(RtfCtrlTest, HighlightsAreDrawnBehindTheirCharactersByEveryPaint)
+{
+    Load("{\\rtf1 hello world\\par Second line\\par third\\par}");
+    ctrl->Update();
+    Testing::PumpEvents();
+    ASSERT_TRUE(ctrl->HighlightRanges({{0, 5}, {18, 22}}));
+    ctrl->Update();
+    Testing::PumpEvents();
+    EXPECT_TRUE(ShowsYellowAt(*ctrl, 1));
+    EXPECT_TRUE(ShowsYellowAt(*ctrl, 19));
+    EXPECT_FALSE(ShowsYellowAt(*ctrl, 7));
+    // The second line painted again on its own.
+    wxClientDC dc(ctrl);
+    wxRect box;
+    ASSERT_TRUE(ctrl->GetCharacterBox(dc, 19, box));
+    ctrl->ClearBackground();
+    ctrl->RefreshRect(wxRect(0, box.y, ctrl->GetClientSize().x, box.height));
+    ctrl->Update();
+    Testing::PumpEvents();
+    EXPECT_TRUE(ShowsYellowAt(*ctrl, 19));
 }
 
 TEST_F(RtfCtrlTest, PictureIsInsertedAsPng)
