@@ -14,11 +14,13 @@
 //   laid out   the event loop run until the rest of the text is laid out, in slices between its events
 //   find       every hit of a word found one search after the other, as find next does
 //   highlight  the hits marked and the control painted
-//   replace    the first 100 hits of another word replaced one after the other, as replace all does
+//   replace    the first 100 hits of another word replaced one after the other as one edit, as replace
+//              all does
 // each with the log discarded and with the log going to a file as shipped, and the ratio of the two.
 //
-// Usage: richedit_bench [--runs N] [--paragraphs 40000]. The first part needs no display. The best of the
-// runs is reported.
+// Usage: richedit_bench [--runs N] [--paragraphs 40000] [--control-only] [--show-only]. The first part needs
+// no display; --control-only leaves it out, --show-only also the control's steps after the show. The best
+// of the runs is reported.
 #include "logger.h"
 #include "rtf_buffer.h"
 #include "rtf_ctrl.h"
@@ -152,6 +154,9 @@ wxAppConsole* CreateBenchApp()
 // would take hours.
 constexpr size_t kReplaced = 100;
 
+// --show-only: each round ends after the show step (to profile it alone).
+bool gShowOnly = false;
+
 struct ShowTimes
 {
     double show = 0, laidOut = 0, find = 0, highlight = 0, replace = 0;
@@ -177,6 +182,12 @@ ShowTimes ShowRound(wxFrame& frame, const std::string& rtf)
         std::abort();
     ctrl->Update();
     t.show = lap();
+    if (gShowOnly)
+    {
+        ctrl->Destroy();
+        Pump();
+        return t;
+    }
     Pump();
     while (!ctrl->IsFullyLaidOut())
     {
@@ -204,12 +215,16 @@ ShowTimes ShowRound(wxFrame& frame, const std::string& rtf)
     find.text = L"note";
     find.chrg = {0, -1};
     size_t replaced = 0;
-    while (replaced < kReplaced && ctrl->Find(find, FR_DOWN))
-    {
-        ctrl->Replace(find.chrgText.cpMin, find.chrgText.cpMax, wxS("memo"));
-        find.chrg.cpMin = find.chrgText.cpMin + 4;
-        ++replaced;
-    }
+    ctrl->EditAsOne(wxS("Replace all"),
+                    [&]
+                    {
+                        while (replaced < kReplaced && ctrl->Find(find, FR_DOWN))
+                        {
+                            ctrl->Replace(find.chrgText.cpMin, find.chrgText.cpMax, wxS("memo"));
+                            find.chrg.cpMin = find.chrgText.cpMin + 4;
+                            ++replaced;
+                        }
+                    });
     ctrl->Update();
     Pump();
     t.replace = lap();
@@ -300,6 +315,13 @@ bool StartToolkit(char* argv0, std::unique_ptr<wxInitializer>& console)
 int main(int argc, char** argv)
 {
     int runs = 3, paragraphs = 40000;
+    bool controlOnly = false;
+    for (int i = 1; i < argc; ++i)
+    {
+        controlOnly = controlOnly || std::strcmp(argv[i], "--control-only") == 0;
+        gShowOnly = gShowOnly || std::strcmp(argv[i], "--show-only") == 0;
+    }
+    controlOnly = controlOnly || gShowOnly;
     for (int i = 1; i + 1 < argc; ++i)
     {
         if (std::strcmp(argv[i], "--runs") == 0)
@@ -320,6 +342,8 @@ int main(int argc, char** argv)
                 "tokenize", "read", "load", "save", "read/tok", "load/tok", "save/tok");
     for (double scale : {0.25, 0.5, 1.0})
     {
+        if (controlOnly)
+            break;
         const int paragraphs = static_cast<int>(2000 * scale);
         const int pictures = static_cast<int>(50 * scale);
         const std::string rtf = MakeDocument(paragraphs, pictures, static_cast<size_t>(5e6 * scale), random);

@@ -90,10 +90,10 @@ int32_t TenthsMmToTwips(int tenths)
 
 // A length in tenths of a millimetre, with its exact twips kept beside it: the twips come back while the
 // length is the one they gave.
-void SetLength(wxRichTextProperties& props, const char* name, int32_t twips)
+void SetLength(wxRichTextProperties& props, const wxString& key, int32_t twips)
 {
     if (twips)
-        props.SetProperty(wxString("rtf.") + name, static_cast<long>(twips));
+        props.SetProperty(key, static_cast<long>(twips));
 }
 
 int32_t GetLength(const wxRichTextProperties& props, const char* name, int tenths)
@@ -281,6 +281,41 @@ void NumberingOf(int style, RtfParaFormat& p)
         p.numberingStyle = kNumberingPlain;
 }
 
+// The attributes of the formats met last: the runs of a text mostly take turns among a few formats, and
+// making the attributes anew for each run costs more than its text.
+class CharAttrCache
+{
+public:
+    // Not const only because the toolkit takes the attributes it copies by a plain pointer.
+    wxRichTextAttr& Get(const RtfCharFormat& format, const std::wstring& url)
+    {
+        for (Entry& entry : mEntries)
+            if (entry.format == format && entry.url == url)
+                return entry.attr;
+        // A new format takes the place of the one met longest ago.
+        if (mEntries.size() < kSize)
+        {
+            mEntries.push_back(Entry{format, url, CharAttr(format, url)});
+            return mEntries.back().attr;
+        }
+        Entry& entry = mEntries[mNext];
+        mNext = (mNext + 1) % kSize;
+        entry = Entry{format, url, CharAttr(format, url)};
+        return entry.attr;
+    }
+
+private:
+    static constexpr size_t kSize = 8;
+    size_t mNext = 0;
+    struct Entry
+    {
+        RtfCharFormat format;
+        std::wstring url;
+        wxRichTextAttr attr;
+    };
+    std::vector<Entry> mEntries;
+};
+
 bool Loads(const RtfPicture& pict)
 {
     wxLogNull quiet; // a broken picture is kept, not reported
@@ -291,7 +326,8 @@ bool Loads(const RtfPicture& pict)
                           pict.type == RtfPicture::Type::Png ? wxBITMAP_TYPE_PNG : wxBITMAP_TYPE_JPEG);
 }
 
-wxRichTextParagraph* MakeParagraph(const RtfParagraph& para, int number, wxRichTextParagraphLayoutBox& box)
+wxRichTextParagraph* MakeParagraph(const RtfParagraph& para, int number, wxRichTextParagraphLayoutBox& box,
+                                   CharAttrCache& attrs)
 {
     const RtfParaFormat& p = para.format;
     wxRichTextAttr a;
@@ -317,11 +353,12 @@ wxRichTextParagraph* MakeParagraph(const RtfParagraph& para, int number, wxRichT
     auto* out = new wxRichTextParagraph(&box, &a);
     wxRichTextProperties& props = out->GetProperties();
     // Lengths as read, so that rounding to the buffer's units does not move them.
-    SetLength(props, "li", p.leftIndent);
-    SetLength(props, "ri", p.rightIndent);
-    SetLength(props, "fi", p.firstIndent);
-    SetLength(props, "sb", p.spaceBefore);
-    SetLength(props, "sa", p.spaceAfter);
+    static const wxString li("rtf.li"), ri("rtf.ri"), fi("rtf.fi"), sb("rtf.sb"), sa("rtf.sa");
+    SetLength(props, li, p.leftIndent);
+    SetLength(props, ri, p.rightIndent);
+    SetLength(props, fi, p.firstIndent);
+    SetLength(props, sb, p.spaceBefore);
+    SetLength(props, sa, p.spaceAfter);
     if (p.lineSpacing)
     {
         props.SetProperty("rtf.sl", static_cast<long>(p.lineSpacing));
@@ -352,11 +389,16 @@ wxRichTextParagraph* MakeParagraph(const RtfParagraph& para, int number, wxRichT
 
     for (const RtfRun& run : para.runs)
     {
-        wxRichTextAttr ca = CharAttr(run.format, run.url);
+        wxRichTextAttr& ca = attrs.Get(run.format, run.url);
         switch (run.kind)
         {
         case RtfRun::Kind::Text:
         {
+            if (run.text.find(L'\v') == std::wstring::npos)
+            {
+                out->AppendChild(new wxRichTextPlainText(run.text, out, &ca));
+                break;
+            }
             std::wstring text = run.text;
             for (auto& c : text)
                 if (c == L'\v')
@@ -571,7 +613,8 @@ struct TableRow
 };
 
 // A table shown as the toolkit's table, inside a paragraph of its own that stands for nothing in the RTF.
-wxRichTextParagraph* MakeTable(const std::vector<TableRow>& rows, wxRichTextParagraphLayoutBox& box)
+wxRichTextParagraph* MakeTable(const std::vector<TableRow>& rows, wxRichTextParagraphLayoutBox& box,
+                               CharAttrCache& attrs)
 {
     size_t columns = 1;
     for (const TableRow& row : rows)
@@ -612,13 +655,13 @@ wxRichTextParagraph* MakeTable(const std::vector<TableRow>& rows, wxRichTextPara
             {
                 // A row with fewer cells than the table: the gap is filled and left out again on saving.
                 cell->GetProperties().SetProperty(kPropPadding, 1L);
-                cell->AppendChild(MakeParagraph(RtfParagraph(), 0, *cell));
+                cell->AppendChild(MakeParagraph(RtfParagraph(), 0, *cell, attrs));
                 continue;
             }
             for (const RtfParagraph* para : row.cells[c])
-                cell->AppendChild(MakeParagraph(*para, para->format.numberingStart, *cell));
+                cell->AppendChild(MakeParagraph(*para, para->format.numberingStart, *cell, attrs));
             if (row.cells[c].empty())
-                cell->AppendChild(MakeParagraph(RtfParagraph(), 0, *cell));
+                cell->AppendChild(MakeParagraph(RtfParagraph(), 0, *cell, attrs));
         }
     }
     holder->AppendChild(table);
@@ -774,6 +817,7 @@ void RegisterKeptFieldType()
 void DocumentToBuffer(const RtfDocument& doc, wxRichTextParagraphLayoutBox& box)
 {
     box.DeleteChildren();
+    CharAttrCache attrs;
     int number = 0;
     RtfNumbering previous = RtfNumbering::None;
     const auto& paras = doc.paragraphs;
@@ -808,7 +852,7 @@ void DocumentToBuffer(const RtfDocument& doc, wxRichTextParagraphLayoutBox& box)
             }
             if (!rows.empty())
             {
-                box.AppendChild(MakeTable(rows, box));
+                box.AppendChild(MakeTable(rows, box, attrs));
                 i = taken;
                 previous = RtfNumbering::None;
                 continue;
@@ -819,10 +863,10 @@ void DocumentToBuffer(const RtfDocument& doc, wxRichTextParagraphLayoutBox& box)
         const RtfNumbering kind = para.format.numbering;
         number = kind == previous ? number + 1 : para.format.numberingStart;
         previous = kind;
-        box.AppendChild(MakeParagraph(para, number, box));
+        box.AppendChild(MakeParagraph(para, number, box, attrs));
     }
     if (doc.paragraphs.empty())
-        box.AppendChild(MakeParagraph(RtfParagraph(), 0, box));
+        box.AppendChild(MakeParagraph(RtfParagraph(), 0, box, attrs));
     wxString header;
     for (const std::string& kept : doc.kept)
         header << wxString::Format("%zu:", kept.size()) << BytesToString(kept);

@@ -330,11 +330,9 @@ bool CRtfCtrl::SetRtf(const std::string& rtf)
     Freeze();
     Clear();
     mGuessed.clear();
-    DocumentToBuffer(doc, GetBuffer());
+    DocumentToBuffer(doc, GetBuffer()); // which numbers the text and marks it all for layout
     ForgetSearchText();
     ApplyMargins();
-    GetBuffer().UpdateRanges();
-    GetBuffer().Invalidate(wxRICHTEXT_ALL);
     mHighlights.clear();
     DetectUrls();
     SetInsertionPoint(0);
@@ -929,6 +927,106 @@ bool CRtfCtrl::Find(FindTextEx& find, int flags)
     return FindInSearchText(matchCase ? GetSearchText() : GetLowerSearchText(), find, flags) >= 0;
 }
 
+void CRtfCtrl::EditAsOne(const wxString& name, const std::function<void()>& edits)
+{
+    if (mEditingAsOne)
+    {
+        edits();
+        return;
+    }
+    // Frozen, the toolkit's edits leave their layout and redraw to the thaw, which lays out the touched
+    // paragraphs once.
+    Freeze();
+    BeginBatchUndo(name);
+    mEditingAsOne = true;
+    mEdited.clear();
+    try
+    {
+        edits();
+    }
+    catch (...)
+    {
+        mEditingAsOne = false;
+        EndBatchUndo();
+        Thaw();
+        throw;
+    }
+    mEditingAsOne = false;
+    EndBatchUndo();
+    GuessEdited();
+    mEdited.clear();
+    Thaw();
+}
+
+void CRtfCtrl::GuessEdited()
+{
+    wxRichTextBuffer& buffer = GetBuffer();
+    const wxRichTextRange invalid = buffer.GetInvalidRange();
+    // A short text is laid out at once, as it is shown.
+    if (mEdited.empty() || invalid == wxRICHTEXT_ALL || invalid == wxRICHTEXT_NONE ||
+        buffer.GetOwnRange().GetEnd() <= GetDelayedLayoutThreshold())
+        return;
+    const int width = std::max(10, GetUnscaledSize(GetClientSize()).x);
+    if (!mGuessed.empty() && width != mGuessedWidth)
+        return; // the next layout lays it all out anew for this width
+    // The toolkit lays out every paragraph from the first change to the last.
+    std::vector<wxRichTextParagraph*> edited;
+    size_t between = 0;
+    for (wxRichTextObject* child : buffer.GetChildren())
+    {
+        if (child->GetRange().GetEnd() < invalid.GetStart())
+            continue;
+        if (child->GetRange().GetStart() > invalid.GetEnd())
+            break;
+        ++between;
+        if (auto* para = wxDynamicCast(child, wxRichTextParagraph); para && mEdited.count(child))
+            edited.push_back(para);
+    }
+    // Edits close together, as most are: the few paragraphs between them are laid out with them.
+    if (edited.empty() || between <= 4 * edited.size() + 64)
+        return;
+    wxClientDC dc(this);
+    dc.SetFont(GetFont());
+    const int lineHeight = std::max(1, dc.GetCharHeight());
+    const int charWidth = std::max(1, dc.GetCharWidth());
+    const int textWidth = std::max(10, width - 2 * kMarginX);
+    for (wxRichTextParagraph* para : edited)
+    {
+        GuessParagraph(*para, para->GetPosition(), textWidth, lineHeight, std::max(1, textWidth / charWidth));
+        mGuessed.insert(para);
+    }
+    mGuessedWidth = width;
+    CInvalidRange::Set(buffer, wxRICHTEXT_NONE);
+    mSliceFrom = 0;
+    mLayoutTimer.StartOnce(1);
+}
+
+void CRtfCtrl::Replace(long from, long to, const wxString& value)
+{
+    // Outside a batch the kept texts are made anew when next asked for, as after any change.
+    const bool patch = mEditingAsOne && mSearchTextMade && SearchTextIsCurrent() && from >= 0 && from <= to &&
+                       static_cast<size_t>(to) <= mSearchText.size() &&
+                       value.find_first_of(wxS("\r\n\v\f")) == wxString::npos;
+    const bool lower = patch && mLowerSearchTextMade;
+    wxRichTextCtrl::Replace(from, to, value);
+    if (mEditingAsOne)
+        if (const wxRichTextParagraph* para = GetBuffer().GetParagraphAtPosition(from))
+            mEdited.insert(para);
+    if (!patch)
+        return;
+    // The replacement is plain text in one paragraph: the search text gains its characters as they
+    // stand, as it would be made from the buffer.
+    const std::wstring text = value.ToStdWstring();
+    mSearchText.replace(static_cast<size_t>(from), static_cast<size_t>(to - from), text);
+    if (lower)
+        mLowerSearchText.replace(static_cast<size_t>(from), static_cast<size_t>(to - from),
+                                 ToLowerText(text));
+    mSearchTextMade = true;
+    mLowerSearchTextMade = lower;
+    ++mSearchTextVersion;
+    SearchTextIsCurrent(); // what it is current for now
+}
+
 bool CRtfCtrl::InsertImage(const wxImage& image)
 {
     if (!image.IsOk())
@@ -1036,6 +1134,7 @@ void CRtfCtrl::DetectUrls(long from, long to)
         if (!para || para->GetRange().GetEnd() < from || para->GetRange().GetStart() > to)
             continue;
         // The old marks go: each run gets its own colour and underline back.
+        bool unmarked = false;
         for (wxRichTextObject* obj : para->GetChildren())
         {
             wxRichTextAttr& a = obj->GetAttributes();
@@ -1051,10 +1150,14 @@ void CRtfCtrl::DetectUrls(long from, long to)
             if (colour != kAutoColour)
                 a.SetTextColour(wxColour((colour >> 16) & 255, (colour >> 8) & 255, colour & 255));
             a.SetFontUnderlined(underline);
-            changed = true;
+            changed = unmarked = true;
         }
-        wxRichTextDrawingContext context(&GetBuffer());
-        para->Defragment(context);
+        // The runs that a mark split are one again.
+        if (unmarked)
+        {
+            wxRichTextDrawingContext context(&GetBuffer());
+            para->Defragment(context);
+        }
         if (!mUrlDetection)
             continue;
         // The paragraph's text, each object that is not text counting as many characters as it takes.
@@ -1076,6 +1179,12 @@ void CRtfCtrl::DetectUrls(long from, long to)
             size_t end = at;
             while (end < text.size() && !blank(text[end]))
                 ++end;
+            // Every address begins with one of these (http, https, ftp, file, mailto, www).
+            if (at < text.size() && !std::wcschr(L"hHfFmMwW", text[at]))
+            {
+                at = end;
+                continue;
+            }
             std::wstring word = text.substr(at, end - at);
             while (!word.empty() && std::wcschr(L".,;:!?)]'", word.back()))
                 word.pop_back();
@@ -1207,21 +1316,27 @@ void CRtfCtrl::GuessAll(wxDC& dc, const wxRect& rect)
         auto* para = wxDynamicCast(child, wxRichTextParagraph);
         if (!para)
             continue;
-        const long length = std::max(1L, para->GetRange().GetLength());
-        const wxSize size(width, lineHeight * static_cast<int>((length + perLine - 1) / perLine));
-        para->ClearLines();
-        wxRichTextLine* line = para->AllocateLine(0);
-        line->SetRange(0, length - 1);
-        line->SetPosition(wxPoint(0, 0));
-        line->SetSize(size);
-        line->SetDescent(0);
-        para->SetPosition(wxPoint(rect.x + kMarginX, y));
-        para->SetCachedSize(size);
-        para->SetMinSize(size);
-        para->SetMaxSize(size);
+        GuessParagraph(*para, wxPoint(rect.x + kMarginX, y), width, lineHeight, perLine);
         mGuessed.insert(para);
-        y += size.y;
+        y += para->GetCachedSize().y;
     }
+}
+
+void CRtfCtrl::GuessParagraph(wxRichTextParagraph& para, const wxPoint& at, int width, int lineHeight,
+                              long perLine)
+{
+    const long length = std::max(1L, para.GetRange().GetLength());
+    const wxSize size(width, lineHeight * static_cast<int>((length + perLine - 1) / perLine));
+    para.ClearLines();
+    wxRichTextLine* line = para.AllocateLine(0);
+    line->SetRange(0, length - 1);
+    line->SetPosition(wxPoint(0, 0));
+    line->SetSize(size);
+    line->SetDescent(0);
+    para.SetPosition(at);
+    para.SetCachedSize(size);
+    para.SetMinSize(size);
+    para.SetMaxSize(size);
 }
 
 size_t CRtfCtrl::LayOutGuessed(size_t first, size_t limit, int bottom)
@@ -1468,23 +1583,41 @@ void CRtfCtrl::ForEachShownBox(wxDC& dc, const std::vector<std::pair<int32_t, in
 {
     // Only the marks on screen are drawn: finding a character's place walks the paragraphs, so marking
     // every hit of a long text at each paint would cost the text times the hits.
-    long firstShown = 0, lastShown = GetLastPosition();
-    const wxSize client = GetClientSize();
-    long hit = 0;
-    if (HitTest(wxPoint(0, 0), &hit) != wxTE_HT_UNKNOWN)
-        if (const wxRichTextParagraph* para = GetBuffer().GetParagraphAtPosition(hit))
-            firstShown = para->GetRange().GetStart();
-    if (HitTest(wxPoint(client.x - 1, client.y - 1), &hit) != wxTE_HT_UNKNOWN)
-        if (const wxRichTextParagraph* para = GetBuffer().GetParagraphAtPosition(hit))
-            lastShown = para->GetRange().GetEnd();
+    // The paragraphs on screen are found by their places: a hit test of the window's corners finds none
+    // where a corner falls into the space between two paragraphs, which made every mark of the text count
+    // as shown.
+    int top = GetUnscaledPoint(GetLogicalPoint(wxPoint(0, 0))).y;
+    int bottom = top + GetUnscaledSize(GetClientSize()).y;
+    // Only what this paint draws: the caret's blinking repaints its own few pixels, and measuring every
+    // mark on screen at each blink kept a long text busy for as long as a paint took longer than a blink.
+    const wxRect update = GetUpdateRegion().GetBox();
+    if (!update.IsEmpty())
+    {
+        top = std::max(top, GetUnscaledPoint(GetLogicalPoint(update.GetTopLeft())).y);
+        bottom = std::min(bottom, GetUnscaledPoint(GetLogicalPoint(update.GetBottomLeft())).y + 1);
+    }
+    long firstShown = -1, lastShown = -1;
+    for (const wxRichTextObject* child : GetBuffer().GetChildren())
+    {
+        if (child->GetPosition().y + child->GetCachedSize().y <= top)
+            continue;
+        if (child->GetPosition().y > bottom)
+            break;
+        if (firstShown < 0)
+            firstShown = child->GetRange().GetStart();
+        lastShown = child->GetRange().GetEnd();
+    }
+    if (firstShown < 0)
+        return;
     for (const auto& r : ranges)
     {
         if (r.second <= firstShown || r.first > lastShown)
             continue;
+        CharacterPlaces places;
         for (long p = std::max<long>(r.first, firstShown); p < std::min<long>(r.second, lastShown + 1); ++p)
         {
             wxRect box;
-            if (GetCharacterBox(dc, p, box))
+            if (CharacterBox(dc, p, box, places))
                 draw(box);
         }
     }
@@ -1492,20 +1625,43 @@ void CRtfCtrl::ForEachShownBox(wxDC& dc, const std::vector<std::pair<int32_t, in
 
 bool CRtfCtrl::GetCharacterBox(wxDC& dc, long position, wxRect& box)
 {
+    CharacterPlaces places;
+    return CharacterBox(dc, position, box, places);
+}
+
+bool CRtfCtrl::CharacterBox(wxDC& dc, long position, wxRect& box, CharacterPlaces& places)
+{
     // The buffer places a position where the caret stands after that character: its right edge. The
     // left edge is the previous character's place on the same line, else (a line's first character) the
     // right edge less its width.
     wxRichTextDrawingContext context(&GetBuffer());
+    // Each place measures the line up to it; the characters of a mark share their edges.
+    auto find = [&](long at, wxPoint& point, int& height)
+    {
+        for (const CharacterPlace& place : places.kept)
+            if (place.position == at)
+            {
+                point = place.point;
+                height = place.height;
+                return place.found;
+            }
+        CharacterPlace& place = places.kept[places.next];
+        places.next = (places.next + 1) % places.kept.size();
+        place.position = at;
+        place.found = GetBuffer().FindPosition(dc, context, at, place.point, &place.height, false);
+        point = place.point;
+        height = place.height;
+        return place.found;
+    };
     wxPoint right, left;
     int height = 0, leftHeight = 0;
-    if (position < 0 || !GetBuffer().FindPosition(dc, context, position, right, &height, false))
+    if (position < 0 || !find(position, right, height))
         return false;
     const wxString ch = GetRange(position, position + 1);
     if (ch.empty() || ch == "\n")
         return false;
     int x = right.x - dc.GetTextExtent(ch).GetWidth();
-    if (position > 0 && GetBuffer().FindPosition(dc, context, position - 1, left, &leftHeight, false) &&
-        left.y == right.y && left.x < right.x)
+    if (position > 0 && find(position - 1, left, leftHeight) && left.y == right.y && left.x < right.x)
         x = left.x;
     if (x >= right.x)
         return false;

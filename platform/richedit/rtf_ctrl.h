@@ -14,6 +14,7 @@
 #include <wx/richtext/richtextctrl.h>
 #include <wx/timer.h>
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -76,6 +77,11 @@ public:
 
     // One search (see find_text.h); true with the match in find.chrgText.
     bool Find(FindTextEx& find, int flags);
+    // Runs the edits (the Replace calls of a replace-all) as one undo step named `name`: the text is laid
+    // out and drawn once when they are done instead of after each, and each replacement patches the kept
+    // search texts instead of leaving them to be made anew for the next search.
+    void EditAsOne(const wxString& name, const std::function<void()>& edits);
+    void Replace(long from, long to, const wxString& value) override;
     // The text as the search and the ranges number it, and the same lower-cased (ToLowerText). Both are
     // made once after a change of the content and kept until the next one, so that finding every hit of a
     // long text does not rebuild it at each hit.
@@ -214,11 +220,33 @@ private:
     mutable uint64_t mSearchTextVersion = 0;
     ContextMenuItems mContextMenuItems;
     long mContextMenuPosition = -1;
+    // The places of the last few positions that a character's box was found from.
+    struct CharacterPlace
+    {
+        long position = -1;
+        bool found = false;
+        wxPoint point;
+        int height = 0;
+    };
+    struct CharacterPlaces
+    {
+        std::array<CharacterPlace, 2> kept;
+        size_t next = 0;
+    };
+    bool CharacterBox(wxDC& dc, long position, wxRect& box, CharacterPlaces& places);
     // Calls draw with each character's box of the ranges that are on screen.
     void ForEachShownBox(wxDC& dc, const std::vector<std::pair<int32_t, int32_t>>& ranges,
                          const std::function<void(const wxRect&)>& draw);
     mutable std::wstring mSearchText, mLowerSearchText;
     mutable bool mSearchTextMade = false, mLowerSearchTextMade = false;
+    // Inside EditAsOne, and the paragraphs its edits touched.
+    bool mEditingAsOne = false;
+    std::unordered_set<const wxRichTextObject*> mEdited;
+    // After EditAsOne: edited paragraphs far apart are given a guessed place and laid out like the rest
+    // of a long text, instead of laying out every paragraph from the first edit to the last.
+    void GuessEdited();
+    void GuessParagraph(wxRichTextParagraph& para, const wxPoint& at, int width, int lineHeight,
+                        long perLine);
     // What the kept search text was made on, beside the events of a change: undo and redo send none.
     mutable const void* mSearchTextCommand = nullptr;
     mutable size_t mSearchTextCommands = 0;

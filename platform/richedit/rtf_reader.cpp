@@ -13,6 +13,7 @@
 #include <cstring>
 #include <map>
 #include <memory>
+#include <string_view>
 #include <unordered_set>
 
 namespace Korvel::RichEdit
@@ -84,6 +85,14 @@ public:
         {
             for (unsigned char b : bytes) // an unknown code page: bytes as Latin-1
                 out += static_cast<wchar_t>(b);
+            return;
+        }
+        // Most text is printable ASCII, which every converter kept here reads as itself.
+        if (std::all_of(bytes.begin(), bytes.end(),
+                        [](char c)
+                        { return (c >= 0x20 && c < 0x7F) || c == '\t' || c == '\n' || c == '\r'; }))
+        {
+            out.append(bytes.begin(), bytes.end());
             return;
         }
         iconv(cd, nullptr, nullptr, nullptr, nullptr);
@@ -187,7 +196,7 @@ const std::unordered_set<std::string>& KeptDestinations()
     return names;
 }
 
-bool IsRowWord(const std::string& w)
+bool IsRowWord(std::string_view w)
 {
     return w.compare(0, 2, "tr") == 0 || w.compare(0, 2, "cl") == 0 || w.compare(0, 4, "brdr") == 0 ||
            w == "cellx" || w == "brsp";
@@ -338,6 +347,11 @@ private:
     // Text goes out with the format it was read under; a change of format first flushes what is pending.
     void Sync(const State& state)
     {
+        // Mostly nothing changed since the last piece of text: compared in place, without a copy.
+        const RtfFont& font = state.font < 0 ? DefaultFontOf() : state.format.font;
+        if (mPendingUrl == state.url && mPendingFormat.font == font &&
+            SameBesidesFont(mPendingFormat, state.format))
+            return;
         RtfCharFormat format = Effective(state);
         if ((!mPending.empty() || mHighSurrogate) && (mPendingFormat != format || mPendingUrl != state.url))
         {
@@ -378,7 +392,7 @@ private:
         RtfRun run;
         run.format = format;
         run.url = url;
-        run.text = text;
+        run.text = std::move(text);
         runs.push_back(std::move(run));
     }
 
@@ -489,7 +503,8 @@ private:
 
     void Word(const RtfNode& node, State& state)
     {
-        const std::string& w = node.text;
+        // A view compares its length first: most words are told apart without comparing characters.
+        const std::string_view w = node.text;
         const int32_t p = node.param;
         const bool on = !node.hasParam || p != 0;
         if (w == "trowd")
@@ -503,7 +518,10 @@ private:
         {
             if (IsRowWord(w))
             {
-                mRowDefinition += '\\' + w + (node.hasParam ? std::to_string(p) : std::string());
+                mRowDefinition += '\\';
+                mRowDefinition += w;
+                if (node.hasParam)
+                    mRowDefinition += std::to_string(p);
                 if (w == "cellx")
                     mCellEdges.push_back(p);
                 return;
@@ -694,10 +712,19 @@ private:
         Sync(state);
     }
 
-    RtfFont DefaultFont() const
+    RtfFont DefaultFont() const { return DefaultFontOf(); }
+    const RtfFont& DefaultFontOf() const
     {
+        static const RtfFont none;
         auto found = mFonts.find(mDefaultFont);
-        return found != mFonts.end() ? found->second.font : RtfFont();
+        return found != mFonts.end() ? found->second.font : none;
+    }
+    // RtfCharFormat's equality without the font.
+    static bool SameBesidesFont(const RtfCharFormat& a, const RtfCharFormat& b)
+    {
+        return a.size == b.size && a.bold == b.bold && a.italic == b.italic && a.underline == b.underline &&
+               a.strike == b.strike && a.script == b.script && a.colour == b.colour &&
+               a.background == b.background;
     }
 
     int32_t Colour(int32_t index) const

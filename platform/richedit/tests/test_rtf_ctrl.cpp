@@ -4,10 +4,12 @@
 #include "rtf_document.h"
 #include "rtf_links.h"
 #include "rtf_samples.h"
+#include "text_case.h"
 
 #include <gtest/gtest.h>
 
 #include <wx/dcclient.h>
+#include <wx/dcmemory.h>
 #include <wx/richtext/richtextbuffer.h>
 
 #include <chrono>
@@ -517,6 +519,147 @@ TEST_F(RtfCtrlTest, SearchSeesEveryChangeOfTheContent)
     }
 }
 
+// Replace-all as the views run it: each match downwards from the start, the search going on after the
+// inserted replacement; `asOne` runs the replacements as one edit. Answers how many were replaced.
+int ReplaceEach(CRtfCtrl& ctrl, const std::wstring& pattern, const wxString& replacement, bool asOne)
+{
+    int count = 0;
+    auto all = [&]
+    {
+        FindTextEx find;
+        find.text = pattern;
+        find.chrg = {0, -1};
+        while (ctrl.Find(find, FR_DOWN))
+        {
+            ctrl.Replace(find.chrgText.cpMin, find.chrgText.cpMax, replacement);
+            find.chrg.cpMin = find.chrgText.cpMin + static_cast<long>(replacement.length());
+            ++count;
+        }
+    };
+    if (asOne)
+        ctrl.EditAsOne("Replace all", all);
+    else
+        all();
+    return count;
+}
+
+struct ReplaceAllCase
+{
+    const char* name;
+    std::string rtf;
+    const wchar_t* pattern;
+    const char* replacement;
+};
+
+class ReplaceAllAsOneTest : public RtfCtrlTest, public testing::WithParamInterface<ReplaceAllCase>
+{
+};
+
+// Replacing every match as one edit gives the text, formats, links and RTF that replacing them one after
+// the other does, finds what is there after each replacement, and is undone and redone as one step.
+TEST_P(ReplaceAllAsOneTest, EqualsOneByOneAndIsOneUndoStep)
+{
+    const ReplaceAllCase& c = GetParam();
+    Load(c.rtf);
+    const std::string original = Rtf();
+    const std::wstring originalSearch = ctrl->GetSearchText();
+    const int oneByOne = ReplaceEach(*ctrl, c.pattern, wxString::FromUTF8(c.replacement), false);
+    const std::string expected = Rtf();
+    const wxString expectedText = ctrl->GetValue();
+    const std::wstring expectedSearch = ctrl->GetSearchText(); // made anew from the changed text
+    ASSERT_GT(oneByOne, 0);
+
+    Load(c.rtf);
+    ctrl->GetLowerSearchText(); // kept from the start, so that the replacements patch it
+    EXPECT_EQ(ReplaceEach(*ctrl, c.pattern, wxString::FromUTF8(c.replacement), true), oneByOne);
+    EXPECT_EQ(ctrl->GetValue(), expectedText);
+    EXPECT_EQ(Rtf(), expected);
+    EXPECT_EQ(ctrl->GetSearchText(), expectedSearch);
+    EXPECT_EQ(ctrl->GetLowerSearchText(), ToLowerText(expectedSearch));
+    EXPECT_TRUE(ctrl->IsModified());
+
+    ASSERT_TRUE(ctrl->CanUndo());
+    ctrl->Undo();
+    EXPECT_EQ(Rtf(), original) << "one undo takes back every replacement";
+    EXPECT_EQ(ctrl->GetSearchText(), originalSearch);
+    EXPECT_FALSE(ctrl->CanUndo());
+    ctrl->Redo();
+    EXPECT_EQ(Rtf(), expected);
+    EXPECT_EQ(ctrl->GetValue(), expectedText);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Texts, ReplaceAllAsOneTest,
+    testing::Values(
+        ReplaceAllCase{"Longer", "{\\rtf1\\ansi One cat, {\\b bold cat}\\par {\\i cat}s and cats\\par}",
+                       L"cat", "tiger"},
+        ReplaceAllCase{"Shorter", "{\\rtf1\\ansi One cat, {\\b bold cat}\\par {\\i cat}s and cats\\par}",
+                       L"cat", "ox"},
+        ReplaceAllCase{"Removed", "{\\rtf1\\ansi a cat b{\\b cat}c\\par cat\\par}", L"cat", ""},
+        // Matches across a format change and inside a link's text.
+        ReplaceAllCase{
+            "AcrossFormats",
+            "{\\rtf1\\ansi{\\colortbl ;\\red255\\green0\\blue0;}ab{\\cf1 cd}ef "
+            "{\\field{\\*\\fldinst{HYPERLINK \"http://example.org/\"}}{\\fldrslt{\\ul abcdef}}} abcdef\\par}",
+            L"bcde", "XY"},
+        // Case-insensitive matches, letters beyond ASCII, and a picture in the paragraph.
+        ReplaceAllCase{"BeyondAscii",
+                       std::string("{\\rtf1\\ansi Caf\\'e9 CAF\\'c9 {\\pict\\pngblip\\picw1\\pich1 ") +
+                           Samples::PngHex() + "} caf\\'e9\\par}",
+                       L"caf\u00e9", "th\xc3\xa9"},
+        // The replacement holds the search text.
+        ReplaceAllCase{"HoldsTheSearchText", "{\\rtf1\\ansi cat and cat\\par}", L"cat", "bobcat"}),
+    [](const testing::TestParamInfo<ReplaceAllCase>& info) { return std::string(info.param.name); });
+
+struct LongReplaceCase
+{
+    const char* name;
+    int paragraphs;
+    bool laidOutFirst; // the slices have laid the whole text out before the replacements
+    const wchar_t* pattern;
+    int atLeast;
+    bool waits; // the edited paragraphs wait for the slices
+};
+
+class LongReplaceTest : public RtfCtrlTest, public testing::WithParamInterface<LongReplaceCase>
+{
+};
+
+// In a long text, laid out or still being laid out in slices, replacements made as one edit end as a whole
+// layout puts the replaced text: close together they are laid out with the paragraphs between them, far
+// apart each edited paragraph waits for the slices like the rest of a long text.
+TEST_P(LongReplaceTest, ReplacementsAsOneEditEndLaidOutAsAWhole)
+{
+    const LongReplaceCase& c = GetParam();
+    const std::string rtf = LongRtf(c.paragraphs);
+    Load(rtf);
+    if (c.laidOutFirst)
+    {
+        Testing::PumpUntil([&] { return ctrl->IsFullyLaidOut(); }, std::chrono::milliseconds(60000));
+        ASSERT_TRUE(ctrl->IsFullyLaidOut());
+    }
+    else
+        ASSERT_FALSE(ctrl->IsFullyLaidOut());
+    const int replaced = ReplaceEach(*ctrl, c.pattern, "a longer text that wraps the line further", true);
+    EXPECT_GE(replaced, c.atLeast);
+    EXPECT_EQ(ctrl->IsFullyLaidOut(), !c.waits);
+    ctrl->Update();
+    Testing::PumpUntil([&] { return ctrl->IsFullyLaidOut(); }, std::chrono::milliseconds(60000));
+    ASSERT_TRUE(ctrl->IsFullyLaidOut());
+    std::vector<Placed> placed;
+    Geometry(ctrl->GetBuffer(), placed);
+    ExpectSamePlaces(placed, LaidOutOnTheWindowsContext(*ctrl));
+    ctrl->Undo();
+    EXPECT_EQ(Normalised(Parse(Rtf())), Normalised(Parse(rtf)));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Texts, LongReplaceTest,
+    testing::Values(LongReplaceCase{"FarApartWhileLaidOutInSlices", 1500, false, L"word38", 100, true},
+                    LongReplaceCase{"FarApartInALaidOutText", 1500, true, L"word38", 100, true},
+                    LongReplaceCase{"CloseTogether", 400, true, L"bold", 300, false}),
+    [](const testing::TestParamInfo<LongReplaceCase>& info) { return std::string(info.param.name); });
+
 // Marks are drawn over the text: they never reach the RTF, and they go with the next change.
 TEST_F(RtfCtrlTest, HighlightsAreNeverStoredAndGoWithAChange)
 {
@@ -589,6 +732,49 @@ TEST_F(RtfCtrlTest, TheBoxOfAMarkedCharacterIsOverThatCharacter)
     }
     wxRect box;
     EXPECT_FALSE(ctrl->GetCharacterBox(dc, 11, box)) << "a paragraph end takes no room";
+}
+
+// Whether the window shows the highlight's yellow in the middle of the character's box.
+bool ShowsYellowAt(CRtfCtrl& ctrl, long position)
+{
+    wxClientDC dc(&ctrl);
+    wxRect box;
+    if (!ctrl.GetCharacterBox(dc, position, box))
+        return false;
+    wxBitmap shot(box.width, box.height);
+    wxMemoryDC memory(shot);
+    memory.Blit(0, 0, box.width, box.height, &dc, box.x, box.y);
+    memory.SelectObject(wxNullBitmap);
+    const wxImage image = shot.ConvertToImage();
+    for (int x = 0; x < image.GetWidth(); ++x)
+        for (int y = 0; y < image.GetHeight(); ++y)
+            if (image.GetRed(x, y) > 200 && image.GetGreen(x, y) > 200 && image.GetBlue(x, y) < 80)
+                return true;
+    return false;
+}
+
+// A highlight is drawn behind its characters, also when only part of the window is painted again (as the
+// caret's blinking does), and only there.
+TEST_F(RtfCtrlTest, HighlightsAreDrawnBehindTheirCharactersByEveryPaint)
+{
+    Load("{\\rtf1 hello world\\par Second line\\par third\\par}");
+    ctrl->Update();
+    Testing::PumpEvents();
+    ASSERT_TRUE(ctrl->HighlightRanges({{0, 5}, {18, 22}}));
+    ctrl->Update();
+    Testing::PumpEvents();
+    EXPECT_TRUE(ShowsYellowAt(*ctrl, 1));
+    EXPECT_TRUE(ShowsYellowAt(*ctrl, 19));
+    EXPECT_FALSE(ShowsYellowAt(*ctrl, 7));
+    // The second line painted again on its own.
+    wxClientDC dc(ctrl);
+    wxRect box;
+    ASSERT_TRUE(ctrl->GetCharacterBox(dc, 19, box));
+    ctrl->ClearBackground();
+    ctrl->RefreshRect(wxRect(0, box.y, ctrl->GetClientSize().x, box.height));
+    ctrl->Update();
+    Testing::PumpEvents();
+    EXPECT_TRUE(ShowsYellowAt(*ctrl, 19));
 }
 
 TEST_F(RtfCtrlTest, PictureIsInsertedAsPng)

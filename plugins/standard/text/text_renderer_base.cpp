@@ -196,18 +196,25 @@ void CTextRendererBase::OnFindDialog(wxFindDialogEvent& event)
     else if (type == wxEVT_FIND_REPLACE_ALL)
     {
         const wxString replacement = event.GetReplaceString();
-        const int count = ReplaceAll(
-            [&](long& start, long& end)
-            {
-                int32_t from = 0, to = 0;
-                if (!FindNext(event, from, to))
-                    return false;
-                start = from;
-                end = to;
-                return true;
-            },
-            [&](long start, long end) { ctrl->Replace(start, end, replacement); },
-            static_cast<long>(replacement.length()), (event.GetFlags() & wxFR_DOWN) != 0, mSearchPosition);
+        int count = 0;
+        // One undo step, and one layout of the touched text when all are done.
+        ctrl->EditAsOne(_("Replace all"),
+                        [&]
+                        {
+                            count = ReplaceAll(
+                                [&](long& start, long& end)
+                                {
+                                    int32_t from = 0, to = 0;
+                                    if (!FindNext(event, from, to))
+                                        return false;
+                                    start = from;
+                                    end = to;
+                                    return true;
+                                },
+                                [&](long start, long end) { ctrl->Replace(start, end, replacement); },
+                                static_cast<long>(replacement.length()), (event.GetFlags() & wxFR_DOWN) != 0,
+                                mSearchPosition);
+                        });
         wxMessageBox(wxString::Format(_("%d replacements."), count), _("Replace all"),
                      wxOK | wxICON_INFORMATION, this);
     }

@@ -497,6 +497,12 @@ TEST_P(TextViewReplaceAllTest, ReplacesFromTheCaretReportsTheCountAndEnds)
     EXPECT_EQ(script.Shown()[0].message, wxString::Format("%d replacements.", c.count));
     EXPECT_EQ(ctrl->GetValue(), c.result);
     EXPECT_TRUE(view->IsDirty() || c.count == 0);
+    if (c.count > 0)
+    {
+        // The replacements are one step: one undo takes them all back.
+        ctrl->Undo();
+        EXPECT_EQ(ctrl->GetValue(), c.text);
+    }
     view->Delete();
 }
 
