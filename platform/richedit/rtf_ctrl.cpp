@@ -1001,6 +1001,36 @@ void CRtfCtrl::GuessEdited()
     mLayoutTimer.StartOnce(1);
 }
 
+void CRtfCtrl::SetSelection(long from, long to)
+{
+    // Each replacement of a batch selects its range first; the lines still stand where they stood before
+    // the batch's earlier edits, so the toolkit's refresh of the old and new selection would be worked
+    // out from stale places (rectangles of negative size) while the thaw redraws everything anyway.
+    if (!mEditingAsOne || from == to || (from == -1 && to == -1))
+    {
+        wxRichTextCtrl::SetSelection(from, to);
+        return;
+    }
+    SetSelectionAnchor(from - 1);
+    SetSelectionAnchorObject(nullptr);
+    m_selection.Set(wxRichTextRange(from, to - 1), &GetBuffer());
+    m_caretPosition = std::max(-1L, to - 1);
+}
+
+void CRtfCtrl::SelectNone()
+{
+    // As above: each deletion of a batch drops the selection.
+    if (!mEditingAsOne)
+    {
+        wxRichTextCtrl::SelectNone();
+        return;
+    }
+    m_selection.Reset();
+    SetSelectionAnchor(-2);
+    SetSelectionAnchorObject(nullptr);
+    m_selectionState = wxRichTextCtrlSelectionState_Normal;
+}
+
 void CRtfCtrl::Replace(long from, long to, const wxString& value)
 {
     // Outside a batch the kept texts are made anew when next asked for, as after any change.

@@ -82,6 +82,8 @@ public:
     // search texts instead of leaving them to be made anew for the next search.
     void EditAsOne(const wxString& name, const std::function<void()>& edits);
     void Replace(long from, long to, const wxString& value) override;
+    void SetSelection(long from, long to) override;
+    void SelectNone() override;
     // The text as the search and the ranges number it, and the same lower-cased (ToLowerText). Both are
     // made once after a change of the content and kept until the next one, so that finding every hit of a
     // long text does not rebuild it at each hit.

@@ -13,6 +13,9 @@
 #include <wx/richtext/richtextbuffer.h>
 
 #include <chrono>
+#include <cstdio>
+#include <fstream>
+#include <sstream>
 #include <functional>
 #include <map>
 #include <set>
@@ -27,6 +30,8 @@
 #include "gui_pump.h"
 
 #include <wx/uiaction.h>
+
+#include <unistd.h>
 
 using namespace Korvel;
 using namespace Korvel::RichEdit;
@@ -640,7 +645,24 @@ TEST_P(LongReplaceTest, ReplacementsAsOneEditEndLaidOutAsAWhole)
     }
     else
         ASSERT_FALSE(ctrl->IsFullyLaidOut());
+    // The window system is asked for no region worked out from the lines' places of before the edits (it
+    // complains on the terminal about every rectangle of negative size).
+    std::fflush(stderr);
+    char errName[] = "/tmp/rtf_ctrl_stderr.XXXXXX";
+    const int errFd = mkstemp(errName);
+    ASSERT_GE(errFd, 0);
+    const int savedErr = dup(2);
+    dup2(errFd, 2);
     const int replaced = ReplaceEach(*ctrl, c.pattern, "a longer text that wraps the line further", true);
+    std::fflush(stderr);
+    dup2(savedErr, 2);
+    close(savedErr);
+    close(errFd);
+    std::stringstream written;
+    written << std::ifstream(errName).rdbuf();
+    unlink(errName);
+    EXPECT_EQ(written.str().find("Invalid rectangle"), std::string::npos) << written.str();
+    EXPECT_FALSE(ctrl->HasSelection());
     EXPECT_GE(replaced, c.atLeast);
     EXPECT_EQ(ctrl->IsFullyLaidOut(), !c.waits);
     ctrl->Update();
