@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include <wx/control.h>
+#include <wx/evtloop.h>
 #include <wx/filedlg.h>
 #include <wx/menu.h>
 #include <wx/msgdlg.h>
@@ -138,12 +139,59 @@ bool PrepareDatabaseOpen(wxWindow* parent, std::wstring& path, bool isNew)
     }
 }
 
+COpenWait::COpenWait(std::chrono::milliseconds after)
+    : mAfter(after), mStart(std::chrono::steady_clock::now())
+{
+}
+
+COpenWait::~COpenWait()
+{
+    if (mWindow)
+        mWindow->Destroy();
+}
+
+int COpenWait::OnProgress(void* context)
+{
+    static_cast<COpenWait*>(context)->Step();
+    return 0;
+}
+
+void COpenWait::Step()
+{
+    const auto now = std::chrono::steady_clock::now();
+    if (!mWindow)
+    {
+        if (now - mStart < mAfter)
+            return;
+        KV_LOG(LOG_DETAIL) << "The open takes long: a wait window is shown";
+        mWindow =
+            new CWaitDlg(Tr("Preparing the database for its first use here. Please wait...").ToStdWstring());
+        mWindow->Show();
+        mShown = true;
+    }
+    else if (now - mDrawn < std::chrono::milliseconds(100))
+        return;
+    mDrawn = now;
+    // Paint and size events only: a click or a key would reach windows while the file is half open.
+    if (wxEventLoopBase* loop = wxEventLoopBase::GetActive())
+        loop->YieldFor(wxEVT_CATEGORY_UI);
+    else
+        mWindow->Update();
+}
+
 OpenFileOutcome OpenDatabaseFile(wxWindow* parent, CDbBackend& db, const std::wstring& path,
                                  const std::wstring& password, bool readOnly)
 {
     KV_ENTRY_ARGS("Korvel::OpenDatabaseFile", L"path=" + path);
     const auto open = [&](const std::wstring& password)
-    { return readOnly ? db.OpenDatabaseReadOnly(path, password) : db.OpenDatabase(path, password); };
+    {
+        COpenWait wait;
+        db.SetOpenProgress(&COpenWait::OnProgress, &wait);
+        const Result opened =
+            readOnly ? db.OpenDatabaseReadOnly(path, password) : db.OpenDatabase(path, password);
+        db.SetOpenProgress(nullptr, nullptr);
+        return opened;
+    };
     Result result;
     {
         wxBusyCursor busy;

@@ -5,12 +5,14 @@
 // workspace.
 #pragma once
 
+#include <chrono>
 #include <string>
 #include <vector>
 
 #include "database_rules.h"
 #include "results.h"
 
+class wxDialog;
 class wxMenu;
 class wxWindow;
 
@@ -36,9 +38,35 @@ enum class OpenFileOutcome
     CANCELLED, // the user cancelled the password prompt
     FAILED,    // shown to the user
 };
+// While a back end's open does its one-time upkeep of a file (a large file written by another program),
+// a wait window says why the program does not answer once it has taken longer than `after`; only the
+// windows are drawn meanwhile, no input is taken. The window goes with this object.
+class COpenWait
+{
+public:
+    explicit COpenWait(std::chrono::milliseconds after = std::chrono::milliseconds(400));
+    ~COpenWait();
+    COpenWait(const COpenWait&) = delete;
+    COpenWait& operator=(const COpenWait&) = delete;
+
+    // The back end's progress callback; context: this.
+    static int OnProgress(void* context);
+    bool WasShown() const { return mShown; }
+
+private:
+    void Step();
+
+    std::chrono::milliseconds mAfter;
+    std::chrono::steady_clock::time_point mStart;
+    std::chrono::steady_clock::time_point mDrawn;
+    wxDialog* mWindow = nullptr;
+    bool mShown = false;
+};
+
 // Opens the file in the back end (for reading only when readOnly is set), with the password when one is
 // given. A protected file asks for its password; a wrong one is said and asked for again, until it opens
 // or the user cancels.
+// Shows a COpenWait during the open.
 OpenFileOutcome OpenDatabaseFile(wxWindow* parent, CDbBackend& db, const std::wstring& path,
                                  const std::wstring& password = std::wstring(), bool readOnly = false);
 

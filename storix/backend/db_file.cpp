@@ -102,6 +102,41 @@ struct ProgressRelay
         return answer;
     }
 };
+
+// Relays the engine's progress during an open's upkeep to the host's callback while it lives; the
+// callback only looks, so the upkeep is never interrupted.
+class OpenProgressGuard
+{
+public:
+    OpenProgressGuard(sqlite3* connection, CDbBackend::ProgressCallback callback, void* context,
+                      CDbBackend::CReentrableTransaction& transaction)
+        : mConnection(connection), mCallback(callback), mContext(context), mTransaction(transaction)
+    {
+        if (mCallback)
+            sqlite3_progress_handler(mConnection, 1000, &OpenProgressGuard::OnProgress, this);
+    }
+    ~OpenProgressGuard()
+    {
+        if (mCallback)
+            sqlite3_progress_handler(mConnection, 0, nullptr, nullptr);
+    }
+    OpenProgressGuard(const OpenProgressGuard&) = delete;
+    OpenProgressGuard& operator=(const OpenProgressGuard&) = delete;
+
+private:
+    static int OnProgress(void* guard)
+    {
+        auto* self = static_cast<OpenProgressGuard*>(guard);
+        CDbBackend::CReentrableTransaction::CHostCall hostCall(self->mTransaction, true);
+        self->mCallback(self->mContext);
+        return 0;
+    }
+
+    sqlite3* mConnection;
+    CDbBackend::ProgressCallback mCallback;
+    void* mContext;
+    CDbBackend::CReentrableTransaction& mTransaction;
+};
 } // namespace
 
 int32_t CDbBackend::AttrInfo::TypeFromString(const std::wstring& type)
@@ -310,7 +345,9 @@ Result CDbBackend::OpenFile(const std::wstring& thepath, const std::wstring& pas
         if (hasTables)
         {
             mItems->DetectFeatures();
-            // Index rows written by another program get an index on their item ids, so that lookups need no scans.
+            // Index rows written by another program get an index on their item ids, so that lookups need no
+            // scans. The upkeep of a large file written elsewhere takes a while once: the host hears of it.
+            OpenProgressGuard progress(mConnection, mOpenProgress, mOpenProgressContext, mTransaction);
             mTokens->PrepareKeys(mReadOnly);
             if (!mReadOnly)
                 mItems->PrepareIndexes();

@@ -10,6 +10,8 @@
 
 #include <fstream>
 
+#include <sqlcipher/sqlite3.h>
+
 #include <wx/filedlg.h>
 #include <wx/menu.h>
 
@@ -17,6 +19,7 @@
 #include "choice_dialog.h"
 #include "database_open_steps.h"
 #include "database_test_env.h"
+#include "error_boxes.h"
 #include "dialog_script.h"
 #include "settings.h"
 #include "settings_helper.h"
@@ -107,6 +110,72 @@ TEST_F(DatabaseOpenTest, TheRecentMenuAfterThirteenDatabases)
     ASSERT_EQ(menu.GetMenuItemCount(), 12u);
     EXPECT_EQ(menu.FindItemByPosition(11)->GetItemLabelText(), paths[4]);
     EXPECT_EQ(menu.FindItemByPosition(3)->GetItemLabelText(), paths[5]);
+}
+
+// The wait windows on screen, as the user sees them.
+std::vector<CWaitDlg*> WaitWindows()
+{
+    std::vector<CWaitDlg*> found;
+    for (wxWindow* window : wxTopLevelWindows)
+        if (auto* wait = dynamic_cast<CWaitDlg*>(window); wait && !wait->IsBeingDeleted() && wait->IsShown())
+            found.push_back(wait);
+    return found;
+}
+
+// An open whose upkeep takes long (here: the sibling index of a file that lacks it, made again over
+// thousands of items, and no delay before the window) shows the wait window while it works and takes it
+// away with the open's end; the upkeep is done all the same.
+TEST_F(DatabaseOpenTest, ALongUpkeepAtOpenShowsAWaitWindowUntilTheOpenEnds)
+{
+    const std::wstring path = mDir.WFile("large.kvd");
+    {
+        CDbBackend db;
+        ASSERT_EQ(db.OpenDatabase(path, L"").mResult, RESULT_OK);
+        ASSERT_EQ(db.BeginBatch().mResult, RESULT_OK);
+        for (int i = 0; i < 3000; ++i)
+        {
+            Item item;
+            item.KeyText_() = L"item " + std::to_wstring(i);
+            ASSERT_EQ(db.AddItem(item).mResult, RESULT_OK);
+        }
+        ASSERT_EQ(db.CommitBatch().mResult, RESULT_OK);
+    }
+    sqlite3* connection = nullptr;
+    ASSERT_EQ(sqlite3_open(WideToUtf8(path).c_str(), &connection), SQLITE_OK);
+    EXPECT_EQ(sqlite3_exec(connection, "DROP INDEX ItemsParentSeqIndex", nullptr, nullptr, nullptr),
+              SQLITE_OK);
+    sqlite3_close(connection);
+
+    size_t shownDuringOpen = 0;
+    {
+        COpenWait wait(std::chrono::milliseconds(0));
+        CDbBackend db;
+        db.SetOpenProgress(&COpenWait::OnProgress, &wait);
+        ASSERT_EQ(db.OpenDatabase(path, L"").mResult, RESULT_OK);
+        db.SetOpenProgress(nullptr, nullptr);
+        EXPECT_TRUE(wait.WasShown());
+        shownDuringOpen = WaitWindows().size();
+        ASSERT_EQ(shownDuringOpen, 1u);
+        EXPECT_EQ(WaitWindows()[0]->GetHint(),
+                  L"Preparing the database for its first use here. Please wait...");
+        db.CloseDatabase();
+    }
+    Testing::PumpEvents();
+    EXPECT_TRUE(WaitWindows().empty());
+    ASSERT_EQ(sqlite3_open(WideToUtf8(path).c_str(), &connection), SQLITE_OK);
+    sqlite3_stmt* statement = nullptr;
+    ASSERT_EQ(sqlite3_prepare_v2(connection,
+                                 "SELECT count(*) FROM sqlite_master WHERE name='ItemsParentSeqIndex'", -1,
+                                 &statement, nullptr),
+              SQLITE_OK);
+    ASSERT_EQ(sqlite3_step(statement), SQLITE_ROW);
+    EXPECT_EQ(sqlite3_column_int(statement, 0), 1);
+    sqlite3_finalize(statement);
+    sqlite3_close(connection);
+
+    // The window program's open goes the same way with its delay: a small file opens without a window.
+    ASSERT_EQ(OpenDatabaseFile(&Host(), gDb, MakeDatabase("small.kvd")), OpenFileOutcome::OPENED);
+    EXPECT_TRUE(WaitWindows().empty());
 }
 
 TEST_F(DatabaseOpenTest, AMissingFileIsReportedAndNothingOpens)

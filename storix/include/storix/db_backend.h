@@ -238,6 +238,14 @@ public:
     // delete.
     Result EncryptDatabaseTo(const std::wstring& newPassword, const std::wstring& targetPath,
                              ProgressCallback progress, void* context);
+    // Called now and then while an open does its one-time upkeep of an existing file (the index keys of a
+    // file written by another program, the indexes it lacks), so that a host can show a wait window when
+    // that takes long; its answer is not used. Null: nothing is called.
+    void SetOpenProgress(ProgressCallback progress, void* context)
+    {
+        mOpenProgress = progress;
+        mOpenProgressContext = context;
+    }
     // Compacts the file and optimises the full-text index. 0, ERR_NOT_OPEN (1030) when closed, ERR_ENGINE
     // (1027).
     Result Vacuum() override;
@@ -489,6 +497,8 @@ private:
     bool mReadOnly = true;
     std::wstring mDbPath;
     CDbLockFile mLockFile;
+    ProgressCallback mOpenProgress = nullptr;
+    void* mOpenProgressContext = nullptr;
     std::wstring mLockFilePath;
     // Held with mLockFile: keeps out an opener that reaches the same file through a hard link.
     CDbLockFile mIdentityLock;
