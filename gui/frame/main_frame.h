@@ -338,7 +338,6 @@ protected:
     // Ctrl+F4: closes the item view's current tab.
     void OnAccel_CloseTab(wxCommandEvent& event);
     void OnSetFocusToFindByName(wxCommandEvent& event);
-    void OnMenu_Generic(wxCommandEvent& event);
     void OnTreePane_SelChanged(wxTreeEvent& event);
     void OnIdle(wxIdleEvent& event);
     void OnClose(wxCloseEvent& event);

@@ -139,16 +139,4 @@ wxString CKvMainFrame::MenuStringFromId(int id)
     return wxMenuItem::GetLabelText(item->GetItemLabel());
 }
 
-void CKvMainFrame::OnMenu_Generic(wxCommandEvent& event)
-{
-    const int id = event.GetId();
-    const IdBlock block = BlockOfId(id);
-    // Every enabled command is routed above (a test walks them all); an id that still arrives here, from
-    // a stale accelerator or menu entry, does nothing and is logged.
-    if (block == IdBlock::None)
-        KV_LOG(LOG_DETAIL) << "No handler for command " << id;
-    else
-        KV_LOG(LOG_DETAIL) << "No handler for command " << id << " of block " << FirstIdOf(block);
-}
-
 } // namespace Korvel
