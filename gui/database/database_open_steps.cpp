@@ -167,7 +167,6 @@ void COpenWait::Step()
         mWindow =
             new CWaitDlg(Tr("Preparing the database for its first use here. Please wait...").ToStdWstring());
         mWindow->Show();
-        mShown = true;
     }
     else if (now - mDrawn < std::chrono::milliseconds(100))
         return;

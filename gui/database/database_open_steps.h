@@ -51,7 +51,7 @@ public:
 
     // The back end's progress callback; context: this.
     static int OnProgress(void* context);
-    bool WasShown() const { return mShown; }
+    bool WasShown() const { return mWindow != nullptr; }
 
 private:
     void Step();
@@ -60,7 +60,6 @@ private:
     std::chrono::steady_clock::time_point mStart;
     std::chrono::steady_clock::time_point mDrawn;
     wxDialog* mWindow = nullptr;
-    bool mShown = false;
 };
 
 // Opens the file in the back end (for reading only when readOnly is set), with the password when one is

@@ -319,17 +319,12 @@ Result CDbBackend::BeginBatch()
 Result CDbBackend::CommitBatch()
 {
     KV_DBENTRY("Korvel::CDbBackend::CommitBatch");
-    // A subscriber or progress report inside an operation of the batch cannot end it under that
-    // operation.
-    if (mTransaction.IsHostCalledMidOperation() || !mTransaction.IsBatchOpen() ||
-        mTransaction.GetDepth() != 1)
+    if (!CanEndBatch())
         return Result(ERR_TRANSACTION);
     if (mTransaction.IsBatchRolledBack())
     {
         KV_LOG(LOG_FAILURE) << "The batch was rolled back by a failure inside it";
-        mTransaction.Rollback();
-        mTransaction.EndBatch();
-        mPublisher.DropHeld();
+        DiscardBatch();
         return Result(ERR_TRANSACTION);
     }
     try
@@ -342,9 +337,7 @@ Result CDbBackend::CommitBatch()
     catch (const Result& failure)
     {
         // The engine kept the transaction (a busy or full disk): nothing of it stays.
-        mTransaction.Rollback();
-        mTransaction.EndBatch();
-        mPublisher.DropHeld();
+        DiscardBatch();
         return failure;
     }
     mTransaction.EndBatch();
@@ -355,13 +348,25 @@ Result CDbBackend::CommitBatch()
 Result CDbBackend::RollbackBatch()
 {
     KV_DBENTRY("Korvel::CDbBackend::RollbackBatch");
-    if (mTransaction.IsHostCalledMidOperation() || !mTransaction.IsBatchOpen() ||
-        mTransaction.GetDepth() != 1)
+    if (!CanEndBatch())
         return Result(ERR_TRANSACTION);
+    DiscardBatch();
+    return Result(RESULT_OK);
+}
+
+bool CDbBackend::CanEndBatch() const
+{
+    // A subscriber or progress report inside an operation of the batch cannot end it under that
+    // operation.
+    return !mTransaction.IsHostCalledMidOperation() && mTransaction.IsBatchOpen() &&
+           mTransaction.GetDepth() == 1;
+}
+
+void CDbBackend::DiscardBatch()
+{
     mTransaction.Rollback();
     mTransaction.EndBatch();
     mPublisher.DropHeld();
-    return Result(RESULT_OK);
 }
 
 Result CDbBackend::RefuseChangeMidOperation() const

@@ -437,6 +437,10 @@ private:
     // ERR_TRANSACTION (1054) for a change asked for from inside the event or progress report of a
     // running operation, which would otherwise join that operation's transaction; 0 otherwise.
     Result RefuseChangeMidOperation() const;
+    // An open batch that neither an operation nor a host call inside one is running in.
+    bool CanEndBatch() const;
+    // Rolls the batch back, ends it and drops the changes its subscribers were to hear.
+    void DiscardBatch();
     // ERR_TRANSACTION (1054) for opening or closing while an operation runs or its events are being
     // delivered: the operation would carry on without its connection. 0 otherwise.
     Result RefuseOpenOrCloseNow() const;
