@@ -14,6 +14,10 @@ korvel_add_test(NAME test_email_document LABEL gui
     SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_email_document.cpp
     LIBS korvel_standard korvel_plugin_host storix kvregistry)
 if(TARGET test_email_document)
+    # The round trips compare MIME trees read by the message library itself.
+    find_package(PkgConfig REQUIRED)
+    pkg_check_modules(EMAIL_TEST_GMIME REQUIRED IMPORTED_TARGET gmime-3.0)
+    target_link_libraries(test_email_document PRIVATE PkgConfig::EMAIL_TEST_GMIME)
     target_link_options(test_email_document PRIVATE "LINKER:--no-as-needed")
     target_include_directories(test_email_document PRIVATE ${CMAKE_SOURCE_DIR}/gui ${CMAKE_CURRENT_LIST_DIR}/../../tests)
     target_compile_definitions(test_email_document PRIVATE
