@@ -187,33 +187,41 @@ std::string Part(const char* type, const std::string& content, const char* extra
 
 const ShownCase kShownCases[] = {
     {"MixedOfFourInlineParts",
-     "Content-Type: multipart/mixed; boundary=\"M\"\r\n\r\n--M\r\n" + Part("text/plain", "alpha") + "--M\r\n" +
-         Part("text/html", "<html><body><p>beta</p></body></html>") + "--M\r\n" + Part("text/plain", "gamma") +
-         "--M\r\n" + Part("text/html", "<p>delta</p>") + "--M--\r\n",
+     "Content-Type: multipart/mixed; boundary=\"M\"\r\n\r\n--M\r\n" + Part("text/plain", "alpha") +
+         "--M\r\n" + Part("text/html", "<html><body><p>beta</p></body></html>") + "--M\r\n" +
+         Part("text/plain", "gamma") + "--M\r\n" + Part("text/html", "<p>delta</p>") + "--M--\r\n",
      "P:alpha|H:<html><body><p>beta</p></body></html>|P:gamma|H:<p>delta</p>",
      "alpha\r\n\r\ngamma",
      {"alpha", "beta", "gamma", "delta"}},
     {"AlternativeShowsItsRichestPart",
-     "Content-Type: multipart/alternative; boundary=\"A\"\r\n\r\n--A\r\n" + Part("text/plain", "plain words") +
-         "--A\r\n" + Part("text/html", "<p>rich words</p>") + "--A--\r\n",
-     "H:<p>rich words</p>", "plain words", {"plain", "rich"}},
+     "Content-Type: multipart/alternative; boundary=\"A\"\r\n\r\n--A\r\n" +
+         Part("text/plain", "plain words") + "--A\r\n" + Part("text/html", "<p>rich words</p>") + "--A--\r\n",
+     "H:<p>rich words</p>",
+     "plain words",
+     {"plain", "rich"}},
     {"RelatedShowsItsRoot",
      "Content-Type: multipart/related; boundary=\"R\"; start=\"<root@x>\"\r\n\r\n--R\r\n" +
          Part("text/plain", "not the root", "Content-ID: <other@x>\r\n") + "--R\r\n" +
          Part("text/html", "<p>root words</p>", "Content-ID: <root@x>\r\n") + "--R--\r\n",
-     "H:<p>root words</p>", "", {"not the root", "root words"}},
+     "H:<p>root words</p>",
+     "",
+     {"not the root", "root words"}},
     {"AttachmentsAndEmbeddedMessagesAreNotShown",
-     "Content-Type: multipart/mixed; boundary=\"M\"\r\n\r\n--M\r\n" + Part("text/plain", "before") + "--M\r\n" +
+     "Content-Type: multipart/mixed; boundary=\"M\"\r\n\r\n--M\r\n" + Part("text/plain", "before") +
+         "--M\r\n" +
          Part("text/plain", "attached words", "Content-Disposition: attachment; filename=\"a.txt\"\r\n") +
          "--M\r\n" + Part("message/rfc822", "Subject: inner\r\n\r\ninner words") + "--M\r\n" +
          Part("text/plain", "after") + "--M--\r\n",
-     "P:before|P:after", "before\r\n\r\nafter", {"before", "after"}},
+     "P:before|P:after",
+     "before\r\n\r\nafter",
+     {"before", "after"}},
     {"MixedWithAnAlternativeAndAFooter",
      "Content-Type: multipart/mixed; boundary=\"M\"\r\n\r\n--M\r\n"
      "Content-Type: multipart/alternative; boundary=\"A\"\r\n\r\n--A\r\n" +
          Part("text/plain", "plain body") + "--A\r\n" + Part("text/html", "<b>html body</b>") + "--A--\r\n" +
          "--M\r\n" + Part("text/plain", "footer") + "--M--\r\n",
-     "H:<b>html body</b>|P:footer", "plain body\r\n\r\nfooter",
+     "H:<b>html body</b>|P:footer",
+     "plain body\r\n\r\nfooter",
      {"plain body", "html body", "footer"}},
 };
 

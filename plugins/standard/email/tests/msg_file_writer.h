@@ -70,10 +70,10 @@ inline bool WriteMsgFile(const std::string& path, const MsgFile& msg)
             stream("370E001E", attachment.mMimeType) + ", " + stream("37010102", attachment.mBytes) + "])");
     }
     const std::string script = path + ".pl";
-    std::ofstream(script) << "use strict; use OLE::Storage_Lite;\n"
-                             "my @s = (\n"
-                          << children
-                          << ");\nOLE::Storage_Lite::PPS::Root->new(undef, undef, \\@s)->save($ARGV[0]) or die;\n";
+    std::ofstream(script)
+        << "use strict; use OLE::Storage_Lite;\n"
+           "my @s = (\n"
+        << children << ");\nOLE::Storage_Lite::PPS::Root->new(undef, undef, \\@s)->save($ARGV[0]) or die;\n";
     const std::string command = "/usr/bin/perl '" + script + "' '" + path + "'";
     const bool written = std::system(command.c_str()) == 0;
     std::remove(script.c_str());

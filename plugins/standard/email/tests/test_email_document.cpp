@@ -514,7 +514,8 @@ void DescribeObject(GMimeObject* object, int depth, std::vector<std::string>& li
         if (content)
             g_mime_data_wrapper_write_to_stream(content, memory);
         GByteArray* bytes = g_mime_stream_mem_get_byte_array(GMIME_STREAM_MEM(memory));
-        lines.push_back(indent + "bytes: " + std::string(reinterpret_cast<const char*>(bytes->data), bytes->len));
+        lines.push_back(indent +
+                        "bytes: " + std::string(reinterpret_cast<const char*>(bytes->data), bytes->len));
         g_object_unref(memory);
     }
 }
@@ -538,9 +539,10 @@ std::vector<std::string> MimeTree(const std::string& bytes)
 }
 
 // A one-pixel GIF.
-const std::string kGif("GIF89a\x01\x00\x01\x00\x80\x00\x00\x00\x00\x00\xff\xff\xff!\xf9\x04\x01\x00\x00\x00\x00,"
-                       "\x00\x00\x00\x00\x01\x00\x01\x00\x00\x02\x02D\x01\x00;",
-                       43);
+const std::string
+    kGif("GIF89a\x01\x00\x01\x00\x80\x00\x00\x00\x00\x00\xff\xff\xff!\xf9\x04\x01\x00\x00\x00\x00,"
+         "\x00\x00\x00\x00\x01\x00\x01\x00\x00\x02\x02D\x01\x00;",
+         43);
 
 std::string Base64(const std::string& bytes)
 {
@@ -573,8 +575,7 @@ const RoundTripCase kRoundTrips[] = {
      "\xF0\xD2\xC9\xD7\xC5\xD4 wombat\r\n"
      "--MX\r\nContent-Type: image/gif; name=\"dot.gif\"\r\nContent-Disposition: attachment; "
      "filename=\"dot.gif\"\r\nContent-Transfer-Encoding: base64\r\n\r\n" +
-         Base64(kGif) +
-         "\r\n--MX--\r\n",
+         Base64(kGif) + "\r\n--MX--\r\n",
      1},
     {"Alternative",
      "From: shop@example.org\r\nTo: c@example.org\r\nSubject: Caf\xE9 =?ISO-8859-1?Q?cr=E8me?=\r\n"
@@ -738,24 +739,31 @@ struct MsgCase
 {
     const char* name;
     MsgFile msg;
-    std::wstring from;                 // as the From row shows it
-    std::set<std::wstring> children;   // titles of the attachments' items
-    std::wstring word;                 // a word of the body, found by a search
+    std::wstring from;               // as the From row shows it
+    std::set<std::wstring> children; // titles of the attachments' items
+    std::wstring word;               // a word of the body, found by a search
 };
 
 const MsgCase kMsgCases[] = {
-    {"NameOnlySender", {"Budget review", "Numbers for the wombat project", "Ann Sender", "", {}},
-     L"Ann Sender", {}, L"wombat"},
+    {"NameOnlySender",
+     {"Budget review", "Numbers for the wombat project", "Ann Sender", "", {}},
+     L"Ann Sender",
+     {},
+     L"wombat"},
     {"SenderWithAddress",
      {"Trip", "See you at the quokka station", "Bob Carter", "bob@example.org", {}},
-     L"Bob Carter", {}, L"quokka"},
+     L"Bob Carter",
+     {},
+     L"quokka"},
     {"TwoAttachments",
      {"Minutes",
       "Attached are the minutes of the numbat meeting",
       "Ann Sender",
       "",
       {{"minutes.txt", "text/plain", "zebrafish agenda"}, {"dot.gif", "image/gif", kGif}}},
-     L"Ann Sender", {L"minutes", L"dot"}, L"numbat"},
+     L"Ann Sender",
+     {L"minutes", L"dot"},
+     L"numbat"},
 };
 
 } // namespace

@@ -515,9 +515,10 @@ TEST_F(EmailViewTest, EveryInlineTextPartIsShownInOrderAndFound)
     wxWebView* browser = view->GetBrowser();
     EXPECT_EQ(Evaluate(browser, "document.body.firstElementChild.tagName"), "TABLE");
     const wxString order = Evaluate(
-        browser, "(function() { var t = document.body.textContent; return ['Four parts', 'alpha wombat & <tag>', "
-                 "'beta numbat', 'gamma quokka', 'delta bilby'].map(function(w) { return t.indexOf(w); })"
-                 ".join(','); })()");
+        browser,
+        "(function() { var t = document.body.textContent; return ['Four parts', 'alpha wombat & <tag>', "
+        "'beta numbat', 'gamma quokka', 'delta bilby'].map(function(w) { return t.indexOf(w); })"
+        ".join(','); })()");
     long previous = -1;
     for (const wxString& at : wxSplit(order, ','))
     {
