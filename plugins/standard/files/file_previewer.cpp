@@ -10,6 +10,7 @@
 #include "hint_dialog.h"
 #include "ie_html_win.h"
 #include "logger.h"
+#include "pdf_view.h"
 #include "report_dialog_rules.h"
 #include "utf.h"
 
@@ -122,6 +123,44 @@ wxString CFilePreviewer_Browser::GetTitle()
 void CFilePreviewer_Browser::ShowFailHint()
 {
     ShowHintOnce(gPreviewFailHint, FilePreview::kPreviewFailHint, mParent, L"DontShowFailedPreviewHint");
+}
+
+CFilePreviewer_Pdf::CFilePreviewer_Pdf(wxWindow* parent, const wxString& filename)
+{
+    KV_ENTRY_ARGS("Korvel::CFilePreviewer_Pdf::CFilePreviewer_Pdf", L"filename=" + filename.ToStdWstring());
+    mView = new CPdfView(parent);
+}
+
+bool CFilePreviewer_Pdf::CanPreview(const wxString& ext)
+{
+    KV_ENTRY_ARGS("Korvel::CFilePreviewer_Pdf::CanPreview", L"ext=" + ext.ToStdWstring());
+    return FilePreview::PdfCanPreview(ext.ToStdWstring());
+}
+
+bool CFilePreviewer_Pdf::Preview(const wxString& filename)
+{
+    KV_ENTRY_ARGS("Korvel::CFilePreviewer_Pdf::Preview", L"filename=" + filename.ToStdWstring());
+    std::string error;
+    if (!mView->Open(WideToUtf8(filename.ToStdWstring()), error))
+        KV_LOG(LOG_WARNING) << "The PDF file cannot be shown: " << error;
+    else
+        KV_LOG(LOG_DETAIL) << "Pages: " << mView->Document().PageCount();
+    return true;
+}
+
+void CFilePreviewer_Pdf::Close()
+{
+    mView->Close();
+}
+
+wxWindow* CFilePreviewer_Pdf::GetWindow()
+{
+    return mView;
+}
+
+wxString CFilePreviewer_Pdf::GetTitle()
+{
+    return _("Preview");
 }
 
 CFilePreviewer_Office::CFilePreviewer_Office(wxWindow* parent, const wxString& filename) : mParent(parent)

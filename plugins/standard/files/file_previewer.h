@@ -1,6 +1,7 @@
 // The previews of the file view's second tab. IFilePreviewer is what the view holds; the browser
 // previewer shows the file in the embedded browser (pictures on a page of its own that fits them to the
-// window, everything else by its address, its page scripts off); the office previewer stands for an
+// window, everything else by its address, its page scripts off); the PDF previewer draws a PDF file's
+// pages itself, since the embedded browser shows none; the office previewer stands for an
 // embedded office viewer, which this system does not have: it never takes a file, and when made anyway
 // it has no window and says so once per run.
 //
@@ -18,6 +19,7 @@ namespace Korvel
 
 class CHintDialog;
 class CIeHtmlWin;
+class CPdfView;
 
 extern CHintDialog* gPreviewFailHint;
 extern CHintDialog* gOfficeControlHint;
@@ -61,6 +63,26 @@ public:
 
     CIeHtmlWin* mBrowser = nullptr;
     wxWindow* mParent = nullptr;
+};
+
+class CFilePreviewer_Pdf : public IFilePreviewer
+{
+public:
+    // filename (the stored file's name) is only logged.
+    CFilePreviewer_Pdf(wxWindow* parent, const wxString& filename);
+
+    // Extension in lower case, without the dot.
+    static bool CanPreview(const wxString& ext);
+
+    // Always true: a file that cannot be read is said in the window, with the reader's reason.
+    bool Preview(const wxString& filename) override;
+    bool Save() override { return true; }
+    void Close() override;
+    bool IsDirty() override { return false; }
+    wxWindow* GetWindow() override;
+    wxString GetTitle() override;
+
+    CPdfView* mView = nullptr;
 };
 
 class CFilePreviewer_Office : public IFilePreviewer

@@ -76,10 +76,17 @@ bool OfficeCanPreview(const std::wstring&)
     return false;
 }
 
+bool PdfCanPreview(const std::wstring& extension)
+{
+    return extension == L"pdf";
+}
+
 Previewer PreviewerFor(const std::wstring& extension)
 {
     if (BrowserCanPreview(extension))
         return Previewer::Browser;
+    if (PdfCanPreview(extension))
+        return Previewer::Pdf;
     if (OfficeCanPreview(extension))
         return Previewer::Office;
     return Previewer::None;

@@ -1,7 +1,7 @@
 // The rules of the file previews without the toolkit: which previewer takes a file (by the MIME type that
 // the desktop's shared MIME database gives its extension and the types the embedded browser shows in
-// place), the address of a previewed copy, the page that fits a picture to the window, the texts of the
-// three once-per-run hints and where the wait window stands.
+// place; PDF files by their extension), the address of a previewed copy, the page that fits a picture to
+// the window, the texts of the three once-per-run hints and where the wait window stands.
 #pragma once
 
 #include <string>
@@ -13,6 +13,7 @@ enum class Previewer
 {
     None,
     Browser,
+    Pdf,
     Office,
 };
 
@@ -32,7 +33,10 @@ bool BrowserCanPreview(const std::wstring& extension);
 bool IsOfficeDocumentExtension(const std::wstring& extension);
 bool OfficeCanPreview(const std::wstring& extension);
 
-// The browser first, then the office viewer.
+// PDF files are drawn page by page by the program itself, since the embedded browser shows none.
+bool PdfCanPreview(const std::wstring& extension);
+
+// The browser first, then the PDF pages, then the office viewer.
 Previewer PreviewerFor(const std::wstring& extension);
 
 // The file: address of a full path (UTF-8): every byte but letters, digits, "-", ".", "_", "~" and "/" is

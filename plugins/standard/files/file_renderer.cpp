@@ -77,6 +77,8 @@ CFileRenderer::CFileRenderer(IRendererInitStruct* init) : IRenderer(init)
     const wxString extension = LowerExtension(name.ToStdWstring());
     if (CFilePreviewer_Browser::CanPreview(extension))
         mPreviewer = new CFilePreviewer_Browser(mNotebook, name);
+    else if (CFilePreviewer_Pdf::CanPreview(extension))
+        mPreviewer = new CFilePreviewer_Pdf(mNotebook, name);
     else if (CFilePreviewer_Office::CanPreview(extension))
         mPreviewer = new CFilePreviewer_Office(mNotebook, name);
 
@@ -144,7 +146,8 @@ bool CFileRenderer::OnClosing(int why)
 bool CFileRenderer::CanPreview(const wxString& extension)
 {
     KV_ENTRY_ARGS("Korvel::CFileRenderer::CanPreview", L"extension=" + extension.ToStdWstring());
-    return CFilePreviewer_Browser::CanPreview(extension) || CFilePreviewer_Office::CanPreview(extension);
+    return CFilePreviewer_Browser::CanPreview(extension) || CFilePreviewer_Pdf::CanPreview(extension) ||
+           CFilePreviewer_Office::CanPreview(extension);
 }
 
 void CFileRenderer::OnPageChanging(wxBookCtrlEvent& event)

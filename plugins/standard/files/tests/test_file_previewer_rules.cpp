@@ -39,8 +39,9 @@ INSTANTIATE_TEST_SUITE_P(
                       PreviewerCase{L"htm", "text/html", Previewer::Browser},
                       PreviewerCase{L"xhtml", "application/xhtml+xml", Previewer::Browser},
                       PreviewerCase{L"txt", "text/plain", Previewer::Browser},
-                      // Documents, archives and media stay with the actions page.
-                      PreviewerCase{L"pdf", "application/pdf", Previewer::None},
+                      // PDF pages are drawn by the program; other documents, archives and media stay
+                      // with the actions page.
+                      PreviewerCase{L"pdf", "application/pdf", Previewer::Pdf},
                       PreviewerCase{L"zip", "application/zip", Previewer::None},
                       PreviewerCase{L"mp3", "audio/mpeg", Previewer::None},
                       PreviewerCase{L"tif", "image/tiff", Previewer::None},

@@ -2,7 +2,8 @@
 // item gets; pictures fitted to the window and shown at their own size on a click (read back from the
 // page); pages and plain text shown by their address, their scripts off; names with "#", blanks, quotes
 // and "<" in all of them; a preview whose copy cannot be made vetoes the tab change; the preview's copy
-// and its recovery mark go when the preview closes; the hints come once per run.
+// and its recovery mark go when the preview closes; the hints come once per run; PDF files get their pages
+// drawn in the preview tab.
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -36,6 +37,8 @@
 #include "gui_pump.h"
 #include "hint_dialog.h"
 #include "ie_html_win.h"
+#include "pdf_test_writer.h"
+#include "pdf_view.h"
 #include "recording_launcher.h"
 #include "screenshot.h"
 #include "test_process.h"
@@ -623,3 +626,50 @@ INSTANTIATE_TEST_SUITE_P(
                      previewer.ShowWord2003Hint();
                  }}),
     [](const ::testing::TestParamInfo<HintCase>& info) { return std::string(info.param.name); });
+
+TEST_F(FileViewTest, APdfFileShowsItsFirstPageInThePreviewAndItsCopyGoesWithThePreview)
+{
+    const std::string source = mSources.File("report.pdf");
+    ASSERT_TRUE(PdfTest::WritePdf(source, 3));
+    CFileRenderer* view = View(FileItem("Quarterly report #3.pdf", source));
+    ASSERT_NE(view, nullptr);
+    ASSERT_EQ(view->mNotebook->GetPageCount(), 2u);
+    auto* pdf = dynamic_cast<CPdfView*>(view->mPreviewer->GetWindow());
+    ASSERT_NE(pdf, nullptr);
+
+    SelectTab(*view, 1);
+    ASSERT_EQ(view->mNotebook->GetSelection(), 1);
+    ASSERT_TRUE(PumpUntil([&] { return !pdf->PagesPainted().empty(); }));
+    EXPECT_EQ(pdf->PagesPainted().front(), 0);
+    EXPECT_EQ(pdf->Document().PageCount(), 3);
+    EXPECT_NE(pdf->Document().TextOfPage(pdf->FirstShownPage()).find("Page 1 of the test document"),
+              std::string::npos);
+    // Fitted to the tab's width.
+    EXPECT_EQ(pdf->Layout().PageWidth(), pdf->GetClientSize().GetWidth() - 2 * Pdf::CPdfLayout::kMargin);
+    EXPECT_FALSE(view->IsDirty());
+
+    const wxString copy = view->mPreviewFile;
+    EXPECT_TRUE(Exists(copy));
+    view->ClosePreview();
+    EXPECT_FALSE(Exists(copy));
+    EXPECT_FALSE(pdf->Document().IsOpen());
+    view->Destroy();
+    PumpEvents();
+}
+
+TEST_F(FileViewTest, APdfFileThatCannotBeReadSaysWhyInThePreviewTab)
+{
+    CFileRenderer* view = View(TextItem("broken.pdf", "%PDF-1.4 and then nothing of a PDF"));
+    ASSERT_NE(view, nullptr);
+    auto* pdf = dynamic_cast<CPdfView*>(view->mPreviewer->GetWindow());
+    ASSERT_NE(pdf, nullptr);
+    SelectTab(*view, 1);
+    ASSERT_EQ(view->mNotebook->GetSelection(), 1);
+    PumpEvents();
+    EXPECT_TRUE(view->mPreviewLoaded);
+    EXPECT_FALSE(pdf->Document().IsOpen());
+    EXPECT_FALSE(pdf->Error().empty());
+    EXPECT_TRUE(pdf->PagesPainted().empty());
+    view->Destroy();
+    PumpEvents();
+}
