@@ -32,12 +32,11 @@ wxBitmap BitmapOf(const Pdf::PagePixels& page)
 } // namespace
 
 CPdfView::CPdfView(wxWindow* parent, wxWindowID id)
-    : wxScrolledCanvas(parent, id, wxDefaultPosition, wxDefaultSize, wxVSCROLL | wxFULL_REPAINT_ON_RESIZE)
+    : wxScrolledCanvas(parent, id, wxDefaultPosition, wxSize(100, 100), wxVSCROLL | wxFULL_REPAINT_ON_RESIZE)
 {
     SetBackgroundStyle(wxBG_STYLE_PAINT);
     SetScrollRate(0, kScrollStep);
-    // A scroll bar that came and went with the pages' height would change the width they are fitted to.
-    ShowScrollbars(wxSHOW_SB_NEVER, wxSHOW_SB_ALWAYS);
+    ShowScrollbars(wxSHOW_SB_NEVER, wxSHOW_SB_DEFAULT);
     Bind(wxEVT_PAINT, &CPdfView::OnPaint, this);
     Bind(wxEVT_SIZE, &CPdfView::OnSize, this);
 }
@@ -128,7 +127,7 @@ const wxBitmap& CPdfView::PageBitmap(int page)
 
 void CPdfView::OnPaint(wxPaintEvent&)
 {
-    // The toolkit may settle the client width (its scroll bar) after the last size event.
+    // The toolkit may settle the client width (its scroll bar coming or going) after the last size event.
     Relay();
     wxAutoBufferedPaintDC dc(this);
     const wxSize client = GetClientSize();

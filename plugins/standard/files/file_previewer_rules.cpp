@@ -71,9 +71,9 @@ bool IsOfficeDocumentExtension(const std::wstring& extension)
                        [&](const wchar_t* office) { return extension == office; });
 }
 
-bool OfficeCanPreview(const std::wstring&)
+bool OfficeCanPreview(const std::wstring& extension)
 {
-    return false;
+    return IsOfficeDocumentExtension(extension);
 }
 
 bool PdfCanPreview(const std::wstring& extension)

@@ -28,8 +28,8 @@ bool BrowserShowsMimeType(const std::string& mimeType);
 // The browser takes the file when it shows its MIME type in place.
 bool BrowserCanPreview(const std::wstring& extension);
 
-// The document types that an embedded office viewer would take; this system has no such viewer, so an
-// office file is never previewed (OfficeCanPreview is false for every extension).
+// The document types that the office previewer takes (Word, Excel, PowerPoint, OpenDocument text, Visio);
+// whether the office suite that converts them is installed is the previewer's to find out.
 bool IsOfficeDocumentExtension(const std::wstring& extension);
 bool OfficeCanPreview(const std::wstring& extension);
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 
+#include <wx/button.h>
 #include <wx/imaglist.h>
 #include <wx/msgdlg.h>
 #include <wx/notebook.h>
@@ -80,7 +81,19 @@ CFileRenderer::CFileRenderer(IRendererInitStruct* init) : IRenderer(init)
     else if (CFilePreviewer_Pdf::CanPreview(extension))
         mPreviewer = new CFilePreviewer_Pdf(mNotebook, name);
     else if (CFilePreviewer_Office::CanPreview(extension))
-        mPreviewer = new CFilePreviewer_Office(mNotebook, name);
+    {
+        auto* office = new CFilePreviewer_Office(mNotebook, name);
+        // Editing goes through the actions page's outside editing, which takes the changed file back.
+        office->mOnEditOutside = [this]
+        {
+            if (!mActions->mBtnOpen->IsEnabled())
+                return;
+            mNotebook->ChangeSelection(0);
+            wxCommandEvent press(wxEVT_BUTTON, CFileRenderer_Actions::kOpenId);
+            mActions->OnBtnOpen(press);
+        };
+        mPreviewer = office;
+    }
 
     mNotebook->AddPage(mActions, TabLabel(_("Actions")), true, 0);
     if (mPreviewer && mPreviewer->GetWindow())

@@ -14,6 +14,7 @@ target_sources(korvel_standard PRIVATE
     ${CMAKE_CURRENT_LIST_DIR}/file_recovery_dialog.cpp
     ${CMAKE_CURRENT_LIST_DIR}/file_renderer_actions.cpp
     ${CMAKE_CURRENT_LIST_DIR}/file_previewer_rules.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/office_conversion.cpp
     ${CMAKE_CURRENT_LIST_DIR}/file_previewer.cpp
     ${CMAKE_CURRENT_LIST_DIR}/file_previewer_wait_dialog.cpp
     ${CMAKE_CURRENT_LIST_DIR}/file_renderer.cpp
