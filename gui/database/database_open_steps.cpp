@@ -17,7 +17,7 @@
 #include "logger.h"
 #include "password_dialogs.h"
 #include "settings.h"
-#include "start_folder.h"
+#include "chooser_folder.h"
 #include "utf.h"
 
 namespace Korvel
@@ -103,7 +103,8 @@ bool PrepareDatabaseOpen(wxWindow* parent, std::wstring& path, bool isNew)
     case 1:
     {
         KV_LOG(LOG_DETAIL) << "User chose copy";
-        wxFileDialog save(parent, Tr("Save a copy"), Shell::StartFolder(CSettings::Instance()), wxString(),
+        CChooserFolder folders(CSettings::Instance());
+        wxFileDialog save(parent, Tr("Save a copy"), Shell::StartFolder(&folders), wxString(),
                           Tr(kDatabaseWildcard), wxFD_SAVE | wxFD_OVERWRITE_PROMPT);
         if (save.ShowModal() != wxID_OK)
         {
@@ -111,7 +112,7 @@ bool PrepareDatabaseOpen(wxWindow* parent, std::wstring& path, bool isNew)
             return false;
         }
         const std::wstring copy = save.GetPath().ToStdWstring();
-        Shell::RememberFolder(CSettings::Instance(), copy);
+        Shell::RememberFolder(&folders, copy);
         if (!ShellCopy(parent, path, copy, Tr("Saving a copy of the database...").ToStdWstring()))
         {
             wxMessageBox(Tr("Copy of the database could not be created, or copying was cancelled."),

@@ -26,7 +26,7 @@
 #include "reindexer.h"
 #include "settings.h"
 #include "settings_helper.h"
-#include "start_folder.h"
+#include "chooser_folder.h"
 
 namespace Korvel
 {
@@ -201,11 +201,12 @@ void CKvMainFrame::OnMenu_File_New(wxCommandEvent&)
     KV_USRENTRY("Korvel::CKvMainFrame::OnMenu_File_New");
     if (!CloseDatabase())
         return;
-    wxFileDialog dialog(this, _("Create a new database"), Shell::StartFolder(CSettings::Instance()),
-                        wxString(), _(kDatabaseWildcard), wxFD_SAVE | wxFD_OVERWRITE_PROMPT);
+    CChooserFolder folders(CSettings::Instance());
+    wxFileDialog dialog(this, _("Create a new database"), Shell::StartFolder(&folders), wxString(),
+                        _(kDatabaseWildcard), wxFD_SAVE | wxFD_OVERWRITE_PROMPT);
     const std::wstring path =
         dialog.ShowModal() == wxID_OK ? dialog.GetPath().ToStdWstring() : std::wstring();
-    Shell::RememberFolder(CSettings::Instance(), path);
+    Shell::RememberFolder(&folders, path);
     if (path.empty())
     {
         UpdateUI();
@@ -224,12 +225,13 @@ void CKvMainFrame::OnMenu_File_Open(wxCommandEvent&)
     KV_USRENTRY("Korvel::CKvMainFrame::OnMenu_File_Open");
     if (!CloseDatabase())
         return;
-    wxFileDialog dialog(this, _("Open a database"), Shell::StartFolder(CSettings::Instance()), wxString(),
+    CChooserFolder folders(CSettings::Instance());
+    wxFileDialog dialog(this, _("Open a database"), Shell::StartFolder(&folders), wxString(),
                         _(kDatabaseWildcard), wxFD_OPEN | wxFD_FILE_MUST_EXIST);
     // Cancelled: the path is empty, nothing opens and the window is refreshed.
     const std::wstring path =
         dialog.ShowModal() == wxID_OK ? dialog.GetPath().ToStdWstring() : std::wstring();
-    Shell::RememberFolder(CSettings::Instance(), path);
+    Shell::RememberFolder(&folders, path);
     OpenDatabase(path, false);
 }
 

@@ -4,7 +4,6 @@
 
 #include <sys/stat.h>
 
-#include "i_settings.h"
 #include "utf.h"
 
 namespace Korvel::Shell
@@ -26,17 +25,17 @@ std::wstring Home()
 
 } // namespace
 
-std::wstring StartFolder(ISettings* settings)
+std::wstring StartFolder(IFolderMemory* memory)
 {
-    const std::wstring last = settings ? settings->ReadString(kLastFolderKey, L"") : std::wstring();
+    const std::wstring last = memory ? memory->ReadFolder() : std::wstring();
     return ChooseStartFolder(last, IsFolder(last), Home());
 }
 
-void RememberFolder(ISettings* settings, const std::wstring& chosen, bool chosenIsFolder)
+void RememberFolder(IFolderMemory* memory, const std::wstring& chosen, bool chosenIsFolder)
 {
     const std::wstring folder = FolderToRemember(chosen, chosenIsFolder);
-    if (settings && !folder.empty())
-        settings->WriteString(kLastFolderKey, folder);
+    if (memory && !folder.empty())
+        memory->WriteFolder(folder);
 }
 
 } // namespace Korvel::Shell

@@ -3,10 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
-#include <map>
 #include <string>
 
-#include "i_settings.h"
 #include "start_folder.h"
 #include "temp_dir.h"
 
@@ -62,25 +60,12 @@ INSTANTIATE_TEST_SUITE_P(Cases, RememberedFolder,
                                            RememberCase{L"a.kvd", false, L""},
                                            RememberCase{L"", false, L""}));
 
-class MemorySettings : public Korvel::ISettings
+class MemoryFolder : public IFolderMemory
 {
 public:
-    void RegisterListener(Korvel::ISettingListener*) override {}
-    void UnregisterListener(Korvel::ISettingListener*) override {}
-    long ReadLong(const std::wstring&, long d) override { return d; }
-    std::wstring ReadString(const std::wstring& key, const std::wstring& d) override
-    {
-        const auto i = mValues.find(key);
-        return i == mValues.end() ? d : i->second;
-    }
-    bool WriteLong(const std::wstring&, long) override { return true; }
-    bool WriteString(const std::wstring& key, const std::wstring& value) override
-    {
-        mValues[key] = value;
-        return true;
-    }
-    bool DeleteKey(const std::wstring& key) override { return mValues.erase(key) > 0; }
-    std::map<std::wstring, std::wstring> mValues;
+    std::wstring ReadFolder() override { return mFolder; }
+    void WriteFolder(const std::wstring& folder) override { mFolder = folder; }
+    std::wstring mFolder;
 };
 
 } // namespace
@@ -93,14 +78,14 @@ TEST(StartFolder, FollowsTheRememberedFolderUntilItIsGone)
     const char* oldHome = std::getenv("HOME");
     const std::string saved = oldHome ? oldHome : "";
     setenv("HOME", home.c_str(), 1);
-    MemorySettings settings;
-    EXPECT_EQ(StartFolder(&settings), dir.WFile("home")) << "a first run opens the home";
+    MemoryFolder memory;
+    EXPECT_EQ(StartFolder(&memory), dir.WFile("home")) << "a first run opens the home";
     EXPECT_EQ(StartFolder(nullptr), dir.WFile("home"));
-    RememberFolder(&settings, dir.WFile("notes \u00e4") + L"/a.kvd");
-    EXPECT_EQ(settings.mValues[kLastFolderKey], dir.WFile("notes \u00e4"));
-    EXPECT_EQ(StartFolder(&settings), dir.WFile("notes \u00e4"));
+    RememberFolder(&memory, dir.WFile("notes \u00e4") + L"/a.kvd");
+    EXPECT_EQ(memory.mFolder, dir.WFile("notes \u00e4"));
+    EXPECT_EQ(StartFolder(&memory), dir.WFile("notes \u00e4"));
     ASSERT_EQ(system(("rmdir '" + dir.File("notes \u00e4") + "'").c_str()), 0);
-    EXPECT_EQ(StartFolder(&settings), dir.WFile("home")) << "a removed folder falls back to the home";
+    EXPECT_EQ(StartFolder(&memory), dir.WFile("home")) << "a removed folder falls back to the home";
     if (oldHome)
         setenv("HOME", saved.c_str(), 1);
     else

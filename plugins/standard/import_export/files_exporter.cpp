@@ -22,7 +22,7 @@
 #include "module_pictures.h"
 #include "pictures/import_export_pictures.h"
 #include "standard_types.h"
-#include "start_folder.h"
+#include "chooser_folder.h"
 #include "text_mode_file.h"
 #include "utf.h"
 
@@ -169,13 +169,14 @@ Result CFilesExporter::Export(void* param)
     KV_ENTRY("Korvel::CFilesExporter::Export");
     wxString folder;
     {
+        CChooserFolder folders(mSettings);
         wxDirDialog chooser(mParentWindow,
                             Tr("Please choose the folder that you want the items to be exported to."),
-                            Shell::StartFolder(mSettings));
+                            Shell::StartFolder(&folders));
         if (chooser.ShowModal() != wxID_OK)
             return Result(RESULT_OK);
         folder = chooser.GetPath();
-        Shell::RememberFolder(mSettings, folder.ToStdWstring(), true);
+        Shell::RememberFolder(&folders, folder.ToStdWstring(), true);
     }
     int32_t statusMask = 1;
     {

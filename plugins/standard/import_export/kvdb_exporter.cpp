@@ -19,7 +19,7 @@
 #include "logger.h"
 #include "module_pictures.h"
 #include "pictures/import_export_pictures.h"
-#include "start_folder.h"
+#include "chooser_folder.h"
 
 namespace Korvel
 {
@@ -169,13 +169,14 @@ Result CKvDbExporter::Export(void* param)
     wxString path;
     {
         ISettings* settings = mApplication ? mApplication->GetSettings() : nullptr;
+        CChooserFolder folders(settings);
         wxFileDialog chooser(mParentWindow, Tr("Export branch to new Calvanet database"),
-                             Shell::StartFolder(settings), wxString(), Tr("Calvanet database (*.kvd)|*.kvd"),
+                             Shell::StartFolder(&folders), wxString(), Tr("Calvanet database (*.kvd)|*.kvd"),
                              wxFD_SAVE | wxFD_OVERWRITE_PROMPT);
         if (chooser.ShowModal() != wxID_OK)
             return Result(RESULT_OK);
         path = chooser.GetPath();
-        Shell::RememberFolder(settings, path.ToStdWstring());
+        Shell::RememberFolder(&folders, path.ToStdWstring());
     }
     if (path.empty())
     {

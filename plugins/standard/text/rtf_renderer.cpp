@@ -27,7 +27,7 @@
 #include "launcher.h"
 #include "logger.h"
 #include "rtf_ctrl.h"
-#include "start_folder.h"
+#include "chooser_folder.h"
 #include "text_renderer_pictures.h"
 #include "theme_colours.h"
 
@@ -581,14 +581,15 @@ void CRtfRenderer::OnUrlClick(wxTextUrlEvent& event)
 void CRtfRenderer::InsertPic()
 {
     KV_ENTRY("Korvel::CRtfRenderer::InsertPic");
-    wxFileDialog dialog(this, _("Insert an image"), Shell::StartFolder(mSettings), wxString(),
+    CChooserFolder folders(mSettings);
+    wxFileDialog dialog(this, _("Insert an image"), Shell::StartFolder(&folders), wxString(),
                         wxS("16x16 ") + _("Image file") +
                             wxS("|*.bmp;*.png;*.jpg;*.gif;*.pcx;*.pnm;*.tif;*.tga;*.iff;*.xpm;*.ico;*.cur"),
                         wxFD_OPEN | wxFD_FILE_MUST_EXIST);
     if (dialog.ShowModal() != wxID_OK || dialog.GetPath().empty())
         return;
     const wxString path = dialog.GetPath();
-    Shell::RememberFolder(mSettings, path.ToStdWstring());
+    Shell::RememberFolder(&folders, path.ToStdWstring());
     const wxString failed = _("Could not insert the image.");
     auto error = [&](const wxString& reason)
     {
@@ -636,7 +637,8 @@ void CRtfRenderer::InsertPic()
 void CRtfRenderer::Export()
 {
     KV_ENTRY("Korvel::CRtfRenderer::Export");
-    wxFileDialog dialog(this, _("Export item as RTF file"), Shell::StartFolder(mSettings), wxString(),
+    CChooserFolder folders(mSettings);
+    wxFileDialog dialog(this, _("Export item as RTF file"), Shell::StartFolder(&folders), wxString(),
                         wxS("Rich text format (*.rtf)|*.rtf"), wxFD_SAVE | wxFD_OVERWRITE_PROMPT);
     if (dialog.ShowModal() != wxID_OK)
         return;
@@ -645,7 +647,7 @@ void CRtfRenderer::Export()
         wxMessageBox(_("Could not open file."), _("Error"), wxOK | wxICON_ERROR, this);
         return;
     }
-    Shell::RememberFolder(mSettings, dialog.GetPath().ToStdWstring());
+    Shell::RememberFolder(&folders, dialog.GetPath().ToStdWstring());
     const Result exported = mDocument.Export(dialog.GetPath());
     if (!IsError(exported))
         return;
