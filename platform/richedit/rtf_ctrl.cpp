@@ -29,9 +29,6 @@
 namespace Korvel::RichEdit
 {
 
-const wchar_t* const CRtfCtrl::kUrlAutoDetectKey =
-    L"Plugins/RTF|1B1E8529-0049-8D23-99EB-DAFFC20225D4/UrlAutoDetect";
-
 wxBEGIN_EVENT_TABLE(CRtfCtrl, wxRichTextCtrl)
     EVT_KEY_DOWN(CRtfCtrl::OnKeyDown)
     EVT_CHAR(CRtfCtrl::OnChar)
@@ -237,11 +234,11 @@ private:
 } // namespace
 
 CRtfCtrl::CRtfCtrl(wxWindow* parent, wxWindowID id, IDbBackend* database, IApplication* application,
-                   const wxString& value, ISettings* settings, const wxPoint& pos, const wxSize& size,
-                   long style, bool /*oleCallback*/)
+                   const wxString& value, std::unique_ptr<IRichEditSettings> settings, const wxPoint& pos,
+                   const wxSize& size, long style, bool /*oleCallback*/)
     : wxRichTextCtrl(parent, id, value, pos, size, style | wxRE_MULTILINE, wxDefaultValidator,
                      wxTextCtrlNameStr),
-      mLayoutTimer(this), mApplication(application), mDatabase(database), mSettings(settings)
+      mLayoutTimer(this), mApplication(application), mDatabase(database), mSettings(std::move(settings))
 {
     Bind(wxEVT_TIMER, &CRtfCtrl::OnLayoutSlice, this, mLayoutTimer.GetId());
     EnsureRichTextSetUp();
@@ -250,14 +247,19 @@ CRtfCtrl::CRtfCtrl(wxWindow* parent, wxWindowID id, IDbBackend* database, IAppli
     ApplyMargins();
     ApplySettings();
     if (mSettings)
-        mSettings->RegisterListener(this);
+        mSettings->OnChanged(
+            [this]
+            {
+                CLog(1, gLogFile) << "CRtfCtrl: the URL detection setting changed";
+                ApplySettings();
+            });
 }
 
 CRtfCtrl::~CRtfCtrl()
 {
     mLayoutTimer.Stop();
-    if (mSettings)
-        mSettings->UnregisterListener(this);
+    // The settings' news ends before the control goes.
+    mSettings.reset();
 }
 
 void CRtfCtrl::ApplyMargins()
@@ -1711,19 +1713,11 @@ void CRtfCtrl::ApplySettings()
 {
     if (!mSettings)
         return;
-    const bool on = mSettings->ReadLong(kUrlAutoDetectKey, 1) != 0;
+    const bool on = mSettings->DetectsUrls();
     if (on == mUrlDetection)
         return;
     mUrlDetection = on;
     DetectUrls();
-}
-
-void CRtfCtrl::OnSettingChanged_Long(const std::wstring& key, long value)
-{
-    if (key != kUrlAutoDetectKey)
-        return;
-    CLog(1, gLogFile) << "CRtfCtrl::OnSettingChanged_Long " << key << " " << value;
-    ApplySettings();
 }
 
 bool CRtfCtrl::LinkAt(long position, wxString& url, long& start, long& end) const

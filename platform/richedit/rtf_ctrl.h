@@ -8,7 +8,7 @@
 #pragma once
 
 #include "find_text.h"
-#include "i_settings.h"
+#include "rich_edit_settings.h"
 #include "rich_formats.h"
 
 #include <wx/richtext/richtextctrl.h>
@@ -17,6 +17,7 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <unordered_set>
 #include <utility>
@@ -44,7 +45,7 @@ struct LinkDialogAnswer
     wxString text;
 };
 
-class CRtfCtrl : public wxRichTextCtrl, public ISettingListener
+class CRtfCtrl : public wxRichTextCtrl
 {
 public:
     enum
@@ -54,10 +55,12 @@ public:
     // The rich-text type whose setting switches the detection of web addresses.
     static const wchar_t* const kUrlAutoDetectKey;
 
-    // oleCallback is kept for the callers' sake: pictures always live in the text here.
+    // oleCallback is kept for the callers' sake: pictures always live in the text here. Without settings,
+    // web addresses are detected.
     CRtfCtrl(wxWindow* parent, wxWindowID id, IDbBackend* database, IApplication* application,
-             const wxString& value, ISettings* settings, const wxPoint& pos = wxDefaultPosition,
-             const wxSize& size = wxDefaultSize, long style = 0, bool oleCallback = false);
+             const wxString& value, std::unique_ptr<IRichEditSettings> settings,
+             const wxPoint& pos = wxDefaultPosition, const wxSize& size = wxDefaultSize, long style = 0,
+             bool oleCallback = false);
     ~CRtfCtrl() override;
 
     // The RTF of the whole text, or of the selection with its text as UTF-8. The selection is kept.
@@ -128,7 +131,6 @@ public:
     // document.
     void ApplySettings();
     bool IsUrlDetectionOn() const { return mUrlDetection; }
-    void OnSettingChanged_Long(const std::wstring& key, long value) override;
 
     // Hyperlinks.
     bool SelectHyperlink();
@@ -212,7 +214,7 @@ private:
 
     IApplication* mApplication;
     IDbBackend* mDatabase;
-    ISettings* mSettings;
+    std::unique_ptr<IRichEditSettings> mSettings;
     bool mUrlDetection = true;
     // Text changed since the addresses were last marked: the range, and whether a mark is due.
     long mDetectFrom = 0, mDetectTo = 0;

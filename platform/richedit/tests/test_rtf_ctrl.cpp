@@ -18,6 +18,7 @@
 #include <sstream>
 #include <functional>
 #include <map>
+#include <memory>
 #include <set>
 #include <string>
 #include <vector>
@@ -39,31 +40,34 @@ using namespace Korvel::RichEdit;
 namespace
 {
 
-class FakeSettings : public ISettings
+// The settings the tests change; each control sees them through a view of its own that it owns.
+class FakeSettings
 {
 public:
-    void RegisterListener(ISettingListener* l) override { listeners.insert(l); }
-    void UnregisterListener(ISettingListener* l) override { listeners.erase(l); }
-    long ReadLong(const std::wstring& key, long def) override
+    class View : public IRichEditSettings
     {
-        auto found = longs.find(key);
-        return found == longs.end() ? (longs[key] = def) : found->second;
-    }
-    std::wstring ReadString(const std::wstring&, const std::wstring& def) override { return def; }
-    bool WriteLong(const std::wstring& key, long value) override
-    {
-        const bool changed = longs[key] != value;
-        longs[key] = value;
-        if (changed)
-            for (auto* l : listeners)
-                l->OnSettingChanged_Long(key, value);
-        return true;
-    }
-    bool WriteString(const std::wstring&, const std::wstring&) override { return true; }
-    bool DeleteKey(const std::wstring&) override { return true; }
+    public:
+        explicit View(FakeSettings& settings) : mSettings(settings) { mSettings.views.insert(this); }
+        ~View() override { mSettings.views.erase(this); }
+        bool DetectsUrls() override { return mSettings.detectUrls; }
+        void OnChanged(std::function<void()> changed) override { mChanged = std::move(changed); }
+        FakeSettings& mSettings;
+        std::function<void()> mChanged;
+    };
 
-    std::map<std::wstring, long> longs;
-    std::set<ISettingListener*> listeners;
+    std::unique_ptr<IRichEditSettings> NewView() { return std::make_unique<View>(*this); }
+    void SetDetectUrls(bool on)
+    {
+        const bool changed = detectUrls != on;
+        detectUrls = on;
+        if (changed)
+            for (View* view : views)
+                if (view->mChanged)
+                    view->mChanged();
+    }
+
+    bool detectUrls = true;
+    std::set<View*> views;
 };
 
 RtfDocument Parse(const std::string& rtf)
@@ -91,7 +95,7 @@ protected:
     void SetUp() override
     {
         frame = new wxFrame(nullptr, wxID_ANY, "rich edit", wxDefaultPosition, wxSize(600, 400));
-        ctrl = new CRtfCtrl(frame, 10006, nullptr, nullptr, wxString(), &settings, wxDefaultPosition,
+        ctrl = new CRtfCtrl(frame, 10006, nullptr, nullptr, wxString(), settings.NewView(), wxDefaultPosition,
                             wxSize(600, 400), wxBORDER_NONE, true);
         frame->Show();
         Testing::PumpEvents();
@@ -929,12 +933,10 @@ TEST_F(RtfCtrlTest, UrlDetectionFollowsTheSetting)
     Load("{\\rtf1 see http://example.org/a, now\\par}");
     EXPECT_EQ(ctrl->GetUrlAt(8), "http://example.org/a");
     EXPECT_EQ(ctrl->GetUrlAt(1), "");
-    settings.WriteLong(CRtfCtrl::kUrlAutoDetectKey, 0);
+    settings.SetDetectUrls(false);
     EXPECT_FALSE(ctrl->IsUrlDetectionOn());
     EXPECT_EQ(ctrl->GetUrlAt(8), "");
-    settings.WriteLong(L"Plugins/Other/UrlAutoDetect", 1);
-    EXPECT_FALSE(ctrl->IsUrlDetectionOn());
-    settings.WriteLong(CRtfCtrl::kUrlAutoDetectKey, 1);
+    settings.SetDetectUrls(true);
     EXPECT_TRUE(ctrl->IsUrlDetectionOn());
     // A detected address is not a link of the text.
     EXPECT_EQ(FindRtfHyperlink(Rtf()), L"");
@@ -1184,7 +1186,7 @@ TEST_F(RtfCtrlTest, WebAddressesAreShownAndReportedAsLinksWhileDetectionIsOn)
         }
     }
 
-    settings.WriteLong(CRtfCtrl::kUrlAutoDetectKey, 0);
+    settings.SetDetectUrls(false);
     EXPECT_EQ(urlAt(3), "");
     EXPECT_EQ(urlAt(21), "");
     EXPECT_EQ(urlAt(72), "http://real/");
@@ -1193,7 +1195,7 @@ TEST_F(RtfCtrlTest, WebAddressesAreShownAndReportedAsLinksWhileDetectionIsOn)
     ctrl->WriteText(" www.off.org");
     Testing::PumpEvents();
     EXPECT_EQ(urlAt(ctrl->GetLastPosition() - 3), "");
-    settings.WriteLong(CRtfCtrl::kUrlAutoDetectKey, 1);
+    settings.SetDetectUrls(true);
     EXPECT_EQ(urlAt(ctrl->GetLastPosition() - 3), "http://www.off.org");
 }
 
@@ -1209,10 +1211,10 @@ TEST_F(RtfCtrlTest, AControlSetsUpTheRendererThatDrawsListMarkers)
 
 TEST_F(RtfCtrlTest, ControlLeavesTheSettingsListenersWhenDestroyed)
 {
-    EXPECT_EQ(settings.listeners.size(), 1u);
+    EXPECT_EQ(settings.views.size(), 1u);
     ctrl->Destroy();
     Testing::PumpEvents();
-    EXPECT_TRUE(settings.listeners.empty());
+    EXPECT_TRUE(settings.views.empty());
 }
 
 } // namespace

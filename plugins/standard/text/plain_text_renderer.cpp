@@ -20,8 +20,9 @@ CPlainTextRenderer::CPlainTextRenderer(IRendererInitStruct* init)
     mToolbar = new wxAuiToolBar(this, wxID_ANY, wxDefaultPosition, wxDefaultSize,
                                 wxAUI_TB_OVERFLOW | wxAUI_TB_HORIZONTAL);
     mToolbar->Hide();
-    mCtrl = new RichEdit::CRtfCtrl(this, ID_CONTROL, nullptr, nullptr, wxString(), mSettings, wxPoint(0, 0),
-                                   init->GetSize(), wxBORDER_NONE | (mReadOnly ? wxRE_READONLY : 0));
+    mCtrl = new RichEdit::CRtfCtrl(this, ID_CONTROL, nullptr, nullptr, wxString(),
+                                   MakeRichEditSettings(mSettings), wxPoint(0, 0), init->GetSize(),
+                                   wxBORDER_NONE | (mReadOnly ? wxRE_READONLY : 0));
     // The item is its text: a pasted picture or format would show and be lost on save.
     mCtrl->SetTextOnly(true);
     mSpellChecker.SetTextCtrl(mCtrl);

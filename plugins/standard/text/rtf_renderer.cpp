@@ -139,8 +139,9 @@ CRtfRenderer::CRtfRenderer(IRendererInitStruct* init)
       mApplication(init->GetApplication())
 {
     KV_ENTRY("Korvel::CRtfRenderer::CRtfRenderer");
-    mCtrl = new CRtfCtrl(this, ID_CONTROL, mDatabase, mApplication, wxString(), mSettings, wxPoint(0, 0),
-                         init->GetSize(), wxBORDER_NONE | (mReadOnly ? wxRE_READONLY : 0), true);
+    mCtrl =
+        new CRtfCtrl(this, ID_CONTROL, mDatabase, mApplication, wxString(), MakeRichEditSettings(mSettings),
+                     wxPoint(0, 0), init->GetSize(), wxBORDER_NONE | (mReadOnly ? wxRE_READONLY : 0), true);
     AttachHyperlinkDialog(*mCtrl);
     mSpellChecker.SetTextCtrl(mCtrl);
     if (wxSystemSettings::GetMetric(wxSYS_SCREEN_X) <= kNarrowScreenWidth)

@@ -21,9 +21,33 @@ namespace Korvel
 {
 
 const wchar_t* const kDefaultFontKey = L"Plugins/RTF|1B1E8529-0049-8D23-99EB-DAFFC20225D4/DefaultFont";
+const wchar_t* const kUrlAutoDetectKey = L"Plugins/RTF|1B1E8529-0049-8D23-99EB-DAFFC20225D4/UrlAutoDetect";
 
 namespace
 {
+
+class CRichEditSettings : public RichEdit::IRichEditSettings, public ISettingListener
+{
+public:
+    explicit CRichEditSettings(ISettings& settings) : mSettings(settings)
+    {
+        mSettings.RegisterListener(this);
+    }
+    ~CRichEditSettings() override { mSettings.UnregisterListener(this); }
+
+    bool DetectsUrls() override { return mSettings.ReadLong(kUrlAutoDetectKey, 1) != 0; }
+    void OnChanged(std::function<void()> changed) override { mChanged = std::move(changed); }
+
+    void OnSettingChanged_Long(const std::wstring& key, long value) override
+    {
+        if (key == kUrlAutoDetectKey && mChanged)
+            mChanged();
+    }
+
+private:
+    ISettings& mSettings;
+    std::function<void()> mChanged;
+};
 
 wxFont FallbackFont()
 {
@@ -32,6 +56,13 @@ wxFont FallbackFont()
 }
 
 } // namespace
+
+std::unique_ptr<RichEdit::IRichEditSettings> MakeRichEditSettings(ISettings* settings)
+{
+    if (!settings)
+        return nullptr;
+    return std::make_unique<CRichEditSettings>(*settings);
+}
 
 CTextRendererBase::CTextRendererBase(IRendererInitStruct* init)
     : IRenderer(init), mSettings(init->GetApplication() ? init->GetApplication()->GetSettings() : nullptr)

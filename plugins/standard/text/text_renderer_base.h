@@ -8,11 +8,13 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 
 #include <wx/fdrepdlg.h>
 #include <wx/font.h>
 
 #include "i_plugin_windows.h"
+#include "rich_edit_settings.h"
 #include "spelling.h"
 #include "text_renderer_rules.h"
 
@@ -33,6 +35,12 @@ class CRtfCtrl;
 
 // The setting of the default font of both text types (it carries the rich-text type's id).
 extern const wchar_t* const kDefaultFontKey;
+// The rich-text type's setting that switches the detection of web addresses in both text views.
+extern const wchar_t* const kUrlAutoDetectKey;
+
+// What the rich-edit control reads of these settings, for a control to own; null without settings. It
+// listens to the settings while it lives, which must outlive it.
+std::unique_ptr<RichEdit::IRichEditSettings> MakeRichEditSettings(ISettings* settings);
 
 class CTextRendererBase : public IRenderer
 {

@@ -570,7 +570,8 @@ const ReaderCase kReaderCases[] = {
      },
      [](ConfigPagesTest& t)
      {
-         RichEdit::CRtfCtrl ctrl(t.mFrame, wxID_ANY, &t.mDb, &t.mReal, wxString(), &t.mReal.mSettings);
+         RichEdit::CRtfCtrl ctrl(t.mFrame, wxID_ANY, &t.mDb, &t.mReal, wxString(),
+                                 MakeRichEditSettings(&t.mReal.mSettings));
          return Flag(ctrl.IsUrlDetectionOn());
      },
      "on", "off"},

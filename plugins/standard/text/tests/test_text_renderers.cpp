@@ -1530,4 +1530,43 @@ TEST_F(SpellingViewTest, AStoredChoiceThatNowFallsOnGetMoreAsksNothingWhenAViewO
     view->Delete();
 }
 
+// The control's view of the program's settings follows the URL-detection key alone, and stops listening
+// when the control lets it go.
+TEST(RichEditSettings, FollowTheUrlDetectionKeyAloneAndStopListeningWhenGone)
+{
+    class CListenedSettings : public CMapSettings
+    {
+    public:
+        void RegisterListener(ISettingListener* listener) override { mListeners.insert(listener); }
+        void UnregisterListener(ISettingListener* listener) override { mListeners.erase(listener); }
+        bool WriteLong(const std::wstring& key, long value) override
+        {
+            CMapSettings::WriteLong(key, value);
+            for (ISettingListener* listener : std::set<ISettingListener*>(mListeners))
+                listener->OnSettingChanged_Long(key, value);
+            return true;
+        }
+        std::set<ISettingListener*> mListeners;
+    } settings;
+    EXPECT_EQ(MakeRichEditSettings(nullptr), nullptr);
+    std::unique_ptr<IRichEditSettings> view = MakeRichEditSettings(&settings);
+    ASSERT_NE(view, nullptr);
+    EXPECT_TRUE(view->DetectsUrls()) << "detection is on until the setting says otherwise";
+    int told = 0;
+    view->OnChanged([&] { ++told; });
+    settings.WriteLong(kUrlAutoDetectKey, 0);
+    EXPECT_EQ(told, 1);
+    EXPECT_FALSE(view->DetectsUrls());
+    settings.WriteLong(L"Plugins/Other/UrlAutoDetect", 1);
+    settings.WriteLong(kDefaultFontKey, 1);
+    EXPECT_EQ(told, 1) << "another key is not news";
+    EXPECT_FALSE(view->DetectsUrls());
+    settings.WriteLong(kUrlAutoDetectKey, 1);
+    EXPECT_EQ(told, 2);
+    EXPECT_TRUE(view->DetectsUrls());
+    EXPECT_EQ(settings.mListeners.size(), 1u);
+    view.reset();
+    EXPECT_TRUE(settings.mListeners.empty());
+}
+
 } // namespace
