@@ -15,6 +15,7 @@ target_link_libraries(korvel_module_helpers PUBLIC korvel_dialogs kv_plugin_cont
 
 target_sources(korvel_standard PRIVATE
     ${CMAKE_CURRENT_LIST_DIR}/standard_plugins.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/blob_pieces.cpp
     ${CMAKE_CURRENT_LIST_DIR}/kv_link.cpp
     ${CMAKE_CURRENT_LIST_DIR}/export_names.cpp
     ${CMAKE_CURRENT_LIST_DIR}/text_mode_file.cpp

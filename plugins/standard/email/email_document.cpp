@@ -20,6 +20,7 @@
 #include <wx/msgdlg.h>
 
 #include "auto_delete_ptr.h"
+#include "blob_pieces.h"
 #include "email_blob.h"
 #include "export_names.h"
 #include "i_application.h"
@@ -322,17 +323,8 @@ bool CEmailDocument::LoadFromIncrementalBlob(Result& result)
         return false;
     const size_t size = static_cast<size_t>(blobSize);
     // One chunk at a time: the compressed blob is never held whole.
-    std::vector<unsigned char> piece;
-    const BlobPieces pieces = [&](size_t at, size_t count) -> const unsigned char*
-    {
-        if (count == 0 || at > size || count > size - at)
-            return nullptr;
-        if (piece.size() < count)
-            piece.resize(count);
-        if (IsError(blob->Read(piece.data(), static_cast<int>(count), static_cast<int>(at))))
-            return nullptr;
-        return piece.data();
-    };
+    CBlobPieceReader reader(*blob);
+    const BlobPieces pieces = [&](size_t at, size_t count) { return reader.Piece(at, count); };
     const size_t head = std::min<size_t>(size, 6);
     const unsigned char* start = pieces(0, head);
     if (!start)
@@ -360,7 +352,7 @@ bool CEmailDocument::LoadFromIncrementalBlob(Result& result)
         [&](size_t bytes) { return message.Allocate(bytes) ? message.Data() : nullptr; }, length,
         [&](int percent) { Report(Translated("Loading..."), percent); }, why);
     blob->Close();
-    piece = std::vector<unsigned char>();
+    reader.Release();
     if (!inflated)
     {
         KV_LOG(LOG_UNEXPECTED) << "DecompressStream failed: " << why;

@@ -18,6 +18,7 @@
 #include <wx/utils.h>
 
 #include "auto_delete_ptr.h"
+#include "blob_pieces.h"
 #include "file_blob.h"
 #include "i_application.h"
 #include "i_db_backend.h"
@@ -567,20 +568,17 @@ Result CFileDocument::Import(const wxString& path)
         if (!IsError(OpenIncrementalBlob(false, *blob)) && blob->GetBlobSize() > 0)
         {
             previousSize = static_cast<uint64_t>(blob->GetBlobSize());
-            std::unique_ptr<unsigned char[]> buffer(new unsigned char[SIZE_CHUNK]);
-            for (uint64_t done = 0; done < previousSize;)
-            {
-                const uint32_t n = static_cast<uint32_t>(std::min<uint64_t>(SIZE_CHUNK, previousSize - done));
-                const Result got = blob->Read(buffer.get(), static_cast<int>(n), static_cast<int>(done));
-                if (IsError(got))
-                    return got;
-                if (!WriteAllTo(previous.get(), buffer.get(), n))
-                {
-                    KV_LOG(LOG_UNEXPECTED) << "Temp file error 2";
-                    return Result(ERR_TEMP_FILE);
-                }
-                done += n;
-            }
+            CBlobPieceReader reader(*blob);
+            const Result copied = reader.ForEachPiece(0, reader.Size(), SIZE_CHUNK,
+                                                      [&](const unsigned char* data, size_t n)
+                                                      {
+                                                          if (WriteAllTo(previous.get(), data, n))
+                                                              return Result(RESULT_OK);
+                                                          KV_LOG(LOG_UNEXPECTED) << "Temp file error 2";
+                                                          return Result(ERR_TEMP_FILE);
+                                                      });
+            if (IsError(copied))
+                return copied;
         }
     }
 
@@ -800,12 +798,12 @@ Result CFileDocument::Export(const wxString& apath)
     } pending{temporary};
 
     const wxString exporting = Translated("Exporting...");
-    IIncrementalBlob* source = blob.get();
-    const ExpandOutcome expanded = ExpandChunksToFile(
-        [source](void* buffer, uint32_t count, uint32_t offset)
-        { return source->Read(buffer, static_cast<int>(count), static_cast<int>(offset)); },
-        total, header.mFileSize, output.get(),
-        [&](uint64_t offset) { Report(exporting, Percent(offset - SIZE_HEADER, total)); });
+    CBlobPieceReader reader(*blob);
+    const ExpandOutcome expanded =
+        ExpandChunksToFile([&reader](void* buffer, uint32_t count, uint32_t offset)
+                           { return reader.Read(buffer, count, offset); },
+                           total, header.mFileSize, output.get(),
+                           [&](uint64_t offset) { Report(exporting, Percent(offset - SIZE_HEADER, total)); });
     if (expanded.mFault != ChunkFault::Ok)
     {
         KV_LOG(LOG_UNEXPECTED) << "Decompression error: " << DescribeChunkFault(expanded.mFault)

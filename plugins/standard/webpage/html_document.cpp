@@ -21,6 +21,7 @@
 #include <wx/utils.h>
 
 #include "auto_delete_ptr.h"
+#include "blob_pieces.h"
 #include "html_rewriter.h"
 #include "i_application.h"
 #include "i_db_backend.h"
@@ -237,7 +238,7 @@ Result CHtmlDocument::Export(const wxString& folder)
     std::string archive(static_cast<size_t>(size) - SIZE_HTML_HEADER, '\0');
     if (!archive.empty())
     {
-        result = blob->Read(archive.data(), static_cast<int>(archive.size()), SIZE_HTML_HEADER);
+        result = CBlobPieceReader(*blob).Read(archive.data(), archive.size(), SIZE_HTML_HEADER);
         if (IsError(result))
             return result;
     }

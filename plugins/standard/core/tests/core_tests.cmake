@@ -3,6 +3,9 @@
 korvel_add_test(NAME test_standard_links LABEL unit
     SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_kv_link.cpp
     LIBS korvel_standard)
+korvel_add_test(NAME test_standard_blob_pieces LABEL unit
+    SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_blob_pieces.cpp
+    LIBS korvel_standard)
 korvel_add_test(NAME test_standard_plugins LABEL unit
     SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_standard_plugins.cpp
     LIBS korvel_standard)
