@@ -1,6 +1,6 @@
 #include "reminder_document.h"
 
-#include "auto_delete_ptr.h"
+#include "blob_item_document.h"
 #include "i_application.h"
 #include "i_db_backend.h"
 #include "i_init_structs.h"
@@ -19,8 +19,6 @@ namespace
 {
 
 constexpr uint16_t kBlobVersion = 1;
-constexpr int32_t kReadTitleAndBlob = ItemRead::kProperties | ItemRead::kBlob;
-constexpr int32_t kWriteBlobAndFullText = ItemWrite::kBlob | ItemWrite::kFullText;
 // Damaged month days or a 29 February never found again must not hold the caller: beyond these the
 // calculation gives no occurrence. Nine years reach every 29 February (around a century year).
 constexpr int kMaxYearsTried = 9;
@@ -95,24 +93,6 @@ wxDateTime OnDay(int64_t days, int hour, int minute, int second, int ms)
 {
     const SYSTEMTIME d = tz::CivilTime(days * 86400, 0);
     return MakeLocalDateTime(d.wYear, d.wMonth - 1, d.wDay, hour, minute, second, ms);
-}
-
-// Gives a new item the reminder icon; a failure leaves it without one and is not reported.
-void AssignReminderIcon(IDbBackend* db, uint32_t itemId)
-{
-    CAutoDeletePtr<IIcon> icon(db->CreateIconObject());
-    if (!icon)
-        return;
-    icon->GetImage().SetData(ReminderPictures::kReminder16Gif, sizeof ReminderPictures::kReminder16Gif);
-    if (IsError(db->AddIcon(*icon)))
-        return;
-    CAutoDeletePtr<IItem> item(db->CreateItemObject());
-    if (!item)
-        return;
-    item->ItemId_() = itemId;
-    item->IconId_() = icon->GetIconId();
-    uint32_t revision = 0;
-    db->WriteItem(*item, ItemWrite::kIconId, false, revision);
 }
 
 bool Later(const wxDateTime& a, const wxDateTime& b)
@@ -228,31 +208,31 @@ bool CReminderDocument::DecodeBlob(const unsigned char* data, size_t size, int& 
 Result CReminderDocument::Load()
 {
     KV_ENTRY("Korvel::CReminderDocument::Load");
-    if (!mDbBackend)
-        return Result(ERR_POINTER);
-    CAutoDeletePtr<IItem> item(mDbBackend->CreateItemObject());
-    const Result read = mDbBackend->ReadItem(mItemId, *item, kReadTitleAndBlob);
-    if (IsError(read))
-        return read;
-    mTitle = item->KeyText_();
-    const CBlob& blob = item->Data_();
-    if (blob.GetLength() == 0)
-    {
-        KV_LOG(LOG_DETAIL) << "Item is new";
-        mTimeZone = tz::MachineZone();
-        if (item->IconId_() == 0)
-            AssignReminderIcon(mDbBackend, mItemId);
-    }
-    else
-    {
-        int version = 0;
-        if (!DecodeBlob(blob.GetData(), static_cast<size_t>(blob.GetLength()), version))
+    const Result loaded = BlobItemDocument::Load(
+        mDbBackend, mItemId,
+        [this](IItem& item, const unsigned char* data, size_t size)
         {
-            KV_LOG(LOG_UNEXPECTED) << (version != kBlobVersion ? "Version mismatch"
-                                                               : "Damaged reminder data");
-            return Result(ERR_ITEM_VERSION);
-        }
-    }
+            mTitle = item.KeyText_();
+            if (size == 0)
+            {
+                KV_LOG(LOG_DETAIL) << "Item is new";
+                mTimeZone = tz::MachineZone();
+                if (item.IconId_() == 0)
+                    BlobItemDocument::AssignPicture(mDbBackend, mItemId, ReminderPictures::kReminder16Gif,
+                                                    sizeof ReminderPictures::kReminder16Gif);
+                return Result(RESULT_OK);
+            }
+            int version = 0;
+            if (!DecodeBlob(data, size, version))
+            {
+                KV_LOG(LOG_UNEXPECTED)
+                    << (version != kBlobVersion ? "Version mismatch" : "Damaged reminder data");
+                return Result(ERR_ITEM_VERSION);
+            }
+            return Result(RESULT_OK);
+        });
+    if (IsError(loaded))
+        return loaded;
     LogObject();
     return Result(RESULT_OK);
 }
@@ -264,14 +244,8 @@ Result CReminderDocument::Save(bool createRevision)
     if (!mDbBackend)
         return Result(ERR_POINTER);
     mLastCalc = CDateTime(CalcNextOccurrence());
-    CAutoDeletePtr<IItem> item(mDbBackend->CreateItemObject());
-    item->ItemId_() = mItemId;
-    const std::string blob = EncodeBlob();
-    item->Data_().SetData(reinterpret_cast<const unsigned char*>(blob.data()),
-                          static_cast<int32_t>(blob.size()));
-    item->FullText_() = mDescription.ToStdWstring();
-    uint32_t revision = 0;
-    return mDbBackend->WriteItem(*item, kWriteBlobAndFullText, createRevision, revision);
+    return BlobItemDocument::Save(mDbBackend, mItemId, EncodeBlob(), mDescription.ToStdWstring(),
+                                  createRevision);
 }
 
 wxImage* CReminderDocument::GetDatatypeIcon()

@@ -13,6 +13,15 @@ set_target_properties(korvel_module_helpers PROPERTIES POSITION_INDEPENDENT_CODE
 target_include_directories(korvel_module_helpers PUBLIC ${CMAKE_CURRENT_LIST_DIR})
 target_link_libraries(korvel_module_helpers PUBLIC korvel_dialogs kv_plugin_contract)
 
+# The frame of documents kept in one small blob, which the reminders module's document uses too; of hidden
+# visibility like the helpers.
+add_library(korvel_blob_item_document STATIC ${CMAKE_CURRENT_LIST_DIR}/blob_item_document.cpp)
+set_target_properties(korvel_blob_item_document PROPERTIES POSITION_INDEPENDENT_CODE ON
+    CXX_VISIBILITY_PRESET hidden VISIBILITY_INLINES_HIDDEN ON)
+target_include_directories(korvel_blob_item_document PUBLIC ${CMAKE_CURRENT_LIST_DIR})
+target_link_libraries(korvel_blob_item_document PUBLIC kv_plugin_contract)
+target_link_libraries(korvel_standard PUBLIC korvel_blob_item_document)
+
 target_sources(korvel_standard PRIVATE
     ${CMAKE_CURRENT_LIST_DIR}/standard_plugins.cpp
     ${CMAKE_CURRENT_LIST_DIR}/blob_pieces.cpp

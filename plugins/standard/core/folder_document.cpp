@@ -2,7 +2,7 @@
 
 #include <wx/filename.h>
 
-#include "auto_delete_ptr.h"
+#include "blob_item_document.h"
 #include "i_application.h"
 #include "i_db_backend.h"
 #include "i_init_structs.h"
@@ -20,27 +20,7 @@ namespace
 {
 
 constexpr uint16_t kFolderBlobVersion = 1;
-constexpr int32_t kReadTitleAndBlob = ItemRead::kProperties | ItemRead::kBlob;
-constexpr int32_t kWriteBlobAndFullText = ItemWrite::kBlob | ItemWrite::kFullText;
 const wxString kDescriptionFile = "folder_description.txt";
-
-// Gives the item the folder icon; a failure leaves the item without one and is not reported.
-void AssignFolderIcon(IDbBackend* db, uint32_t itemId)
-{
-    CAutoDeletePtr<IIcon> icon(db->CreateIconObject());
-    if (!icon)
-        return;
-    icon->GetImage().SetData(StandardPictures::kFolder16Png, sizeof StandardPictures::kFolder16Png);
-    if (IsError(db->AddIcon(*icon)))
-        return;
-    CAutoDeletePtr<IItem> item(db->CreateItemObject());
-    if (!item)
-        return;
-    item->ItemId_() = itemId;
-    item->IconId_() = icon->GetIconId();
-    uint32_t revision = 0;
-    db->WriteItem(*item, ItemWrite::kIconId, false, revision);
-}
 
 } // namespace
 
@@ -79,41 +59,31 @@ bool CFolderDocument::DecodeBlob(const unsigned char* data, size_t size, std::ws
 Result CFolderDocument::Load()
 {
     KV_ENTRY("Korvel::CFolderDocument::Load");
-    if (!mDb)
-        return Result(ERR_POINTER);
-    CAutoDeletePtr<IItem> item(mDb->CreateItemObject());
-    const Result read = mDb->ReadItem(mItemId, *item, kReadTitleAndBlob);
-    if (IsError(read))
-        return read;
-    if (item->IconId_() == 0)
-        AssignFolderIcon(mDb, mItemId);
-    const CBlob& blob = item->Data_();
-    if (blob.GetLength() == 0)
-        return Result(RESULT_OK);
-    std::wstring description;
-    int version = 0;
-    if (!DecodeBlob(blob.GetData(), static_cast<size_t>(blob.GetLength()), description, version))
-    {
-        KV_LOG(LOG_UNEXPECTED) << "Version mismatch, read " << version;
-        return Result(ERR_ITEM_VERSION);
-    }
-    mDescription = description;
-    return Result(RESULT_OK);
+    return BlobItemDocument::Load(mDb, mItemId,
+                                  [this](IItem& item, const unsigned char* data, size_t size)
+                                  {
+                                      if (item.IconId_() == 0)
+                                          BlobItemDocument::AssignPicture(
+                                              mDb, mItemId, StandardPictures::kFolder16Png,
+                                              sizeof StandardPictures::kFolder16Png);
+                                      if (size == 0)
+                                          return Result(RESULT_OK);
+                                      std::wstring description;
+                                      int version = 0;
+                                      if (!DecodeBlob(data, size, description, version))
+                                      {
+                                          KV_LOG(LOG_UNEXPECTED) << "Version mismatch, read " << version;
+                                          return Result(ERR_ITEM_VERSION);
+                                      }
+                                      mDescription = description;
+                                      return Result(RESULT_OK);
+                                  });
 }
 
 Result CFolderDocument::Save(bool createRevision)
 {
     KV_ENTRY("Korvel::CFolderDocument::Save");
-    if (!mDb)
-        return Result(ERR_POINTER);
-    CAutoDeletePtr<IItem> item(mDb->CreateItemObject());
-    item->ItemId_() = mItemId;
-    const std::string blob = EncodeBlob(mDescription);
-    item->Data_().SetData(reinterpret_cast<const unsigned char*>(blob.data()),
-                          static_cast<int32_t>(blob.size()));
-    item->FullText_() = mDescription;
-    uint32_t revision = 0;
-    return mDb->WriteItem(*item, kWriteBlobAndFullText, createRevision, revision);
+    return BlobItemDocument::Save(mDb, mItemId, EncodeBlob(mDescription), mDescription, createRevision);
 }
 
 Result CFolderDocument::Import(const wxString& path)
