@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <ostream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -62,6 +63,11 @@ struct RangeCase
     int32_t result;
     std::vector<std::pair<int, int>> reads; // what the back end is asked, in order
 };
+
+void PrintTo(const RangeCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 class BlobPieceRead : public ::testing::TestWithParam<RangeCase>
 {
