@@ -901,5 +901,31 @@ TEST_F(KeysWithFocusTest, CtrlRightInTheTreeMovesNothingAndF4OpensChangeIcon)
     EXPECT_TRUE(script.Done());
 }
 
+// A click on a row shows its item and leaves the keyboard in the tree, as a walk with the arrow keys does:
+// the tree's keys that follow at once are the tree's. F7 moves the focus into the view.
+TEST_F(KeysWithFocusTest, AClickOnARowLeavesTheFocusInTheTreeForTheKeysThatFollow)
+{
+    Select({mA});
+    FocusOn(Tree()->GetMainWindow());
+    wxRect rect;
+    ASSERT_TRUE(Tree()->GetBoundingRect(Tree()->GetNode(mC), rect, true));
+    mInput.MouseMove(Tree()->ClientToScreen(wxPoint(rect.x + 4, rect.y + rect.height / 2)));
+    Testing::PumpEvents();
+    mInput.MouseClick();
+    Testing::PumpUntil([&] { return Testing::ItemViewOf(mFrame, mC) != nullptr; });
+    ASSERT_NE(Testing::ItemViewOf(mFrame, mC), nullptr);
+    Testing::PumpEvents();
+    EXPECT_TRUE(FocusInTree());
+    Settle();
+    mInput.Char(WXK_UP, wxMOD_CONTROL);
+    Testing::PumpUntil([&] { return Children() != std::vector<uint32_t>{mA, mB, mC}; });
+    EXPECT_EQ(Children(), (std::vector<uint32_t>{mA, mC, mB}));
+
+    Settle();
+    mInput.Char(WXK_F7);
+    Testing::PumpUntil([&] { return !FocusInTree(); });
+    EXPECT_FALSE(FocusInTree());
+}
+
 } // namespace
 } // namespace Korvel
