@@ -109,6 +109,17 @@ protected:
         return item;
     }
 
+    // Marks the item a template as the Template command does, and lets the Items menu follow.
+    void MakeTemplate(uint32_t id)
+    {
+        Item flag;
+        flag.ItemId_() = id;
+        flag.IsTemplate_() = true;
+        uint32_t revision = 0;
+        ASSERT_EQ(gDb.WriteItem(flag, 0x80, false, revision).mResult, RESULT_OK);
+        Settle();
+    }
+
     uint32_t mA = 0, mA1 = 0, mA2 = 0, mB = 0, mC = 0;
 };
 
@@ -469,6 +480,29 @@ TEST_F(ItemsMenuTest, AReferenceThatCannotBeReadGivesTheInternalErrorBox)
     EXPECT_TRUE(Tree()->IsSelected(Tree()->GetNode(mB)));
 }
 
+// A template is copied under the one selected node: its entries are offered only then, and entries
+// rebuilt after a change take their state in the same update.
+TEST_F(ItemsMenuTest, TemplateEntriesAreOfferedOnlyWithOneNodeSelected)
+{
+    MakeTemplate(mC);
+    Select({mA, mB});
+    ASSERT_NE(mFrame->GetItemsMenu()->FindItem(FIRST_TEMPLATE_ID), nullptr);
+    EXPECT_FALSE(Enabled(FIRST_TEMPLATE_ID));
+    Tree()->UnselectAll();
+    Settle();
+    EXPECT_FALSE(Enabled(FIRST_TEMPLATE_ID));
+    Select({0});
+    EXPECT_TRUE(Enabled(FIRST_TEMPLATE_ID));
+    Select({mB});
+    EXPECT_TRUE(Enabled(FIRST_TEMPLATE_ID));
+
+    Select({mA, mB});
+    ASSERT_EQ(Testing::WriteTitle(gDb, mC, L"Renamed").mResult, RESULT_OK);
+    Settle();
+    EXPECT_EQ(mFrame->GetItemsMenu()->FindItem(FIRST_TEMPLATE_ID)->GetItemLabel(), "Template: Renamed");
+    EXPECT_FALSE(Enabled(FIRST_TEMPLATE_ID));
+}
+
 // Every command that the window offers at some moment (an enabled entry of a menu, an enabled toolbar
 // tool, the Ctrl+F4 key) goes to a handler of its own; none ends in the catch-all that only logs.
 TEST_F(ItemsMenuTest, EveryCommandTheWindowCanEnableHasAHandlerOfItsOwn)
@@ -500,7 +534,10 @@ TEST_F(ItemsMenuTest, EveryCommandTheWindowCanEnableHasAHandlerOfItsOwn)
         }
     };
     // The states a user meets: nothing selected, the root, one item with and without siblings around
-    // it, two items; with an item view open; and with no database.
+    // it, two items; with an item view open; and with no database. A template item gives the Items menu
+    // its template entries.
+    MakeTemplate(mC);
+    ASSERT_NE(mFrame->GetItemsMenu()->FindItem(FIRST_TEMPLATE_ID), nullptr);
     gather();
     for (const std::vector<uint32_t>& selection :
          std::vector<std::vector<uint32_t>>{{0}, {mA}, {mA1}, {mA2}, {mA, mB}, {mC}})
@@ -512,6 +549,7 @@ TEST_F(ItemsMenuTest, EveryCommandTheWindowCanEnableHasAHandlerOfItsOwn)
     ASSERT_TRUE(mFrame->CloseDatabase());
     gather();
 
+    EXPECT_EQ(offered.count(FIRST_TEMPLATE_ID), 1u);
     for (int id : offered)
     {
         const wxMenuItem* entry = mFrame->GetMenuBar()->FindItem(id);
