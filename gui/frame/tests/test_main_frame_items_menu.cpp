@@ -16,6 +16,7 @@
 #include <wx/button.h>
 #include <wx/listctrl.h>
 #include <wx/menu.h>
+#include <wx/uiaction.h>
 
 #include "add_remove_tags_dlg.h"
 #include "command_table.h"
@@ -478,6 +479,56 @@ TEST_F(ItemsMenuTest, AReferenceThatCannotBeReadGivesTheInternalErrorBox)
     Command(ID_JUMP_TO_REF_SOURCE);
     EXPECT_EQ(script.Shown().size(), 1u);
     EXPECT_TRUE(Tree()->IsSelected(Tree()->GetNode(mB)));
+}
+
+// Escape, struck for real, ends a dialog whose only closing button is "Close", as it ends every other
+// dialog; true when it did.
+template <class T> bool EscapeEnds(std::function<void()> open, const wxString& title)
+{
+    DialogScript script;
+    bool ended = false;
+    script.Interact<T>(
+        [&](T& dialog)
+        {
+            dialog.Raise();
+            wxUIActionSimulator input;
+            // Without a window manager the keyboard follows the pointer.
+            input.MouseMove(dialog.GetScreenRect().GetLeftTop() + wxPoint(30, 30));
+            PumpEvents();
+            input.Char(WXK_ESCAPE);
+            ended = Testing::PumpUntil([&] { return !dialog.IsModal(); });
+            if (!ended)
+                dialog.EndModal(wxID_CANCEL);
+        },
+        title);
+    open();
+    EXPECT_TRUE(script.Done());
+    return ended;
+}
+
+TEST_F(ItemsMenuTest, EscapeEndsTheDialogsThatHaveOnlyAClosingButton)
+{
+    DialogScript deletion;
+    deletion.MessageBox(wxID_YES, "Delete");
+    Select({mA1});
+    Command(ID_DELETE_ITEM);
+    Select({mA});
+    EXPECT_TRUE(EscapeEnds<CUndeleteDlg>([&] { Command(ID_UNDELETE); }, "Undelete or purge deleted items"));
+
+    Item content;
+    content.ItemId_() = mB;
+    const std::string text = "text";
+    content.Data_().SetData(reinterpret_cast<const unsigned char*>(text.data()), text.size());
+    uint32_t revision = 0;
+    ASSERT_EQ(gDb.WriteItem(content, 0x10, false, revision).mResult, RESULT_OK);
+    ASSERT_EQ(gDb.WriteItem(content, 0x10, true, revision).mResult, RESULT_OK);
+    Select({mB});
+    EXPECT_TRUE(EscapeEnds<CRevisionsDlg>([&] { Command(ID_SHOW_ITEM_REVISIONS); },
+                                          "View or restore item revisions"));
+
+    EXPECT_TRUE(EscapeEnds<CIconsDlg>([&] { Command(ID_ICONS); }, "Database icons"));
+    // Nothing was changed on the way.
+    EXPECT_EQ(Read(mA1, -1).Status_(), IItem::DELETED);
 }
 
 // A template is copied under the one selected node: its entries are offered only then, and entries
