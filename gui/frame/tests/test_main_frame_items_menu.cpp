@@ -16,6 +16,7 @@
 #include <wx/button.h>
 #include <wx/listctrl.h>
 #include <wx/menu.h>
+#include <wx/textctrl.h>
 #include <wx/uiaction.h>
 
 #include "add_remove_tags_dlg.h"
@@ -30,7 +31,9 @@
 #include "main_tree.h"
 #include "plugin_manager.h"
 #include "item_previewer.h"
+#include "item_view_frame.h"
 #include "revisions_dlg.h"
+#include "search_result_frame.h"
 #include "settings.h"
 #include "temp_dir.h"
 #include "tree_pane.h"
@@ -191,8 +194,21 @@ TEST_F(ItemsMenuTest, RenameEditsTheCurrentNodesTitleInPlace)
     Select({mB});
     Tree()->SelectItem(Tree()->GetNode(mB));
     Command(ID_RENAME);
-    EXPECT_NE(Tree()->GetEditControl(), nullptr);
-    Tree()->EndEditLabel(Tree()->GetNode(mB), true);
+    wxTextCtrl* editor = Tree()->GetEditControl();
+    ASSERT_NE(editor, nullptr);
+    EXPECT_EQ(editor->GetValue(), "B");
+    // The new title typed for real, and Enter.
+    wxUIActionSimulator input;
+    // Without a window manager the keyboard follows the pointer.
+    input.MouseMove(editor->GetScreenRect().GetLeftTop() + wxPoint(4, 4));
+    PumpEvents();
+    editor->SelectAll();
+    input.Text("Bz");
+    input.Char(WXK_RETURN);
+    Testing::PumpUntil([&] { return Read(mB, 0x2).KeyText_() == L"Bz"; });
+    EXPECT_EQ(Read(mB, 0x2).KeyText_(), L"Bz");
+    EXPECT_EQ(Tree()->GetItemText(Tree()->GetNode(mB)), "Bz");
+    EXPECT_EQ(Read(mA, 0x2).KeyText_(), L"A");
 }
 
 TEST_F(ItemsMenuTest, TitleFormattingAndTagsOpenTheirDialogsForTheSelectedItems)
@@ -425,10 +441,30 @@ TEST_F(ItemsMenuTest, ThePanesAndTheToolbarAreShownAndHidden)
     EXPECT_EQ(ReadSettingLong(L"ShowToolbar"), first);
     EXPECT_EQ(aui.GetPane(mFrame->GetToolbar()).IsShown(), shown);
 
-    // Without search pages or an item view these have nothing to show or move.
+    // Without search pages or an item view these have nothing to show or move, and make none.
     Command(ID_SHOW_SEARCH_RESULTS);
     Command(ID_ITEM_BACK);
     Command(ID_ITEM_FORWARD);
+    EXPECT_FALSE(mFrame->HasSearchPage());
+    EXPECT_EQ(mFrame->GetItemView(), nullptr);
+
+    // A hidden search page is shown again.
+    CSearchResultFrame* page = mFrame->CreateNewSearchFrame();
+    aui.GetPane(page).Hide();
+    aui.Update();
+    Command(ID_SHOW_SEARCH_RESULTS);
+    EXPECT_TRUE(aui.GetPane(page).IsShown());
+    EXPECT_EQ(mFrame->GetSearchPages().size(), 1u);
+
+    // Back and forward walk the items shown.
+    Select({mA});
+    Select({mB});
+    const auto current = [this] { return mFrame->GetItemView()->GetCurrentTab()->GetItemId(); };
+    ASSERT_EQ(current(), mB);
+    Command(ID_ITEM_BACK);
+    EXPECT_EQ(current(), mA);
+    Command(ID_ITEM_FORWARD);
+    EXPECT_EQ(current(), mB);
 }
 
 TEST_F(ItemsMenuTest, ExpandAllLoadsAndOpensTheWholeBranch)
@@ -473,11 +509,14 @@ TEST_F(ItemsMenuTest, SortStoresTheModeAndReordersTheBranch)
 TEST_F(ItemsMenuTest, AReferenceThatCannotBeReadGivesTheInternalErrorBox)
 {
     Select({mB});
-    // No module of this build makes reference documents.
+    // B is no reference item: its target cannot be read from it, as from a reference whose document is
+    // damaged.
     DialogScript script;
     script.MessageBox(wxID_OK);
     Command(ID_JUMP_TO_REF_SOURCE);
-    EXPECT_EQ(script.Shown().size(), 1u);
+    ASSERT_EQ(script.Shown().size(), 1u);
+    EXPECT_TRUE(script.Shown()[0].message.StartsWith("There has been an unexpected internal error."))
+        << script.Shown()[0].message;
     EXPECT_TRUE(Tree()->IsSelected(Tree()->GetNode(mB)));
 }
 
