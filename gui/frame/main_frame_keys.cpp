@@ -75,6 +75,16 @@ void OnCharHook(CKvMainFrame& frame, wxKeyEvent& event)
     const bool inTree = FocusInMainTree(frame);
     if (!functionKey && !inTree)
         return;
+    // Tab leaves the tree for the item's view, as F7 does; the toolkit's own Tab stays in the tree pane.
+    if (inTree && keyCode == WXK_TAB && AcceleratorFlags(event) == wxACCEL_NORMAL)
+    {
+        if (CItemViewNotebook* view = frame.GetItemView())
+        {
+            event.Skip(false);
+            view->SetFocusToRenderer();
+        }
+        return;
+    }
     // The entries show the state of the commands as of the last idle time.
     frame.DoUpdateUI();
     wxMenuItem* entry = EnabledMenuEntryOfKeystroke(frame.GetMenuBar(), keyCode, AcceleratorFlags(event));

@@ -650,6 +650,14 @@ protected:
         ASSERT_EQ(wxWindow::FindFocus(), window);
     }
 
+    bool FocusInView()
+    {
+        for (wxWindow* window = wxWindow::FindFocus(); window; window = window->GetParent())
+            if (window == mFrame->GetItemView())
+                return true;
+        return false;
+    }
+
     bool FocusInTree()
     {
         for (wxWindow* window = wxWindow::FindFocus(); window; window = window->GetParent())
@@ -902,7 +910,7 @@ TEST_F(KeysWithFocusTest, CtrlRightInTheTreeMovesNothingAndF4OpensChangeIcon)
 }
 
 // A click on a row shows its item and leaves the keyboard in the tree, as a walk with the arrow keys does:
-// the tree's keys that follow at once are the tree's. F7 moves the focus into the view.
+// the tree's keys that follow at once are the tree's. Tab and F7 move the focus into the view.
 TEST_F(KeysWithFocusTest, AClickOnARowLeavesTheFocusInTheTreeForTheKeysThatFollow)
 {
     Select({mA});
@@ -921,10 +929,18 @@ TEST_F(KeysWithFocusTest, AClickOnARowLeavesTheFocusInTheTreeForTheKeysThatFollo
     Testing::PumpUntil([&] { return Children() != std::vector<uint32_t>{mA, mB, mC}; });
     EXPECT_EQ(Children(), (std::vector<uint32_t>{mA, mC, mB}));
 
+    // Tab moves the focus into the view, and F5 back; F7 does what Tab does.
+    Settle();
+    mInput.Char(WXK_TAB);
+    Testing::PumpUntil([&] { return !FocusInTree(); });
+    EXPECT_TRUE(FocusInView());
+    mInput.Char(WXK_F5);
+    Testing::PumpUntil([&] { return FocusInTree(); });
+    ASSERT_TRUE(FocusInTree());
     Settle();
     mInput.Char(WXK_F7);
     Testing::PumpUntil([&] { return !FocusInTree(); });
-    EXPECT_FALSE(FocusInTree());
+    EXPECT_TRUE(FocusInView());
 }
 
 } // namespace
