@@ -215,9 +215,9 @@ void CInstanceServer::Serve(int connection)
         [](gint fd, GIOCondition condition, gpointer data) -> gboolean
         { return CInstanceServer::OnPeerReadable(fd, static_cast<unsigned>(condition), data); },
         &peer);
-    peer.timer = g_timeout_add(static_cast<guint>(std::max(mReadLimitMs, 1)),
-                               [](gpointer data) -> gboolean { return CInstanceServer::OnPeerTimeout(data); },
-                               &peer);
+    peer.timer = g_timeout_add(
+        static_cast<guint>(std::max(mReadLimitMs, 1)),
+        [](gpointer data) -> gboolean { return CInstanceServer::OnPeerTimeout(data); }, &peer);
     // A crowd of silent peers cannot hold every descriptor: the one waiting longest goes.
     if (mPeers.size() > kMaxPendingPeers)
     {
