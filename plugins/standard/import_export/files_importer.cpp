@@ -113,6 +113,8 @@ std::wstring FolderTitle(const std::wstring& path)
 
 const wchar_t* const kBadNameText =
     L"The file name is not valid UTF-8, so it cannot be imported. Rename the file and import it again.";
+const wchar_t* const kLinkPassedOverText =
+    L"A symbolic link: passed over, since a monitored folder imports only what is in it.";
 
 template <typename Step> Result Guarded(const Step& step)
 {
@@ -146,9 +148,9 @@ wxBEGIN_EVENT_TABLE(CImportWhatDialog, wxDialog)
     EVT_BUTTON(CImportWhatDialog::kImportFilesId, CImportWhatDialog::OnImportFilesBtn)
     EVT_BUTTON(CImportWhatDialog::kImportFolderId, CImportWhatDialog::OnImportFolderBtn)
 wxEND_EVENT_TABLE()
-    // clang-format on
+// clang-format on
 
-    CImportWhatDialog::CImportWhatDialog(wxWindow* parent, wxArrayString* list, const wxString& title)
+CImportWhatDialog::CImportWhatDialog(wxWindow* parent, wxArrayString* list, const wxString& title)
     : wxDialog(parent, wxID_ANY, title, wxDefaultPosition, wxDefaultSize,
                wxCAPTION | wxSYSTEM_MENU | wxCLOSE_BOX),
       mList(list)
@@ -417,7 +419,7 @@ int CFilesImporter::CountFilesToImport(const wxArrayString& list)
     for (const wxString& path : list)
     {
         const DiskEntry entry = ExamineDiskPath(WideToUtf8(path.ToStdWstring()));
-        if (entry.mKind != DiskEntryKind::Folder || ShouldBeIgnored(path))
+        if (entry.mKind != DiskEntryKind::Folder || ShouldBeIgnored(path) || (mRename && entry.mIsLink))
         {
             ++count;
             continue;
@@ -454,6 +456,8 @@ Result CFilesImporter::ImportArray(const wxArrayString& list)
     {
         const DiskEntry entry = ExamineDiskPath(WideToUtf8(path.ToStdWstring()));
         Result result;
+        if (PassOverLink(entry))
+            continue;
         if (entry.mKind == DiskEntryKind::Folder)
         {
             FolderChain chain;
@@ -553,6 +557,8 @@ Result CFilesImporter::ImportDiskFolder(const DiskEntry& folder, uint32_t parent
                 }
                 continue;
             }
+            if (PassOverLink(entry))
+                continue;
             if (entry.mKind == DiskEntryKind::Folder)
             {
                 bool onChain = false;
@@ -621,6 +627,22 @@ void CFilesImporter::MarkFile(const DiskEntry& file, bool imported)
     KV_LOG(LOG_FAILURE) << "Could not rename " << path << " after its import: " << std::strerror(error);
     Fail(file.mName, Result(ERR_FILE_WRITE));
     PassedOver().insert(file.mPath);
+}
+
+bool CFilesImporter::PassOverLink(const DiskEntry& entry)
+{
+    // A link in a monitored folder may lead anywhere (another user can drop one into a shared folder):
+    // what it leads to is never read. A hard link is an ordinary file.
+    if (!mRename || !entry.mIsLink)
+        return false;
+    const std::wstring path = Utf8ToWide(entry.mPath);
+    if (ShouldBeIgnored(path) || PassedOver().count(entry.mPath) != 0)
+        return true;
+    KV_LOG(LOG_WARNING) << "Symbolic link passed over: " << path;
+    Fail(entry.mName, Result(std::wstring(kLinkPassedOverText)));
+    // The link itself is renamed, never what it leads to.
+    MarkFile(entry, false);
+    return true;
 }
 
 Result CFilesImporter::ImportDiskFile(const DiskEntry& file, uint32_t parentId)

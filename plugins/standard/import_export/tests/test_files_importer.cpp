@@ -133,13 +133,14 @@ TEST_F(FilesImporterTest, SavedPagesBecomeWebPageItems)
     const std::string root = Folder("in/saved");
     Folder("in/saved/page_files");
     WriteFile(root + "/page_files/pic.png", "PNG");
-    WriteFile(root + "/page.html", "<title>Saved page</title><img src=\"page_files/pic.png\"><p>saved words</p>");
+    WriteFile(root + "/page.html",
+              "<title>Saved page</title><img src=\"page_files/pic.png\"><p>saved words</p>");
     WriteFile(root + "/old.mht", "MIME-Version: 1.0\r\nContent-Type: text/html\r\n\r\n<p>archived</p>");
     EXPECT_EQ(Import({root}).mResult, RESULT_OK);
     const std::wstring html = std::wstring(L" [") + kTypeHtml + L"]";
-    EXPECT_EQ(Outline(), (std::vector<std::wstring>{L"saved", L"  Saved page" + html, L"  old" + html,
-                                                    L"  page_files",
-                                                    L"    pic [" + std::wstring(kTypeFile) + L"]"}));
+    EXPECT_EQ(Outline(),
+              (std::vector<std::wstring>{L"saved", L"  Saved page" + html, L"  old" + html, L"  page_files",
+                                         L"    pic [" + std::wstring(kTypeFile) + L"]"}));
 }
 
 TEST_F(FilesImporterTest, FilesWithoutFullTextAreReportedWithTheirAdvice)
@@ -551,6 +552,49 @@ TEST_F(FilesImporterTest, FileThatCannotBeRenamedIsReportedAndNotImportedAgain)
     EXPECT_EQ(NormalItemCount(), 2u);
 }
 
+// A monitored folder never follows a symbolic link, wherever it leads: each is named in the report and
+// renamed ".failed" itself, and what it leads to stays untouched and unread. A hard link is a file.
+TEST_F(FilesImporterTest, MonitoredFolderPassesOverSymbolicLinks)
+{
+    const std::string in = Folder("watched");
+    const std::string outside = Folder("elsewhere");
+    WriteFile(outside + "/secret.txt", "secret");
+    WriteFile(outside + "/shared.txt", "shared");
+    ASSERT_EQ(mkdir((outside + "/inner").c_str(), 0700), 0);
+    WriteFile(outside + "/inner/deep.txt", "deep");
+    ASSERT_EQ(symlink((outside + "/secret.txt").c_str(), (in + "/file-link.txt").c_str()), 0);
+    ASSERT_EQ(symlink((outside + "/inner").c_str(), (in + "/folder-link").c_str()), 0);
+    ASSERT_EQ(symlink("/etc/hostname", (in + "/system-link").c_str()), 0);
+    ASSERT_EQ(link((outside + "/shared.txt").c_str(), (in + "/hard.txt").c_str()), 0);
+
+    DialogScript script;
+    Rows rows;
+    ExpectReport(script, rows);
+    EXPECT_EQ(
+        Import({in + "/file-link.txt", in + "/folder-link", in + "/hard.txt", in + "/system-link"}, true)
+            .mResult,
+        RESULT_OK);
+    const std::wstring passedOver =
+        L"A symbolic link: passed over, since a monitored folder imports only what is in it.";
+    EXPECT_EQ(
+        rows,
+        (Rows{{L"file-link.txt", passedOver}, {L"folder-link", passedOver}, {L"system-link", passedOver}}));
+    EXPECT_EQ(Outline(), (std::vector<std::wstring>{L"hard: shared"}));
+
+    std::set<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(in))
+    {
+        names.insert(entry.path().filename().string());
+        if (entry.path().filename().string() != "hard.txt.done")
+            EXPECT_TRUE(entry.is_symlink()) << entry.path();
+    }
+    EXPECT_EQ(names, (std::set<std::string>{"file-link.txt.failed", "folder-link.failed", "hard.txt.done",
+                                            "system-link.failed"}));
+    EXPECT_EQ(ReadWholeFile(outside + "/secret.txt"), "secret");
+    EXPECT_EQ(ReadWholeFile(outside + "/inner/deep.txt"), "deep");
+    EXPECT_TRUE(std::filesystem::exists(outside + "/inner/deep.txt"));
+}
+
 TEST_F(FilesImporterTest, ImportWhatAsksForAFolder)
 {
     const std::string in = Folder("chosen");
@@ -580,11 +624,11 @@ TEST_F(FilesImporterTest, ImportWhatAsksForFiles)
     CFilesImporter importer(&init);
 
     DialogScript script;
-    script.Interact<CImportWhatDialog>(
-        [](CImportWhatDialog& dialog) { PressButton(dialog, CImportWhatDialog::kImportFilesId); },
-        "Import what?");
-    script.Interact<wxFileDialog>(
-        [&](wxFileDialog& chooser) { AcceptChooser(chooser, wxString::FromUTF8(in + "/second.txt")); });
+    script.Interact<CImportWhatDialog>([](CImportWhatDialog& dialog)
+                                       { PressButton(dialog, CImportWhatDialog::kImportFilesId); },
+                                       "Import what?");
+    script.Interact<wxFileDialog>([&](wxFileDialog& chooser)
+                                  { AcceptChooser(chooser, wxString::FromUTF8(in + "/second.txt")); });
     EXPECT_EQ(importer.Import(nullptr).mResult, RESULT_OK);
     EXPECT_EQ(Outline(), (std::vector<std::wstring>{L"second: second"}));
 }
