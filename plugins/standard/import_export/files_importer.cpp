@@ -21,6 +21,7 @@
 #include "file_document.h"
 #include "file_extensions.h"
 #include "files_importer_rules.h"
+#include "html_document.h"
 #include "hint_dialog.h"
 #include "i_application.h"
 #include "i_init_structs.h"
@@ -461,7 +462,10 @@ Result CFilesImporter::ImportArray(const wxArrayString& list)
         if (entry.mKind == DiskEntryKind::Folder)
         {
             FolderChain chain;
+            // The pages of an imported folder may take their files from anywhere in it.
+            mImportRoot = entry.mPath;
             result = ImportDiskFolder(entry, mParentItemId, chain);
+            mImportRoot.clear();
         }
         else
             result = ImportDiskFile(entry, mParentItemId);
@@ -742,6 +746,8 @@ Result CFilesImporter::ImportDiskFile(const DiskEntry& file, uint32_t parentId)
         return Result(ERR_DATA_TYPE);
     }
 
+    if (auto* page = dynamic_cast<CHtmlDocument*>(document.get()))
+        page->mImportFolder = wxString::FromUTF8(mImportRoot.c_str());
     document->SetProgressSubscriber(mProgress);
     KV_LOG(LOG_DEBUG) << "Loading document";
     const Result loaded = Guarded([&] { return document->Load(); });

@@ -137,6 +137,7 @@ private:
     std::vector<ReportEntry> mNotIndexed;
     uint32_t mFolderIconId = 0;
     bool mRename = false;
+    std::string mImportRoot; // the top-level folder being imported, empty for single files
     uint32_t mTotal = 0;
     int mDone = 0;
     CProgressDialog_Imp* mProgress = nullptr;
