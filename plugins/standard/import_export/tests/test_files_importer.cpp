@@ -17,6 +17,7 @@
 #include "file_document.h"
 #include "files_importer.h"
 #include "files_importer_rules.h"
+#include "html_document.h"
 #include "import_export_test_env.h"
 #include "progress_dialog.h"
 #include "standard_plugins.h"
@@ -141,6 +142,57 @@ TEST_F(FilesImporterTest, SavedPagesBecomeWebPageItems)
     EXPECT_EQ(Outline(),
               (std::vector<std::wstring>{L"saved", L"  Saved page" + html, L"  old" + html, L"  page_files",
                                          L"    pic [" + std::wstring(kTypeFile) + L"]"}));
+}
+
+// The stored files of every web-page item, one text, in the order of their item ids.
+std::string StoredPages(IDbBackend& db, IApplication& application, const std::string& scratch)
+{
+    std::vector<uint32_t> ids;
+    db.GetAllItems(1, ids);
+    std::sort(ids.begin(), ids.end());
+    std::string all;
+    for (uint32_t id : ids)
+    {
+        Item item;
+        db.ReadItem(id, item, -1);
+        if (item.DataType_() != kTypeHtml)
+            continue;
+        const std::string folder = scratch + "/" + std::to_string(id);
+        std::filesystem::create_directories(folder);
+        DocumentInitStruct init;
+        init.mApplication = &application;
+        init.mItemId = id;
+        CHtmlDocument document(&init);
+        EXPECT_EQ(document.Export(wxString::FromUTF8(folder)).mResult, RESULT_OK);
+        for (const auto& entry : std::filesystem::directory_iterator(folder))
+            all += ReadWholeFile(entry.path().string()) + "\n";
+        all += "----\n";
+    }
+    return all;
+}
+
+// A page inside an imported folder may take its files from anywhere in that folder, never from outside
+// it; the same page imported alone takes only what lies in its own folder.
+TEST_F(FilesImporterTest, PagesOfAnImportedFolderTakeFilesOnlyFromInsideIt)
+{
+    const std::string root = Folder("in/site");
+    Folder("in/site/pages");
+    Folder("in/site/images");
+    WriteFile(root + "/images/x.png", "X picture");
+    WriteFile(mDir.File("in/outside.png"), "OUT secret");
+    WriteFile(root + "/pages/p.html",
+              "<title>Scoped page</title><img src=\"../images/x.png\"><img src=\"../../outside.png\">");
+    EXPECT_EQ(Import({root}).mResult, RESULT_OK);
+    const std::string inFolder = StoredPages(mDb, mApp, Folder("out/folder"));
+    EXPECT_NE(inFolder.find("X picture"), std::string::npos);
+    EXPECT_EQ(inFolder.find("OUT secret"), std::string::npos);
+
+    EXPECT_EQ(Import({root + "/pages/p.html"}).mResult, RESULT_OK);
+    const std::string both = StoredPages(mDb, mApp, Folder("out/alone"));
+    const std::string alone = both.substr(both.find("----\n") + 5);
+    EXPECT_NE(alone.find("Scoped page"), std::string::npos);
+    EXPECT_EQ(alone.find("X picture"), std::string::npos);
+    EXPECT_EQ(alone.find("OUT secret"), std::string::npos);
 }
 
 TEST_F(FilesImporterTest, FilesWithoutFullTextAreReportedWithTheirAdvice)
