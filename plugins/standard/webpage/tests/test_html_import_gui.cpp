@@ -8,10 +8,12 @@
 #include <memory>
 
 #include <wx/button.h>
+#include <wx/checkbox.h>
 #include <wx/gauge.h>
 #include <wx/listctrl.h>
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
+#include <wx/uiaction.h>
 
 #include "dialog_script.h"
 #include "gui_pump.h"
@@ -225,6 +227,42 @@ TEST(HtmlImportWindows, ImportButtonsFollowTheirFields)
         dialog.Show();
         PumpEvents();
         SaveScreenshot(dialog, ScreenshotPath("html_import_options"));
+    }
+}
+
+// The box that lets a page from disk bring files from outside its folder is off until the user ticks it
+// with the mouse; the dialog then reports it with the chosen file.
+TEST(HtmlImportWindows, CopyOutsideBoxIsOffUntilClicked)
+{
+    for (const bool click : {false, true})
+    {
+        SCOPED_TRACE(click ? "clicked" : "left alone");
+        bool shownOff = false;
+        DialogScript script;
+        script.Interact<CHtmlImportOptionsDialog>(
+            [click, &shownOff](CHtmlImportOptionsDialog& d)
+            {
+                shownOff = !d.mCopyOutside->GetValue();
+                if (click)
+                {
+                    ASSERT_TRUE(PumpUntil([&d] { return d.mCopyOutside->IsShownOnScreen(); }));
+                    d.Raise();
+                    PumpEvents();
+                    wxUIActionSimulator sim;
+                    const wxRect box = d.mCopyOutside->GetScreenRect();
+                    sim.MouseMove(box.GetLeftTop() + wxPoint(8, box.GetHeight() / 2));
+                    PumpEvents();
+                    sim.MouseClick();
+                    EXPECT_TRUE(PumpUntil([&d] { return d.mCopyOutside->GetValue(); }));
+                }
+                d.mFile->SetValue("/srv/page.htm");
+                PressButton(d, CHtmlImportOptionsDialog::kImportFileId);
+            });
+        CHtmlImportOptionsDialog dialog(nullptr);
+        EXPECT_EQ(wxID_OK, dialog.ShowModal());
+        EXPECT_TRUE(shownOff);
+        EXPECT_EQ("/srv/page.htm", dialog.GetLocation());
+        EXPECT_EQ(click, dialog.GetCopyOutsideFolder());
     }
 }
 
