@@ -219,7 +219,7 @@ TEST_F(InstanceServerTest, StalledPeersNeverHoldUpTheMessagesThatFollow)
     EXPECT_EQ(mReceived[0].action, ACTION_RAISE);
 
     const std::string late = EncodeMessage(InstanceMessage{ACTION_CAPTURE_NEW, 7});
-    ASSERT_EQ(write(stalled[0], late.data(), late.size()), static_cast<ssize_t>(late.size()));
+    ASSERT_EQ(send(stalled[0], late.data(), late.size(), MSG_NOSIGNAL), static_cast<ssize_t>(late.size()));
     ASSERT_TRUE(PumpUntilServed(2));
     ASSERT_EQ(mReceived.size(), 2u);
     EXPECT_EQ(mReceived[1].action, ACTION_CAPTURE_NEW);
@@ -243,10 +243,10 @@ TEST_F(InstanceServerTest, ALineInPiecesIsHeardAndAHalfLineIsDropped)
     const int half = ConnectSilently();
     mServer->AcceptPending();
     ASSERT_EQ(mServer->GetPendingCount(), 2u);
-    ASSERT_EQ(write(split, "KVMSG1 2", 8), 8);
-    ASSERT_EQ(write(half, "KVMSG1 3", 8), 8);
+    ASSERT_EQ(send(split, "KVMSG1 2", 8, MSG_NOSIGNAL), 8);
+    ASSERT_EQ(send(half, "KVMSG1 3", 8, MSG_NOSIGNAL), 8);
     g_main_context_iteration(nullptr, FALSE);
-    ASSERT_EQ(write(split, " 9\n", 3), 3);
+    ASSERT_EQ(send(split, " 9\n", 3, MSG_NOSIGNAL), 3);
     ASSERT_TRUE(PumpUntilServed(2));
     ASSERT_EQ(mReceived.size(), 1u);
     EXPECT_EQ(mReceived[0].action, ACTION_CAPTURE_CURRENT);
