@@ -6,6 +6,7 @@
 #include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 
 #include <fcntl.h>
 #include <ftw.h>
@@ -142,15 +143,17 @@ void LetEventsRun()
         wxTheApp->Yield(true);
 }
 
-bool ReadLocalFile(const std::string& path, uint64_t maxBytes, std::string& bytes)
+// refuse, when given, is asked about the opened file before a byte is read.
+bool ReadLocalFile(const std::string& path, uint64_t maxBytes, std::string& bytes,
+                   const std::function<bool(int fd)>& refuse = nullptr)
 {
     // Never waits on a pipe that stands where a file was.
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0)
         return false;
     struct stat info;
-    bool ok =
-        ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && static_cast<uint64_t>(info.st_size) <= maxBytes;
+    bool ok = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) &&
+              static_cast<uint64_t>(info.st_size) <= maxBytes && !(refuse && refuse(fd));
     bytes.clear();
     char buffer[65536];
     while (ok)
@@ -739,7 +742,8 @@ bool CHtmlRewriter::ReadSheet(const wxString& location, std::string& css, bool& 
 {
     refused = false;
     if (mLocal)
-        return ReadLocalFile(Utf8(location), kMaxSheetBytes, css);
+        return ReadLocalFile(Utf8(location), kMaxSheetBytes, css,
+                             [this](int fd) { return OutsideScopeFd(fd); });
     Http::Request request;
     request.url = Utf8(location);
     request.proxy = Http::ProxySetting();
