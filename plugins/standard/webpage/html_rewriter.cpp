@@ -741,15 +741,16 @@ void CHtmlRewriter::ProcessInlineStyle(const HtmlDom::Element& element)
 bool CHtmlRewriter::ReadSheet(const wxString& location, std::string& css, bool& refused)
 {
     refused = false;
+    // A sheet above the object limit is not read: copied or downloaded as a file, the limit lists it.
+    const uint64_t maxBytes = std::min<uint64_t>(kMaxSheetBytes, mMaxObjectBytes);
     if (mLocal)
-        return ReadLocalFile(Utf8(location), kMaxSheetBytes, css,
-                             [this](int fd) { return OutsideScopeFd(fd); });
+        return ReadLocalFile(Utf8(location), maxBytes, css, [this](int fd) { return OutsideScopeFd(fd); });
     Http::Request request;
     request.url = Utf8(location);
     request.proxy = Http::ProxySetting();
     request.connectTimeoutMs = static_cast<long>(mTimeLimit ? mTimeLimit : kDefaultPageSeconds) * 1000;
     request.totalTimeoutMs = request.connectTimeoutMs;
-    request.maxBytes = kMaxSheetBytes;
+    request.maxBytes = maxBytes;
     // An error page is no style sheet.
     request.onStart = [&refused](long status, int64_t)
     {

@@ -526,8 +526,10 @@ TEST_F(HtmlImports, LocalObjectAboveTheLimitIsListedAndNotStored)
     MakeFolders({"site"});
     WriteFileBytes(mDir.File("site/big.png"), std::string((1u << 20) + 1, 'b'));
     WriteFileBytes(mDir.File("site/fits.png"), std::string(1u << 20, 'f'));
-    WriteFileBytes(mDir.File("site/page.html"),
-                   "<title>Sized</title><img src=\"big.png\"><img src=\"fits.png\">");
+    WriteFileBytes(mDir.File("site/big.css"), "/*" + std::string(1u << 20, 'c') + "*/");
+    WriteFileBytes(
+        mDir.File("site/page.html"),
+        "<title>Sized</title><link rel=stylesheet href=big.css><img src=\"big.png\"><img src=\"fits.png\">");
     MemorySettings settings;
     settings.SetPageSetting(L"DownloadMaxMegabytes", 1);
     const uint32_t itemId = AddItem(L"-", kTypeHtml);
@@ -535,9 +537,13 @@ TEST_F(HtmlImports, LocalObjectAboveTheLimitIsListedAndNotStored)
     ASSERT_FALSE(IsError(document->Load()));
     document->mSettings = &settings;
     ASSERT_FALSE(IsError(document->Import(wxString::FromUTF8(mDir.File("site/page.html")))));
-    const wxString big = wxString::FromUTF8(mDir.File("site/big.png"));
-    EXPECT_EQ(std::vector<wxString>{big}, document->mFailedObjects);
-    EXPECT_EQ(wxString("not stored: larger than the limit of 1 MB"), document->mFailedNotices[big]);
+    // A style sheet above the limit is not read either; it is listed like any object.
+    const std::vector<wxString> big = {wxString::FromUTF8(mDir.File("site/big.css")),
+                                       wxString::FromUTF8(mDir.File("site/big.png"))};
+    EXPECT_EQ(big, document->mFailedObjects);
+    for (const wxString& object : big)
+        EXPECT_EQ(wxString("not stored: larger than the limit of 1 MB"), document->mFailedNotices[object])
+            << object;
     const auto [folder, pageFile] = Exported(itemId, "out");
     std::vector<std::string> sizes;
     for (const std::string& name : FilesIn(folder))
