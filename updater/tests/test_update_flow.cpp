@@ -174,8 +174,9 @@ TEST_P(VersionFileFailures, OfferTheChoiceAndReadNothing)
 
 INSTANTIATE_TEST_SUITE_P(
     Answers, VersionFileFailures,
-    ::testing::Values(FetchFailure{"not found", {404, "version=2.9.5\ndownload_url=u\n"}},
-                      FetchFailure{"short", {200, "version=2.9.5\ndownload_url=u\n", 500}}));
+    ::testing::Values(
+        FetchFailure{"not found", {404, "version=2.9.5\ndownload_url=u\n"}},
+        FetchFailure{"short", {200, "version=2.9.5\ndownload_url=u\n", 500}}));
 
 class OversizedVersionFile : public UpdateFlow, public ::testing::WithParamInterface<FetchFailure>
 {

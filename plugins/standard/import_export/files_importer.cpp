@@ -149,9 +149,9 @@ wxBEGIN_EVENT_TABLE(CImportWhatDialog, wxDialog)
     EVT_BUTTON(CImportWhatDialog::kImportFilesId, CImportWhatDialog::OnImportFilesBtn)
     EVT_BUTTON(CImportWhatDialog::kImportFolderId, CImportWhatDialog::OnImportFolderBtn)
 wxEND_EVENT_TABLE()
-// clang-format on
+    // clang-format on
 
-CImportWhatDialog::CImportWhatDialog(wxWindow* parent, wxArrayString* list, const wxString& title)
+    CImportWhatDialog::CImportWhatDialog(wxWindow* parent, wxArrayString* list, const wxString& title)
     : wxDialog(parent, wxID_ANY, title, wxDefaultPosition, wxDefaultSize,
                wxCAPTION | wxSYSTEM_MENU | wxCLOSE_BOX),
       mList(list)

@@ -135,8 +135,7 @@ Result CHtmlDocument::LoadHeader()
             CAutoDeletePtr<IIcon> icon(mDb->CreateIconObject());
             if (icon)
             {
-                icon->GetImage().SetData(WebpagePictures::kWebpage16Png,
-                                         sizeof WebpagePictures::kWebpage16Png);
+                icon->GetImage().SetData(WebpagePictures::kWebpage16Png, sizeof WebpagePictures::kWebpage16Png);
                 if (!IsError(mDb->AddIcon(*icon)))
                 {
                     CAutoDeletePtr<IItem> withIcon(mDb->CreateItemObject());
@@ -307,8 +306,8 @@ Result CHtmlDocument::Reindex()
         int loaded = kLoadFailed;
         try
         {
-            loaded = CreateIHtmlDocument2(page, document, static_cast<unsigned>(timeout > 0 ? timeout : 0),
-                                          mProgress);
+            loaded =
+                CreateIHtmlDocument2(page, document, static_cast<unsigned>(timeout > 0 ? timeout : 0), mProgress);
         }
         catch (...)
         {

@@ -42,9 +42,9 @@ wxBEGIN_EVENT_TABLE(CHtmlImportOptionsDialog, wxDialog)
     EVT_BUTTON(CHtmlImportOptionsDialog::kImportFileId, CHtmlImportOptionsDialog::OnImportFile)
     EVT_BUTTON(CHtmlImportOptionsDialog::kBrowseId, CHtmlImportOptionsDialog::OnBrowse)
 wxEND_EVENT_TABLE()
-// clang-format on
+    // clang-format on
 
-CHtmlImportOptionsDialog::CHtmlImportOptionsDialog(wxWindow* parent)
+    CHtmlImportOptionsDialog::CHtmlImportOptionsDialog(wxWindow* parent)
     : wxDialog(parent, wxID_ANY, Tr("Import a web page"))
 {
     KV_ENTRY("Korvel::CHtmlImportOptionsDialog::CHtmlImportOptionsDialog");

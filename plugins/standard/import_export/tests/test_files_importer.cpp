@@ -134,14 +134,13 @@ TEST_F(FilesImporterTest, SavedPagesBecomeWebPageItems)
     const std::string root = Folder("in/saved");
     Folder("in/saved/page_files");
     WriteFile(root + "/page_files/pic.png", "PNG");
-    WriteFile(root + "/page.html",
-              "<title>Saved page</title><img src=\"page_files/pic.png\"><p>saved words</p>");
+    WriteFile(root + "/page.html", "<title>Saved page</title><img src=\"page_files/pic.png\"><p>saved words</p>");
     WriteFile(root + "/old.mht", "MIME-Version: 1.0\r\nContent-Type: text/html\r\n\r\n<p>archived</p>");
     EXPECT_EQ(Import({root}).mResult, RESULT_OK);
     const std::wstring html = std::wstring(L" [") + kTypeHtml + L"]";
-    EXPECT_EQ(Outline(),
-              (std::vector<std::wstring>{L"saved", L"  Saved page" + html, L"  old" + html, L"  page_files",
-                                         L"    pic [" + std::wstring(kTypeFile) + L"]"}));
+    EXPECT_EQ(Outline(), (std::vector<std::wstring>{L"saved", L"  Saved page" + html, L"  old" + html,
+                                                    L"  page_files",
+                                                    L"    pic [" + std::wstring(kTypeFile) + L"]"}));
 }
 
 // The stored files of every web-page item, one text, in the order of their item ids.
@@ -676,11 +675,11 @@ TEST_F(FilesImporterTest, ImportWhatAsksForFiles)
     CFilesImporter importer(&init);
 
     DialogScript script;
-    script.Interact<CImportWhatDialog>([](CImportWhatDialog& dialog)
-                                       { PressButton(dialog, CImportWhatDialog::kImportFilesId); },
-                                       "Import what?");
-    script.Interact<wxFileDialog>([&](wxFileDialog& chooser)
-                                  { AcceptChooser(chooser, wxString::FromUTF8(in + "/second.txt")); });
+    script.Interact<CImportWhatDialog>(
+        [](CImportWhatDialog& dialog) { PressButton(dialog, CImportWhatDialog::kImportFilesId); },
+        "Import what?");
+    script.Interact<wxFileDialog>(
+        [&](wxFileDialog& chooser) { AcceptChooser(chooser, wxString::FromUTF8(in + "/second.txt")); });
     EXPECT_EQ(importer.Import(nullptr).mResult, RESULT_OK);
     EXPECT_EQ(Outline(), (std::vector<std::wstring>{L"second: second"}));
 }
