@@ -216,6 +216,7 @@ Result CHtmlRenderer::HandleNewItem()
             return Result(RESULT_OK);
         }
         source = options.GetLocation();
+        mDocument.mCopyOutsideFolder = options.GetCopyOutsideFolder();
     }
     if (source.empty())
         return Result(RESULT_OK);
@@ -228,8 +229,10 @@ Result CHtmlRenderer::HandleNewItem()
     }
     if (IsError(imported))
     {
+        // A limit that the page passed says so itself.
         const wxString message =
-            IsWebSource(source)
+            imported.mResult == ERR_TEXT && !imported.mText.empty() ? wxString(imported.mText)
+            : IsWebSource(source)
                 ? _("Could not import the web page. Please make sure that the address is correct and your "
                     "internet connection is up.")
                 : _("Could not import HTML file. Make sure that the HTML file was saved to disk with all the "
@@ -313,7 +316,7 @@ void CHtmlRenderer::OnImportReport(wxCommandEvent& event)
     if (mDocument.mFailedObjects.empty())
         return;
     CReportDialogHtml report(mParentWindow, _("HTML import report"));
-    report.Init(mDocument.mFailedObjects);
+    report.Init(mDocument.mFailedObjects, mDocument.mFailedNotices);
     report.ShowModal();
 }
 

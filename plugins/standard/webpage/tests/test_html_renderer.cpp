@@ -16,6 +16,7 @@
 #include <wx/bmpbuttn.h>
 #include <wx/filename.h>
 #include <wx/frame.h>
+#include <wx/checkbox.h>
 #include <wx/listctrl.h>
 #include <wx/textctrl.h>
 #include <wx/webview.h>
@@ -23,6 +24,7 @@
 #include "browser_test_page.h"
 #include "dialog_script.h"
 #include "gui_pump.h"
+#include "html_document.h"
 #include "html_import_dialogs.h"
 #include "html_renderer.h"
 #include "recording_launcher.h"
@@ -495,6 +497,69 @@ TEST_F(HtmlViewTest, AnEmptyItemImportsAPageFromDiskAndShowsIt)
     CHtmlRenderer* again = Shown(id);
     EXPECT_FALSE(again->GetShownFile().empty());
     EXPECT_FALSE(again->mReportButton->IsEnabled());
+}
+
+// The view imports a page from disk with the box of the import options as the user left it: unticked, a
+// picture beside the page's folder stays out and the report names it with its notice; ticked, it comes.
+TEST_F(HtmlViewTest, ThePageFromDiskBringsFilesOutsideItsFolderOnlyWhenTheBoxIsTicked)
+{
+    const std::string site = mDir.File("scoped site");
+    ::mkdir(site.c_str(), 0700);
+    ::mkdir((site + "/page").c_str(), 0700);
+    std::ofstream(site + "/beside.png") << "beside picture";
+    std::ofstream(site + "/page/page.html") << "<html><head><title>Scoped</title></head><body><img "
+                                               "src='../beside.png'><p>words</p></body></html>";
+    for (const bool ticked : {false, true})
+    {
+        SCOPED_TRACE(ticked ? "ticked" : "unticked");
+        const uint32_t id = AddItem(L"-", kTypeHtml);
+        CHtmlRenderer* view = View(id);
+        {
+            DialogScript script;
+            script.Interact<CHtmlImportOptionsDialog>(
+                [&](CHtmlImportOptionsDialog& options)
+                {
+                    options.mCopyOutside->SetValue(ticked);
+                    options.mFile->SetValue(wxString::FromUTF8(site + "/page/page.html"));
+                    PressButton(options, CHtmlImportOptionsDialog::kImportFileId);
+                });
+            ASSERT_EQ(view->Load().mResult, RESULT_OK);
+        }
+        EXPECT_EQ(view->mReportButton->IsEnabled(), !ticked);
+        if (!ticked)
+        {
+            std::vector<std::pair<wxString, wxString>> rows;
+            DialogScript script;
+            script.Dialog<CReportDialogHtml>(
+                [&](CReportDialogHtml& report)
+                {
+                    for (long row = 0; row < report.GetList()->GetItemCount(); ++row)
+                        rows.emplace_back(report.GetList()->GetItemText(row, 0),
+                                          report.GetList()->GetItemText(row, 1));
+                    return wxID_OK;
+                },
+                "HTML import report");
+            wxCommandEvent event(wxEVT_BUTTON, CHtmlRenderer::kReportButtonId);
+            event.SetEventObject(view->mReportButton);
+            view->mReportButton->GetEventHandler()->ProcessEvent(event);
+            EXPECT_EQ(rows, (std::vector<std::pair<wxString, wxString>>{
+                                {"../beside.png", "not copied: outside the page's folder"}}));
+        }
+        const std::string folder = mDir.File(ticked ? "exported ticked" : "exported unticked");
+        ::mkdir(folder.c_str(), 0700);
+        DocumentInitStruct init = Init(id);
+        CHtmlDocument stored(&init);
+        ASSERT_EQ(stored.Export(wxString::FromUTF8(folder)).mResult, RESULT_OK);
+        bool found = false;
+        for (const auto& entry : std::filesystem::directory_iterator(folder))
+        {
+            std::ifstream in(entry.path());
+            const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+            found = found || bytes == "beside picture";
+        }
+        EXPECT_EQ(found, ticked);
+        view->Destroy();
+    }
 }
 
 TEST_F(HtmlViewTest, AReadOnlyViewNeverImportsAndNeverBecomesDirty)
