@@ -9,6 +9,8 @@
 #include <set>
 #include <string>
 
+#include <sys/stat.h>
+
 #include <wx/frame.h>
 #include <wx/sizer.h>
 #include <wx/webview.h>
@@ -19,6 +21,7 @@
 #include "loopback_server.h"
 #include "remote_content_rules.h"
 #include "temp_dir.h"
+#include "test_process.h"
 
 namespace Korvel::Browser
 {
@@ -44,7 +47,19 @@ struct ReferenceCase
 class RemoteContentTest : public ::testing::TestWithParam<ReferenceCase>
 {
 protected:
-    static void SetUpTestSuite() { BrowserTesting::AllowWebKitAsRoot(); }
+    static void SetUpTestSuite()
+    {
+        BrowserTesting::AllowWebKitAsRoot();
+        // Media elements start the sound system's client in the browser's process, which without a
+        // runtime folder of the session makes one in the temporary folder: it gets one in the program's
+        // scratch folder instead.
+        if (!std::getenv("XDG_RUNTIME_DIR"))
+        {
+            const std::string runtime = Testing::ProgramScratchFolder() + "/runtime";
+            ::mkdir(runtime.c_str(), 0700);
+            setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
+        }
+    }
 
     void SetUp() override
     {
@@ -137,6 +152,23 @@ TEST_P(RemoteContentTest, NothingIsAskedWhileBlockedAndOnlyThePagesOwnObjectsOnc
         EXPECT_TRUE(own.count(target)) << "not the page's: " << target;
 }
 
+// What loads from the page's own folder or from the page itself, and links, which load nothing until
+// followed, are no remote references.
+TEST_F(RemoteContentTest, LocalObjectsInlineDataAndLinksAreNotCountedAsRemote)
+{
+    std::ofstream(mDir.File("own.png"), std::ios::binary) << kPng;
+    ASSERT_TRUE(SetRemoteContentBlocked(mView, true));
+    const ReferenceCase page{
+        "local", "<link rel='stylesheet' href='local.css'><link rel='alternate' href='$/feed.xml'>",
+        "<img src='own.png' srcset='own.png 2x'><img src='data:image/png;base64,AAAA'>"
+        "<div style=\"background:url('own.png')\"></div><a href='$/more.html'>more</a>"
+        "<img src='cid:part@x'><a href='mailto:a@example.org'>mail</a>",
+        ""};
+    // The sheet of the page's own is linked but not used: its remote picture is never asked for.
+    ASSERT_TRUE(Show(page));
+    EXPECT_EQ(BrowserTesting::Evaluate(mView, RemoteReferenceCountScript()), "0");
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Kinds, RemoteContentTest,
     testing::Values(
@@ -159,19 +191,6 @@ INSTANTIATE_TEST_SUITE_P(
                       "/obj.png"},
         ReferenceCase{"icon", "<link rel='icon' href='$/icon.png'>", "", ""},
         ReferenceCase{"prefetch", "<link rel='prefetch' href='$/next.html'>", "", ""}));
-
-// The rules keep the local kinds of address loadable and block the rest.
-TEST(RemoteBlockRulesTest, EveryLoadIsBlockedButTheLocalSchemes)
-{
-    const std::string rules = RemoteBlockRules();
-    EXPECT_EQ(rules.rfind(R"([{"trigger":{"url-filter":".*"},"action":{"type":"block"}})", 0), 0u);
-    for (const char* scheme : {"file", "data", "blob", "about", "cid"})
-        EXPECT_NE(rules.find(std::string(R"({"trigger":{"url-filter":"^)") + scheme +
-                             R"(:"},"action":{"type":"ignore-previous-rules"}})"),
-                  std::string::npos)
-            << scheme;
-    EXPECT_EQ(rules.find("http"), std::string::npos);
-}
 
 } // namespace
 } // namespace Korvel::Browser

@@ -311,14 +311,6 @@ void CHtmlRenderer::HighlightSearch(const wxArrayString& terms)
     }
     if (!WaitDocumentComplete())
         KV_LOG(LOG_WARNING) << "The page did not finish loading; marking what there is";
-    // The check of the loaded page goes first, not inside the wait for the marks' answer.
-    if (mCheckPending)
-    {
-        const std::shared_ptr<bool> alive = mAlive;
-        CheckRemoteReferences();
-        if (!*alive)
-            return;
-    }
     HighlightSearchHtml(mBrowser, terms);
 }
 
@@ -335,6 +327,15 @@ bool CHtmlRenderer::WaitDocumentComplete(int limitMs)
         if (wxEventLoopBase* loop = wxEventLoopBase::GetActive())
             loop->YieldFor(wxEVT_CATEGORY_UI | wxEVT_CATEGORY_TIMER | wxEVT_CATEGORY_SOCKET);
         wxMilliSleep(5);
+    }
+    // The view's check of the loaded page goes first: run later, inside the wait for the answer of a
+    // script that follows this wait, the two answers would cross.
+    if (mCheckPending)
+    {
+        const std::shared_ptr<bool> alive = mAlive;
+        CheckRemoteReferences();
+        if (!*alive)
+            return false;
     }
     return true;
 }

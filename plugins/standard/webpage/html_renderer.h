@@ -62,8 +62,9 @@ public:
     // Whether the browser runs the scripts that the page carries, and whether the settings asked for frames.
     bool PageScriptsOn() const;
     bool FramesSetting() const { return mFramesEnabled; }
-    // Until the shown page has loaded, yielding to the toolkit's own events (not to the user's), at most
-    // the time limit; false when it did not load in time or there is no browser.
+    // Until the shown page has loaded and the view has asked it for its remote references, yielding to the
+    // toolkit's own events (not to the user's), at most the time limit; false when it did not load in time
+    // or there is no browser.
     bool WaitDocumentComplete(int limitMs = 15000);
     // The view's own folder, for a page unpacked from a web archive; empty until one was needed.
     const wxString& GetViewFolder() const { return mViewFolder; }
