@@ -199,6 +199,67 @@ private:
     std::map<std::string, std::string> mByLocation;
 };
 
+std::string Escaped(const std::string& text)
+{
+    std::string out;
+    out.reserve(text.size());
+    for (const char c : text)
+    {
+        switch (c)
+        {
+        case '&':
+            out += "&amp;";
+            break;
+        case '<':
+            out += "&lt;";
+            break;
+        case '>':
+            out += "&gt;";
+            break;
+        case '"':
+            out += "&quot;";
+            break;
+        default:
+            out += c;
+        }
+    }
+    return out;
+}
+
+// What an HTML part puts into a page of several parts: its style sheets and the content of its body.
+std::string HtmlPartContent(const std::string& html)
+{
+    const std::shared_ptr<HtmlDom::Document> document = HtmlDom::Document::Parse(html.data(), html.size());
+    if (!document)
+        return html;
+    std::string content;
+    for (const HtmlDom::Element& style : document->ElementsByTagName("style"))
+        content += style.OuterHtml();
+    const HtmlDom::Element body = document->Body();
+    return body ? content + body.InnerHtml() : html;
+}
+
+// The page of the parts the message shows: its HTML part as it is when that is the only one, else every
+// shown part in order as a mail reader shows them, HTML parts with their content, plain-text ones
+// preformatted.
+std::string ShownPage(const Mime::CMimeMessage& message)
+{
+    const std::vector<Mime::CMimeMessage::Body> bodies = message.ShownBodies();
+    if (bodies.empty())
+        return message.HtmlBody();
+    if (bodies.size() == 1 && bodies[0].mHtml)
+        return bodies[0].mText;
+    std::string page = "<!DOCTYPE html><html><head><meta charset=\"utf-8\"></head><body>";
+    for (const Mime::CMimeMessage::Body& body : bodies)
+    {
+        if (body.mHtml)
+            page += "<div>" + HtmlPartContent(body.mText) + "</div>";
+        else
+            page += "<pre style=\"white-space: pre-wrap\">" + Escaped(body.mText) + "</pre>";
+    }
+    return page + "</body></html>";
+}
+
 } // namespace
 
 std::string UnpackHtmlMessage(const Mime::CMimeMessage& message, const std::string& folder)
@@ -217,7 +278,7 @@ std::string UnpackHtmlMessage(const Mime::CMimeMessage& message, const std::stri
 
     // The body is UTF-8 whatever charset its own meta element names: the mark at the start says so to the
     // parser and, in the written page, to the browser.
-    const std::string body = kUtf8Bom + message.HtmlBody();
+    const std::string body = kUtf8Bom + ShownPage(message);
     std::string page = body;
     if (!references.Empty())
     {

@@ -292,7 +292,7 @@ wxString CEmailRenderer::FileFilter(bool withOutlook) const
 {
     wxString filter = _("Email message") + "(*.eml)|*.eml";
     if (withOutlook)
-        filter += "|" + _("Email message") + " (MS Outlook) (*.msg)|*.msg";
+        filter += "|" + _("Outlook messages") + " (*.msg)|*.msg";
     return filter;
 }
 

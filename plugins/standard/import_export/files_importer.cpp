@@ -672,11 +672,12 @@ Result CFilesImporter::ImportDiskFile(const DiskEntry& file, uint32_t parentId)
     if (LowerExtension(file.mName) == L"msg" && item->DataType_() != kTypeEmail && !gOutlookHint)
     {
         gOutlookHint = CHintDialog::Create(
-            Tr("Cannot create an 'Email message' item from an Outlook message file (.msg), because Microsoft "
-               "Outlook is not installed. Microsoft Outlook 2003 or later is required to create 'Email "
-               "message' items from Outlook message files. The .msg file will be stored as a 'File' "
-               "item.\n\nPlease note that you do not need Microsoft Outlook to view existing 'Email message' "
-               "items, or create such items from regular email files (.eml).")
+            Tr("Cannot create an 'Email message' item from an Outlook message file (.msg), because the "
+               "converter of Outlook message files cannot run on this system: it needs the helper program "
+               "ferrix beside Calvanet and the program msgconvert (from the package "
+               "libemail-outlook-message-perl). The .msg file will be stored as a 'File' item.\n\nPlease "
+               "note that you do not need the converter to view existing 'Email message' items, or to "
+               "create such items from regular email files (.eml).")
                 .ToStdWstring(),
             mParentWindow, ImporterKey(L"DontShowOutlookMsgHint2"));
         if (gOutlookHint)

@@ -22,6 +22,7 @@
 #include "ie_html_win.h"
 #include "import_export_test_env.h"
 #include "loopback_server.h"
+#include "msg_file_writer.h"
 #include "recording_launcher.h"
 #include "remote_content_strip.h"
 #include "screenshot.h"
@@ -579,6 +580,85 @@ TEST_F(EmailViewTest, ANewItemImportsTheChosenFileAndShowsIt)
     EXPECT_TRUE(Evaluate(view->GetBrowser(), kCellsScript).StartsWith("<b>Fish</b> & chips &lt;3|From:|"));
     EXPECT_EQ(Read(id).KeyText_(), L"<b>Fish</b> & chips &lt;3");
     EXPECT_TRUE(view->GetButton(CEmailRenderer::kSendReplyId)->IsShown());
+    view->Delete();
+}
+
+// A mixed message of four inline parts, plain and HTML by turns: every part is on the page in its order
+// under the header block, and the words of each are found.
+TEST_F(EmailViewTest, EveryInlineTextPartIsShownInOrderAndFound)
+{
+    const std::string fourParts =
+        "From: a@example.org\r\nTo: b@example.org\r\nSubject: Four parts\r\nMIME-Version: 1.0\r\n"
+        "Content-Type: multipart/mixed; boundary=\"F\"\r\n\r\n"
+        "--F\r\nContent-Type: text/plain\r\n\r\nalpha wombat & <tag>\r\n"
+        "--F\r\nContent-Type: text/html; charset=utf-8\r\n\r\n<html><head><style>#beta { color: green; }"
+        "</style></head><body><p id=\"beta\">beta numbat</p></body></html>\r\n"
+        "--F\r\nContent-Type: text/plain\r\n\r\ngamma quokka\r\n"
+        "--F\r\nContent-Type: text/html\r\n\r\n<p>delta bilby</p>\r\n--F--\r\n";
+    const uint32_t id = Import(fourParts);
+    CEmailRenderer* view = Show(id, "window.korvelEmailHeader === true");
+    Picture(*mFrame, "email_view_four_parts");
+    wxWebView* browser = view->GetBrowser();
+    EXPECT_EQ(Evaluate(browser, "document.body.firstElementChild.tagName"), "TABLE");
+    const wxString order = Evaluate(
+        browser,
+        "(function() { var t = document.body.textContent; return ['Four parts', 'alpha wombat & <tag>', "
+        "'beta numbat', 'gamma quokka', 'delta bilby'].map(function(w) { return t.indexOf(w); })"
+        ".join(','); })()");
+    long previous = -1;
+    for (const wxString& at : wxSplit(order, ','))
+    {
+        long position = -1;
+        ASSERT_TRUE(at.ToLong(&position)) << order;
+        EXPECT_GT(position, previous) << order;
+        previous = position;
+    }
+    // The HTML part keeps its style sheet; the plain parts are text, no markup of theirs reached the page.
+    EXPECT_EQ(Evaluate(browser, "getComputedStyle(document.getElementById('beta')).color"), "rgb(0, 128, 0)");
+    EXPECT_EQ(Evaluate(browser, "document.querySelectorAll('tag').length"), "0");
+    view->Delete();
+    for (const wchar_t* word : {L"wombat", L"numbat", L"quokka", L"bilby"})
+    {
+        std::vector<uint32_t> found;
+        ASSERT_EQ(mDb.Search(word, found, FULL_TEXT, IItem::NORMAL, {}).mResult, RESULT_OK);
+        EXPECT_EQ(found, std::vector<uint32_t>{id}) << WideToUtf8(word);
+    }
+}
+
+// The chooser of a new item offers Outlook files beside ".eml" files, and the chosen one is shown with its
+// sender, known by name alone, its body and its attachment.
+TEST_F(EmailViewTest, ANewItemImportsAChosenOutlookFile)
+{
+    const std::string path = mDir.File("chosen.msg");
+    ASSERT_TRUE(WriteMsgFile(path, MsgFile{"Budget review",
+                                           "Numbers for the wombat project",
+                                           "Ann Sender",
+                                           "",
+                                           {{"minutes.txt", "text/plain", "zebrafish agenda"}}}));
+    const uint32_t id = AddItem(L"-", kTypeEmail);
+    CEmailRenderer* view = NewView(id);
+    wxString wildcard;
+    {
+        DialogScript script;
+        script.Interact<wxFileDialog>(
+            [&](wxFileDialog& d)
+            {
+                wildcard = d.GetWildcard();
+                AcceptChooser(d, wxString::FromUTF8(path));
+            });
+        EXPECT_EQ(view->Load().mResult, RESULT_OK);
+    }
+    EXPECT_EQ(wildcard, "Email message(*.eml)|*.eml|Outlook messages (*.msg)|*.msg");
+    EXPECT_TRUE(WaitFor(view, kPlainShown, "true"));
+    const wxString cells = Evaluate(view->GetBrowser(), kCellsScript);
+    EXPECT_TRUE(cells.StartsWith("Budget review|From:|Ann Sender|To:|")) << cells;
+    EXPECT_EQ(Evaluate(view->GetBrowser(), "document.querySelector('pre').textContent.indexOf('wombat') > 0"),
+              "true");
+    EXPECT_EQ(view->GetButton(CEmailRenderer::kAttachmentsId)->GetLabel(), "Export attachments (1)");
+    EXPECT_EQ(Read(id).KeyText_(), L"Budget review");
+    std::vector<uint32_t> found;
+    ASSERT_EQ(mDb.Search(L"wombat", found, FULL_TEXT, IItem::NORMAL, {}).mResult, RESULT_OK);
+    EXPECT_EQ(found, std::vector<uint32_t>{id});
     view->Delete();
 }
 

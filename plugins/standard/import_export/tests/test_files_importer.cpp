@@ -12,11 +12,13 @@
 #include <wx/button.h>
 #include <wx/dirdlg.h>
 #include <wx/filedlg.h>
+#include <wx/stattext.h>
 
 #include "dialog_script.h"
 #include "file_document.h"
 #include "files_importer.h"
 #include "files_importer_rules.h"
+#include "hint_dialog.h"
 #include "import_export_test_env.h"
 #include "progress_dialog.h"
 #include "standard_plugins.h"
@@ -128,6 +130,34 @@ TEST_F(FilesImporterTest, TreeBecomesItsOutlineAndEveryFailureIsReported)
 
 // Saved web pages become web-page items titled by their pages: an HTML file (its objects are in the
 // item, and stay files of their own beside it) and a web archive.
+// No ferrix stands beside this test program: an Outlook file is kept as a file item, and the hint says
+// what is missing here.
+TEST_F(FilesImporterTest, AnOutlookFileWithoutItsConverterIsAFileAndTheHintSaysWhatIsMissing)
+{
+    const std::string root = Folder("in/outlook");
+    WriteFile(root + "/note.msg", "an Outlook file");
+    // Its text cannot be read either, which the report says.
+    DialogScript script;
+    Rows rows;
+    ExpectReport(script, rows);
+    EXPECT_EQ(Import({root + "/note.msg"}).mResult, RESULT_OK);
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0].first, L"note.msg");
+    EXPECT_EQ(Outline(), (std::vector<std::wstring>{L"note [" + std::wstring(kTypeFile) + L"]"}));
+    CHintDialog* hint = nullptr;
+    for (wxWindow* window : wxTopLevelWindows)
+    {
+        if (auto* found = dynamic_cast<CHintDialog*>(window))
+            hint = found;
+    }
+    ASSERT_NE(hint, nullptr);
+    auto* text = dynamic_cast<wxStaticText*>(hint->FindWindow(CHintDialog::kHintTextId));
+    ASSERT_NE(text, nullptr);
+    const wxString said = text->GetLabel();
+    EXPECT_TRUE(said.Contains("ferrix") && said.Contains("msgconvert")) << said;
+    EXPECT_FALSE(said.Contains("Outlook is not installed")) << said;
+}
+
 TEST_F(FilesImporterTest, SavedPagesBecomeWebPageItems)
 {
     const std::string root = Folder("in/saved");
