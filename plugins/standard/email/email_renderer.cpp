@@ -116,6 +116,10 @@ CEmailRenderer::CEmailRenderer(IRendererInitStruct* init)
     Bind(wxEVT_BUTTON, &CEmailRenderer::OnCmdViewSource, this, kViewSourceId);
     Bind(wxEVT_BUTTON, &CEmailRenderer::OnCmdAttachments, this, kAttachmentsId);
     Bind(wxEVT_BUTTON, &CEmailRenderer::OnLoadRemoteContent, this, Browser::CRemoteContentStrip::kLoadButtonId);
+    // Last: the first block of the program's run waits for the browser in an event loop, whose events
+    // must find the view complete.
+    if (GetBrowser() && !Browser::SetRemoteContentBlocked(GetBrowser(), true))
+        KV_LOG(LOG_UNEXPECTED) << "Remote content of the message cannot be blocked";
 }
 
 CEmailRenderer::~CEmailRenderer()

@@ -107,8 +107,6 @@ CHtmlRenderer::CHtmlRenderer(IRendererInitStruct* init)
         if (mScriptsSetting)
             KV_LOG(LOG_DETAIL) << "Scripts of stored pages stay off";
         Browser::SetPageScriptsEnabled(mBrowser, false);
-        if (!Browser::SetRemoteContentBlocked(mBrowser, true))
-            KV_LOG(LOG_UNEXPECTED) << "Remote content of stored pages cannot be blocked";
         mBrowser->SetSize(init->GetPos().x, init->GetPos().y, init->GetSize().GetWidth(),
                           init->GetSize().GetHeight());
         mBrowser->Bind(wxEVT_WEBVIEW_NAVIGATING, &CHtmlRenderer::OnBeforeNavigate, this);
@@ -143,6 +141,10 @@ CHtmlRenderer::CHtmlRenderer(IRendererInitStruct* init)
     Bind(wxEVT_BUTTON, &CHtmlRenderer::OnLoadRemoteContent, this, Browser::CRemoteContentStrip::kLoadButtonId);
     mReportButton->Bind(wxEVT_BUTTON, &CHtmlRenderer::OnImportReport, this);
     mAddress->Bind(wxEVT_TEXT, &CHtmlRenderer::OnOriginalUrlTextEnter, this);
+    // Last: the first block of the program's run waits for the browser in an event loop, whose events
+    // (the view's first size event among them) must find the view complete.
+    if (mBrowser && !Browser::SetRemoteContentBlocked(mBrowser, true))
+        KV_LOG(LOG_UNEXPECTED) << "Remote content of stored pages cannot be blocked";
 }
 
 CHtmlRenderer::~CHtmlRenderer()
