@@ -131,7 +131,10 @@ struct WebKitFilterCalls
     ManagerFilter addFilter = nullptr;
     ManagerFilter removeFilter = nullptr;
 
-    bool Complete() const { return newStore && save && saveFinish && getManager && addFilter && removeFilter; }
+    bool Complete() const
+    {
+        return newStore && save && saveFinish && getManager && addFilter && removeFilter;
+    }
 };
 
 const WebKitFilterCalls& FilterCalls()

@@ -70,7 +70,8 @@ protected:
         sizer->Add(mView, 1, wxEXPAND);
         mFrame->SetSizer(sizer);
         mFrame->Show();
-        for (const char* path : {"/pic.png", "/set.png", "/bg.png", "/sheetbg.png", "/poster.png", "/obj.png", "/icon.png"})
+        for (const char* path :
+             {"/pic.png", "/set.png", "/bg.png", "/sheetbg.png", "/poster.png", "/obj.png", "/icon.png"})
             mServer.Set(path, kPng);
         mServer.Set("/style.css", "p { color: red; }");
         mServer.Set("/import.css", "p { color: blue; }");
@@ -90,7 +91,8 @@ protected:
             << Addressed(".sheet { background: url('$/sheetbg.png'); }");
         const std::string path = mDir.File("page.html");
         std::ofstream(path, std::ios::binary | std::ios::trunc)
-            << "<html><head><meta charset='utf-8'>" << Addressed(c.head) << "</head><body>" << Addressed(c.body)
+            << "<html><head><meta charset='utf-8'>" << Addressed(c.head) << "</head><body>"
+            << Addressed(c.body)
             << "<p style='font-family: Remote'>text</p><p id='ready'>ready</p></body></html>";
         mView->LoadURL("file://" + wxString::FromUTF8(path));
         return PumpUntil(
@@ -111,7 +113,10 @@ protected:
     }
 
     // The browser is given time to ask for what it would ask for; nothing here waits for a request.
-    static void Linger() { PumpUntil([] { return false; }, std::chrono::milliseconds(1500)); }
+    static void Linger()
+    {
+        PumpUntil([] { return false; }, std::chrono::milliseconds(1500));
+    }
 
     Testing::TempDir mDir;
     LoopbackHttpServer mServer{true};
@@ -145,9 +150,10 @@ TEST_P(RemoteContentTest, NothingIsAskedWhileBlockedAndOnlyThePagesOwnObjectsOnc
             << c.asked;
     }
     Linger();
-    const std::set<std::string> own = {"/pic.png", "/set.png",   "/bg.png",    "/sheetbg.png", "/poster.png", "/obj.png",
-                                       "/icon.png", "/style.css", "/import.css", "/font.woff", "/clip.webm",
-                                       "/sound.ogg", "/next.html", "/favicon.ico"};
+    const std::set<std::string> own = {"/pic.png",    "/set.png",    "/bg.png",    "/sheetbg.png",
+                                       "/poster.png", "/obj.png",    "/icon.png",  "/style.css",
+                                       "/import.css", "/font.woff",  "/clip.webm", "/sound.ogg",
+                                       "/next.html",  "/favicon.ico"};
     for (const std::string& target : mServer.Targets())
         EXPECT_TRUE(own.count(target)) << "not the page's: " << target;
 }
@@ -175,19 +181,21 @@ INSTANTIATE_TEST_SUITE_P(
         ReferenceCase{"picture", "", "<img src='$/pic.png'>", "/pic.png"},
         ReferenceCase{"source set", "", "<img srcset='$/set.png 1x'>", "/set.png"},
         ReferenceCase{"style sheet", "<link rel='stylesheet' href='$/style.css'>", "", "/style.css"},
-        ReferenceCase{"import", "<style>@import url('$/import.css'); p { margin: 0 }</style>", "", "/import.css"},
+        ReferenceCase{"import", "<style>@import url('$/import.css'); p { margin: 0 }</style>", "",
+                      "/import.css"},
         ReferenceCase{"url() in a style", "",
                       "<div style=\"width:20px;height:20px;background:url('$/bg.png')\"></div>", "/bg.png"},
         ReferenceCase{"url() in a sheet of the page", "<link rel='stylesheet' href='local.css'>",
                       "<div class='sheet' style='width:20px;height:20px'></div>", "/sheetbg.png"},
-        ReferenceCase{"font", "<style>@font-face { font-family: Remote; src: url('$/font.woff'); }</style>", "",
-                      "/font.woff"},
+        ReferenceCase{"font", "<style>@font-face { font-family: Remote; src: url('$/font.woff'); }</style>",
+                      "", "/font.woff"},
         ReferenceCase{"video poster", "", "<video width='20' height='20' poster='$/poster.png'></video>",
                       "/poster.png"},
         ReferenceCase{"video source", "",
                       "<video preload='auto'><source src='$/clip.webm' type='video/webm'></video>", ""},
         ReferenceCase{"audio", "", "<audio preload='auto' src='$/sound.ogg'></audio>", ""},
-        ReferenceCase{"object", "", "<object type='image/png' data='$/obj.png' width='20' height='20'></object>",
+        ReferenceCase{"object", "",
+                      "<object type='image/png' data='$/obj.png' width='20' height='20'></object>",
                       "/obj.png"},
         ReferenceCase{"icon", "<link rel='icon' href='$/icon.png'>", "", ""},
         ReferenceCase{"prefetch", "<link rel='prefetch' href='$/next.html'>", "", ""}));

@@ -139,7 +139,7 @@ std::string Resolved(const std::string& base, const std::string& reference)
     const size_t query = reference.find_first_of("?#");
     const std::string path = reference.substr(0, query);
     const std::string tail = query == std::string::npos ? std::string() : reference.substr(query);
-    const std::string joined = path.empty()       ? rest
+    const std::string joined = path.empty()     ? rest
                                : path[0] == '/' ? path
                                                 : rest.substr(0, rest.rfind('/') + 1) + path;
     return scheme + authority + WithoutDotSteps(joined) + tail;

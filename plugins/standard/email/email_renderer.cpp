@@ -103,8 +103,8 @@ CEmailRenderer::CEmailRenderer(IRendererInitStruct* init)
         KV_LOG(LOG_UNEXPECTED) << "wxActiveXException";
         wxMessageBox(_("Could not initialize web browser."), "Calvanet", wxOK | wxICON_ERROR, this);
     }
-    mRemoteStrip =
-        new Browser::CRemoteContentStrip(this, _("Remote pictures and styles of this message are not shown."));
+    mRemoteStrip = new Browser::CRemoteContentStrip(
+        this, _("Remote pictures and styles of this message are not shown."));
 
     Bind(wxEVT_WEBVIEW_LOADED, &CEmailRenderer::OnDocumentComplete, this, CIeHtmlWin::BrowserId);
     Bind(wxEVT_WEBVIEW_NAVIGATING, &CEmailRenderer::OnBeforeNavigate, this, CIeHtmlWin::BrowserId);
@@ -115,7 +115,8 @@ CEmailRenderer::CEmailRenderer(IRendererInitStruct* init)
     Bind(wxEVT_BUTTON, &CEmailRenderer::OnCmdExport, this, kExportId);
     Bind(wxEVT_BUTTON, &CEmailRenderer::OnCmdViewSource, this, kViewSourceId);
     Bind(wxEVT_BUTTON, &CEmailRenderer::OnCmdAttachments, this, kAttachmentsId);
-    Bind(wxEVT_BUTTON, &CEmailRenderer::OnLoadRemoteContent, this, Browser::CRemoteContentStrip::kLoadButtonId);
+    Bind(wxEVT_BUTTON, &CEmailRenderer::OnLoadRemoteContent, this,
+         Browser::CRemoteContentStrip::kLoadButtonId);
     // Last: the first block of the program's run waits for the browser in an event loop, whose events
     // must find the view complete.
     if (GetBrowser() && !Browser::SetRemoteContentBlocked(GetBrowser(), true))

@@ -138,7 +138,8 @@ CHtmlRenderer::CHtmlRenderer(IRendererInitStruct* init)
         new Browser::CRemoteContentStrip(this, _("Remote pictures and styles of this page are not shown."));
 
     Bind(wxEVT_SIZE, &CHtmlRenderer::OnSize, this);
-    Bind(wxEVT_BUTTON, &CHtmlRenderer::OnLoadRemoteContent, this, Browser::CRemoteContentStrip::kLoadButtonId);
+    Bind(wxEVT_BUTTON, &CHtmlRenderer::OnLoadRemoteContent, this,
+         Browser::CRemoteContentStrip::kLoadButtonId);
     mReportButton->Bind(wxEVT_BUTTON, &CHtmlRenderer::OnImportReport, this);
     mAddress->Bind(wxEVT_TEXT, &CHtmlRenderer::OnOriginalUrlTextEnter, this);
     // Last: the first block of the program's run waits for the browser in an event loop, whose events
@@ -163,7 +164,8 @@ CHtmlRenderer::~CHtmlRenderer()
         std::error_code error;
         std::filesystem::remove_all(std::filesystem::path(Utf8(mViewFolder)), error);
         if (error)
-            KV_LOG(LOG_WARNING) << "Could not remove " << mViewFolder.ToStdWstring() << ": " << error.message();
+            KV_LOG(LOG_WARNING) << "Could not remove " << mViewFolder.ToStdWstring() << ": "
+                                << error.message();
         // The process's private folder goes too once nothing else uses it.
         ::rmdir(Utf8(wxFileName(mViewFolder).GetPath()).c_str());
     }

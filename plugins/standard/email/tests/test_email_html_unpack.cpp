@@ -118,7 +118,9 @@ TEST(EmailHtmlUnpack, RelativeReferencesOfAnArchiveFindTheirPartsFromThePagesLoc
     const std::string archive =
         "Subject: saved\r\nMIME-Version: 1.0\r\nContent-Type: multipart/related; boundary=\"b\"\r\n\r\n"
         "--b\r\nContent-Type: text/html; charset=utf-8\r\n"
-        "Content-Location: http://example.org/dir/page.html?view=1\r\n\r\n" + body + "\r\n"
+        "Content-Location: http://example.org/dir/page.html?view=1\r\n\r\n" +
+        body +
+        "\r\n"
         "--b\r\nContent-Type: image/png\r\nContent-Location: http://example.org/dir/pics/a.png\r\n\r\nA\r\n"
         "--b\r\nContent-Type: image/png\r\nContent-Location: b.png\r\n\r\nB\r\n"
         "--b\r\nContent-Type: image/png\r\nContent-Location: http://cdn.example.org/c.png\r\n\r\nC\r\n"

@@ -1,8 +1,8 @@
 // The e-mail view in a window on real databases, with korvel.kvp loaded by the host's plug-in manager: plain
 // and HTML messages shown (the header block read back from the page), searched words marked, where each
 // kind of link goes, remote pictures and styles held back until the strip's button is clicked (against a
-// recording server on 127.0.0.1), the four commands through the recording launcher and the choosers, a new item's
-// import or explanation, and the view's copies gone once the view is.
+// recording server on 127.0.0.1), the four commands through the recording launcher and the choosers, a new
+// item's import or explanation, and the view's copies gone once the view is.
 #include <gtest/gtest.h>
 
 #include <set>
@@ -369,15 +369,24 @@ std::string RemoteMessage(const LoopbackHttpServer& server)
     return "From: shop@example.org\r\nTo: c@example.org\r\nSubject: Tracked\r\nMIME-Version: 1.0\r\n"
            "Content-Type: multipart/related; boundary=\"R\"\r\n\r\n"
            "--R\r\nContent-Type: text/html; charset=utf-8\r\n\r\n"
-           "<html><head><link rel=\"stylesheet\" href=\"" + at + "/style.css\">"
-           "<style>@import url(\"" + at + "/import.css\");</style></head><body>"
+           "<html><head><link rel=\"stylesheet\" href=\"" +
+           at +
+           "/style.css\">"
+           "<style>@import url(\"" +
+           at +
+           "/import.css\");</style></head><body>"
            "<p id=\"text\">Offer</p><img id=\"pic\" src=\"cid:own@example.org\">"
-           "<img src=\"" + at + "/pixel.gif\" width=\"1\" height=\"1\">"
-           "<div style=\"width:9px;height:9px;background-image:url('" + at + "/bg.png')\"></div>"
+           "<img src=\"" +
+           at +
+           "/pixel.gif\" width=\"1\" height=\"1\">"
+           "<div style=\"width:9px;height:9px;background-image:url('" +
+           at +
+           "/bg.png')\"></div>"
            "</body></html>\r\n"
            "--R\r\nContent-Type: image/png\r\nContent-ID: <own@example.org>\r\n"
            "Content-Transfer-Encoding: base64\r\n\r\n"
-           "iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAAfFcSJAAAADUlEQVR42mP8z8DwHwAFBQIAX8jx0gAAAABJRU5ErkJggg==\r\n"
+           "iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAAfFcSJAAAADUlEQVR42mP8z8DwHwAFBQIAX8jx0gAAAABJRU5ErkJggg=="
+           "\r\n"
            "--R--\r\n";
 }
 

@@ -150,8 +150,7 @@ protected:
         // The view's own script goes first: a script of the test started while it waits would cross its
         // answer.
         EXPECT_TRUE(PumpUntil(
-            [&]
-            {
+            [&] {
                 return !view->HasPendingCheck() &&
                        Evaluate(view, "document.getElementById('ready') ? 1 : 0") == "1";
             },
@@ -418,9 +417,9 @@ TEST_F(HtmlViewTest, ALateRefreshOfThePageStartsNoProgram)
         CHtmlDocument document(&init);
         ASSERT_FALSE(IsError(document.Load()));
         document.mTitle = L"Refreshing";
-        ASSERT_FALSE(IsError(document.StorePage(
-            MakeZip({{"index.html", "<html><head><meta http-equiv='refresh' content='1; url=" +
-                                        server.Url("/next") + "'></head><body><p id='ready'>end</p></body></html>"}}))));
+        ASSERT_FALSE(IsError(document.StorePage(MakeZip(
+            {{"index.html", "<html><head><meta http-equiv='refresh' content='1; url=" + server.Url("/next") +
+                                "'></head><body><p id='ready'>end</p></body></html>"}}))));
     }
     LogCapture log;
     RecordingLauncher launcher;
@@ -451,12 +450,14 @@ TEST_F(HtmlViewTest, RemoteObjectsOfAStoredPageWaitForTheStripsButton)
         CHtmlDocument document(&init);
         ASSERT_FALSE(IsError(document.Load()));
         document.mTitle = L"Remote";
-        ASSERT_FALSE(IsError(document.StorePage(MakeZip(
-            {{"index.html", "<html><head><link rel='stylesheet' href='" + server.Url("/style.css") +
-                                "'><link rel='stylesheet' href='1_own.css'></head><body>"
-                                "<img src='" + server.Url("/pic.png") + "'><div class='back'>x</div>"
-                                "<p id='ready'>end</p></body></html>"},
-             {"1_own.css", ".back { background: url('" + server.Url("/sheet.png") + "'); }"}}))));
+        ASSERT_FALSE(IsError(document.StorePage(
+            MakeZip({{"index.html", "<html><head><link rel='stylesheet' href='" + server.Url("/style.css") +
+                                        "'><link rel='stylesheet' href='1_own.css'></head><body>"
+                                        "<img src='" +
+                                        server.Url("/pic.png") +
+                                        "'><div class='back'>x</div>"
+                                        "<p id='ready'>end</p></body></html>"},
+                     {"1_own.css", ".back { background: url('" + server.Url("/sheet.png") + "'); }"}}))));
     }
     CHtmlRenderer* view = Shown(id);
     Browser::CRemoteContentStrip* strip = view->GetRemoteContentStrip();
@@ -502,20 +503,22 @@ TEST_F(HtmlViewTest, RemoteObjectsOfAStoredPageWaitForTheStripsButton)
 // Content-Location and by cid:; saving the item keeps the stored archive as it is.
 TEST_F(HtmlViewTest, APageStoredFromAWebArchiveIsShownWithItsPictures)
 {
-    const std::string png =
-        "iVBORw0KGgoAAAANSUhEUgAAAAIAAAADCAYAAAC56t6BAAAAEklEQVR42mP8z8DAwMDAxAAFAAkAAQ2nDawAAAAASUVORK5CYII=";
-    const std::string archive =
-        "From: <Saved by a browser>\r\nSubject: Archived\r\nMIME-Version: 1.0\r\n"
-        "Content-Type: multipart/related; boundary=\"B\"; type=\"text/html\"\r\n\r\n"
-        "--B\r\nContent-Type: text/html; charset=\"utf-8\"\r\n"
-        "Content-Location: http://example.org/page.html\r\n\r\n"
-        "<html><body><p id='text'>Archived apples</p>"
-        "<img id='byLocation' src='http://example.org/pics/one.png'>"
-        "<img id='byId' src='cid:two@archive'><p id='ready'>end</p></body></html>\r\n"
-        "--B\r\nContent-Type: image/png\r\nContent-Transfer-Encoding: base64\r\n"
-        "Content-Location: http://example.org/pics/one.png\r\n\r\n" + png + "\r\n"
-        "--B\r\nContent-Type: image/png\r\nContent-Transfer-Encoding: base64\r\n"
-        "Content-ID: <two@archive>\r\n\r\n" + png + "\r\n--B--\r\n";
+    const std::string png = "iVBORw0KGgoAAAANSUhEUgAAAAIAAAADCAYAAAC56t6BAAAAEklEQVR42mP8z8DAwMDAxAAFAAkAAQ2n"
+                            "DawAAAAASUVORK5CYII=";
+    const std::string archive = "From: <Saved by a browser>\r\nSubject: Archived\r\nMIME-Version: 1.0\r\n"
+                                "Content-Type: multipart/related; boundary=\"B\"; type=\"text/html\"\r\n\r\n"
+                                "--B\r\nContent-Type: text/html; charset=\"utf-8\"\r\n"
+                                "Content-Location: http://example.org/page.html\r\n\r\n"
+                                "<html><body><p id='text'>Archived apples</p>"
+                                "<img id='byLocation' src='http://example.org/pics/one.png'>"
+                                "<img id='byId' src='cid:two@archive'><p id='ready'>end</p></body></html>\r\n"
+                                "--B\r\nContent-Type: image/png\r\nContent-Transfer-Encoding: base64\r\n"
+                                "Content-Location: http://example.org/pics/one.png\r\n\r\n" +
+                                png +
+                                "\r\n"
+                                "--B\r\nContent-Type: image/png\r\nContent-Transfer-Encoding: base64\r\n"
+                                "Content-ID: <two@archive>\r\n\r\n" +
+                                png + "\r\n--B--\r\n";
     const uint32_t id = AddItem(L"Archived", kTypeHtml);
     {
         DocumentInitStruct init = Init(id);
@@ -530,9 +533,11 @@ TEST_F(HtmlViewTest, APageStoredFromAWebArchiveIsShownWithItsPictures)
     for (const char* picture : {"byLocation", "byId"})
     {
         SCOPED_TRACE(picture);
-        const wxString size = wxString("(function(){var i = document.getElementById('") + picture +
-                              "'); return i.complete ? i.naturalWidth + 'x' + i.naturalHeight : 'loading';})()";
-        EXPECT_TRUE(PumpUntil([&] { return Evaluate(view, size) != "loading"; }, std::chrono::milliseconds(10000)));
+        const wxString size =
+            wxString("(function(){var i = document.getElementById('") + picture +
+            "'); return i.complete ? i.naturalWidth + 'x' + i.naturalHeight : 'loading';})()";
+        EXPECT_TRUE(
+            PumpUntil([&] { return Evaluate(view, size) != "loading"; }, std::chrono::milliseconds(10000)));
         EXPECT_EQ(Evaluate(view, size), "2x3");
     }
     // Shown from the view's own folder, not from the document's.
