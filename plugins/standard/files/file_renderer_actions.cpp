@@ -395,7 +395,7 @@ void CFileRenderer_Actions::OnBtnExport(wxCommandEvent&)
         Export(dialog.GetPath());
 }
 
-bool CFileRenderer_Actions::ExportForOpening()
+bool CFileRenderer_Actions::ExportForOpening(bool markForRecovery)
 {
     KV_ENTRY("Korvel::CFileRenderer_Actions::ExportForOpening");
     if (!KV_CHECK(mState != STATE_EMPTY && mState != STATE_OPEN && mState != STATE_BIRTH,
@@ -420,14 +420,16 @@ bool CFileRenderer_Actions::ExportForOpening()
         return false;
     }
     mOpenedFile = name;
-    mRecoveryLock.Lock(name);
+    if (markForRecovery)
+        mRecoveryLock.Lock(name);
     return true;
 }
 
 void CFileRenderer_Actions::DropOpenedCopy()
 {
     std::remove(WideToUtf8(mOpenedFile.ToStdWstring()).c_str());
-    mRecoveryLock.Release();
+    if (mRecoveryLock.IsHolding())
+        mRecoveryLock.Release();
 }
 
 void CFileRenderer_Actions::OnBtnOpen(wxCommandEvent&)
@@ -459,7 +461,7 @@ void CFileRenderer_Actions::OnBtnOpen(wxCommandEvent&)
         }
         mOwner->ClosePreview();
     }
-    if (!ExportForOpening())
+    if (!ExportForOpening(true))
         return;
     if (Shell::GetLauncher().OpenDocument(mOpenedFile.ToStdWstring()))
     {
@@ -483,7 +485,7 @@ bool CFileRenderer_Actions::OpenForInlinePreview(wxString& filename)
                      _("Preview"), wxOK | wxICON_ERROR, this);
         return false;
     }
-    if (!ExportForOpening())
+    if (!ExportForOpening(false))
         return false;
     filename = mOpenedFile;
     SetState(STATE_OPEN_INLINE);
