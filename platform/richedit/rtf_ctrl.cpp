@@ -1187,6 +1187,10 @@ void CRtfCtrl::DetectUrls(long from, long to)
         {
             wxRichTextDrawingContext context(&GetBuffer());
             para->Defragment(context);
+            // A merge keeps the first run's old range: the runs are placed anew before the marks below
+            // look for their addresses by position.
+            long end = 0;
+            para->CalculateRange(para->GetRange().GetStart(), end);
         }
         if (!mUrlDetection)
             continue;

@@ -1197,6 +1197,30 @@ TEST_F(RtfCtrlTest, WebAddressesAreShownAndReportedAsLinksWhileDetectionIsOn)
     EXPECT_EQ(urlAt(ctrl->GetLastPosition() - 3), "http://www.off.org");
 }
 
+// Loading marks the addresses at once and again when the load's own change events have run; the second
+// pass takes the first pass's marks away and must find the addresses again in the runs that merged.
+TEST_F(RtfCtrlTest, AddressesMarkedOnLoadStayLinksOnceTheLoadsEventsHaveRun)
+{
+    Load("{\\rtf1 see http://example.org/a end\\par and www.x.org/b, {\\b then} mailto:me@x.org\\par}");
+    Testing::PumpEvents();
+    auto urlAt = [&](long position)
+    {
+        wxRichTextAttr a;
+        ctrl->GetStyle(position, a);
+        return a.HasURL() ? a.GetURL() : wxString();
+    };
+    EXPECT_EQ(urlAt(6), "http://example.org/a");
+    EXPECT_EQ(urlAt(2), "");
+    EXPECT_EQ(urlAt(26), "");
+    EXPECT_EQ(urlAt(35), "http://www.x.org/b");
+    EXPECT_EQ(urlAt(52), "mailto:me@x.org");
+    // Editing elsewhere in the paragraph marks them again as well.
+    ctrl->SetInsertionPoint(0);
+    ctrl->WriteText("Do ");
+    Testing::PumpEvents();
+    EXPECT_EQ(urlAt(9), "http://example.org/a");
+}
+
 // In a module loaded after the program started, the toolkit's rich-text library never set up its renderer,
 // without which no bullet or number is drawn, on screen or on paper: the control sets it up.
 TEST_F(RtfCtrlTest, AControlSetsUpTheRendererThatDrawsListMarkers)
