@@ -463,15 +463,23 @@ void CFileRenderer_Actions::OnBtnOpen(wxCommandEvent&)
     }
     if (!ExportForOpening(true))
         return;
-    if (Shell::GetLauncher().OpenDocument(mOpenedFile.ToStdWstring()))
+    // The opener's answer, not only its start: one that finds no program for the type fails after it began.
+    std::wstring reason;
+    if (Shell::GetLauncher().OpenDocumentChecked(mOpenedFile.ToStdWstring(), reason))
     {
         SetState(STATE_OPEN);
         return;
     }
-    KV_LOG(LOG_WARNING) << "Could not execute open command for " << mOpenedFile.ToStdWstring() << "; error ( 0 )";
+    KV_LOG(LOG_WARNING) << "Could not execute open command for " << mOpenedFile.ToStdWstring() << "; error ( "
+                        << reason << " )";
     // Nothing outside has the copy: it is not left behind for the recovery at the next start.
     DropOpenedCopy();
-    wxMessageBox(_("Unknown file type."), _("Error"), wxOK | wxICON_ERROR, this);
+    mOpenedFile.clear();
+    mOpenedModTime = -1;
+    wxMessageBox(reason.empty() ? _("Unknown file type.")
+                                : _("The file could not be opened in an external program.") + "\n\n" +
+                                      wxGetTranslation(reason),
+                 _("Error"), wxOK | wxICON_ERROR, this);
 }
 
 bool CFileRenderer_Actions::OpenForInlinePreview(wxString& filename)
