@@ -83,14 +83,15 @@ bool CDesktopLauncher::OpenDocumentChecked(const std::wstring& path, std::wstrin
     const WatchedStart run = StartProgramWatched(mOpener, {absolute}, kOpenerAnswer);
     if (!run.started)
     {
-        KV_LOG(LOG_WARNING) << "The opener " << mOpener << " could not be started: " << std::strerror(run.error);
+        KV_LOG(LOG_WARNING) << "The opener " << mOpener
+                            << " could not be started: " << std::strerror(run.error);
         reason = OpenerFailureText(3);
         return false;
     }
     if (!run.ended || run.exitCode == 0)
         return true;
     KV_LOG(LOG_WARNING) << "The opener " << mOpener << " ended with " << run.exitCode << ": "
-                      << Utf8ToWide(run.errorText);
+                        << Utf8ToWide(run.errorText);
     reason = OpenerFailureText(run.exitCode);
     return false;
 }
@@ -108,8 +109,8 @@ std::wstring OpenerFailureText(int exitCode)
     case 5:
         return L"The file cannot be read.";
     default:
-        return L"The desktop could not open the file (its opener ended with code " + std::to_wstring(exitCode) +
-               L").";
+        return L"The desktop could not open the file (its opener ended with code " +
+               std::to_wstring(exitCode) + L").";
     }
 }
 

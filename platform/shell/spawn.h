@@ -29,10 +29,10 @@ SpawnOutcome StartProgram(const std::wstring& path, const std::vector<std::wstri
 struct WatchedStart
 {
     bool started = false;
-    int error = 0;          // as SpawnOutcome's
-    bool ended = false;     // it ended within the limit
-    int exitCode = -1;      // its exit status once ended; -1 when killed by a signal
-    std::string errorText;  // the first few KiB it wrote to standard error within the limit
+    int error = 0;         // as SpawnOutcome's
+    bool ended = false;    // it ended within the limit
+    int exitCode = -1;     // its exit status once ended; -1 when killed by a signal
+    std::string errorText; // the first few KiB it wrote to standard error within the limit
 };
 
 // Starts the program as StartProgram does, its standard error going to a buffer in memory, and waits up

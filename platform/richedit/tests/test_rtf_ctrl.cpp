@@ -1201,7 +1201,8 @@ TEST_F(RtfCtrlTest, WebAddressesAreShownAndReportedAsLinksWhileDetectionIsOn)
 // face and size keeps them, and the text is read back in the same look.
 TEST_F(RtfCtrlTest, TheTextFontIsWrittenForTextWithoutAFontOfItsOwn)
 {
-    const wxFont serif(14, wxFONTFAMILY_ROMAN, wxFONTSTYLE_NORMAL, wxFONTWEIGHT_NORMAL, false, "DejaVu Serif");
+    const wxFont serif(14, wxFONTFAMILY_ROMAN, wxFONTSTYLE_NORMAL, wxFONTWEIGHT_NORMAL, false,
+                       "DejaVu Serif");
     ctrl->SetTextFont(serif);
     ctrl->SetDefaultStyle(wxRichTextAttr());
     ctrl->WriteText("plain ");

@@ -100,6 +100,7 @@ struct AnswerCase
     const char* body;
     bool opened;
     int reasonCode; // the exit status whose text is the reason; 0: no reason
+    bool stays;     // still at work after the checked open: ended through the stop file
 };
 
 std::ostream& operator<<(std::ostream& out, const AnswerCase& c)
@@ -134,26 +135,29 @@ TEST_P(OpenerAnswer, TheOpenersExitStatusDecides)
     EXPECT_EQ(reason, GetParam().reasonCode ? OpenerFailureText(GetParam().reasonCode) : std::wstring());
     // The opener that stays ends now, and takes the mark away as it goes.
     std::ofstream(stop) << "x";
-    for (int i = 0; i < 200 && std::ifstream(stop).good() && !GetParam().reasonCode && GetParam().body[0] == 'w';
-         ++i)
+    for (int i = 0; GetParam().stays && i < 200 && std::ifstream(stop).good(); ++i)
         usleep(25000);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Answers, OpenerAnswer,
-    ::testing::Values(AnswerCase{"Success", "exit 0", true, 0},
+    ::testing::Values(AnswerCase{"Success", "exit 0", true, 0, false},
                       AnswerCase{"NothingForTheType",
-                                 "echo \"xdg-open: no method available for opening '$1'\" >&2; exit 3", false, 3},
-                      AnswerCase{"ProgramFailed", "exit 4", false, 4},
-                      AnswerCase{"UnknownStatus", "exit 9", false, 9},
-                      AnswerCase{"StillAtWork", "while [ ! -e \"$STOP\" ]; do sleep 0.05; done; rm -f \"$STOP\"; exit 4", true, 0}),
+                                 "echo \"xdg-open: no method available for opening '$1'\" >&2; exit 3", false,
+                                 3, false},
+                      AnswerCase{"ProgramFailed", "exit 4", false, 4, false},
+                      AnswerCase{"UnknownStatus", "exit 9", false, 9, false},
+                      AnswerCase{"StillAtWork",
+                                 "while [ ! -e \"$STOP\" ]; do sleep 0.05; done; rm -f \"$STOP\"; exit 4",
+                                 true, 0, true}),
     [](const ::testing::TestParamInfo<AnswerCase>& info) { return std::string(info.param.name); });
 
 TEST(DesktopLauncher, TheCheckedOpenFailsWithAReasonWithoutAnOpener)
 {
     Korvel::Testing::TempDir dir;
     std::wstring reason;
-    EXPECT_FALSE(CDesktopLauncher(Utf8ToWide(dir.File("no-such-opener"))).OpenDocumentChecked(L"/etc/hostname", reason));
+    EXPECT_FALSE(CDesktopLauncher(Utf8ToWide(dir.File("no-such-opener")))
+                     .OpenDocumentChecked(L"/etc/hostname", reason));
     EXPECT_EQ(reason, OpenerFailureText(3));
     EXPECT_NE(OpenerFailureText(3), OpenerFailureText(4));
     EXPECT_NE(OpenerFailureText(9).find(L"9"), std::wstring::npos);

@@ -163,8 +163,10 @@ std::string ExportedEntryName(const std::string& entry, const std::string& fileT
     const std::string extension = entry.substr(sizeof kPagePrefix - 2);
     if (fileTitle.size() > extension.size() &&
         std::equal(extension.begin(), extension.end(), fileTitle.end() - static_cast<long>(extension.size()),
-                   [](char a, char b) { return std::tolower(static_cast<unsigned char>(a)) ==
-                                               std::tolower(static_cast<unsigned char>(b)); }))
+                   [](char a, char b) {
+                       return std::tolower(static_cast<unsigned char>(a)) ==
+                              std::tolower(static_cast<unsigned char>(b));
+                   }))
         return fileTitle;
     return fileTitle + extension;
 }

@@ -381,7 +381,8 @@ TEST_F(FileViewTest, WhileTheFileIsOpenOutsideThePreviewTabIsRefused)
     ASSERT_TRUE(ShowPreview(
         *view, "document.body && document.body.innerText.indexOf('Dear all') >= 0 ? 'true' : 'false'"));
     EXPECT_FALSE(Marked(view->mPreviewFile));
-    EXPECT_FALSE(mEnv.Store().HasGroup(kRecoveryGroup)) << "the finished copy's mark went, the preview has none";
+    EXPECT_FALSE(mEnv.Store().HasGroup(kRecoveryGroup))
+        << "the finished copy's mark went, the preview has none";
     EXPECT_EQ(CopiesLeft(), 1u);
 }
 

@@ -396,8 +396,9 @@ TEST_F(ActionsPageTest, AnOpenerThatFindsNoProgramIsAFailureWithItsReason)
         script.MessageBox(wxID_OK, "Error");
         PressButton(*page, CFileRenderer_Actions::kOpenId);
         ASSERT_EQ(script.Shown().size(), 1u);
-        EXPECT_EQ(script.Shown()[0].message, wxString("The file could not be opened in an external program.\n\n") +
-                                                 Shell::OpenerFailureText(3));
+        EXPECT_EQ(script.Shown()[0].message,
+                  wxString("The file could not be opened in an external program.\n\n") +
+                      Shell::OpenerFailureText(3));
     }
     Shell::SetLauncher(recording);
     const std::string copy = ReadBytes(seen);

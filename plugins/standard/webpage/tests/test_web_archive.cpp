@@ -99,16 +99,16 @@ TEST_P(WebArchivePageName, TitleKeepsItsOwnExtensionOnce)
     EXPECT_EQ(1u, result.mFiles.size());
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Titles, WebArchivePageName,
-    ::testing::Values(PageNameCase{"index.html", "f.html", "f.html"},
-                      PageNameCase{"index.html", "Report.HTML", "Report.HTML"},
-                      PageNameCase{"index.mht", "saved.mht", "saved.mht"},
-                      PageNameCase{"index.html", "f.htm", "f.htm.html"},
-                      PageNameCase{"index.mht", "f.html", "f.html.mht"},
-                      PageNameCase{"index.html", "notes.html.txt", "notes.html.txt.html"},
-                      PageNameCase{"index.html", ".html", ".html.html"},
-                      PageNameCase{"index.html", "Zürich.html", "Zürich.html"}));
+INSTANTIATE_TEST_SUITE_P(Titles, WebArchivePageName,
+                         ::testing::Values(PageNameCase{"index.html", "f.html", "f.html"},
+                                           PageNameCase{"index.html", "Report.HTML", "Report.HTML"},
+                                           PageNameCase{"index.mht", "saved.mht", "saved.mht"},
+                                           PageNameCase{"index.html", "f.htm", "f.htm.html"},
+                                           PageNameCase{"index.mht", "f.html", "f.html.mht"},
+                                           PageNameCase{"index.html", "notes.html.txt",
+                                                        "notes.html.txt.html"},
+                                           PageNameCase{"index.html", ".html", ".html.html"},
+                                           PageNameCase{"index.html", "Zürich.html", "Zürich.html"}));
 
 TEST(WebArchive, EntryNamesThatLeaveTheFolderAreRefused)
 {
