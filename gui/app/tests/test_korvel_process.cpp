@@ -14,6 +14,7 @@
 #include <vector>
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -95,10 +96,18 @@ public:
         argv.push_back(nullptr);
         const std::string work = mDir.File("work");
         const pid_t pid = fork();
+        const std::string out = mDir.File("stdout"), err = mDir.File("stderr");
         if (pid == 0)
         {
             if (chdir(work.c_str()) != 0)
                 _exit(126);
+            if (mKeepOutput)
+            {
+                const int outFd = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+                const int errFd = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+                if (outFd < 0 || errFd < 0 || dup2(outFd, 1) < 0 || dup2(errFd, 2) < 0)
+                    _exit(125);
+            }
             execve(program.c_str(), argv.data(), envp.data());
             _exit(127);
         }
@@ -130,6 +139,11 @@ public:
     }
 
     std::string LogFolder() const { return mDir.File("cache/Calvanet Max"); }
+
+    // With mKeepOutput set before Start, what the program wrote to its standard output and error.
+    std::string Out() const { return ReadWholeFile(mDir.File("stdout")); }
+    std::string Err() const { return ReadWholeFile(mDir.File("stderr")); }
+    bool mKeepOutput = false;
 
     // The log files, oldest first.
     std::vector<std::string> LogFiles() const
@@ -268,6 +282,48 @@ INSTANTIATE_TEST_SUITE_P(
         CommandLineRunCase{{"-wt", "Ignored"}, {}, {"Window title:", "Executing in Test mode"}},
         CommandLineRunCase{{"a.kvd", "b.kvd"}, {"Error parsing command-line parameters (1)"}, {}},
         CommandLineRunCase{{"--unknown"}, {"Error parsing command-line parameters (1)"}, {}}));
+
+// The usage and a wrong option are answered on the terminal before anything starts, so even without a
+// display: nothing is logged and no window is made.
+struct EarlyAnswerCase
+{
+    std::vector<std::string> args;
+    int exitCode;
+    std::vector<std::string> out;
+    std::vector<std::string> err;
+};
+
+class KorvelEarlyAnswerTest : public ::testing::TestWithParam<EarlyAnswerCase>
+{
+};
+
+TEST_P(KorvelEarlyAnswerTest, TheProgramAnswersOnTheTerminalAndEnds)
+{
+    ProgramRun run;
+    run.mKeepOutput = true;
+    const pid_t pid = run.Start(KORVEL_PROGRAM, GetParam().args, {{"DISPLAY", ""}, {"WAYLAND_DISPLAY", ""}});
+    const int status = run.Wait(pid);
+    EXPECT_TRUE(ExitedWith(status, GetParam().exitCode)) << status << "\n" << run.Err();
+    for (const std::string& text : GetParam().out)
+        EXPECT_TRUE(Contains(run.Out(), text)) << text << "\n" << run.Out();
+    for (const std::string& text : GetParam().err)
+        EXPECT_TRUE(Contains(run.Err(), text)) << text << "\n" << run.Err();
+    if (GetParam().out.empty())
+        EXPECT_EQ(run.Out(), "");
+    if (GetParam().err.empty())
+        EXPECT_EQ(run.Err(), "");
+    EXPECT_FALSE(Contains(run.Err(), "no display"));
+    EXPECT_TRUE(run.LogFiles().empty()) << "nothing started";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, KorvelEarlyAnswerTest,
+    ::testing::Values(
+        EarlyAnswerCase{{"--help"}, 0, {"Usage: korvel", "--test_mode", "--window_title", "input file"}, {}},
+        EarlyAnswerCase{{"-h", "notes.kvd"}, 0, {"Usage: korvel", "-h, --help"}, {}},
+        EarlyAnswerCase{{"--bogus"}, 2, {}, {"korvel: ", "bogus", "korvel --help"}},
+        EarlyAnswerCase{{"-t", "-x", "notes.kvd"}, 2, {}, {"'x'", "korvel --help"}},
+        EarlyAnswerCase{{"-wt"}, 2, {}, {"'wt'", "requires a value"}}));
 
 // The program itself, copied with its module into a folder of its own, started in another folder with the
 // name of a database there: it opens that database, not one of that name beside the program.
