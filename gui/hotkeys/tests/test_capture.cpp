@@ -10,6 +10,8 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -30,6 +32,7 @@
 #include "instance_channel.h"
 #include "instance_mark.h"
 #include "label_fit.h"
+#include "logger.h"
 #include "screenshot.h"
 #include "other_x_client.h"
 #include "settings_helper.h"
@@ -274,6 +277,72 @@ TEST_F(CaptureTest, AKeyAnotherClientHoldsIsRetriedUntilItIsFree)
     ASSERT_TRUE(StrikeKeys("ctrl+alt+Insert"));
     ASSERT_TRUE(BaloonsShown(1));
     EXPECT_EQ(mBaloons.mShown[0].message, L"Information captured to new item.");
+}
+
+// The lines the log gets while it lives, at the level the program ships with.
+class LogRecord
+{
+public:
+    explicit LogRecord(const std::string& path)
+        : mPath(path), mPrevious(gLogFile.GetFilename()), mPreviousLevel(gLogFile.GetLevel())
+    {
+        gLogFile.Open(Utf8ToWide(path));
+        gLogFile.SetLevel(LOG_DETAIL);
+    }
+    ~LogRecord()
+    {
+        gLogFile.SetLevel(mPreviousLevel);
+        gLogFile.Open(mPrevious.empty() ? std::wstring(L"NUL") : mPrevious);
+    }
+    size_t Count(const std::string& needle) const
+    {
+        std::ifstream in(mPath);
+        std::stringstream all;
+        all << in.rdbuf();
+        const std::string text = all.str();
+        size_t n = 0;
+        for (size_t at = text.find(needle); at != std::string::npos; at = text.find(needle, at + needle.size()))
+            ++n;
+        return n;
+    }
+
+private:
+    std::string mPath;
+    std::wstring mPrevious;
+    int mPreviousLevel;
+};
+
+TEST_F(CaptureTest, AKeyAnotherClientHoldsIsLoggedOnceWhenRefusedAndOnceWhenTaken)
+{
+    Hotkeys().UnregisterHotkeys();
+    LogRecord log(mDir.File("hotkeys.log"));
+    auto other = std::make_unique<COtherXClient>();
+    ASSERT_TRUE(other->GrabCtrlAlt(kInsertSymbol));
+    // The timer's ticks while the other client holds the key.
+    for (int tick = 0; tick < 6; ++tick)
+        Hotkeys().TryRegisterHotkeys();
+    EXPECT_FALSE(Hotkeys().IsRegistered(HOTKEY_PASTE_NEW));
+    EXPECT_EQ(log.Count("Grab 1 refused"), 1u);
+    EXPECT_EQ(log.Count("Hot key 1 registered"), 0u);
+
+    other.reset();
+    for (int tick = 0; tick < 3; ++tick)
+        Hotkeys().TryRegisterHotkeys();
+    EXPECT_TRUE(Hotkeys().IsRegistered(HOTKEY_PASTE_NEW));
+    EXPECT_EQ(log.Count("Grab 1 refused"), 1u);
+    EXPECT_EQ(log.Count("Hot key 1 registered"), 1u);
+    // The keys that were free all along are told once each, and never as refused.
+    EXPECT_EQ(log.Count("Hot key 2 registered"), 1u);
+    EXPECT_EQ(log.Count("refused"), 1u);
+
+    // Held elsewhere again after the keys were given up (as around the keyboard-shortcuts dialog): a
+    // refusal is news once more.
+    Hotkeys().UnregisterHotkeys();
+    other = std::make_unique<COtherXClient>();
+    ASSERT_TRUE(other->GrabCtrlAlt(kInsertSymbol));
+    Hotkeys().TryRegisterHotkeys();
+    Hotkeys().TryRegisterHotkeys();
+    EXPECT_EQ(log.Count("Grab 1 refused"), 2u);
 }
 
 TEST_F(CaptureTest, TheKeysDialogGetsTheKeysAndTheyAreTakenAgainAfterIt)
