@@ -27,8 +27,8 @@
 #include "logger.h"
 #include "report_dialog_rules.h"
 #include "safe_leaf_name.h"
-#include "utf.h"
 #include "start_folder.h"
+#include "utf.h"
 
 namespace Korvel
 {

@@ -32,9 +32,9 @@
 #include "progress_dialog.h"
 #include "registry_store.h"
 #include "standard_types.h"
+#include "start_folder.h"
 #include "text_case.h"
 #include "utf.h"
-#include "start_folder.h"
 
 namespace Korvel
 {
