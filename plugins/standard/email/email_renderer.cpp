@@ -31,6 +31,7 @@
 #include "remote_content_rules.h"
 #include "remote_content_strip.h"
 #include "search_highlight.h"
+#include "start_folder.h"
 #include "utf.h"
 
 namespace Korvel
@@ -253,10 +254,11 @@ Result CEmailRenderer::Save(bool makeRevision)
 Result CEmailRenderer::HandleNewItem()
 {
     KV_ENTRY("Korvel::CEmailRenderer::HandleNewItem");
-    wxFileDialog dialog(this, _("Import file"), wxString(), wxString(), FileFilter(IsOutlookInstalled()),
-                        wxFD_OPEN | wxFD_FILE_MUST_EXIST);
+    wxFileDialog dialog(this, _("Import file"), Shell::StartFolder(mDocument.mSettings), wxString(),
+                        FileFilter(IsOutlookInstalled()), wxFD_OPEN | wxFD_FILE_MUST_EXIST);
     if (dialog.ShowModal() != wxID_OK)
         return Result(RESULT_OK);
+    Shell::RememberFolder(mDocument.mSettings, dialog.GetPath().ToStdWstring());
     return mDocument.Import(dialog.GetPath());
 }
 
@@ -598,11 +600,21 @@ wxString CEmailRenderer::Describe(const Result& result) const
 void CEmailRenderer::OnCmdExport(wxCommandEvent&)
 {
     KV_USRENTRY("Korvel::CEmailRenderer::OnCmdExport");
-    wxFileDialog dialog(this, _("Export"), wxString(), wxString(), FileFilter(CanUseMapi()),
-                        wxFD_SAVE | wxFD_OVERWRITE_PROMPT);
+    // In the folder of the user's last choice, named after the item.
+    std::wstring title;
+    if (mDocument.mDb)
+    {
+        CAutoDeletePtr<IItem> item(mDocument.mDb->CreateItemObject());
+        if (item && !IsError(mDocument.mDb->ReadItem(mDocument.mItemId, *item, ItemRead::kProperties)))
+            title = item->KeyText_();
+    }
+    wxFileDialog dialog(this, _("Export"), Shell::StartFolder(mDocument.mSettings),
+                        Shell::SuggestedFileName(title, L".eml", _("message").ToStdWstring()),
+                        FileFilter(CanUseMapi()), wxFD_SAVE | wxFD_OVERWRITE_PROMPT);
     if (dialog.ShowModal() != wxID_OK)
         return;
     const wxString path = dialog.GetPath();
+    Shell::RememberFolder(mDocument.mSettings, path.ToStdWstring());
     if (path.empty())
     {
         wxMessageBox(_("Could not open file."), _("Error"), wxOK | wxICON_ERROR, this);
@@ -621,9 +633,10 @@ void CEmailRenderer::OnCmdAttachments(wxCommandEvent&)
 {
     KV_ENTRY("Korvel::CEmailRenderer::OnCmdAttachments");
     wxDirDialog dialog(this, _("Please choose the folder that you want the attachments to be exported to."),
-                       wxString(), wxDD_DEFAULT_STYLE);
+                       Shell::StartFolder(mDocument.mSettings), wxDD_DEFAULT_STYLE);
     if (dialog.ShowModal() != wxID_OK)
         return;
+    Shell::RememberFolder(mDocument.mSettings, dialog.GetPath().ToStdWstring(), true);
     Result exported(RESULT_OK);
     {
         wxBusyCursor busy;

@@ -27,6 +27,7 @@
 #include "logger.h"
 #include "report_dialog_rules.h"
 #include "safe_leaf_name.h"
+#include "start_folder.h"
 #include "utf.h"
 
 namespace Korvel
@@ -328,11 +329,14 @@ Result CFileRenderer_Actions::HandleNewItem()
         return Result(RESULT_OK);
     // Idle events go on while the file dialog is up: the question is asked once.
     mAskingForFile = true;
-    wxFileDialog dialog(this, _("Import file"), wxString(), wxString(), _("Any file") + " (*.*)|*.*",
-                        wxFD_OPEN | wxFD_FILE_MUST_EXIST);
+    wxFileDialog dialog(this, _("Import file"), Shell::StartFolder(mSettings), wxString(),
+                        _("Any file") + " (*.*)|*.*", wxFD_OPEN | wxFD_FILE_MUST_EXIST);
     Result imported(ERR_INTERNAL);
     if (dialog.ShowModal() == wxID_OK && !dialog.GetPath().empty())
+    {
+        Shell::RememberFolder(mSettings, dialog.GetPath().ToStdWstring());
         imported = Import(dialog.GetPath());
+    }
     mAskingForFile = false;
     SetState(IsError(imported) ? STATE_EMPTY : STATE_NORMAL);
     return Result(RESULT_OK);
@@ -389,10 +393,14 @@ void CFileRenderer_Actions::OnBtnExport(wxCommandEvent&)
     if (!KV_CHECK(mState == STATE_NORMAL || mState == STATE_OPEN || mState == STATE_OPEN_INLINE,
                   "mState == STATE_NORMAL || mState == STATE_OPEN || mState == STATE_OPEN_INLINE"))
         return;
-    wxFileDialog dialog(this, _("Export file"), wxString(), wxString(SafeLeafName(mDocument.mFileName.ToStdWstring())),
-                        _("Any file") + " (*.*)|*.*", wxFD_SAVE | wxFD_OVERWRITE_PROMPT);
+    wxFileDialog dialog(this, _("Export file"), Shell::StartFolder(mSettings),
+                        wxString(SafeLeafName(mDocument.mFileName.ToStdWstring())), _("Any file") + " (*.*)|*.*",
+                        wxFD_SAVE | wxFD_OVERWRITE_PROMPT);
     if (dialog.ShowModal() == wxID_OK && !dialog.GetPath().empty())
+    {
+        Shell::RememberFolder(mSettings, dialog.GetPath().ToStdWstring());
         Export(dialog.GetPath());
+    }
 }
 
 bool CFileRenderer_Actions::ExportForOpening(bool markForRecovery)

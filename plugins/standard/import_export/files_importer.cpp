@@ -33,6 +33,7 @@
 #include "progress_dialog.h"
 #include "registry_store.h"
 #include "standard_types.h"
+#include "start_folder.h"
 #include "text_case.h"
 #include "utf.h"
 
@@ -184,8 +185,9 @@ wxEND_EVENT_TABLE()
 void CImportWhatDialog::OnImportFilesBtn(wxCommandEvent&)
 {
     KV_USRENTRY("Korvel::CImportWhatDialog::OnImportFilesBtn");
-    wxFileDialog chooser(this, Tr("Import files"), wxString(), wxString(), Tr("Any file") + " (*.*)|*.*",
-                         wxFD_OPEN | wxFD_MULTIPLE | wxFD_FILE_MUST_EXIST);
+    // Never the working folder, the program's own.
+    wxFileDialog chooser(this, Tr("Import files"), Shell::StartFolder(nullptr), wxString(),
+                         Tr("Any file") + " (*.*)|*.*", wxFD_OPEN | wxFD_MULTIPLE | wxFD_FILE_MUST_EXIST);
     if (chooser.ShowModal() != wxID_OK)
     {
         KV_LOG(LOG_DETAIL) << "User cancelled";
@@ -203,7 +205,7 @@ void CImportWhatDialog::OnImportFilesBtn(wxCommandEvent&)
 void CImportWhatDialog::OnImportFolderBtn(wxCommandEvent&)
 {
     KV_USRENTRY("Korvel::CImportWhatDialog::OnImportFolderBtn");
-    wxDirDialog chooser(this, Tr("Please choose the folder that you want to import."));
+    wxDirDialog chooser(this, Tr("Please choose the folder that you want to import."), Shell::StartFolder(nullptr));
     if (chooser.ShowModal() != wxID_OK)
     {
         KV_LOG(LOG_DETAIL) << "User cancelled";

@@ -169,9 +169,18 @@ Result CKvDbExporter::Export(void* param)
     wxString path;
     {
         ISettings* settings = mApplication ? mApplication->GetSettings() : nullptr;
+        // Named after the branch's first item.
+        std::wstring title;
+        if (mItemIds && !mItemIds->empty())
+        {
+            CAutoDeletePtr<IItem> item(mDb->CreateItemObject());
+            if (item && !IsError(mDb->ReadItem(mItemIds->front(), *item, ItemRead::kProperties)))
+                title = item->KeyText_();
+        }
         wxFileDialog chooser(mParentWindow, Tr("Export branch to new Calvanet database"),
-                             Shell::StartFolder(settings), wxString(), Tr("Calvanet database (*.kvd)|*.kvd"),
-                             wxFD_SAVE | wxFD_OVERWRITE_PROMPT);
+                             Shell::StartFolder(settings),
+                             Shell::SuggestedFileName(title, L".kvd", Tr("Export").ToStdWstring()),
+                             Tr("Calvanet database (*.kvd)|*.kvd"), wxFD_SAVE | wxFD_OVERWRITE_PROMPT);
         if (chooser.ShowModal() != wxID_OK)
             return Result(RESULT_OK);
         path = chooser.GetPath();

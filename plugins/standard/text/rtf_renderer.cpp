@@ -7,6 +7,7 @@
 
 #include <wx/aui/auibar.h>
 #include <wx/colordlg.h>
+#include <wx/filename.h>
 #include <wx/combobox.h>
 #include <wx/filedlg.h>
 #include <wx/fontdlg.h>
@@ -456,7 +457,7 @@ void CRtfRenderer::RunCommand(int command)
         ShowFindReplaceDialog(true);
         break;
     case CMD_PRINT:
-        PrintRtf(this, *mCtrl);
+        PrintRtf(this, *mCtrl, SuggestedFile(L".pdf"));
         break;
     case CMD_HYPERLINK:
         RemoveSearchHighlight(*mCtrl, *this);
@@ -584,8 +585,8 @@ void CRtfRenderer::InsertPic()
 {
     KV_ENTRY("Korvel::CRtfRenderer::InsertPic");
     wxFileDialog dialog(this, _("Insert an image"), Shell::StartFolder(mSettings), wxString(),
-                        wxS("16x16 ") + _("Image file") +
-                            wxS("|*.bmp;*.png;*.jpg;*.gif;*.pcx;*.pnm;*.tif;*.tga;*.iff;*.xpm;*.ico;*.cur"),
+                        _("Pictures") + wxS(" (*.png, *.jpg, *.gif, *.bmp ...)") +
+                            wxS("|*.png;*.jpg;*.jpeg;*.gif;*.bmp;*.pcx;*.pnm;*.tif;*.tiff;*.tga;*.iff;*.xpm;*.ico;*.cur"),
                         wxFD_OPEN | wxFD_FILE_MUST_EXIST);
     if (dialog.ShowModal() != wxID_OK || dialog.GetPath().empty())
         return;
@@ -638,7 +639,8 @@ void CRtfRenderer::InsertPic()
 void CRtfRenderer::Export()
 {
     KV_ENTRY("Korvel::CRtfRenderer::Export");
-    wxFileDialog dialog(this, _("Export item as RTF file"), Shell::StartFolder(mSettings), wxString(),
+    const wxFileName suggested(SuggestedFile(L".rtf"));
+    wxFileDialog dialog(this, _("Export item as RTF file"), suggested.GetPath(), suggested.GetFullName(),
                         wxS("Rich text format (*.rtf)|*.rtf"), wxFD_SAVE | wxFD_OVERWRITE_PROMPT);
     if (dialog.ShowModal() != wxID_OK)
         return;

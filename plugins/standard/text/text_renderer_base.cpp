@@ -11,8 +11,12 @@
 #include <wx/msgdlg.h>
 #include <wx/utils.h>
 
+#include "auto_delete_ptr.h"
 #include "i_application.h"
+#include "i_db_backend.h"
+#include "i_item.h"
 #include "i_settings.h"
+#include "start_folder.h"
 #include "logger.h"
 #include "rtf_ctrl.h"
 #include "text_printing.h"
@@ -79,9 +83,27 @@ wxFont CTextRendererBase::GetDefaultFont(ISettings* settings)
     return fallback;
 }
 
-bool CTextRendererBase::PrintRtf(wxWindow* parent, RichEdit::CRtfCtrl& ctrl)
+bool CTextRendererBase::PrintRtf(wxWindow* parent, RichEdit::CRtfCtrl& ctrl, const wxString& suggestedFile)
 {
-    return PrintTextControl(parent, ctrl) != PrintOutcome::Failed;
+    return PrintTextControl(parent, ctrl, wxString(), nullptr, suggestedFile) != PrintOutcome::Failed;
+}
+
+std::wstring CTextRendererBase::ReadItemTitle(IDbBackend* db, uint32_t itemId)
+{
+    if (!db)
+        return std::wstring();
+    CAutoDeletePtr<IItem> item(db->CreateItemObject());
+    if (!item || IsError(db->ReadItem(itemId, *item, ItemRead::kProperties)))
+        return std::wstring();
+    return item->KeyText_();
+}
+
+wxString CTextRendererBase::SuggestedFile(const std::wstring& extension) const
+{
+    std::wstring folder = Shell::StartFolder(mSettings);
+    if (folder.empty() || folder.back() != L'/')
+        folder += L'/';
+    return folder + Shell::SuggestedFileName(ItemTitle(), extension, _("item").ToStdWstring());
 }
 
 void CTextRendererBase::HighlightSearch(RichEdit::CRtfCtrl& ctrl, const wxArrayString& terms)
@@ -307,7 +329,7 @@ bool CTextRendererBase::TakeSharedKey(wxKeyEvent& event)
         ShowFindReplaceDialog(true);
         return true;
     case 'P':
-        PrintRtf(this, ctrl);
+        PrintRtf(this, ctrl, SuggestedFile(L".pdf"));
         return true;
     default:
         return false;

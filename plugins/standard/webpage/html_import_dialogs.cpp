@@ -18,6 +18,7 @@
 #include "logger.h"
 #include "module_pictures.h"
 #include "pictures/webpage_pictures.h"
+#include "start_folder.h"
 
 namespace Korvel
 {
@@ -128,7 +129,8 @@ void CHtmlImportOptionsDialog::OnBrowse(wxCommandEvent&)
     KV_USRENTRY("Korvel::CHtmlImportOptionsDialog::OnBrowse");
     const wxString wildcard = wxString::Format("%s (*.htm;*.html)|*.htm;*.html|%s (*.mht)|*.mht|%s (*.*)|*.*",
                                                Tr("Web page"), Tr("Web page archive"), Tr("Any file"));
-    wxFileDialog dialog(this, Tr("Import file"), wxEmptyString, wxEmptyString, wildcard,
+    // Never the working folder, the program's own.
+    wxFileDialog dialog(this, Tr("Import file"), Shell::StartFolder(nullptr), wxEmptyString, wildcard,
                         wxFD_OPEN | wxFD_FILE_MUST_EXIST);
     if (dialog.ShowModal() == wxID_OK)
         mFile->SetValue(dialog.GetPath());

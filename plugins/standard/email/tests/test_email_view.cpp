@@ -28,6 +28,13 @@
 #include "screenshot.h"
 #include "script_text.h"
 
+// The folder a native chooser shows (GTK's development headers are not part of the build).
+extern "C"
+{
+    char* gtk_file_chooser_get_current_folder(void* chooser);
+    void g_free(void* memory);
+}
+
 namespace Korvel::Testing
 {
 
@@ -500,6 +507,53 @@ TEST_F(EmailViewTest, ExportMessageAndAttachmentsWriteWhereTheChoosersSay)
     EXPECT_EQ(ReadFile(wxString::FromUTF8(folder + "/a (2).txt")), "first");
     EXPECT_EQ(ReadFile(wxString::FromUTF8(folder + "/b.txt")), "second");
     EXPECT_EQ(ReadFile(wxString::FromUTF8(folder + "/c.bin")), std::string("\0\1\2\3\4", 5));
+    view->Delete();
+}
+
+// The choosers open in the home (the folder of the user's last choice, were there one), never in the
+// working folder, which is the program's own; the message's file is proposed under the item's title.
+TEST_F(EmailViewTest, TheExportChoosersOpenInTheHomeWithTheItemsTitleAsTheName)
+{
+    // The item is titled by the subject.
+    std::string message = kHtml;
+    const std::string subject = "Subject: Offer\r\n";
+    message.replace(message.find(subject), subject.size(), "Subject: Offer 3/4 =?UTF-8?Q?=C3=A4?=\r\n");
+    CEmailRenderer* view = Show(Import(message), kHeaderShown);
+    const std::string savedHome = std::getenv("HOME") ? std::getenv("HOME") : "";
+    const std::string home = Folder("home");
+    setenv("HOME", home.c_str(), 1);
+    wxString fileFolder, fileName, attachmentsFolder;
+    {
+        DialogScript script;
+        script.Dialog<wxFileDialog>(
+            [&](wxFileDialog& d)
+            {
+                fileFolder = d.GetDirectory();
+                fileName = d.GetFilename();
+                return wxID_CANCEL;
+            });
+        script.Interact<wxDirDialog>(
+            [&](wxDirDialog& d)
+            {
+                // The folder the native chooser shows, once it has read it.
+                PumpUntil(
+                    [&]
+                    {
+                        char* shown = gtk_file_chooser_get_current_folder(d.GetHandle());
+                        attachmentsFolder = shown ? wxString::FromUTF8(shown) : wxString();
+                        g_free(shown);
+                        return !attachmentsFolder.empty();
+                    },
+                    std::chrono::milliseconds(5000));
+                d.EndModal(wxID_CANCEL);
+            });
+        Click(view, CEmailRenderer::kExportId);
+        Click(view, CEmailRenderer::kAttachmentsId);
+    }
+    setenv("HOME", savedHome.c_str(), 1);
+    EXPECT_EQ(fileFolder, wxString::FromUTF8(home));
+    EXPECT_EQ(fileName, wxString(L"Offer 3 4 \u00e4.eml"));
+    EXPECT_EQ(attachmentsFolder, wxString::FromUTF8(home));
     view->Delete();
 }
 

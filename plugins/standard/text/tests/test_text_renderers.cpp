@@ -27,6 +27,8 @@
 #include <wx/settings.h>
 #include <wx/textctrl.h>
 #include <wx/uiaction.h>
+#include <wx/filedlg.h>
+#include <wx/gtk/print.h>
 
 #include "dialog_script.h"
 #include "gui_pump.h"
@@ -54,6 +56,10 @@
 using namespace Korvel;
 using namespace Korvel::Testing;
 using namespace Korvel::RichEdit;
+
+// A value of the settings that GTK's print dialog starts from (its development headers are not part of the
+// build).
+extern "C" const char* gtk_print_settings_get(GtkPrintSettings* settings, const char* key);
 
 namespace
 {
@@ -1169,6 +1175,99 @@ TEST_F(TextPrintingTest, AnEmptyItemPrintsOneBlankPage)
     EXPECT_EQ(pages, 1);
     EXPECT_EQ(PdfPages(path), 1);
     view->Delete();
+}
+
+// The choosers of a rich-text view open in the home (the folder of the user's last choice, were there one),
+// never in the working folder, the program's own, and propose the item's title; the picture chooser says
+// what it lists.
+class TextChoosersTest : public TextViewTest
+{
+protected:
+    void SetUp() override
+    {
+        TextViewTest::SetUp();
+        mSavedHome = std::getenv("HOME") ? std::getenv("HOME") : "";
+        std::filesystem::create_directories(mDir.File("home"));
+        setenv("HOME", mDir.File("home").c_str(), 1);
+        mId = AddItem(L"Trip 2/3 \u00e4", kTypeRtf);
+        mView = Open<CRtfRenderer>(mId);
+    }
+    void TearDown() override
+    {
+        mView->Delete();
+        setenv("HOME", mSavedHome.c_str(), 1);
+        TextViewTest::TearDown();
+    }
+
+    // What the next file chooser opens with, cancelled.
+    struct Opened
+    {
+        wxString folder, name, wildcard;
+    };
+    Opened ChooserOf(const std::function<void()>& action)
+    {
+        Opened opened;
+        bool seen = false;
+        DialogScript script;
+        script.Dialog<wxFileDialog>(
+            [&](wxFileDialog& d)
+            {
+                opened = {d.GetDirectory(), d.GetFilename(), d.GetWildcard()};
+                seen = true;
+                return wxID_CANCEL;
+            });
+        action();
+        EXPECT_TRUE(PumpUntil([&] { return seen; }));
+        return opened;
+    }
+
+    std::string mSavedHome;
+    uint32_t mId = 0;
+    CRtfRenderer* mView = nullptr;
+};
+
+TEST_F(TextChoosersTest, TheExportChooserProposesTheTitleInTheHome)
+{
+    const Opened opened = ChooserOf([&] { mView->RunCommand(CMD_EXPORT); });
+    EXPECT_EQ(opened.folder, wxString::FromUTF8(mDir.File("home")));
+    EXPECT_EQ(opened.name, wxString(L"Trip 2 3 \u00e4.rtf"));
+}
+
+TEST_F(TextChoosersTest, ThePictureChooserOpensInTheHomeAndListsPictures)
+{
+    const Opened opened = ChooserOf([&] { mView->RunCommand(CMD_INSERT_PICTURE); });
+    EXPECT_EQ(opened.folder, wxString::FromUTF8(mDir.File("home")));
+    EXPECT_TRUE(opened.wildcard.StartsWith("Pictures (*.png, *.jpg, *.gif, *.bmp ...)|")) << opened.wildcard;
+    EXPECT_FALSE(opened.wildcard.Contains("16x16")) << opened.wildcard;
+    for (const char* pattern : {"*.png", "*.jpg", "*.gif", "*.bmp"})
+        EXPECT_TRUE(opened.wildcard.AfterFirst('|').Contains(pattern)) << pattern;
+}
+
+TEST_F(TextChoosersTest, PrintingIntoAFileProposesTheTitleInTheHome)
+{
+    std::string folder, name;
+    bool seen = false;
+    DialogScript script;
+    script.Dialog<wxPrintDialogBase>(
+        [&](wxPrintDialogBase& dialog)
+        {
+            auto* native =
+                dynamic_cast<wxGtkPrintNativeData*>(dialog.GetPrintDialogData().GetPrintData().GetNativeData());
+            if (native && native->GetPrintConfig())
+            {
+                const char* dir = gtk_print_settings_get(native->GetPrintConfig(), "output-dir");
+                const char* base = gtk_print_settings_get(native->GetPrintConfig(), "output-basename");
+                folder = dir ? dir : "";
+                name = base ? base : "";
+            }
+            seen = true;
+            return wxID_CANCEL;
+        });
+    // Ctrl+P on the text, as the user prints.
+    StrikeOn(*mView->GetControl(), [](wxUIActionSimulator& input) { input.Char('p', wxMOD_CONTROL); });
+    ASSERT_TRUE(PumpUntil([&] { return seen; }));
+    EXPECT_EQ(folder, mDir.File("home"));
+    EXPECT_EQ(name, "Trip 2 3 \xc3\xa4");
 }
 
 TEST_F(TextPrintingTest, ACancelledPrintDialogPrintsNothingAndIsNoError)
