@@ -20,7 +20,7 @@ PACKAGES=(
     libemail-address-perl
     curl
     tzdata python3
-    libx11-dev xdotool dbus python3-dbus python3-gi
+    libx11-dev xdotool openbox dbus python3-dbus python3-gi
 )
 
 missing=()

@@ -1,6 +1,8 @@
 #include "command_line.h"
 
 #include <wx/cmdline.h>
+#include <wx/filename.h>
+#include <wx/msgout.h>
 
 #include "logger.h"
 
@@ -17,7 +19,77 @@ const wxCmdLineEntryDesc kCommandLine[] = {
     {wxCMD_LINE_NONE, nullptr, nullptr, nullptr, wxCMD_LINE_VAL_NONE, 0},
 };
 
+constexpr wxCmdLineEntryDesc kHelpEntry = {wxCMD_LINE_SWITCH, "h", "help", "Show this help and end",
+                                           wxCMD_LINE_VAL_NONE, wxCMD_LINE_OPTION_HELP};
+
+// The program's description with the help switch in front; with manyParameters the parameter takes any
+// number, so that only the options can make the parse fail.
+std::vector<wxCmdLineEntryDesc> DescriptionWithHelp(bool manyParameters)
+{
+    std::vector<wxCmdLineEntryDesc> description{kHelpEntry};
+    for (const wxCmdLineEntryDesc& entry : kCommandLine)
+    {
+        description.push_back(entry);
+        if (manyParameters && entry.kind == wxCMD_LINE_PARAM)
+            description.back().flags |= wxCMD_LINE_PARAM_MULTIPLE;
+    }
+    return description;
+}
+
+// The parser's messages, kept instead of written wherever the toolkit would write them.
+class CKeptOutput : public wxMessageOutput
+{
+public:
+    void Output(const wxString& text) override { mText += text.utf8_string(); }
+    std::string mText;
+};
+
+class CKeptOutputScope
+{
+public:
+    CKeptOutputScope() : mPrevious(wxMessageOutput::Set(&mKept)) {}
+    ~CKeptOutputScope() { wxMessageOutput::Set(mPrevious); }
+    CKeptOutputScope(const CKeptOutputScope&) = delete;
+    CKeptOutputScope& operator=(const CKeptOutputScope&) = delete;
+    CKeptOutput mKept;
+
+private:
+    wxMessageOutput* mPrevious;
+};
+
 } // namespace
+
+EarlyCommandLine CheckCommandLineEarly(const std::vector<std::wstring>& args)
+{
+    std::vector<std::wstring> copies(args);
+    std::vector<wchar_t*> argv;
+    for (std::wstring& arg : copies)
+        argv.push_back(arg.data());
+    argv.push_back(nullptr);
+    const int argc = static_cast<int>(copies.size());
+    EarlyCommandLine early;
+    CKeptOutputScope kept;
+    const std::vector<wxCmdLineEntryDesc> lenient = DescriptionWithHelp(true);
+    wxCmdLineParser parser(lenient.data(), argc, argv.data());
+    const int parsed = parser.Parse(false);
+    if (parsed == 0)
+        return early;
+    const wxString program = copies.empty() ? wxString("korvel") : wxFileName(copies[0]).GetFullName();
+    if (parsed < 0)
+    {
+        const std::vector<wxCmdLineEntryDesc> exact = DescriptionWithHelp(false);
+        wxCmdLineParser usage(exact.data(), argc, argv.data());
+        early.mOut = usage.GetUsageString().utf8_string();
+        early.mExitCode = 0;
+        return early;
+    }
+    early.mErr = program.utf8_string() + ": " + kept.mKept.mText;
+    if (!early.mErr.empty() && early.mErr.back() != '\n')
+        early.mErr += '\n';
+    early.mErr += "Try '" + program.utf8_string() + " --help' for the options.\n";
+    early.mExitCode = 2;
+    return early;
+}
 
 CommandLine ParseCommandLine(wxCmdLineParser& parser, const std::vector<std::wstring>& args,
                              const std::wstring& startFolder)

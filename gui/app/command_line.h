@@ -34,4 +34,16 @@ CommandLine ParseCommandLine(wxCmdLineParser& parser, const std::vector<std::wst
 // relative), unchanged.
 std::wstring ResolveAgainstFolder(const std::wstring& folder, const std::wstring& path);
 
+// What the arguments ask before anything starts (args[0] is the program): to go on (mExitCode -1), to
+// print the usage to standard output and end with 0 ("-h", "--help"), or, for an option the program does
+// not know or one without its value, to print the error and a hint to standard error and end with 2.
+// Parameters beyond the one database are left to ParseCommandLine, which logs them and goes on.
+struct EarlyCommandLine
+{
+    int mExitCode = -1;
+    std::string mOut;
+    std::string mErr;
+};
+EarlyCommandLine CheckCommandLineEarly(const std::vector<std::wstring>& args);
+
 } // namespace Korvel

@@ -1,9 +1,13 @@
 // The entry of korvel: the program's UTF-8 locale, then the toolkit, whose factory makes the CKvApp.
 #include <cstdio>
 #include <cstdlib>
+#include <string>
+#include <vector>
 
 #include <wx/app.h>
+#include <wx/string.h>
 
+#include "command_line.h"
 #include "kv_app.h"
 #include "locale_init.h"
 #ifdef KORVEL_MAIN_WINDOW
@@ -28,6 +32,19 @@ int main(int argc, char** argv)
 {
     if (!Korvel::EnsureUtf8Locale())
         std::fprintf(stderr, "korvel: no UTF-8 locale is available; texts outside ASCII may be lost\n");
+    // The usage and a wrong option are answered on the terminal, before any window or display is needed.
+    {
+        std::vector<std::wstring> args;
+        for (int i = 0; i < argc; ++i)
+            args.push_back(wxString(argv[i]).ToStdWstring());
+        const Korvel::EarlyCommandLine early = Korvel::CheckCommandLineEarly(args);
+        if (early.mExitCode >= 0)
+        {
+            std::fputs(early.mOut.c_str(), stdout);
+            std::fputs(early.mErr.c_str(), stderr);
+            return early.mExitCode;
+        }
+    }
     if (!HasDisplay())
     {
         std::fprintf(stderr,

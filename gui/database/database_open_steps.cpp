@@ -10,6 +10,7 @@
 #include <wx/utils.h>
 
 #include "choice_dialog.h"
+#include "chooser_folder.h"
 #include "product_name.h"
 #include "storix/db_backend.h"
 #include "dialog_texts.h"
@@ -17,7 +18,6 @@
 #include "logger.h"
 #include "password_dialogs.h"
 #include "settings.h"
-#include "chooser_folder.h"
 #include "utf.h"
 
 namespace Korvel
@@ -103,8 +103,7 @@ bool PrepareDatabaseOpen(wxWindow* parent, std::wstring& path, bool isNew)
     case 1:
     {
         KV_LOG(LOG_DETAIL) << "User chose copy";
-        CChooserFolder folders(CSettings::Instance());
-        wxFileDialog save(parent, Tr("Save a copy"), Shell::StartFolder(&folders), wxString(),
+        wxFileDialog save(parent, Tr("Save a copy"), ChooserStartFolder(CSettings::Instance()), wxString(),
                           Tr(kDatabaseWildcard), wxFD_SAVE | wxFD_OVERWRITE_PROMPT);
         if (save.ShowModal() != wxID_OK)
         {
@@ -112,7 +111,7 @@ bool PrepareDatabaseOpen(wxWindow* parent, std::wstring& path, bool isNew)
             return false;
         }
         const std::wstring copy = save.GetPath().ToStdWstring();
-        Shell::RememberFolder(&folders, copy);
+        RememberChosenFolder(CSettings::Instance(), copy);
         if (!ShellCopy(parent, path, copy, Tr("Saving a copy of the database...").ToStdWstring()))
         {
             wxMessageBox(Tr("Copy of the database could not be created, or copying was cancelled."),

@@ -1,5 +1,5 @@
-// The folder that every file and folder chooser starts in, kept in the program's settings for the shell's
-// choosers: the host and the modules hand this to Shell::StartFolder and Shell::RememberFolder.
+// The folder that every file and folder chooser starts in, kept in the program's settings: the host and the
+// modules hand their settings to the shell's choosers through this.
 #pragma once
 
 #include <string>
@@ -29,5 +29,18 @@ public:
 private:
     ISettings* mSettings;
 };
+
+// Shell::StartFolder and Shell::RememberFolder with the folder kept in these settings (none: the home, and
+// nothing remembered).
+inline std::wstring ChooserStartFolder(ISettings* settings)
+{
+    CChooserFolder folder(settings);
+    return Shell::StartFolder(&folder);
+}
+inline void RememberChosenFolder(ISettings* settings, const std::wstring& chosen, bool chosenIsFolder = false)
+{
+    CChooserFolder folder(settings);
+    Shell::RememberFolder(&folder, chosen, chosenIsFolder);
+}
 
 } // namespace Korvel

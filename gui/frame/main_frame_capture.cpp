@@ -1,8 +1,9 @@
 // The main window's side of the global hot keys and the capture: the dispatcher made first in the
 // constructor, the end that hears the other running copies, and the capture itself. A capture takes the
 // text selected in the program in front from the X primary selection (nothing is sent to that program),
-// puts it on the clipboard and lets the renderer of a new item or of the current tab paste it; the outcome
-// is told in a tray balloon, never in a box.
+// puts it on the clipboard and lets the renderer of a new item or of the current tab paste it, which then
+// saves at once, so that a captured text is stored even if the program ends before the user looks at it;
+// the outcome is told in a tray balloon, never in a box.
 #include <wx/clipbrd.h>
 #include <wx/dataobj.h>
 #include <wx/filename.h>
@@ -32,19 +33,47 @@ namespace
 // How long the owner of the primary selection may take to answer; it normally answers at once.
 constexpr int kSelectionLimitMs = 2000;
 
-// Puts the selected text of the program in front on the clipboard. Without a selection the clipboard
-// keeps what it held, as a program with nothing selected copies nothing.
-void CopyPrimaryToClipboard()
+// Puts the selected text of the program in front on the clipboard; false when nothing is selected. Without
+// a selection the clipboard keeps what it held, as a program with nothing selected copies nothing.
+bool CopyPrimaryToClipboard()
 {
     wxString text;
     if (!ReadPrimarySelection(text, kSelectionLimitMs) || text.empty())
     {
         KV_LOG(LOG_DETAIL) << "No text selected";
-        return;
+        return false;
     }
     CClipboardSession clipboard;
     if (!clipboard.IsOpen() || !clipboard.Access().SetData(new wxTextDataObject(text)))
         KV_LOG(LOG_WARNING) << "The selected text could not be put on the clipboard";
+    return true;
+}
+
+// Whether the clipboard offers anything a view could take: a text with characters, rich text or a
+// picture.
+bool ClipboardHoldsContent()
+{
+    CClipboardSession clipboard;
+    if (!clipboard.IsOpen())
+        return false;
+    IClipboardAccess& access = clipboard.Access();
+    for (const char* format : {"text/rtf", "text/richtext", "application/rtf", "image/png"})
+        if (access.IsSupported(wxDataFormat(format)))
+            return true;
+    if (access.IsSupported(wxDF_BITMAP))
+        return true;
+    wxTextDataObject text;
+    return (access.IsSupported(wxDF_UNICODETEXT) || access.IsSupported(wxDF_TEXT)) && access.GetData(text) &&
+           !text.GetText().empty();
+}
+
+// The text and the selection are copied to the clipboard first; false, and nothing to paste, when no text
+// is selected and the clipboard holds nothing either.
+bool TakeSomethingToCapture()
+{
+    if (CopyPrimaryToClipboard())
+        return true;
+    return ClipboardHoldsContent();
 }
 
 } // namespace
@@ -121,6 +150,11 @@ void CKvMainFrame::HandleGlobalCommand(unsigned long focusWindow, int action)
         wxString::Format("%s: %s", kProductName, wxFileName(wxString(gDb.GetDbPath())).GetFullName());
     const auto balloon = [this, &title](const wxString& text, int kind)
     { CTrayBaloon::Instance()->Show(title, text, this, kind); };
+    const auto nothing = [&balloon]
+    {
+        KV_LOG(LOG_DETAIL) << "Nothing to capture";
+        balloon(_("Nothing to capture: no text is selected."), BALOON_WARNING);
+    };
 
     if (action == Instances::ACTION_CAPTURE_CURRENT)
     {
@@ -131,14 +165,25 @@ void CKvMainFrame::HandleGlobalCommand(unsigned long focusWindow, int action)
                     BALOON_ERROR);
             return;
         }
-        CopyPrimaryToClipboard();
+        const bool something = TakeSomethingToCapture();
         // Read again after the wait: only clipboard events ran, but the tab is the one to trust.
         IRenderer* renderer = GetCurrentRenderer();
         if (!renderer || !gDb.IsDatabaseOpened())
             return;
+        if (!something)
+        {
+            nothing();
+            return;
+        }
         const Result pasted = renderer->PasteClipboard();
         if (!IsError(pasted))
-            balloon(_("Information captured to current item."), BALOON_INFORMATION);
+        {
+            // Stored at once: until the item is saved the text would live only in its view.
+            if (IsError(renderer->Save(false)))
+                balloon(_("Capturing to current item failed. The item could not be saved."), BALOON_ERROR);
+            else
+                balloon(_("Information captured to current item."), BALOON_INFORMATION);
+        }
         else if (pasted.mResult == ERR_NOT_IMPLEMENTED)
             balloon(_("Capturing to current item failed. This item does not support capturing."),
                     BALOON_ERROR);
@@ -153,9 +198,14 @@ void CKvMainFrame::HandleGlobalCommand(unsigned long focusWindow, int action)
     if (action != Instances::ACTION_CAPTURE_NEW)
         return;
 
-    CopyPrimaryToClipboard();
+    const bool something = TakeSomethingToCapture();
     if (!gDb.IsDatabaseOpened())
         return;
+    if (!something)
+    {
+        nothing();
+        return;
+    }
     const wxString typeId = CPluginManager::Instance()->GetDataTypeByClipboard();
     if (typeId.empty())
     {
@@ -202,7 +252,13 @@ void CKvMainFrame::HandleGlobalCommand(unsigned long focusWindow, int action)
     {
         const Result pasted = renderer->PasteClipboard();
         if (!IsError(pasted))
-            balloon(_("Information captured to new item."), BALOON_INFORMATION);
+        {
+            // The new item is saved with its text before its view goes.
+            if (IsError(renderer->Save(false)))
+                balloon(_("Capturing to new item failed. The item could not be saved."), BALOON_ERROR);
+            else
+                balloon(_("Information captured to new item."), BALOON_INFORMATION);
+        }
         else if (pasted.mResult == ERR_NOT_IMPLEMENTED || pasted.mResult == ERR_DATA_TYPE)
             balloon(_("Capturing to new item failed due to an internal error"), BALOON_ERROR);
     }

@@ -12,6 +12,7 @@
 #include <wx/msgdlg.h>
 #include <wx/utils.h>
 
+#include "chooser_folder.h"
 #include "command_table.h"
 #include "database_open_steps.h"
 #include "error_boxes.h"
@@ -26,7 +27,6 @@
 #include "reindexer.h"
 #include "settings.h"
 #include "settings_helper.h"
-#include "chooser_folder.h"
 
 namespace Korvel
 {
@@ -201,12 +201,11 @@ void CKvMainFrame::OnMenu_File_New(wxCommandEvent&)
     KV_USRENTRY("Korvel::CKvMainFrame::OnMenu_File_New");
     if (!CloseDatabase())
         return;
-    CChooserFolder folders(CSettings::Instance());
-    wxFileDialog dialog(this, _("Create a new database"), Shell::StartFolder(&folders), wxString(),
-                        _(kDatabaseWildcard), wxFD_SAVE | wxFD_OVERWRITE_PROMPT);
+    wxFileDialog dialog(this, _("Create a new database"), ChooserStartFolder(CSettings::Instance()),
+                        wxString(), _(kDatabaseWildcard), wxFD_SAVE | wxFD_OVERWRITE_PROMPT);
     const std::wstring path =
         dialog.ShowModal() == wxID_OK ? dialog.GetPath().ToStdWstring() : std::wstring();
-    Shell::RememberFolder(&folders, path);
+    RememberChosenFolder(CSettings::Instance(), path);
     if (path.empty())
     {
         UpdateUI();
@@ -225,13 +224,12 @@ void CKvMainFrame::OnMenu_File_Open(wxCommandEvent&)
     KV_USRENTRY("Korvel::CKvMainFrame::OnMenu_File_Open");
     if (!CloseDatabase())
         return;
-    CChooserFolder folders(CSettings::Instance());
-    wxFileDialog dialog(this, _("Open a database"), Shell::StartFolder(&folders), wxString(),
+    wxFileDialog dialog(this, _("Open a database"), ChooserStartFolder(CSettings::Instance()), wxString(),
                         _(kDatabaseWildcard), wxFD_OPEN | wxFD_FILE_MUST_EXIST);
     // Cancelled: the path is empty, nothing opens and the window is refreshed.
     const std::wstring path =
         dialog.ShowModal() == wxID_OK ? dialog.GetPath().ToStdWstring() : std::wstring();
-    Shell::RememberFolder(&folders, path);
+    RememberChosenFolder(CSettings::Instance(), path);
     OpenDatabase(path, false);
 }
 

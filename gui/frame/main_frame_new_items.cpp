@@ -98,8 +98,8 @@ void CKvMainFrame::OnMenu_Items_NewItem(wxCommandEvent& event)
     if (type->mTypeId == kTypeReference)
     {
         const wxString text = _("To create a reference, please do one of the following") + ":\n\n- " +
-                              _("Select the source items, hold the Alt key and drag them to the destination "
-                                "branch.") +
+                              _("Select the source items, hold the Alt key (or Ctrl and Shift together) and drag "
+                                "them to the destination branch.") +
                               "\n\n- " +
                               _("Copy the source items to the clipboard and paste them as references, using "
                                 "the 'Paste as reference' menu command.");

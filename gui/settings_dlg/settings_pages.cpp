@@ -2,6 +2,7 @@
 
 #include <wx/choice.h>
 #include <wx/dirdlg.h>
+#include <wx/filefn.h>
 #include <wx/fontpicker.h>
 #include <wx/intl.h>
 #include <wx/msgdlg.h>
@@ -12,6 +13,7 @@
 #include <wx/textctrl.h>
 
 #include "app_language.h"
+#include "chooser_folder.h"
 #include "logger.h"
 #include "product_name.h"
 #include "settings.h"
@@ -192,7 +194,11 @@ bool CGeneralSettingsPage::OnOk()
 void CGeneralSettingsPage::OnBrowse(wxCommandEvent&)
 {
     KV_USRENTRY("Korvel::CGeneralSettingsPage::OnBrowse");
-    wxDirDialog chooser(this, _("Please choose the folder that you want to be Calvanet's special folder."));
+    // The folder in the field while it is one; else the folder of the user's last choice or the home, never
+    // the working folder (the program's own).
+    const wxString current = mFolder->GetValue();
+    wxDirDialog chooser(this, _("Please choose the folder that you want to be Calvanet's special folder."),
+                        wxDirExists(current) ? current : wxString(ChooserStartFolder(CSettings::Instance())));
     if (chooser.ShowModal() == wxID_OK)
         mFolder->SetValue(chooser.GetPath());
 }

@@ -87,10 +87,11 @@ const wxString kCopyUnsaved =
 
 CMainTree_Drag::CMainTree_Drag(CMainTree* tree) : mTree(tree)
 {
-    mKeys = [](bool& ctrl, bool& alt)
+    mKeys = [](bool& ctrl, bool& alt, bool& shift)
     {
         ctrl = wxGetKeyState(WXK_CONTROL);
         alt = wxGetKeyState(WXK_ALT);
+        shift = wxGetKeyState(WXK_SHIFT);
     };
 }
 
@@ -110,9 +111,9 @@ void CMainTree_Drag::InferDragModeFromKeys()
 {
     if (!mDragSource.IsOk())
         return;
-    bool ctrl = false, alt = false;
-    mKeys(ctrl, alt);
-    mDragMode = DragModeFromKeys(ctrl, alt);
+    bool ctrl = false, alt = false, shift = false;
+    mKeys(ctrl, alt, shift);
+    mDragMode = DragModeFromKeys(ctrl, alt, shift);
 }
 
 void CMainTree_Drag::SetDragCursor()

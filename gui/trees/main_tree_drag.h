@@ -48,8 +48,8 @@ public:
     bool IsEnabled() const { return mEnabled; }
     // Not owned; without one a copy asks nothing more and no reference can be made.
     void SetHost(IMainTreeDragHost* host) { mHost = host; }
-    // Where the modifier keys are read (the keyboard by default): ctrl, alt.
-    void SetKeyState(std::function<void(bool& ctrl, bool& alt)> keys) { mKeys = std::move(keys); }
+    // Where the modifier keys are read (the keyboard by default): ctrl, alt, shift.
+    void SetKeyState(std::function<void(bool& ctrl, bool& alt, bool& shift)> keys) { mKeys = std::move(keys); }
 
     void OnBeginDrag(wxTreeEvent& event);
     void OnEndDrag(wxTreeEvent& event);
@@ -78,7 +78,7 @@ private:
 
     CMainTree* mTree;
     IMainTreeDragHost* mHost = nullptr;
-    std::function<void(bool&, bool&)> mKeys;
+    std::function<void(bool&, bool&, bool&)> mKeys;
     bool mEnabled = true;
     wxTreeItemId mDragSource;
     wxTreeItemId mHoverNode;

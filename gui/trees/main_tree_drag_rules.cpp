@@ -3,8 +3,10 @@
 namespace Korvel
 {
 
-DragMode DragModeFromKeys(bool ctrl, bool alt)
+DragMode DragModeFromKeys(bool ctrl, bool alt, bool shift)
 {
+    if (ctrl && shift)
+        return DragMode::REFERENCE;
     if (ctrl)
         return DragMode::COPY;
     if (alt)

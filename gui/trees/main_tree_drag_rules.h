@@ -15,8 +15,9 @@ enum class DragMode
     REFERENCE = 3,
 };
 
-// Ctrl copies, Alt (without Ctrl) makes references, no key moves.
-DragMode DragModeFromKeys(bool ctrl, bool alt);
+// Ctrl copies, Alt (without Ctrl) makes references, no key moves. Ctrl with Shift makes references too: it
+// is the desktop's link gesture, and most X window managers take an Alt drag to move the window.
+DragMode DragModeFromKeys(bool ctrl, bool alt, bool shift = false);
 
 enum class CopyMode
 {

@@ -131,9 +131,16 @@ GrabResult CX11Hotkeys::Grab(int id, int modifiers, unsigned long keysym)
     {
         // The variants that were granted go again: half a hot key would fire only with some locks on.
         UngrabVariants(keycode, mask);
-        KV_LOG(LOG_DETAIL) << "Grab " << id << " refused (X error " << error << ")";
+        // The caller retries about once a second while the other client holds the key: only the first
+        // refusal of this key under this id is worth a line.
+        const Grabbed refused{modifiers, keysym, keycode};
+        const auto known = mRefused.find(id);
+        if (known == mRefused.end() || known->second.modifiers != modifiers || known->second.keysym != keysym)
+            KV_LOG(LOG_DETAIL) << "Grab " << id << " refused (X error " << error << ")";
+        mRefused[id] = refused;
         return GrabResult::HeldByOther;
     }
+    mRefused.erase(id);
     mGrabs[id] = Grabbed{modifiers, keysym, keycode};
     ProcessPending();
     return GrabResult::Taken;
@@ -141,6 +148,8 @@ GrabResult CX11Hotkeys::Grab(int id, int modifiers, unsigned long keysym)
 
 void CX11Hotkeys::Ungrab(int id)
 {
+    // Given up: a later refusal of the id is news again.
+    mRefused.erase(id);
     const auto held = mGrabs.find(id);
     if (held == mGrabs.end() || !mDisplay)
         return;

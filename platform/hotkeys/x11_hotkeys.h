@@ -51,7 +51,8 @@ public:
     CX11Hotkeys& operator=(const CX11Hotkeys&) = delete;
 
     bool IsConnected() const { return mDisplay != nullptr; }
-    // Grabs the key under the id, replacing what the id held before.
+    // Grabs the key under the id, replacing what the id held before. A refusal is logged only when it is
+    // the first of that key under the id since the id last held a key or was given up.
     GrabResult Grab(int id, int modifiers, unsigned long keysym);
     // Releases what the id holds; nothing for an id that holds nothing.
     void Ungrab(int id);
@@ -77,6 +78,8 @@ private:
     unsigned mNumLockMask = 0;
     unsigned mWatch = 0;
     std::map<int, Grabbed> mGrabs;
+    // The keys refused under each id since it last held a key or was given up (logged once each).
+    std::map<int, Grabbed> mRefused;
 };
 
 } // namespace Korvel::Hotkeys

@@ -496,6 +496,13 @@ std::string CMimeMessage::HtmlBody() const
     return html ? PartContent(GMIME_PART(html), true) : std::string();
 }
 
+std::string CMimeMessage::HtmlBodyLocation() const
+{
+    GMimeObject* html = mImpl->FirstText("html");
+    const char* location = html ? g_mime_object_get_header(html, "Content-Location") : nullptr;
+    return location ? Owned(g_strstrip(g_strdup(location))) : std::string();
+}
+
 std::vector<CMimeMessage::RelatedPart> CMimeMessage::RelatedParts() const
 {
     std::vector<RelatedPart> parts;

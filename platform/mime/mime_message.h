@@ -99,6 +99,9 @@ public:
     std::string HtmlBodyCharset() const;
     // The HTML body in UTF-8; empty without one.
     std::string HtmlBody() const;
+    // The Content-Location of the HTML body (the address its relative references start from); empty
+    // without one.
+    std::string HtmlBodyLocation() const;
 
     // A part that the HTML body can refer to: it has a Content-ID (without its angle brackets) or a
     // Content-Location, as the message gives them. Its bytes are decoded.

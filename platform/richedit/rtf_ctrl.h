@@ -72,6 +72,10 @@ public:
     bool SetRtf(const std::string& rtf);
     // Replaces the selection by the RTF's content, with undo. False when the RTF cannot be read.
     bool InsertRtf(const std::string& rtf);
+    // The font of text that has none of its own (new text, text read without a face or size): it is shown
+    // in it, the toolbar reads it, and its face and size are written into the RTF for such text, so that a
+    // save and a reopen show the text as it was typed. Not set: the window's font, and nothing written.
+    void SetTextFont(const wxFont& font);
 
     void GetCharStyle(CharFormat& out);
     void GetParaStyle(ParaFormat& out);
@@ -215,6 +219,7 @@ private:
     IApplication* mApplication;
     IDbBackend* mDatabase;
     std::unique_ptr<IRichEditSettings> mSettings;
+    wxFont mTextFont;
     bool mUrlDetection = true;
     // Text changed since the addresses were last marked: the range, and whether a mark is due.
     long mDetectFrom = 0, mDetectTo = 0;

@@ -23,4 +23,33 @@ std::wstring FolderToRemember(const std::wstring& chosen, bool chosenIsFolder)
     return folder.empty() ? std::wstring(L"/") : folder;
 }
 
+std::wstring SuggestedFileName(const std::wstring& title, const std::wstring& extension,
+                               const std::wstring& fallback)
+{
+    constexpr size_t kMostCharacters = 200;
+    std::wstring name;
+    for (wchar_t c : title)
+    {
+        const bool control = c < 0x20 || (c >= 0x7f && c <= 0x9f);
+        name += (c == L'/' || c == L'\\' || control) ? L' ' : c;
+    }
+    const size_t first = name.find_first_not_of(L' ');
+    name = first == std::wstring::npos ? std::wstring() : name.substr(first, name.find_last_not_of(L' ') - first + 1);
+    if (name.size() > kMostCharacters)
+    {
+        name.resize(kMostCharacters);
+        // Never half of a pair of UTF-16 halves that a title may carry.
+        if (!name.empty() && name.back() >= 0xd800 && name.back() <= 0xdbff)
+            name.pop_back();
+        name.erase(name.find_last_not_of(L' ') + 1);
+    }
+    if (name.find_first_not_of(L". ") == std::wstring::npos)
+        name = fallback;
+    // "Notes.pdf" already ends so: not "Notes.pdf.pdf".
+    if (!extension.empty() && (name.size() < extension.size() ||
+                               name.compare(name.size() - extension.size(), extension.size(), extension) != 0))
+        name += extension;
+    return name;
+}
+
 } // namespace Korvel::Shell

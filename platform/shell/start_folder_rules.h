@@ -18,4 +18,10 @@ std::wstring ChooseStartFolder(const std::wstring& lastFolder, bool lastIsFolder
 // folder that holds the chosen file; empty (remember nothing) for an empty or relative choice.
 std::wstring FolderToRemember(const std::wstring& chosen, bool chosenIsFolder);
 
+// The file name a save chooser suggests for an item: its title with separators and control characters
+// made blanks and the blanks at either end dropped, cut to 200 characters, then the extension (with its
+// dot, or empty). A title that leaves nothing but dots and blanks gives the fallback instead.
+std::wstring SuggestedFileName(const std::wstring& title, const std::wstring& extension,
+                               const std::wstring& fallback);
+
 } // namespace Korvel::Shell

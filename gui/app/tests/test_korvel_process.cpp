@@ -1,5 +1,6 @@
 // The program as a user starts it, in processes of its own: from another working directory, the first
-// and a later run, the command line, its log files, and crashes of every kind handled once.
+// and a later run, the command line, its log files, crashes of every kind handled once, and, on a desktop
+// of its own with a window manager, the start-up questions in front of the main window.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -14,6 +15,7 @@
 #include <vector>
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -21,6 +23,7 @@
 
 #include "crash_env.h"
 #include "email_blob.h"
+#include "own_desktop.h"
 #include "registry_store.h"
 #include "storix/db_backend.h"
 #include "temp_dir.h"
@@ -95,10 +98,18 @@ public:
         argv.push_back(nullptr);
         const std::string work = mDir.File("work");
         const pid_t pid = fork();
+        const std::string out = mDir.File("stdout"), err = mDir.File("stderr");
         if (pid == 0)
         {
             if (chdir(work.c_str()) != 0)
                 _exit(126);
+            if (mKeepOutput)
+            {
+                const int outFd = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+                const int errFd = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+                if (outFd < 0 || errFd < 0 || dup2(outFd, 1) < 0 || dup2(errFd, 2) < 0)
+                    _exit(125);
+            }
             execve(program.c_str(), argv.data(), envp.data());
             _exit(127);
         }
@@ -130,6 +141,11 @@ public:
     }
 
     std::string LogFolder() const { return mDir.File("cache/Calvanet Max"); }
+
+    // With mKeepOutput set before Start, what the program wrote to its standard output and error.
+    std::string Out() const { return ReadWholeFile(mDir.File("stdout")); }
+    std::string Err() const { return ReadWholeFile(mDir.File("stderr")); }
+    bool mKeepOutput = false;
 
     // The log files, oldest first.
     std::vector<std::string> LogFiles() const
@@ -268,6 +284,159 @@ INSTANTIATE_TEST_SUITE_P(
         CommandLineRunCase{{"-wt", "Ignored"}, {}, {"Window title:", "Executing in Test mode"}},
         CommandLineRunCase{{"a.kvd", "b.kvd"}, {"Error parsing command-line parameters (1)"}, {}},
         CommandLineRunCase{{"--unknown"}, {"Error parsing command-line parameters (1)"}, {}}));
+
+// The usage and a wrong option are answered on the terminal before anything starts, so even without a
+// display: nothing is logged and no window is made.
+struct EarlyAnswerCase
+{
+    std::vector<std::string> args;
+    int exitCode;
+    std::vector<std::string> out;
+    std::vector<std::string> err;
+};
+
+class KorvelEarlyAnswerTest : public ::testing::TestWithParam<EarlyAnswerCase>
+{
+};
+
+TEST_P(KorvelEarlyAnswerTest, TheProgramAnswersOnTheTerminalAndEnds)
+{
+    ProgramRun run;
+    run.mKeepOutput = true;
+    const pid_t pid = run.Start(KORVEL_PROGRAM, GetParam().args, {{"DISPLAY", ""}, {"WAYLAND_DISPLAY", ""}});
+    const int status = run.Wait(pid);
+    EXPECT_TRUE(ExitedWith(status, GetParam().exitCode)) << status << "\n" << run.Err();
+    for (const std::string& text : GetParam().out)
+        EXPECT_TRUE(Contains(run.Out(), text)) << text << "\n" << run.Out();
+    for (const std::string& text : GetParam().err)
+        EXPECT_TRUE(Contains(run.Err(), text)) << text << "\n" << run.Err();
+    if (GetParam().out.empty())
+        EXPECT_EQ(run.Out(), "");
+    if (GetParam().err.empty())
+        EXPECT_EQ(run.Err(), "");
+    EXPECT_FALSE(Contains(run.Err(), "no display"));
+    EXPECT_TRUE(run.LogFiles().empty()) << "nothing started";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, KorvelEarlyAnswerTest,
+    ::testing::Values(
+        EarlyAnswerCase{{"--help"}, 0, {"Usage: korvel", "--test_mode", "--window_title", "input file"}, {}},
+        EarlyAnswerCase{{"-h", "notes.kvd"}, 0, {"Usage: korvel", "-h, --help"}, {}},
+        EarlyAnswerCase{{"--bogus"}, 2, {}, {"korvel: ", "bogus", "korvel --help"}},
+        EarlyAnswerCase{{"-t", "-x", "notes.kvd"}, 2, {}, {"'x'", "korvel --help"}},
+        EarlyAnswerCase{{"-wt"}, 2, {}, {"'wt'", "requires a value"}}));
+
+// Waits up to the limit for the condition, asked every 20 ms.
+template <class Condition> bool WaitFor(Condition condition, std::chrono::milliseconds limit)
+{
+    const auto end = std::chrono::steady_clock::now() + limit;
+    while (!condition())
+    {
+        if (std::chrono::steady_clock::now() > end)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return true;
+}
+
+std::string Describe(const std::vector<Testing::DesktopWindow>& windows)
+{
+    std::string text;
+    for (const Testing::DesktopWindow& window : windows)
+        text += "[" + window.title + (window.transient ? ", dialog" : "") + "] ";
+    return text;
+}
+
+// The questions of the first database's open come up in front of the main window, the one the window
+// manager makes active, so that the keys typed reach them: the password, the box of a wrong one and the
+// password asked again.
+// The database named on the command line (in test mode and outside it), or the last one of the run before.
+struct StartUpDatabaseCase
+{
+    const char* name;
+    bool testMode;
+    bool last;
+};
+
+class KorvelDesktopTest : public ::testing::TestWithParam<StartUpDatabaseCase>
+{
+};
+
+TEST_P(KorvelDesktopTest, ThePasswordPromptAtStartUpIsInFrontAndAskedAgainInFront)
+{
+    ProgramRun run;
+    const std::string database = run.mDir.File("work/locked.kvd");
+    {
+        CDbBackend db;
+        ASSERT_EQ(db.OpenDatabase(Utf8ToWide(database), L"secret").mResult, RESULT_OK);
+    }
+    std::vector<std::string> args;
+    if (GetParam().testMode)
+        args.push_back("-t");
+    if (GetParam().last)
+    {
+        ASSERT_TRUE(run.Settings()->WriteInteger(L"FirstTimeDetection", 0));
+        ASSERT_TRUE(run.Settings()->WriteInteger(L"OpenLastDatabase", 1));
+        ASSERT_TRUE(run.Settings()->WriteText(L"/Recent/0", Utf8ToWide(database)));
+    }
+    else
+        args.push_back(database);
+    Testing::COwnDesktop desktop;
+    ASSERT_TRUE(desktop.Start()) << "Xvfb and openbox";
+    // The main window and the prompt race to the window manager: several starts, so that a prompt that
+    // may come up below is seen to.
+    for (int start = 0; start < 3; ++start)
+    {
+        SCOPED_TRACE(start);
+        const pid_t pid = run.Start(KORVEL_PROGRAM, args, {{"DISPLAY", desktop.Display()}});
+        const bool inFront = WaitFor([&] { return desktop.ActiveWindow().title == "Password protection"; },
+                                     std::chrono::seconds(20));
+        const std::vector<Testing::DesktopWindow> stacking = desktop.Stacking();
+        kill(pid, SIGKILL);
+        run.Wait(pid);
+        ASSERT_TRUE(inFront) << Describe(stacking);
+        EXPECT_TRUE(!stacking.empty() && stacking.back().title == "Password protection") << Describe(stacking);
+        ASSERT_TRUE(WaitFor([&] { return desktop.Stacking().empty(); }, std::chrono::seconds(20)));
+    }
+
+    const pid_t pid = run.Start(KORVEL_PROGRAM, args, {{"DISPLAY", desktop.Display()}});
+    const auto activeIs = [&](const std::string& title, bool dialog)
+    {
+        const bool reached = WaitFor(
+            [&]
+            {
+                const Testing::DesktopWindow active = desktop.ActiveWindow();
+                return active.title == title && active.transient == dialog;
+            },
+            std::chrono::seconds(20));
+        // Above every other window of the desktop, too.
+        const std::vector<Testing::DesktopWindow> stacking = desktop.Stacking();
+        EXPECT_TRUE(!stacking.empty() && stacking.back().title == title) << Describe(stacking);
+        return reached;
+    };
+
+    ASSERT_TRUE(activeIs("Password protection", true))
+        << "active: " << desktop.ActiveWindow().title << "; " << Describe(desktop.Stacking());
+    ASSERT_TRUE(desktop.XDoTool({"type", "--delay", "20", "wrong"}));
+    ASSERT_TRUE(desktop.XDoTool({"key", "Return"}));
+    ASSERT_TRUE(activeIs("Calvanet Max", true)) << "the box of the wrong password";
+    ASSERT_TRUE(desktop.XDoTool({"key", "Return"}));
+    ASSERT_TRUE(activeIs("Password protection", true)) << "asked again";
+    ASSERT_TRUE(desktop.XDoTool({"type", "--delay", "20", "secret"}));
+    ASSERT_TRUE(desktop.XDoTool({"key", "Return"}));
+    EXPECT_TRUE(WaitFor([&] { return desktop.ActiveWindow().title.rfind("locked - ", 0) == 0; },
+                        std::chrono::seconds(20)))
+        << "active: " << desktop.ActiveWindow().title;
+    kill(pid, SIGKILL);
+    run.Wait(pid);
+}
+
+INSTANTIATE_TEST_SUITE_P(Databases, KorvelDesktopTest,
+                         ::testing::Values(StartUpDatabaseCase{"CommandLine", false, false},
+                                           StartUpDatabaseCase{"CommandLineTestMode", true, false},
+                                           StartUpDatabaseCase{"Last", false, true}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // The program itself, copied with its module into a folder of its own, started in another folder with the
 // name of a database there: it opens that database, not one of that name beside the program.

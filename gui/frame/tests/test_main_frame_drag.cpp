@@ -1,6 +1,6 @@
 // Dragging in the running main window on a real database with the modules beside the program, through
 // the window system (the toolkit's input simulator under Xvfb): a moved item keeps its id, so the link to
-// it in a rich-text item still leads to it; Alt makes a reference that leads to the dragged item; Ctrl
+// it in a rich-text item still leads to it; Alt or Ctrl+Shift makes a reference that leads to the dragged item; Ctrl
 // copies a branch under new ids after the copy-mode question; and what another program drags over the
 // tree highlights the row under the pointer until it leaves or drops.
 #include "main_frame.h"
@@ -42,10 +42,10 @@ protected:
             Tree()->SelectItem(Tree()->GetNode(id), wxTreeItemId(), false);
         Settle();
     }
-    Testing::SimulatedDrop Drag(uint32_t from, uint32_t to, int key = 0)
+    Testing::SimulatedDrop Drag(uint32_t from, uint32_t to, int key = 0, int modifiers = wxMOD_NONE)
     {
         const Testing::SimulatedDrop drop =
-            Testing::SimulateDrag(Tree(), Tree()->GetNode(from), Tree()->GetNode(to), key);
+            Testing::SimulateDrag(Tree(), Tree()->GetNode(from), Tree()->GetNode(to), key, false, modifiers);
         EXPECT_TRUE(drop.highlighted);
         Settle();
         return drop;
@@ -70,11 +70,23 @@ TEST_F(FrameDragTest, AMovedItemKeepsItsIdSoTheLinkToItStillLeadsToIt)
     EXPECT_EQ(Tree()->GetItemParent(Tree()->GetNode(mTarget)), Tree()->GetNode(mB));
 }
 
-TEST_F(FrameDragTest, AltMakesAReferenceThatLeadsToTheDraggedItem)
+// Alt, and the desktop's link gesture Ctrl+Shift for window managers that take an Alt drag for themselves.
+struct ReferenceKeys
+{
+    const char* name;
+    int key;
+    int modifiers;
+};
+
+class FrameReferenceDragTest : public FrameDragTest, public ::testing::WithParamInterface<ReferenceKeys>
+{
+};
+
+TEST_P(FrameReferenceDragTest, TheKeysMakeAReferenceThatLeadsToTheDraggedItem)
 {
     Select({mTarget});
     DialogScript script;
-    EXPECT_EQ(Drag(mTarget, mB, WXK_ALT).mode, DragMode::REFERENCE);
+    EXPECT_EQ(Drag(mTarget, mB, GetParam().key, GetParam().modifiers).mode, DragMode::REFERENCE);
     const std::vector<Item> children = Children(mB);
     ASSERT_EQ(children.size(), 1u);
     uint32_t source = 0;
@@ -82,6 +94,11 @@ TEST_F(FrameDragTest, AltMakesAReferenceThatLeadsToTheDraggedItem)
     EXPECT_EQ(source, mTarget);
     EXPECT_EQ(ParentOf(mTarget), mA) << "the source stays";
 }
+
+INSTANTIATE_TEST_SUITE_P(Keys, FrameReferenceDragTest,
+                         ::testing::Values(ReferenceKeys{"Alt", WXK_ALT, wxMOD_NONE},
+                                           ReferenceKeys{"CtrlShift", WXK_SHIFT, wxMOD_CONTROL}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(FrameDragTest, CtrlCopiesTheWholeBranchUnderNewIdsAfterTheQuestion)
 {

@@ -178,6 +178,8 @@ TEST_F(NewItemsTest, TheReferenceTypeExplainsTheTwoWaysAndCreatesNothing)
     const wxString& text = script.Shown()[0].message;
     EXPECT_TRUE(text.StartsWith("To create a reference, please do one of the following:\n\n- ")) << text;
     EXPECT_TRUE(text.Contains("'Paste as reference'")) << text;
+    // The desktop's link gesture too, since most X window managers take an Alt drag to move the window.
+    EXPECT_TRUE(text.Contains("hold the Alt key (or Ctrl and Shift together) and drag")) << text;
     EXPECT_EQ(ItemCount(), before);
 }
 

@@ -1,6 +1,8 @@
 // The global hot keys and the capture in the running main window, on real databases with the modules
 // beside the program: a key struck through the display while another program owns the primary selection
-// makes a new item holding that text, or appends it to the current item; the outcome is told in a balloon.
+// makes a new item holding that text, or appends it to the current item, stored at once (also in another
+// copy that is killed right after); with nothing selected and nothing on the clipboard no item is made;
+// the outcome is told in a balloon.
 // A key another client holds is retried until it is free; the keyboard-shortcuts dialog gives the keys up
 // while it is open; a message from another user's process is not heard.
 #include <gtest/gtest.h>
@@ -10,12 +12,16 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include <sqlcipher/sqlite3.h>
+#include <zlib.h>
 
 #include <wx/combobox.h>
+#include <wx/dataobj.h>
 #include <wx/listbox.h>
 #include <wx/textctrl.h>
 #include <wx/textentry.h>
@@ -30,6 +36,7 @@
 #include "instance_channel.h"
 #include "instance_mark.h"
 #include "label_fit.h"
+#include "logger.h"
 #include "screenshot.h"
 #include "other_x_client.h"
 #include "settings_helper.h"
@@ -67,6 +74,64 @@ std::wstring ViewText(wxWindow* window)
             return text;
     }
     return std::wstring();
+}
+
+// The stored content of every captured item in the database, read over a connection of our own: what a
+// program that ends at once leaves behind.
+std::vector<std::string> StoredCaptures(const std::wstring& path)
+{
+    std::vector<std::string> contents;
+    sqlite3* connection = nullptr;
+    if (sqlite3_open_v2(WideToUtf8(path).c_str(), &connection, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK)
+    {
+        sqlite3_stmt* statement = nullptr;
+        if (sqlite3_prepare_v2(connection,
+                               "SELECT b.TheData FROM Items i LEFT JOIN Blobs b ON b.ItemId = i.ItemId "
+                               "WHERE i.KeyText LIKE 'Captured at %' ORDER BY i.ItemId",
+                               -1, &statement, nullptr) == SQLITE_OK)
+        {
+            while (sqlite3_step(statement) == SQLITE_ROW)
+            {
+                const void* data = sqlite3_column_blob(statement, 0);
+                const int size = sqlite3_column_bytes(statement, 0);
+                contents.emplace_back(data ? static_cast<const char*>(data) : "", data ? size : 0);
+            }
+        }
+        sqlite3_finalize(statement);
+    }
+    sqlite3_close(connection);
+    return contents;
+}
+
+// The bytes of a stored content, which the text views keep as a zlib stream.
+std::string Inflated(const std::string& stored)
+{
+    z_stream stream{};
+    if (inflateInit2(&stream, 15 + 32) != Z_OK)
+        return std::string();
+    std::string out;
+    stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(stored.data()));
+    stream.avail_in = static_cast<uInt>(stored.size());
+    char buffer[4096];
+    // The views flush their streams without ending them: what inflates is the content.
+    int status = Z_OK;
+    while (status == Z_OK && stream.avail_in > 0)
+    {
+        stream.next_out = reinterpret_cast<Bytef*>(buffer);
+        stream.avail_out = sizeof buffer;
+        status = inflate(&stream, Z_NO_FLUSH);
+        out.append(buffer, sizeof buffer - stream.avail_out);
+    }
+    inflateEnd(&stream);
+    return out;
+}
+
+bool HoldsText(const std::vector<std::string>& contents, const std::string& text)
+{
+    for (const std::string& content : contents)
+        if (Inflated(content).find(text) != std::string::npos)
+            return true;
+    return false;
 }
 
 class CaptureTest : public Testing::FrameOnDiskTest
@@ -166,6 +231,67 @@ TEST_F(CaptureTest, TheNewItemKeyMakesAnItemHoldingTheSelectedText)
     EXPECT_NE(ViewText(view).find(L"Selected words \u00fc\U0001D11E"), std::wstring::npos) << ViewText(view);
 }
 
+TEST_F(CaptureTest, TheCapturedTextIsStoredWhenTheBalloonSaysSo)
+{
+    SelectElsewhere("stored at once");
+    ASSERT_TRUE(StrikeKeys("ctrl+alt+Insert"));
+    ASSERT_TRUE(BaloonsShown(1));
+    EXPECT_EQ(mBaloons.mShown[0].message, L"Information captured to new item.");
+    // In the file, not only in the view: a program killed now keeps it.
+    const std::vector<std::string> stored = StoredCaptures(mPath);
+    ASSERT_EQ(stored.size(), 1u);
+    EXPECT_TRUE(HoldsText(stored, "stored at once")) << stored[0];
+    const uint32_t id = RootChildren().back().ItemId_();
+
+    // Into the item shown: that item is saved with the text added.
+    Testing::SelectInMainTree(mFrame, id);
+    SelectElsewhere(" and the addition");
+    ASSERT_TRUE(StrikeKeys("ctrl+alt+v"));
+    ASSERT_TRUE(BaloonsShown(2));
+    EXPECT_EQ(mBaloons.mShown[1].message, L"Information captured to current item.");
+    EXPECT_TRUE(HoldsText(StoredCaptures(mPath), "stored at once and the addition"));
+    IRenderer* view = Testing::ItemViewOf(mFrame, id);
+    ASSERT_NE(view, nullptr);
+    EXPECT_FALSE(view->IsDirty());
+}
+
+// Nothing selected anywhere and nothing on the clipboard (or only an empty text): no item, and the balloon
+// says why.
+class NothingToCaptureTest : public CaptureTest, public ::testing::WithParamInterface<bool>
+{
+};
+
+TEST_P(NothingToCaptureTest, NoItemIsMadeAndTheBalloonSaysNothingIsSelected)
+{
+    {
+        CClipboardSession clipboard;
+        ASSERT_TRUE(clipboard.IsOpen());
+        clipboard.Access().Clear();
+        if (GetParam())
+            ASSERT_TRUE(clipboard.Access().SetData(new wxTextDataObject(wxString())));
+    }
+    // An owner of the selection with nothing selected.
+    SelectElsewhere("");
+    ASSERT_TRUE(StrikeKeys("ctrl+alt+Insert"));
+    ASSERT_TRUE(BaloonsShown(1));
+    EXPECT_EQ(mBaloons.mShown[0].message, L"Nothing to capture: no text is selected.");
+    EXPECT_NE(mBaloons.mShown[0].kind, BALOON_INFORMATION);
+    EXPECT_EQ(RootChildren().size(), 1u);
+    EXPECT_TRUE(StoredCaptures(mPath).empty());
+
+    // Into the current item: nothing is pasted and the item stays as it was.
+    Testing::SelectInMainTree(mFrame, mFolderId);
+    mFrame->HandleGlobalCommand(0, Instances::ACTION_CAPTURE_CURRENT);
+    ASSERT_EQ(mBaloons.mShown.size(), 2u);
+    EXPECT_EQ(mBaloons.mShown[1].message, L"Nothing to capture: no text is selected.");
+    IRenderer* view = Testing::ItemViewOf(mFrame, mFolderId);
+    ASSERT_NE(view, nullptr);
+    EXPECT_FALSE(view->IsDirty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Clipboard, NothingToCaptureTest, ::testing::Values(false, true),
+                         [](const auto& info) { return info.param ? "EmptyText" : "Cleared"; });
+
 TEST_F(CaptureTest, TheCurrentItemKeyAppendsTheSelectedTextToTheItemShown)
 {
     SelectElsewhere("first part");
@@ -209,8 +335,7 @@ TEST_F(CaptureTest, AProgramThatNeverAnswersForItsSelectionDoesNotHoldTheCapture
     ASSERT_TRUE(hanging.OwnPrimaryWithoutAnswering());
     mFrame->HandleGlobalCommand(0, Instances::ACTION_CAPTURE_NEW);
     ASSERT_EQ(mBaloons.mShown.size(), 1u);
-    EXPECT_EQ(mBaloons.mShown[0].message,
-              L"Capturing to new item failed. The clipboard contents are not recognized.");
+    EXPECT_EQ(mBaloons.mShown[0].message, L"Nothing to capture: no text is selected.");
     EXPECT_EQ(RootChildren().size(), 1u);
 }
 
@@ -274,6 +399,72 @@ TEST_F(CaptureTest, AKeyAnotherClientHoldsIsRetriedUntilItIsFree)
     ASSERT_TRUE(StrikeKeys("ctrl+alt+Insert"));
     ASSERT_TRUE(BaloonsShown(1));
     EXPECT_EQ(mBaloons.mShown[0].message, L"Information captured to new item.");
+}
+
+// The lines the log gets while it lives, at the level the program ships with.
+class LogRecord
+{
+public:
+    explicit LogRecord(const std::string& path)
+        : mPath(path), mPrevious(gLogFile.GetFilename()), mPreviousLevel(gLogFile.GetLevel())
+    {
+        gLogFile.Open(Utf8ToWide(path));
+        gLogFile.SetLevel(LOG_DETAIL);
+    }
+    ~LogRecord()
+    {
+        gLogFile.SetLevel(mPreviousLevel);
+        gLogFile.Open(mPrevious.empty() ? std::wstring(L"NUL") : mPrevious);
+    }
+    size_t Count(const std::string& needle) const
+    {
+        std::ifstream in(mPath);
+        std::stringstream all;
+        all << in.rdbuf();
+        const std::string text = all.str();
+        size_t n = 0;
+        for (size_t at = text.find(needle); at != std::string::npos; at = text.find(needle, at + needle.size()))
+            ++n;
+        return n;
+    }
+
+private:
+    std::string mPath;
+    std::wstring mPrevious;
+    int mPreviousLevel;
+};
+
+TEST_F(CaptureTest, AKeyAnotherClientHoldsIsLoggedOnceWhenRefusedAndOnceWhenTaken)
+{
+    Hotkeys().UnregisterHotkeys();
+    LogRecord log(mDir.File("hotkeys.log"));
+    auto other = std::make_unique<COtherXClient>();
+    ASSERT_TRUE(other->GrabCtrlAlt(kInsertSymbol));
+    // The timer's ticks while the other client holds the key.
+    for (int tick = 0; tick < 6; ++tick)
+        Hotkeys().TryRegisterHotkeys();
+    EXPECT_FALSE(Hotkeys().IsRegistered(HOTKEY_PASTE_NEW));
+    EXPECT_EQ(log.Count("Grab 1 refused"), 1u);
+    EXPECT_EQ(log.Count("Hot key 1 registered"), 0u);
+
+    other.reset();
+    for (int tick = 0; tick < 3; ++tick)
+        Hotkeys().TryRegisterHotkeys();
+    EXPECT_TRUE(Hotkeys().IsRegistered(HOTKEY_PASTE_NEW));
+    EXPECT_EQ(log.Count("Grab 1 refused"), 1u);
+    EXPECT_EQ(log.Count("Hot key 1 registered"), 1u);
+    // The keys that were free all along are told once each, and never as refused.
+    EXPECT_EQ(log.Count("Hot key 2 registered"), 1u);
+    EXPECT_EQ(log.Count("refused"), 1u);
+
+    // Held elsewhere again after the keys were given up (as around the keyboard-shortcuts dialog): a
+    // refusal is news once more.
+    Hotkeys().UnregisterHotkeys();
+    other = std::make_unique<COtherXClient>();
+    ASSERT_TRUE(other->GrabCtrlAlt(kInsertSymbol));
+    Hotkeys().TryRegisterHotkeys();
+    Hotkeys().TryRegisterHotkeys();
+    EXPECT_EQ(log.Count("Grab 1 refused"), 2u);
 }
 
 TEST_F(CaptureTest, TheKeysDialogGetsTheKeysAndTheyAreTakenAgainAfterIt)
@@ -455,6 +646,26 @@ TEST_F(TwoCopiesTest, TheChosenOtherCopyCapturesIntoItsDatabase)
     // This copy captured nothing and told nothing: the other copy tells its own outcome.
     EXPECT_EQ(RootChildren().size(), 1u);
     EXPECT_TRUE(mBaloons.mShown.empty());
+}
+
+TEST_F(TwoCopiesTest, WhatTheOtherCopyCapturedIsThereAfterItIsKilled)
+{
+    SelectElsewhere("kept through a kill");
+    Hotkeys().GetHandler().OnPasteNew();
+    Choose(mOtherPath);
+    ASSERT_TRUE(PumpUntil([this] { return HoldsText(StoredCaptures(mOtherPath), "kept through a kill"); },
+                          std::chrono::milliseconds(20000)))
+        << "the other copy did not store the captured text";
+    mOther.Stop();
+    CSettingsHelper::CleanupOpenDatabasesList();
+    // Opened again as the next start would open it.
+    CDbBackend db;
+    ASSERT_EQ(db.OpenDatabase(mOtherPath, L"").mResult, RESULT_OK);
+    std::vector<Item> children;
+    ASSERT_EQ(db.PreviewChildren(0, children, IItem::NORMAL).mResult, RESULT_OK);
+    ASSERT_EQ(children.size(), 2u);
+    EXPECT_EQ(children[1].KeyText_().rfind(L"Captured at ", 0), 0u);
+    EXPECT_TRUE(HoldsText(StoredCaptures(mOtherPath), "kept through a kill"));
 }
 
 TEST_F(TwoCopiesTest, TheBringUpKeyWhileTheListIsOpenTurnsTheChoiceIntoBringingUp)

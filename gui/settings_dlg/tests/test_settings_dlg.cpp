@@ -28,7 +28,16 @@
 #include "plugin_folder.h"
 #include "settings.h"
 #include "settings_pages.h"
+#include "start_folder.h"
 #include "test_process.h"
+#include "utf.h"
+
+// The folder a native chooser shows (GTK's development headers are not part of the build).
+extern "C"
+{
+    char* gtk_file_chooser_get_current_folder(void* chooser);
+    void g_free(void* memory);
+}
 
 namespace Korvel
 {
@@ -327,6 +336,45 @@ TEST_F(SettingsDlgTest, ARefusingPageKeepsTheDialogOpenAfterTheEarlierPagesWrote
     EXPECT_EQ(mDialog->GetReturnCode(), wxID_OK);
     EXPECT_EQ(ReadSettingLong(L"EnableLogs"), 0);
     WriteSettingLong(L"EnableLogs", 1);
+}
+
+// The folder chooser opens in the folder of the field while it is one, else in the home (no folder was
+// chosen before), never in the working folder, the program's own.
+TEST_F(SettingsDlgTest, BrowseOpensInTheFieldsFolderOrElseInTheHome)
+{
+    const std::string savedHome = std::getenv("HOME") ? std::getenv("HOME") : "";
+    const std::string home = mDir.File("home"), special = mDir.File("special");
+    ASSERT_TRUE(wxMkdir(wxString::FromUTF8(home)));
+    ASSERT_TRUE(wxMkdir(wxString::FromUTF8(special)));
+    setenv("HOME", home.c_str(), 1);
+    CSettings::Instance()->DeleteKey(Shell::kLastFolderKey);
+    for (const auto& [stored, shown] : {std::pair{special, special}, std::pair{mDir.File("gone"), home}})
+    {
+        WriteSettingString(L"SpecialFolder", Utf8ToWide(stored));
+        Open();
+        wxString opened;
+        DialogScript script;
+        script.Interact<wxDirDialog>(
+            [&](wxDirDialog& chooser)
+            {
+                Testing::PumpUntil(
+                    [&]
+                    {
+                        char* folder = gtk_file_chooser_get_current_folder(chooser.GetHandle());
+                        opened = folder ? wxString::FromUTF8(folder) : wxString();
+                        g_free(folder);
+                        return !opened.empty();
+                    },
+                    std::chrono::milliseconds(5000));
+                chooser.EndModal(wxID_CANCEL);
+            });
+        wxCommandEvent browse(wxEVT_BUTTON, CGeneralSettingsPage::ID_BROWSE);
+        Control<wxButton>(CGeneralSettingsPage::ID_BROWSE)->ProcessWindowEvent(browse);
+        EXPECT_EQ(opened, wxString::FromUTF8(shown)) << stored;
+        delete mDialog;
+        mDialog = nullptr;
+    }
+    setenv("HOME", savedHome.c_str(), 1);
 }
 
 TEST_F(SettingsDlgTest, BrowseFillsTheFolderFieldAndOnlyOkStoresIt)

@@ -2,7 +2,7 @@
 // (the toolkit's input simulator, under Xvfb): press at the centre of the source row, move away and on
 // to the centre of the target row (holding a key from half way when one is given), release there. The
 // key goes up only after the drop has been handled, since the drop reads the keys held. With keyAtPress
-// the key is held from before the press.
+// the key is held from before the press; modifiers (wxMOD_CONTROL ...) go down before the key and up after it.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -30,7 +30,7 @@ inline wxPoint RowCentreOnScreen(CMainTree* tree, const wxTreeItemId& node)
 }
 
 inline SimulatedDrop SimulateDrag(CMainTree* tree, const wxTreeItemId& from, const wxTreeItemId& to,
-                                  int key = 0, bool keyAtPress = false)
+                                  int key = 0, bool keyAtPress = false, int modifiers = wxMOD_NONE)
 {
     SimulatedDrop drop;
     wxUIActionSimulator input;
@@ -42,7 +42,7 @@ inline SimulatedDrop SimulateDrag(CMainTree* tree, const wxTreeItemId& from, con
     PumpEvents();
     if (key && keyAtPress)
     {
-        input.KeyDown(key);
+        input.KeyDown(key, modifiers);
         PumpEvents();
     }
     input.MouseDown();
@@ -57,7 +57,7 @@ inline SimulatedDrop SimulateDrag(CMainTree* tree, const wxTreeItemId& from, con
         PumpEvents();
         if (step == 3 && key && !keyAtPress)
         {
-            input.KeyDown(key);
+            input.KeyDown(key, modifiers);
             PumpEvents();
         }
     }
@@ -76,7 +76,7 @@ inline SimulatedDrop SimulateDrag(CMainTree* tree, const wxTreeItemId& from, con
     input.MouseUp();
     EXPECT_TRUE(PumpUntil([&] { return !tree->GetDrag().IsDragging(); }));
     if (key)
-        input.KeyUp(key);
+        input.KeyUp(key, modifiers);
     PumpEvents();
     EXPECT_FALSE(tree->GetDragItem().IsOk()) << "the highlight goes with the drop";
     return drop;

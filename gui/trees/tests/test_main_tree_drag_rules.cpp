@@ -16,6 +16,21 @@ TEST(MainTreeDragRulesTest, CtrlCopiesAltReferencesAndCtrlWinsOverAlt)
     EXPECT_EQ(DragModeFromKeys(true, true), DragMode::COPY);
 }
 
+TEST(MainTreeDragRulesTest, CtrlWithShiftReferencesAndShiftAloneChangesNothing)
+{
+    const struct
+    {
+        bool ctrl, alt, shift;
+        DragMode mode;
+    } cases[] = {
+        {true, false, true, DragMode::REFERENCE}, {true, true, true, DragMode::REFERENCE},
+        {false, false, true, DragMode::MOVE},     {false, true, true, DragMode::REFERENCE},
+        {true, false, false, DragMode::COPY},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(DragModeFromKeys(c.ctrl, c.alt, c.shift), c.mode) << c.ctrl << c.alt << c.shift;
+}
+
 TEST(MainTreeDragRulesTest, TheSettingDecidesOnlyWhenAnItemHasChildren)
 {
     for (long setting : {0L, 1L, 2L, 7L})

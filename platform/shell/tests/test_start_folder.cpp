@@ -29,6 +29,32 @@ TEST_P(StartFolderChoice, IsTheLastFolderWhileItIsOneElseTheHome)
     EXPECT_EQ(ChooseStartFolder(GetParam().last, GetParam().lastIsFolder, L"/home/ann"), GetParam().expected);
 }
 
+struct SuggestedCase
+{
+    std::wstring title;
+    const wchar_t* extension;
+    std::wstring expected;
+};
+
+class SuggestedNameChoice : public ::testing::TestWithParam<SuggestedCase>
+{
+};
+
+TEST_P(SuggestedNameChoice, IsTheTitleAsALeafNameWithTheExtension)
+{
+    EXPECT_EQ(SuggestedFileName(GetParam().title, GetParam().extension, L"item"), GetParam().expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, SuggestedNameChoice,
+    ::testing::Values(SuggestedCase{L"Meeting notes", L".pdf", L"Meeting notes.pdf"},
+                      SuggestedCase{L"Re: plans 1/2 \\ draft", L".eml", L"Re: plans 1 2   draft.eml"},
+                      SuggestedCase{L"  tabs\tand\nlines  ", L"", L"tabs and lines"},
+                      SuggestedCase{L"../..", L".kvd", L"item.kvd"}, SuggestedCase{L"", L".pdf", L"item.pdf"},
+                      SuggestedCase{L"Report.pdf", L".pdf", L"Report.pdf"},
+                      SuggestedCase{L"\u00c4pfel \U0001D11E", L".rtf", L"\u00c4pfel \U0001D11E.rtf"},
+                      SuggestedCase{std::wstring(250, L'x'), L".pdf", std::wstring(200, L'x') + L".pdf"}));
+
 INSTANTIATE_TEST_SUITE_P(Cases, StartFolderChoice,
                          ::testing::Values(StartCase{L"", false, L"/home/ann"},
                                            StartCase{L"/data/notes", true, L"/data/notes"},

@@ -17,6 +17,7 @@
 
 #include "auto_delete_ptr.h"
 #include "choice_dialog.h"
+#include "chooser_folder.h"
 #include "file_preferences.h"
 #include "file_recovery_dialog.h"
 #include "file_renderer.h"
@@ -328,11 +329,14 @@ Result CFileRenderer_Actions::HandleNewItem()
         return Result(RESULT_OK);
     // Idle events go on while the file dialog is up: the question is asked once.
     mAskingForFile = true;
-    wxFileDialog dialog(this, _("Import file"), wxString(), wxString(), _("Any file") + " (*.*)|*.*",
-                        wxFD_OPEN | wxFD_FILE_MUST_EXIST);
+    wxFileDialog dialog(this, _("Import file"), ChooserStartFolder(mSettings), wxString(),
+                        _("Any file") + " (*.*)|*.*", wxFD_OPEN | wxFD_FILE_MUST_EXIST);
     Result imported(ERR_INTERNAL);
     if (dialog.ShowModal() == wxID_OK && !dialog.GetPath().empty())
+    {
+        RememberChosenFolder(mSettings, dialog.GetPath().ToStdWstring());
         imported = Import(dialog.GetPath());
+    }
     mAskingForFile = false;
     SetState(IsError(imported) ? STATE_EMPTY : STATE_NORMAL);
     return Result(RESULT_OK);
@@ -389,13 +393,17 @@ void CFileRenderer_Actions::OnBtnExport(wxCommandEvent&)
     if (!KV_CHECK(mState == STATE_NORMAL || mState == STATE_OPEN || mState == STATE_OPEN_INLINE,
                   "mState == STATE_NORMAL || mState == STATE_OPEN || mState == STATE_OPEN_INLINE"))
         return;
-    wxFileDialog dialog(this, _("Export file"), wxString(), wxString(SafeLeafName(mDocument.mFileName.ToStdWstring())),
-                        _("Any file") + " (*.*)|*.*", wxFD_SAVE | wxFD_OVERWRITE_PROMPT);
+    wxFileDialog dialog(this, _("Export file"), ChooserStartFolder(mSettings),
+                        wxString(SafeLeafName(mDocument.mFileName.ToStdWstring())), _("Any file") + " (*.*)|*.*",
+                        wxFD_SAVE | wxFD_OVERWRITE_PROMPT);
     if (dialog.ShowModal() == wxID_OK && !dialog.GetPath().empty())
+    {
+        RememberChosenFolder(mSettings, dialog.GetPath().ToStdWstring());
         Export(dialog.GetPath());
+    }
 }
 
-bool CFileRenderer_Actions::ExportForOpening()
+bool CFileRenderer_Actions::ExportForOpening(bool markForRecovery)
 {
     KV_ENTRY("Korvel::CFileRenderer_Actions::ExportForOpening");
     if (!KV_CHECK(mState != STATE_EMPTY && mState != STATE_OPEN && mState != STATE_BIRTH,
@@ -420,14 +428,16 @@ bool CFileRenderer_Actions::ExportForOpening()
         return false;
     }
     mOpenedFile = name;
-    mRecoveryLock.Lock(name);
+    if (markForRecovery)
+        mRecoveryLock.Lock(name);
     return true;
 }
 
 void CFileRenderer_Actions::DropOpenedCopy()
 {
     std::remove(WideToUtf8(mOpenedFile.ToStdWstring()).c_str());
-    mRecoveryLock.Release();
+    if (mRecoveryLock.IsHolding())
+        mRecoveryLock.Release();
 }
 
 void CFileRenderer_Actions::OnBtnOpen(wxCommandEvent&)
@@ -459,17 +469,25 @@ void CFileRenderer_Actions::OnBtnOpen(wxCommandEvent&)
         }
         mOwner->ClosePreview();
     }
-    if (!ExportForOpening())
+    if (!ExportForOpening(true))
         return;
-    if (Shell::GetLauncher().OpenDocument(mOpenedFile.ToStdWstring()))
+    // The opener's answer, not only its start: one that finds no program for the type fails after it began.
+    std::wstring reason;
+    if (Shell::GetLauncher().OpenDocumentChecked(mOpenedFile.ToStdWstring(), reason))
     {
         SetState(STATE_OPEN);
         return;
     }
-    KV_LOG(LOG_WARNING) << "Could not execute open command for " << mOpenedFile.ToStdWstring() << "; error ( 0 )";
+    KV_LOG(LOG_WARNING) << "Could not execute open command for " << mOpenedFile.ToStdWstring() << "; error ( "
+                        << reason << " )";
     // Nothing outside has the copy: it is not left behind for the recovery at the next start.
     DropOpenedCopy();
-    wxMessageBox(_("Unknown file type."), _("Error"), wxOK | wxICON_ERROR, this);
+    mOpenedFile.clear();
+    mOpenedModTime = -1;
+    wxMessageBox(reason.empty() ? _("Unknown file type.")
+                                : _("The file could not be opened in an external program.") + "\n\n" +
+                                      wxGetTranslation(reason),
+                 _("Error"), wxOK | wxICON_ERROR, this);
 }
 
 bool CFileRenderer_Actions::OpenForInlinePreview(wxString& filename)
@@ -483,7 +501,7 @@ bool CFileRenderer_Actions::OpenForInlinePreview(wxString& filename)
                      _("Preview"), wxOK | wxICON_ERROR, this);
         return false;
     }
-    if (!ExportForOpening())
+    if (!ExportForOpening(false))
         return false;
     filename = mOpenedFile;
     SetState(STATE_OPEN_INLINE);

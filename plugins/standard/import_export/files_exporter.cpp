@@ -16,13 +16,13 @@
 #include <wx/stattext.h>
 #include <wx/utils.h>
 
+#include "chooser_folder.h"
 #include "i_application.h"
 #include "i_init_structs.h"
 #include "logger.h"
 #include "module_pictures.h"
 #include "pictures/import_export_pictures.h"
 #include "standard_types.h"
-#include "chooser_folder.h"
 #include "text_mode_file.h"
 #include "utf.h"
 
@@ -169,14 +169,13 @@ Result CFilesExporter::Export(void* param)
     KV_ENTRY("Korvel::CFilesExporter::Export");
     wxString folder;
     {
-        CChooserFolder folders(mSettings);
         wxDirDialog chooser(mParentWindow,
                             Tr("Please choose the folder that you want the items to be exported to."),
-                            Shell::StartFolder(&folders));
+                            ChooserStartFolder(mSettings));
         if (chooser.ShowModal() != wxID_OK)
             return Result(RESULT_OK);
         folder = chooser.GetPath();
-        Shell::RememberFolder(&folders, folder.ToStdWstring(), true);
+        RememberChosenFolder(mSettings, folder.ToStdWstring(), true);
     }
     int32_t statusMask = 1;
     {

@@ -21,6 +21,7 @@
 #include "file_document.h"
 #include "file_extensions.h"
 #include "files_importer_rules.h"
+#include "html_document.h"
 #include "hint_dialog.h"
 #include "i_application.h"
 #include "i_init_structs.h"
@@ -32,6 +33,7 @@
 #include "progress_dialog.h"
 #include "registry_store.h"
 #include "standard_types.h"
+#include "start_folder.h"
 #include "text_case.h"
 #include "utf.h"
 
@@ -113,6 +115,8 @@ std::wstring FolderTitle(const std::wstring& path)
 
 const wchar_t* const kBadNameText =
     L"The file name is not valid UTF-8, so it cannot be imported. Rename the file and import it again.";
+const wchar_t* const kLinkPassedOverText =
+    L"A symbolic link: passed over, since a monitored folder imports only what is in it.";
 
 template <typename Step> Result Guarded(const Step& step)
 {
@@ -181,8 +185,9 @@ wxEND_EVENT_TABLE()
 void CImportWhatDialog::OnImportFilesBtn(wxCommandEvent&)
 {
     KV_USRENTRY("Korvel::CImportWhatDialog::OnImportFilesBtn");
-    wxFileDialog chooser(this, Tr("Import files"), wxString(), wxString(), Tr("Any file") + " (*.*)|*.*",
-                         wxFD_OPEN | wxFD_MULTIPLE | wxFD_FILE_MUST_EXIST);
+    // Never the working folder, the program's own.
+    wxFileDialog chooser(this, Tr("Import files"), Shell::StartFolder(nullptr), wxString(),
+                         Tr("Any file") + " (*.*)|*.*", wxFD_OPEN | wxFD_MULTIPLE | wxFD_FILE_MUST_EXIST);
     if (chooser.ShowModal() != wxID_OK)
     {
         KV_LOG(LOG_DETAIL) << "User cancelled";
@@ -200,7 +205,7 @@ void CImportWhatDialog::OnImportFilesBtn(wxCommandEvent&)
 void CImportWhatDialog::OnImportFolderBtn(wxCommandEvent&)
 {
     KV_USRENTRY("Korvel::CImportWhatDialog::OnImportFolderBtn");
-    wxDirDialog chooser(this, Tr("Please choose the folder that you want to import."));
+    wxDirDialog chooser(this, Tr("Please choose the folder that you want to import."), Shell::StartFolder(nullptr));
     if (chooser.ShowModal() != wxID_OK)
     {
         KV_LOG(LOG_DETAIL) << "User cancelled";
@@ -417,7 +422,7 @@ int CFilesImporter::CountFilesToImport(const wxArrayString& list)
     for (const wxString& path : list)
     {
         const DiskEntry entry = ExamineDiskPath(WideToUtf8(path.ToStdWstring()));
-        if (entry.mKind != DiskEntryKind::Folder || ShouldBeIgnored(path))
+        if (entry.mKind != DiskEntryKind::Folder || ShouldBeIgnored(path) || (mRename && entry.mIsLink))
         {
             ++count;
             continue;
@@ -454,10 +459,15 @@ Result CFilesImporter::ImportArray(const wxArrayString& list)
     {
         const DiskEntry entry = ExamineDiskPath(WideToUtf8(path.ToStdWstring()));
         Result result;
+        if (PassOverLink(entry))
+            continue;
         if (entry.mKind == DiskEntryKind::Folder)
         {
             FolderChain chain;
+            // The pages of an imported folder may take their files from anywhere in it.
+            mImportRoot = entry.mPath;
             result = ImportDiskFolder(entry, mParentItemId, chain);
+            mImportRoot.clear();
         }
         else
             result = ImportDiskFile(entry, mParentItemId);
@@ -553,6 +563,8 @@ Result CFilesImporter::ImportDiskFolder(const DiskEntry& folder, uint32_t parent
                 }
                 continue;
             }
+            if (PassOverLink(entry))
+                continue;
             if (entry.mKind == DiskEntryKind::Folder)
             {
                 bool onChain = false;
@@ -621,6 +633,22 @@ void CFilesImporter::MarkFile(const DiskEntry& file, bool imported)
     KV_LOG(LOG_FAILURE) << "Could not rename " << path << " after its import: " << std::strerror(error);
     Fail(file.mName, Result(ERR_FILE_WRITE));
     PassedOver().insert(file.mPath);
+}
+
+bool CFilesImporter::PassOverLink(const DiskEntry& entry)
+{
+    // A link in a monitored folder may lead anywhere (another user can drop one into a shared folder):
+    // what it leads to is never read. A hard link is an ordinary file.
+    if (!mRename || !entry.mIsLink)
+        return false;
+    const std::wstring path = Utf8ToWide(entry.mPath);
+    if (ShouldBeIgnored(path) || PassedOver().count(entry.mPath) != 0)
+        return true;
+    KV_LOG(LOG_WARNING) << "Symbolic link passed over: " << path;
+    Fail(entry.mName, Result(std::wstring(kLinkPassedOverText)));
+    // The link itself is renamed, never what it leads to.
+    MarkFile(entry, false);
+    return true;
 }
 
 Result CFilesImporter::ImportDiskFile(const DiskEntry& file, uint32_t parentId)
@@ -721,6 +749,8 @@ Result CFilesImporter::ImportDiskFile(const DiskEntry& file, uint32_t parentId)
         return Result(ERR_DATA_TYPE);
     }
 
+    if (auto* page = dynamic_cast<CHtmlDocument*>(document.get()))
+        page->mImportFolder = wxString::FromUTF8(mImportRoot.c_str());
     document->SetProgressSubscriber(mProgress);
     KV_LOG(LOG_DEBUG) << "Loading document";
     const Result loaded = Guarded([&] { return document->Load(); });

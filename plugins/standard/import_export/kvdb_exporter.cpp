@@ -11,6 +11,7 @@
 #include <wx/utils.h>
 
 #include "auto_delete_ptr.h"
+#include "chooser_folder.h"
 #include "i_application.h"
 #include "i_db_backend.h"
 #include "i_init_structs.h"
@@ -19,7 +20,6 @@
 #include "logger.h"
 #include "module_pictures.h"
 #include "pictures/import_export_pictures.h"
-#include "chooser_folder.h"
 
 namespace Korvel
 {
@@ -169,14 +169,22 @@ Result CKvDbExporter::Export(void* param)
     wxString path;
     {
         ISettings* settings = mApplication ? mApplication->GetSettings() : nullptr;
-        CChooserFolder folders(settings);
+        // Named after the branch's first item.
+        std::wstring title;
+        if (mItemIds && !mItemIds->empty())
+        {
+            CAutoDeletePtr<IItem> item(mDb->CreateItemObject());
+            if (item && !IsError(mDb->ReadItem(mItemIds->front(), *item, ItemRead::kProperties)))
+                title = item->KeyText_();
+        }
         wxFileDialog chooser(mParentWindow, Tr("Export branch to new Calvanet database"),
-                             Shell::StartFolder(&folders), wxString(), Tr("Calvanet database (*.kvd)|*.kvd"),
-                             wxFD_SAVE | wxFD_OVERWRITE_PROMPT);
+                             ChooserStartFolder(settings),
+                             Shell::SuggestedFileName(title, L".kvd", Tr("Export").ToStdWstring()),
+                             Tr("Calvanet database (*.kvd)|*.kvd"), wxFD_SAVE | wxFD_OVERWRITE_PROMPT);
         if (chooser.ShowModal() != wxID_OK)
             return Result(RESULT_OK);
         path = chooser.GetPath();
-        Shell::RememberFolder(&folders, path.ToStdWstring());
+        RememberChosenFolder(settings, path.ToStdWstring());
     }
     if (path.empty())
     {

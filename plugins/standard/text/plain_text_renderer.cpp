@@ -169,7 +169,7 @@ void CPlainTextRenderer::OnToolbarBtn(wxCommandEvent& event)
         ShowFindReplaceDialog(true);
         break;
     case ID_PRINT:
-        PrintRtf(this, *mCtrl);
+        PrintRtf(this, *mCtrl, SuggestedFile(L".pdf"));
         break;
     default:
         break;

@@ -7,6 +7,7 @@
 
 #include <wx/aui/auibar.h>
 #include <wx/colordlg.h>
+#include <wx/filename.h>
 #include <wx/combobox.h>
 #include <wx/filedlg.h>
 #include <wx/fontdlg.h>
@@ -18,6 +19,7 @@
 #include <wx/wfstream.h>
 
 #include "auto_delete_ptr.h"
+#include "chooser_folder.h"
 #include "external_edit_stub.h"
 #include "hyperlink_dialog.h"
 #include "i_application.h"
@@ -27,7 +29,6 @@
 #include "launcher.h"
 #include "logger.h"
 #include "rtf_ctrl.h"
-#include "chooser_folder.h"
 #include "text_renderer_pictures.h"
 #include "theme_colours.h"
 
@@ -295,8 +296,10 @@ Result CRtfRenderer::Load()
     {
         // A write of the item loads it again while it is shown: the caret stays where it was.
         const long caret = mCtrl->GetInsertionPoint();
+        // The control has told the user why; the host must still refuse the view, whose empty text a
+        // save would store over the item's, but shows nothing more.
         if (!mCtrl->SetRtf(mDocument.mRtf))
-            return Result(std::wstring(L"The rich text of this item cannot be read."));
+            return Result(ERR_CANCELLED);
         mCtrl->SetInsertionPoint(std::min(caret, mCtrl->GetLastPosition()));
     }
     mCtrl->DiscardEdits();
@@ -455,7 +458,7 @@ void CRtfRenderer::RunCommand(int command)
         ShowFindReplaceDialog(true);
         break;
     case CMD_PRINT:
-        PrintRtf(this, *mCtrl);
+        PrintRtf(this, *mCtrl, SuggestedFile(L".pdf"));
         break;
     case CMD_HYPERLINK:
         RemoveSearchHighlight(*mCtrl, *this);
@@ -582,15 +585,14 @@ void CRtfRenderer::OnUrlClick(wxTextUrlEvent& event)
 void CRtfRenderer::InsertPic()
 {
     KV_ENTRY("Korvel::CRtfRenderer::InsertPic");
-    CChooserFolder folders(mSettings);
-    wxFileDialog dialog(this, _("Insert an image"), Shell::StartFolder(&folders), wxString(),
-                        wxS("16x16 ") + _("Image file") +
-                            wxS("|*.bmp;*.png;*.jpg;*.gif;*.pcx;*.pnm;*.tif;*.tga;*.iff;*.xpm;*.ico;*.cur"),
+    wxFileDialog dialog(this, _("Insert an image"), ChooserStartFolder(mSettings), wxString(),
+                        _("Pictures") + wxS(" (*.png, *.jpg, *.gif, *.bmp ...)") +
+                            wxS("|*.png;*.jpg;*.jpeg;*.gif;*.bmp;*.pcx;*.pnm;*.tif;*.tiff;*.tga;*.iff;*.xpm;*.ico;*.cur"),
                         wxFD_OPEN | wxFD_FILE_MUST_EXIST);
     if (dialog.ShowModal() != wxID_OK || dialog.GetPath().empty())
         return;
     const wxString path = dialog.GetPath();
-    Shell::RememberFolder(&folders, path.ToStdWstring());
+    RememberChosenFolder(mSettings, path.ToStdWstring());
     const wxString failed = _("Could not insert the image.");
     auto error = [&](const wxString& reason)
     {
@@ -638,8 +640,8 @@ void CRtfRenderer::InsertPic()
 void CRtfRenderer::Export()
 {
     KV_ENTRY("Korvel::CRtfRenderer::Export");
-    CChooserFolder folders(mSettings);
-    wxFileDialog dialog(this, _("Export item as RTF file"), Shell::StartFolder(&folders), wxString(),
+    const wxFileName suggested(SuggestedFile(L".rtf"));
+    wxFileDialog dialog(this, _("Export item as RTF file"), suggested.GetPath(), suggested.GetFullName(),
                         wxS("Rich text format (*.rtf)|*.rtf"), wxFD_SAVE | wxFD_OVERWRITE_PROMPT);
     if (dialog.ShowModal() != wxID_OK)
         return;
@@ -648,7 +650,7 @@ void CRtfRenderer::Export()
         wxMessageBox(_("Could not open file."), _("Error"), wxOK | wxICON_ERROR, this);
         return;
     }
-    Shell::RememberFolder(&folders, dialog.GetPath().ToStdWstring());
+    RememberChosenFolder(mSettings, dialog.GetPath().ToStdWstring());
     const Result exported = mDocument.Export(dialog.GetPath());
     if (!IsError(exported))
         return;

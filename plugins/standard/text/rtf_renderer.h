@@ -96,6 +96,7 @@ public:
 
 protected:
     RichEdit::CRtfCtrl* GetTextCtrl() const override { return mCtrl; }
+    std::wstring ItemTitle() const override { return ReadItemTitle(mDocument.mDb, mDocument.mItemId); }
 
 private:
     void TryCreateToolbar();

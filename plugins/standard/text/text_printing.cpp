@@ -68,7 +68,8 @@ void ShowPrintError(wxWindow* parent)
 
 } // namespace
 
-PrintOutcome PrintTextControl(wxWindow* parent, RichEdit::CRtfCtrl& ctrl, const wxString& pdfPath, int* pages)
+PrintOutcome PrintTextControl(wxWindow* parent, RichEdit::CRtfCtrl& ctrl, const wxString& pdfPath, int* pages,
+                              const wxString& suggestedFile)
 {
     KV_ENTRY("Korvel::CTextRendererBase::PrintRtf");
     if (pages)
@@ -92,6 +93,9 @@ PrintOutcome PrintTextControl(wxWindow* parent, RichEdit::CRtfCtrl& ctrl, const 
     {
         wxPrintData data;
         data.SetNoCopies(1);
+        // Otherwise the file would be proposed in the working folder, the program's own.
+        if (!suggestedFile.empty())
+            SuggestPrintFile(data, suggestedFile);
         wxPrintDialogData dialogData(data);
         dialogData.EnablePageNumbers(false);
         dialogData.EnableSelection(false);

@@ -6,6 +6,7 @@
 
 #include <wx/string.h>
 
+class wxPrintData;
 class wxPrintout;
 class wxWindow;
 
@@ -28,9 +29,15 @@ enum class PrintOutcome
 };
 
 // Prints after the print dialog (pdfPath empty), or without a dialog into a PDF file at pdfPath. pages,
-// when given, receives the number of pages printed.
+// when given, receives the number of pages printed. suggestedFile (an absolute path ending in ".pdf") is
+// the file the dialog's printing into a file proposes; without one the desktop's default is proposed.
 PrintOutcome PrintTextControl(wxWindow* parent, RichEdit::CRtfCtrl& ctrl,
-                              const wxString& pdfPath = wxString(), int* pages = nullptr);
+                              const wxString& pdfPath = wxString(), int* pages = nullptr,
+                              const wxString& suggestedFile = wxString());
+
+// Makes the print data's printing into a file propose the file (folder and name; the dialog adds the
+// format's extension to the name).
+void SuggestPrintFile(wxPrintData& data, const wxString& file);
 
 // Prints the printout's pages into a PDF file, without a dialog, with the pages counted; false when the file
 // could not be written or a page failed.

@@ -27,6 +27,7 @@ extern "C"
                                         void* destroyData, int flags);
     void g_object_unref(void* object);
     void g_error_free(void* error);
+    void gtk_print_settings_set(GtkPrintSettings* settings, const char* key, const char* value);
 }
 
 namespace Korvel
@@ -127,6 +128,17 @@ void Connect(GtkPrintOperation* operation, const char* signal, Handler handler, 
 }
 
 } // namespace
+
+void SuggestPrintFile(wxPrintData& data, const wxString& file)
+{
+    auto* native = dynamic_cast<wxGtkPrintNativeData*>(data.GetNativeData());
+    if (!native || !native->GetPrintConfig())
+        return;
+    const wxFileName name(file);
+    // GTK's printing into a file joins the folder, the name and the format's extension.
+    gtk_print_settings_set(native->GetPrintConfig(), "output-dir", name.GetPath().utf8_str());
+    gtk_print_settings_set(native->GetPrintConfig(), "output-basename", name.GetName().utf8_str());
+}
 
 bool ExportPrintoutToPdf(wxPrintout& printout, const wxString& pdfPath, int& pages)
 {

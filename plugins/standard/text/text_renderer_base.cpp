@@ -11,7 +11,11 @@
 #include <wx/msgdlg.h>
 #include <wx/utils.h>
 
+#include "auto_delete_ptr.h"
+#include "chooser_folder.h"
 #include "i_application.h"
+#include "i_db_backend.h"
+#include "i_item.h"
 #include "i_settings.h"
 #include "logger.h"
 #include "rtf_ctrl.h"
@@ -93,6 +97,8 @@ void CTextRendererBase::SetDefaultStyle(RichEdit::CRtfCtrl& ctrl)
         style.SetFont(font);
     ctrl.SetStyle(0, ctrl.GetLastPosition() + 1, style);
     ctrl.SetDefaultStyle(style);
+    // A click resets the typing style to the caret's, which in new text has no font of its own.
+    ctrl.SetTextFont(font);
 }
 
 wxFont CTextRendererBase::GetDefaultFont(ISettings* settings)
@@ -108,9 +114,27 @@ wxFont CTextRendererBase::GetDefaultFont(ISettings* settings)
     return fallback;
 }
 
-bool CTextRendererBase::PrintRtf(wxWindow* parent, RichEdit::CRtfCtrl& ctrl)
+bool CTextRendererBase::PrintRtf(wxWindow* parent, RichEdit::CRtfCtrl& ctrl, const wxString& suggestedFile)
 {
-    return PrintTextControl(parent, ctrl) != PrintOutcome::Failed;
+    return PrintTextControl(parent, ctrl, wxString(), nullptr, suggestedFile) != PrintOutcome::Failed;
+}
+
+std::wstring CTextRendererBase::ReadItemTitle(IDbBackend* db, uint32_t itemId)
+{
+    if (!db)
+        return std::wstring();
+    CAutoDeletePtr<IItem> item(db->CreateItemObject());
+    if (!item || IsError(db->ReadItem(itemId, *item, ItemRead::kProperties)))
+        return std::wstring();
+    return item->KeyText_();
+}
+
+wxString CTextRendererBase::SuggestedFile(const std::wstring& extension) const
+{
+    std::wstring folder = ChooserStartFolder(mSettings);
+    if (folder.empty() || folder.back() != L'/')
+        folder += L'/';
+    return folder + Shell::SuggestedFileName(ItemTitle(), extension, _("item").ToStdWstring());
 }
 
 void CTextRendererBase::HighlightSearch(RichEdit::CRtfCtrl& ctrl, const wxArrayString& terms)
@@ -336,7 +360,7 @@ bool CTextRendererBase::TakeSharedKey(wxKeyEvent& event)
         ShowFindReplaceDialog(true);
         return true;
     case 'P':
-        PrintRtf(this, ctrl);
+        PrintRtf(this, ctrl, SuggestedFile(L".pdf"));
         return true;
     default:
         return false;

@@ -26,6 +26,7 @@ class wxKeyEvent;
 namespace Korvel
 {
 
+class IDbBackend;
 class ISettings;
 
 namespace RichEdit
@@ -62,8 +63,12 @@ public:
     // The font of the setting, or the fallback: 11 points, the default family, normal style and weight.
     static wxFont GetDefaultFont(ISettings* settings);
     // The control's whole content after the print dialog; false (after the error box) when printing
-    // failed, true when it printed or the dialog was cancelled.
-    static bool PrintRtf(wxWindow* parent, RichEdit::CRtfCtrl& ctrl);
+    // failed, true when it printed or the dialog was cancelled. The dialog's printing into a file proposes
+    // suggestedFile when one is given.
+    static bool PrintRtf(wxWindow* parent, RichEdit::CRtfCtrl& ctrl, const wxString& suggestedFile = wxString());
+    // Where a file made of the shown item is proposed: the folder of the user's last choice (else the
+    // home) and the item's title with the extension (".pdf").
+    wxString SuggestedFile(const std::wstring& extension) const;
 
     // Marks every hit of every term (downwards, any case), with a question when there are very many, and
     // selects the earliest hit.
@@ -98,6 +103,9 @@ public:
 protected:
     // The control the view edits in.
     virtual RichEdit::CRtfCtrl* GetTextCtrl() const = 0;
+    // The shown item's title as stored; empty when it cannot be read or the view does not know it.
+    virtual std::wstring ItemTitle() const { return std::wstring(); }
+    static std::wstring ReadItemTitle(IDbBackend* db, uint32_t itemId);
     // The bar over the whole width at the top, barHeight high, with the control below it; without the
     // bar (showBar false) it is hidden and the control takes the whole view.
     void LayOutBelowBar(wxWindow& bar, int barHeight, bool showBar);

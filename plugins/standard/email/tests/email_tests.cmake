@@ -33,12 +33,12 @@ if(TARGET test_email_document)
 endif()
 # The message's view in a window, with the embedded browser, on real databases.
 korvel_add_test(NAME test_email_view LABEL gui
-    SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_email_view.cpp
-    LIBS korvel_standard korvel_plugin_host storix kvregistry)
+    SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_email_view.cpp ${CMAKE_SOURCE_DIR}/platform/http/tests/loopback_server.cpp
+    LIBS korvel_standard korvel_plugin_host storix kvregistry Threads::Threads)
 if(TARGET test_email_view)
     target_link_options(test_email_view PRIVATE "LINKER:--no-as-needed")
     target_include_directories(test_email_view PRIVATE ${CMAKE_SOURCE_DIR}/gui ${CMAKE_CURRENT_LIST_DIR}/../../tests
-        ${CMAKE_SOURCE_DIR}/platform/browser/tests)
+        ${CMAKE_SOURCE_DIR}/platform/browser/tests ${CMAKE_SOURCE_DIR}/platform/http/tests)
     target_compile_definitions(test_email_view PRIVATE KV_STANDARD_MODULE="$<TARGET_FILE:korvel_standard_module>")
     add_dependencies(test_email_view korvel_standard_module ferrix)
     # Beside the document's tests and their ferrix: the view's chooser offers Outlook files.

@@ -1,13 +1,18 @@
 // The e-mail view in a window on real databases, with korvel.kvp loaded by the host's plug-in manager: plain
 // and HTML messages shown (the header block read back from the page), searched words marked, where each
-// kind of link goes, the four commands through the recording launcher and the choosers, a new item's
-// import or explanation, and the view's copies gone once the view is.
+// kind of link goes, remote pictures and styles held back until the strip's button is clicked (against a
+// recording server on 127.0.0.1), the four commands through the recording launcher and the choosers, a new
+// item's import or explanation, and the view's copies gone once the view is.
 #include <gtest/gtest.h>
+
+#include <set>
 
 #include <wx/button.h>
 #include <wx/dirdlg.h>
 #include <wx/filedlg.h>
+#include <wx/stattext.h>
 #include <wx/tooltip.h>
+#include <wx/uiaction.h>
 #include <wx/webview.h>
 
 #include "browser_test_page.h"
@@ -16,10 +21,19 @@
 #include "email_renderer.h"
 #include "ie_html_win.h"
 #include "import_export_test_env.h"
+#include "loopback_server.h"
 #include "msg_file_writer.h"
 #include "recording_launcher.h"
+#include "remote_content_strip.h"
 #include "screenshot.h"
 #include "script_text.h"
+
+// The folder a native chooser shows (GTK's development headers are not part of the build).
+extern "C"
+{
+    char* gtk_file_chooser_get_current_folder(void* chooser);
+    void g_free(void* memory);
+}
 
 namespace Korvel::Testing
 {
@@ -355,6 +369,94 @@ TEST_F(EmailViewTest, APagesOwnNavigationsNeverReachTheDesktop)
     view->Delete();
 }
 
+// An HTML message with remote pictures and styles of every usual kind beside a picture of its own.
+std::string RemoteMessage(const LoopbackHttpServer& server)
+{
+    const std::string at = server.Url("");
+    return "From: shop@example.org\r\nTo: c@example.org\r\nSubject: Tracked\r\nMIME-Version: 1.0\r\n"
+           "Content-Type: multipart/related; boundary=\"R\"\r\n\r\n"
+           "--R\r\nContent-Type: text/html; charset=utf-8\r\n\r\n"
+           "<html><head><link rel=\"stylesheet\" href=\"" +
+           at +
+           "/style.css\">"
+           "<style>@import url(\"" +
+           at +
+           "/import.css\");</style></head><body>"
+           "<p id=\"text\">Offer</p><img id=\"pic\" src=\"cid:own@example.org\">"
+           "<img src=\"" +
+           at +
+           "/pixel.gif\" width=\"1\" height=\"1\">"
+           "<div style=\"width:9px;height:9px;background-image:url('" +
+           at +
+           "/bg.png')\"></div>"
+           "</body></html>\r\n"
+           "--R\r\nContent-Type: image/png\r\nContent-ID: <own@example.org>\r\n"
+           "Content-Transfer-Encoding: base64\r\n\r\n"
+           "iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAAfFcSJAAAADUlEQVR42mP8z8DwHwAFBQIAX8jx0gAAAABJRU5ErkJggg=="
+           "\r\n"
+           "--R--\r\n";
+}
+
+const std::set<std::string> kRemoteObjects = {"/style.css", "/import.css", "/pixel.gif", "/bg.png"};
+
+// Showing a message asks no server for anything: the strip says that remote pictures and styles are
+// not shown; its button, clicked, loads exactly the message's own remote objects, for this showing only.
+TEST_F(EmailViewTest, RemoteObjectsWaitForTheStripsButtonAndOnlyForThisShowing)
+{
+    LoopbackHttpServer server(true);
+    for (const std::string& path : kRemoteObjects)
+        server.Set(path, "x");
+    CEmailRenderer* view = Show(Import(RemoteMessage(server)), kHeaderShown);
+    Browser::CRemoteContentStrip* strip = view->GetRemoteContentStrip();
+    ASSERT_NE(strip, nullptr);
+    EXPECT_TRUE(PumpUntil([&] { return strip->IsShown(); }, std::chrono::milliseconds(10000)));
+    EXPECT_EQ(strip->GetText()->GetLabel(), "Remote pictures and styles of this message are not shown.");
+    // The page lies below the strip, which covers none of it.
+    EXPECT_GT(view->GetBrowser()->GetParent()->GetScreenRect().GetTop(), strip->GetScreenRect().GetBottom());
+    PumpUntil([] { return false; }, std::chrono::milliseconds(1500));
+    for (const std::string& target : server.Targets())
+        ADD_FAILURE() << "asked before the button: " << target;
+    EXPECT_EQ(Evaluate(view->GetBrowser(), "document.getElementById('pic').naturalWidth"), "1");
+    Picture(*mFrame, "email_remote_blocked");
+
+    wxUIActionSimulator input;
+    mFrame->Raise();
+    input.MouseMove(strip->GetLoadButton()->GetScreenRect().GetPosition() + wxPoint(5, 5));
+    PumpEvents();
+    input.MouseClick();
+    EXPECT_TRUE(PumpUntil(
+        [&]
+        {
+            const std::vector<std::string> targets = server.Targets();
+            return std::set<std::string>(targets.begin(), targets.end()) == kRemoteObjects;
+        },
+        std::chrono::milliseconds(15000)));
+    EXPECT_TRUE(WaitFor(view, kHeaderShown, "true"));
+    PumpUntil([] { return false; }, std::chrono::milliseconds(500));
+    EXPECT_FALSE(strip->IsShown());
+    for (const std::string& target : server.Targets())
+        EXPECT_TRUE(kRemoteObjects.count(target)) << "not the message's: " << target;
+
+    // The next showing holds them back again.
+    const size_t asked = server.Targets().size();
+    ASSERT_EQ(view->Load().mResult, RESULT_OK);
+    EXPECT_TRUE(WaitFor(view, kHeaderShown, "true"));
+    EXPECT_TRUE(PumpUntil([&] { return strip->IsShown(); }, std::chrono::milliseconds(10000)));
+    PumpUntil([] { return false; }, std::chrono::milliseconds(1000));
+    EXPECT_EQ(server.Targets().size(), asked);
+    view->Delete();
+}
+
+// A message whose pictures are all its own shows no strip.
+TEST_F(EmailViewTest, AMessageWithOnlyItsOwnPicturesShowsNoStrip)
+{
+    CEmailRenderer* view = Show(Import(kHtml), kHeaderShown);
+    PumpUntil([&] { return !view->HasPendingActions(); }, std::chrono::milliseconds(5000));
+    PumpUntil([] { return false; }, std::chrono::milliseconds(500));
+    EXPECT_FALSE(view->GetRemoteContentStrip()->IsShown());
+    view->Delete();
+}
+
 TEST_F(EmailViewTest, SendReplyAndViewSourceHandCopiesToTheDesktopAndAFailedSendIsSaid)
 {
     CEmailRenderer* view = Show(Import(kHtml), kHeaderShown);
@@ -405,6 +507,53 @@ TEST_F(EmailViewTest, ExportMessageAndAttachmentsWriteWhereTheChoosersSay)
     EXPECT_EQ(ReadFile(wxString::FromUTF8(folder + "/a (2).txt")), "first");
     EXPECT_EQ(ReadFile(wxString::FromUTF8(folder + "/b.txt")), "second");
     EXPECT_EQ(ReadFile(wxString::FromUTF8(folder + "/c.bin")), std::string("\0\1\2\3\4", 5));
+    view->Delete();
+}
+
+// The choosers open in the home (the folder of the user's last choice, were there one), never in the
+// working folder, which is the program's own; the message's file is proposed under the item's title.
+TEST_F(EmailViewTest, TheExportChoosersOpenInTheHomeWithTheItemsTitleAsTheName)
+{
+    // The item is titled by the subject.
+    std::string message = kHtml;
+    const std::string subject = "Subject: Offer\r\n";
+    message.replace(message.find(subject), subject.size(), "Subject: Offer 3/4 =?UTF-8?Q?=C3=A4?=\r\n");
+    CEmailRenderer* view = Show(Import(message), kHeaderShown);
+    const std::string savedHome = std::getenv("HOME") ? std::getenv("HOME") : "";
+    const std::string home = Folder("home");
+    setenv("HOME", home.c_str(), 1);
+    wxString fileFolder, fileName, attachmentsFolder;
+    {
+        DialogScript script;
+        script.Dialog<wxFileDialog>(
+            [&](wxFileDialog& d)
+            {
+                fileFolder = d.GetDirectory();
+                fileName = d.GetFilename();
+                return wxID_CANCEL;
+            });
+        script.Interact<wxDirDialog>(
+            [&](wxDirDialog& d)
+            {
+                // The folder the native chooser shows, once it has read it.
+                PumpUntil(
+                    [&]
+                    {
+                        char* shown = gtk_file_chooser_get_current_folder(d.GetHandle());
+                        attachmentsFolder = shown ? wxString::FromUTF8(shown) : wxString();
+                        g_free(shown);
+                        return !attachmentsFolder.empty();
+                    },
+                    std::chrono::milliseconds(5000));
+                d.EndModal(wxID_CANCEL);
+            });
+        Click(view, CEmailRenderer::kExportId);
+        Click(view, CEmailRenderer::kAttachmentsId);
+    }
+    setenv("HOME", savedHome.c_str(), 1);
+    EXPECT_EQ(fileFolder, wxString::FromUTF8(home));
+    EXPECT_EQ(fileName, wxString(L"Offer 3 4 \u00e4.eml"));
+    EXPECT_EQ(attachmentsFolder, wxString::FromUTF8(home));
     view->Delete();
 }
 

@@ -2,8 +2,9 @@
 // item gets; pictures fitted to the window and shown at their own size on a click (read back from the
 // page); pages and plain text shown by their address, their scripts off; names with "#", blanks, quotes
 // and "<" in all of them; a preview whose copy cannot be made vetoes the tab change; the preview's copy
-// and its recovery mark go when the preview closes; the hints come once per run; PDF files get their pages
-// drawn in the preview tab, and office documents theirs through the office suite's converter.
+// goes when the preview closes and never carries a recovery mark (nothing is edited in it, so a crash leaves
+// nothing to offer); the hints come once per run; PDF files get their pages drawn in the preview tab, and
+// office documents theirs through the office suite's converter.
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -248,7 +249,9 @@ TEST_F(FileViewTest, APictureIsFittedToTheWindowAndAClickTogglesItsOwnSize)
         wxWebView* browser = Browser(*view);
         EXPECT_TRUE(view->mPreviewLoaded);
         EXPECT_TRUE(Exists(view->mPreviewFile));
-        EXPECT_TRUE(Marked(view->mPreviewFile));
+        EXPECT_FALSE(Marked(view->mPreviewFile));
+        EXPECT_FALSE(Exists(CRecoveryLock::GenLockPath(view->mPreviewFile.ToStdWstring())));
+        EXPECT_FALSE(mEnv.Store().HasGroup(kRecoveryGroup));
         EXPECT_EQ(view->mActions->mState, STATE_OPEN_INLINE);
         // The pages leave the tabs their room at the bottom.
         const wxRect page = view->mPreviewer->GetWindow()->GetRect();
@@ -384,7 +387,9 @@ TEST_F(FileViewTest, WhileTheFileIsOpenOutsideThePreviewTabIsRefused)
     ASSERT_EQ(view->mActions->mState, STATE_NORMAL);
     ASSERT_TRUE(ShowPreview(
         *view, "document.body && document.body.innerText.indexOf('Dear all') >= 0 ? 'true' : 'false'"));
-    EXPECT_TRUE(Marked(view->mPreviewFile));
+    EXPECT_FALSE(Marked(view->mPreviewFile));
+    EXPECT_FALSE(mEnv.Store().HasGroup(kRecoveryGroup))
+        << "the finished copy's mark went, the preview has none";
     EXPECT_EQ(CopiesLeft(), 1u);
 }
 
@@ -401,7 +406,9 @@ TEST_F(FileViewTest, ThePreviewAndItsCopyStayUntilThePreviewClosesAndThenNothing
     EXPECT_EQ(view->mNotebook->GetSelection(), 0);
     EXPECT_TRUE(view->mPreviewLoaded);
     EXPECT_TRUE(Exists(copy));
-    EXPECT_TRUE(Marked(copy));
+    // Only previewed: a crash now must not offer the copy for recovery at the next start.
+    EXPECT_FALSE(Exists(CRecoveryLock::GenLockPath(copy.ToStdWstring())));
+    EXPECT_FALSE(mEnv.Store().HasGroup(kRecoveryGroup));
     // Saving all items leaves a view with a preview open; the other reasons are the page's.
     EXPECT_FALSE(view->OnClosing(CLOSING_AFTER_SAVE));
     EXPECT_TRUE(view->OnClosing(CLOSING_CLOSE_CLEAN));

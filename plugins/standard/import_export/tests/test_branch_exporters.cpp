@@ -189,6 +189,33 @@ TEST_F(BranchExportTest, DatabaseExportHoldsTheSameOutline)
     EXPECT_EQ(Names(mDir.Path()).count("copy.kvd.lock"), 0u);
 }
 
+// The chooser opens in the home (the folder of the user's last choice, were there one), never in the
+// working folder, the program's own, and proposes the branch's title.
+TEST_F(BranchExportTest, TheDatabaseChooserProposesTheBranchTitleInTheHome)
+{
+    const uint32_t root = AddItem(L"Trip 2/3", kTypeFolder);
+    std::vector<uint32_t> ids = {root};
+    CKvDbExporter exporter = DatabaseExporter(ids);
+    const std::string savedHome = std::getenv("HOME") ? std::getenv("HOME") : "";
+    const std::string home = Folder("home");
+    setenv("HOME", home.c_str(), 1);
+    wxString folder, name;
+    {
+        DialogScript script;
+        script.Dialog<wxFileDialog>(
+            [&](wxFileDialog& chooser)
+            {
+                folder = chooser.GetDirectory();
+                name = chooser.GetFilename();
+                return wxID_CANCEL;
+            });
+        EXPECT_EQ(exporter.Export(nullptr).mResult, RESULT_OK);
+    }
+    setenv("HOME", savedHome.c_str(), 1);
+    EXPECT_EQ(folder, wxString::FromUTF8(home));
+    EXPECT_EQ(name, "Trip 2 3.kvd");
+}
+
 TEST_F(BranchExportTest, SiblingFoldersOfOneNameKeepTheirOwnDescriptions)
 {
     const uint32_t root = AddItem(L"root", kTypeFolder);

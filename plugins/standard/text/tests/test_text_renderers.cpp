@@ -27,6 +27,8 @@
 #include <wx/settings.h>
 #include <wx/textctrl.h>
 #include <wx/uiaction.h>
+#include <wx/filedlg.h>
+#include <wx/gtk/print.h>
 
 #include "dialog_script.h"
 #include "gui_pump.h"
@@ -54,6 +56,10 @@
 using namespace Korvel;
 using namespace Korvel::Testing;
 using namespace Korvel::RichEdit;
+
+// A value of the settings that GTK's print dialog starts from (its development headers are not part of the
+// build).
+extern "C" const char* gtk_print_settings_get(GtkPrintSettings* settings, const char* key);
 
 namespace
 {
@@ -1171,6 +1177,99 @@ TEST_F(TextPrintingTest, AnEmptyItemPrintsOneBlankPage)
     view->Delete();
 }
 
+// The choosers of a rich-text view open in the home (the folder of the user's last choice, were there one),
+// never in the working folder, the program's own, and propose the item's title; the picture chooser says
+// what it lists.
+class TextChoosersTest : public TextViewTest
+{
+protected:
+    void SetUp() override
+    {
+        TextViewTest::SetUp();
+        mSavedHome = std::getenv("HOME") ? std::getenv("HOME") : "";
+        std::filesystem::create_directories(mDir.File("home"));
+        setenv("HOME", mDir.File("home").c_str(), 1);
+        mId = AddItem(L"Trip 2/3 \u00e4", kTypeRtf);
+        mView = Open<CRtfRenderer>(mId);
+    }
+    void TearDown() override
+    {
+        mView->Delete();
+        setenv("HOME", mSavedHome.c_str(), 1);
+        TextViewTest::TearDown();
+    }
+
+    // What the next file chooser opens with, cancelled.
+    struct Opened
+    {
+        wxString folder, name, wildcard;
+    };
+    Opened ChooserOf(const std::function<void()>& action)
+    {
+        Opened opened;
+        bool seen = false;
+        DialogScript script;
+        script.Dialog<wxFileDialog>(
+            [&](wxFileDialog& d)
+            {
+                opened = {d.GetDirectory(), d.GetFilename(), d.GetWildcard()};
+                seen = true;
+                return wxID_CANCEL;
+            });
+        action();
+        EXPECT_TRUE(PumpUntil([&] { return seen; }));
+        return opened;
+    }
+
+    std::string mSavedHome;
+    uint32_t mId = 0;
+    CRtfRenderer* mView = nullptr;
+};
+
+TEST_F(TextChoosersTest, TheExportChooserProposesTheTitleInTheHome)
+{
+    const Opened opened = ChooserOf([&] { mView->RunCommand(CMD_EXPORT); });
+    EXPECT_EQ(opened.folder, wxString::FromUTF8(mDir.File("home")));
+    EXPECT_EQ(opened.name, wxString(L"Trip 2 3 \u00e4.rtf"));
+}
+
+TEST_F(TextChoosersTest, ThePictureChooserOpensInTheHomeAndListsPictures)
+{
+    const Opened opened = ChooserOf([&] { mView->RunCommand(CMD_INSERT_PICTURE); });
+    EXPECT_EQ(opened.folder, wxString::FromUTF8(mDir.File("home")));
+    EXPECT_TRUE(opened.wildcard.StartsWith("Pictures (*.png, *.jpg, *.gif, *.bmp ...)|")) << opened.wildcard;
+    EXPECT_FALSE(opened.wildcard.Contains("16x16")) << opened.wildcard;
+    for (const char* pattern : {"*.png", "*.jpg", "*.gif", "*.bmp"})
+        EXPECT_TRUE(opened.wildcard.AfterFirst('|').Contains(pattern)) << pattern;
+}
+
+TEST_F(TextChoosersTest, PrintingIntoAFileProposesTheTitleInTheHome)
+{
+    std::string folder, name;
+    bool seen = false;
+    DialogScript script;
+    script.Dialog<wxPrintDialogBase>(
+        [&](wxPrintDialogBase& dialog)
+        {
+            auto* native =
+                dynamic_cast<wxGtkPrintNativeData*>(dialog.GetPrintDialogData().GetPrintData().GetNativeData());
+            if (native && native->GetPrintConfig())
+            {
+                const char* dir = gtk_print_settings_get(native->GetPrintConfig(), "output-dir");
+                const char* base = gtk_print_settings_get(native->GetPrintConfig(), "output-basename");
+                folder = dir ? dir : "";
+                name = base ? base : "";
+            }
+            seen = true;
+            return wxID_CANCEL;
+        });
+    // Ctrl+P on the text, as the user prints.
+    StrikeOn(*mView->GetControl(), [](wxUIActionSimulator& input) { input.Char('p', wxMOD_CONTROL); });
+    ASSERT_TRUE(PumpUntil([&] { return seen; }));
+    EXPECT_EQ(folder, mDir.File("home"));
+    EXPECT_EQ(name, "Trip 2 3 \xc3\xa4");
+}
+
 TEST_F(TextPrintingTest, ACancelledPrintDialogPrintsNothingAndIsNoError)
 {
     auto* view = Open<CRtfRenderer>(RichItem("{\\rtf1\\ansi text}"));
@@ -1570,3 +1669,158 @@ TEST(RichEditSettings, FollowTheUrlDetectionKeyAloneAndStopListeningWhenGone)
 }
 
 } // namespace
+
+namespace
+{
+
+// The font of new text as the option page stores it; none: the module's fallback.
+struct TypedFontCase
+{
+    const char* name;
+    const wchar_t* setting;
+    const char* face;
+    int size;
+};
+
+std::ostream& operator<<(std::ostream& out, const TypedFontCase& c)
+{
+    return out << c.name;
+}
+
+class CSettingsApplication : public CTestApplication
+{
+public:
+    using CTestApplication::CTestApplication;
+    ISettings* GetSettings() override { return mUseSettings ? &mSettings : nullptr; }
+    CMapSettings mSettings;
+    bool mUseSettings = false;
+};
+
+class TypedRichTextTest : public TextViewTest, public ::testing::WithParamInterface<TypedFontCase>
+{
+public:
+    CRtfRenderer* OpenView(uint32_t id)
+    {
+        RendererInitStruct init = RendererInit(id);
+        init.mApplication = &mSettingsApplication;
+        auto* view = new CRtfRenderer(&init);
+        EXPECT_EQ(view->Load().mResult, RESULT_OK);
+        view->SetSize(mFrame->GetClientSize());
+        BuildToolbar(*view);
+        return view;
+    }
+    // Where a character stands on the screen, and its font as the view shows it.
+    struct Look
+    {
+        wxRect place;
+        wxString face;
+        int size;
+        bool operator==(const Look& o) const { return place == o.place && face == o.face && size == o.size; }
+    };
+    static Look LookAt(CRtfCtrl& ctrl, long position)
+    {
+        Look look;
+        EXPECT_TRUE(ctrl.GetCaretPositionForIndex(position, look.place));
+        wxRichTextAttr a;
+        ctrl.GetStyle(position, a);
+        look.face = a.GetFontFaceName();
+        look.size = a.GetFontSize();
+        return look;
+    }
+    static wxPoint ScreenPointOf(CRtfCtrl& ctrl, long position)
+    {
+        wxRect caret;
+        EXPECT_TRUE(ctrl.GetCaretPositionForIndex(position, caret));
+        return ctrl.ClientToScreen(ctrl.GetPhysicalPoint(caret.GetPosition()) +
+                                   wxPoint(caret.height / 3, caret.height / 2));
+    }
+
+    CSettingsApplication mSettingsApplication{&mDb};
+};
+
+std::ostream& operator<<(std::ostream& out, const TypedRichTextTest::Look& l)
+{
+    return out << l.face << " " << l.size << " at " << l.place.x << "," << l.place.y;
+}
+
+} // namespace
+
+// Text typed into a new rich-text item looks the same after a save and a reopen: the font of new text
+// (the option page's, or the fallback) is the one it is shown in, the one the toolbar reads and the one
+// the stored RTF names with its size; a web address typed in it is a link again after the reopen, and a
+// click on it opens it.
+TEST_P(TypedRichTextTest, TypedTextLooksTheSameAfterASaveAndAReopenAndItsAddressIsALinkAgain)
+{
+    const TypedFontCase& c = GetParam();
+    if (c.setting)
+    {
+        mSettingsApplication.mUseSettings = true;
+        mSettingsApplication.mSettings.WriteString(kDefaultFontKey, c.setting);
+    }
+    const uint32_t id = RichItem("");
+    CRtfRenderer* view = OpenView(id);
+    CRtfCtrl* ctrl = view->GetControl();
+    {
+        wxUIActionSimulator input;
+        // Without a window manager the keyboard follows the pointer; the click puts the caret in the text.
+        input.MouseMove(ctrl->GetScreenRect().GetLeftTop() + wxPoint(60, 40));
+        PumpEvents();
+        input.MouseClick();
+        PumpEvents();
+        ctrl->SetFocus();
+        PumpEvents();
+        input.Text("Dear all, see www.example.org/page today");
+    }
+    ASSERT_TRUE(PumpUntil([&] { return ctrl->GetValue().EndsWith("today"); }));
+    const wxString text = ctrl->GetValue();
+    ASSERT_EQ(text, "Dear all, see www.example.org/page today");
+    const long link = text.Find("example");
+    PumpEvents();
+    view->UpdateToolStates();
+    EXPECT_EQ(view->GetSizeCombo()->GetValue(), wxString::Format("%d", c.size));
+    EXPECT_EQ(view->GetFontCombo()->GetValue(), c.face);
+    std::vector<Look> typed;
+    for (long p : {0L, 5L, link, static_cast<long>(text.length()) - 1})
+        typed.push_back(LookAt(*ctrl, p));
+    EXPECT_EQ(typed[0].face, c.face);
+    EXPECT_EQ(typed[0].size, c.size);
+
+    ASSERT_EQ(view->Save(false).mResult, RESULT_OK);
+    const std::string rtf = StoredRtf(id);
+    EXPECT_NE(rtf.find(std::string(" ") + c.face + ";}"), std::string::npos) << rtf;
+    EXPECT_NE(rtf.find("\\fs" + std::to_string(2 * c.size) + " "), std::string::npos) << rtf;
+    EXPECT_EQ(rtf.find("HYPERLINK"), std::string::npos) << "a detected address stays plain text in the RTF";
+    view->Delete();
+    PumpEvents();
+
+    view = OpenView(id);
+    ctrl = view->GetControl();
+    PumpEvents();
+    ctrl->LayoutContent();
+    ASSERT_EQ(ctrl->GetValue(), text);
+    std::vector<Look> reopened;
+    for (long p : {0L, 5L, link, static_cast<long>(text.length()) - 1})
+        reopened.push_back(LookAt(*ctrl, p));
+    EXPECT_EQ(reopened, typed);
+    wxRichTextAttr a;
+    ctrl->GetStyle(link, a);
+    EXPECT_EQ(a.GetURL(), "http://www.example.org/page");
+
+    RecordingLauncher launcher;
+    {
+        wxUIActionSimulator input;
+        input.MouseMove(ScreenPointOf(*ctrl, link));
+        PumpEvents();
+        input.MouseClick();
+    }
+    ASSERT_TRUE(PumpUntil([&] { return !launcher.Records().empty(); }));
+    EXPECT_EQ(launcher.Records()[0].kind, LaunchRecord::Kind::Address);
+    EXPECT_EQ(launcher.Records()[0].target, L"http://www.example.org/page");
+    view->Delete();
+}
+
+INSTANTIATE_TEST_SUITE_P(Fonts, TypedRichTextTest,
+                         ::testing::Values(TypedFontCase{"Fallback", nullptr, "Sans", 11},
+                                           TypedFontCase{"Chosen", L"DejaVu Serif 14", "DejaVu Serif", 14}),
+                         [](const ::testing::TestParamInfo<TypedFontCase>& info)
+                         { return std::string(info.param.name); });
