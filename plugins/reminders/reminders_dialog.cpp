@@ -205,11 +205,14 @@ void CRemindersDialog::OnSnoozeComboChanged(wxCommandEvent&)
     {
         mCloseButton->SetLabel(_("Cancel"));
         mSnooze = wxTimeSpan();
+        mSnoozeStart = wxInvalidDateTime;
     }
     else
     {
         mCloseButton->SetLabel(_("OK"));
         mSnooze = SnoozeSpan(static_cast<size_t>(sel));
+        // The snooze counts from the choice, not from the closing of the dialog, which may come later.
+        mSnoozeStart = Now();
     }
 }
 

@@ -38,6 +38,8 @@ public:
     ~CRemindersDialog() override;
 
     wxTimeSpan GetSnooze() const { return mSnooze; }
+    // The moment the user chose the snooze, from which it counts; invalid without a snooze.
+    wxDateTime GetSnoozeStart() const { return mSnoozeStart; }
     uint32_t GetJumpItemId() const { return mJumpItemId; }
 
     void OnTimer();
@@ -62,6 +64,7 @@ private:
     IDbBackend* mDb = nullptr;
     const std::vector<CReminderDocument>* mAlerts = nullptr;
     wxTimeSpan mSnooze;
+    wxDateTime mSnoozeStart;
     uint32_t mJumpItemId = static_cast<uint32_t>(-1);
 };
 
