@@ -1370,6 +1370,27 @@ TEST_F(SpellingViewTest, TheIgnoreListPersistsAcrossRunsWithTheWordsOfEveryView)
     again->Delete();
 }
 
+// An ignored word is in the file as soon as it is ignored, joined with the words already there: the
+// program may end without closing the view (a crash, a kill), and the next run still knows the word.
+TEST_F(SpellingViewTest, IgnoreWritesTheWordToTheFileAtOnce)
+{
+    const std::string file(GetIniPath(kSpellIgnoreFile).utf8_str());
+    std::filesystem::create_directories(std::filesystem::path(file).parent_path());
+    std::ofstream(file) << "Zyxel\n";
+    auto* view = Open<CPlainTextRenderer>(PlainItem(L"Korvel Zyxel wrold"));
+    ASSERT_TRUE(view->GetSpellChecker().ApplyDictionary(Dictionary("TestSpell.lex")));
+    EXPECT_EQ(view->GetControl()->GetSpellingMarks(), Marks({{0, 6}, {13, 18}}));
+    view->GetControl()->SetInsertionPoint(1);
+    std::unique_ptr<wxMenu> menu(view->GetControl()->MakeContextMenu());
+    view->GetSpellChecker().RunMenuCommand(CSpellChecker::ID_IGNORE);
+
+    // Read as the next run reads it, while this view is still open.
+    Spell::Checker next;
+    ASSERT_TRUE(next.LoadIgnoreList(file));
+    EXPECT_EQ(next.IgnoredWords(), std::set<std::wstring>({L"Korvel", L"Zyxel"}));
+    view->Delete();
+}
+
 TEST_F(SpellingViewTest, SwitchingDictionariesInTheComboKeepsTheCheckerAndStoresTheChoice)
 {
     const uint32_t id = PlainItem(L"hello gr\u00fcn");
