@@ -341,9 +341,12 @@ Result CHtmlRewriter::Go()
                   : 15;
     mTimeLimit = static_cast<unsigned>(limit > 0 ? limit : 0);
     int loaded = kLoadFailed;
+    std::string unreachable;
     try
     {
-        loaded = CreateIHtmlDocument2(mSource, mDocument, mTimeLimit, mProgress);
+        CPageLoadOptions options;
+        options.failure = &unreachable;
+        loaded = CreateIHtmlDocument2(mSource, mDocument, mTimeLimit, mProgress, options);
     }
     catch (...)
     {
@@ -352,7 +355,9 @@ Result CHtmlRewriter::Go()
     if (loaded == kLoadFailed || (loaded < kLoadFailed && !mDocument))
     {
         Result failed(ERR_INTERNAL);
-        failed.mText = _("The web browser can not handle this web page.").ToStdWstring();
+        // An address that could not be fetched says why, in the downloader's words.
+        failed.mText = unreachable.empty() ? _("The web browser can not handle this web page.").ToStdWstring()
+                                           : wxString::FromUTF8(unreachable).ToStdWstring();
         return failed;
     }
     if (loaded > kLoadFailed)

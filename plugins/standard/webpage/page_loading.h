@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <string>
 
 #include <wx/string.h>
 
@@ -31,6 +32,9 @@ struct CPageLoadOptions
     uint64_t maxBytes = HtmlDom::kMaxPageBytes;
     // Asked at every poll; true stops the wait and fails the load.
     std::function<bool()> cancelled;
+    // When set, receives why a web address could not be fetched, in the downloader's words ("Couldn't
+    // connect to server", an HTTP status); left as it was for other failures.
+    std::string* failure = nullptr;
 };
 
 // The time limit used for a limit of 0 seconds, which would otherwise never end a wait.
