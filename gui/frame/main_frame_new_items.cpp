@@ -102,7 +102,7 @@ void CKvMainFrame::OnMenu_Items_NewItem(wxCommandEvent& event)
                                 "branch.") +
                               "\n\n- " +
                               _("Copy the source items to the clipboard and paste them as references, using "
-                                "the 'Paste as reference' menu command.");
+                                "the 'Paste reference' menu command.");
         wxMessageDialog box(this, text, _("Create reference"), wxOK);
         box.ShowModal();
         return;

@@ -39,15 +39,19 @@ const SnoozeChoice kSnooze[] = {
     {wxTRANSLATE("24 hours"), 1440},
 };
 
-wxBitmap ReminderBitmap(int size)
+} // namespace
+
+wxBitmap CRemindersDialog::ReminderBitmap(int size)
 {
     std::unique_ptr<wxImage> image(CReminderDocument::GetDatatypeIcon());
     if (!image || !image->IsOk())
         return wxBitmap(size, size);
+    // The picture's transparent colour becomes transparency before scaling: scaled as a colour it would
+    // blend into the edges of the clock.
+    if (image->HasMask() && !image->HasAlpha())
+        image->InitAlpha();
     return wxBitmap(image->Scale(size, size, wxIMAGE_QUALITY_HIGH));
 }
-
-} // namespace
 
 size_t CRemindersDialog::SnoozeCount()
 {

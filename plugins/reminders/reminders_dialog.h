@@ -46,6 +46,8 @@ public:
     // The number of snooze choices and the span of one.
     static size_t SnoozeCount();
     static wxTimeSpan SnoozeSpan(size_t index);
+    // The reminder picture at that size (48 beside the text, 16 in the list).
+    static wxBitmap ReminderBitmap(int size);
 
 private:
     void FillItems();

@@ -178,7 +178,10 @@ TEST_F(NewItemsTest, TheReferenceTypeExplainsTheTwoWaysAndCreatesNothing)
     ASSERT_EQ(script.Shown().size(), 1u);
     const wxString& text = script.Shown()[0].message;
     EXPECT_TRUE(text.StartsWith("To create a reference, please do one of the following:\n\n- ")) << text;
-    EXPECT_TRUE(text.Contains("'Paste as reference'")) << text;
+    // The command as the Items menu names it.
+    wxMenuItem* paste = mFrame->GetMenuBar()->FindItem(ID_PASTE_REFERENCE);
+    ASSERT_NE(paste, nullptr);
+    EXPECT_TRUE(text.Contains("'" + paste->GetItemLabelText() + "'")) << text;
     EXPECT_EQ(ItemCount(), before);
 }
 
