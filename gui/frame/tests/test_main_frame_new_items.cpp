@@ -546,6 +546,7 @@ TEST_F(NewItemsTest, ADroppedAddressThatCannotBeFetchedSaysWhyAndLeavesNothing)
     if (!DataTypeHasDocument(kHtmlType))
         GTEST_SKIP() << "the module makes no web-page document in this build";
     const std::string address = "http://127.0.0.1:1/page.html";
+    mFrame->GetStatusBar()->SetStatusText("", 0);
     DialogScript script;
     script.MessageBox(wxID_OK, "Error");
     EXPECT_TRUE(Drop("UTF8_STRING", address.data(), address.size(), On(mB)));
@@ -558,6 +559,9 @@ TEST_F(NewItemsTest, ADroppedAddressThatCannotBeFetchedSaysWhyAndLeavesNothing)
     std::vector<uint32_t> pages;
     ASSERT_EQ(gDb.Search(kHtmlType, pages, DATA_TYPE, IItem::NORMAL | IItem::DELETED, {}).mResult, RESULT_OK);
     EXPECT_TRUE(pages.empty()) << "not even in the recycle bin";
+    // Removing it was no purge of the user's: nothing to say about compacting the database.
+    EXPECT_FALSE(mFrame->GetStatusBar()->GetStatusText(0).StartsWith("Note: Purging"))
+        << mFrame->GetStatusBar()->GetStatusText(0);
 }
 
 TEST_F(NewItemsTest, AnAddressThatIsNotAWebPageIsDroppedAsItsText)
