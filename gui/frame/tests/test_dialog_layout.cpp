@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include <wx/listbox.h>
+
 #include "about_dlg.h"
 #include "add_remove_tags_dlg.h"
 #include "command_table.h"
@@ -142,6 +144,48 @@ TEST_F(DialogLayoutTest, TheSaveAllDialogFitsItsTexts)
     dialog.GetList()->InsertKvItem(listed);
     EXPECT_EQ(CutOffTexts(dialog), "");
     notebook->Destroy();
+}
+
+// The keyboard-shortcuts dialog shows every category's commands whole, whichever category is chosen.
+TEST_F(DialogLayoutTest, EveryCategoryOfTheKeysDialogShowsItsCommandsWhole)
+{
+    std::vector<std::string> cutOff;
+    size_t categories = 0;
+    {
+        DialogScript script;
+        script.Interact<CCustomKeysDlg>(
+            [&](CCustomKeysDlg& dialog)
+            {
+                std::vector<wxListBox*> lists;
+                for (wxWindow* child : dialog.GetChildren())
+                    if (auto* list = dynamic_cast<wxListBox*>(child))
+                        lists.push_back(list);
+                ASSERT_EQ(lists.size(), 2u);
+                wxListBox* categoryList = lists[0];
+                categories = categoryList->GetCount();
+                for (unsigned i = 0; i < categoryList->GetCount(); ++i)
+                {
+                    categoryList->SetSelection(static_cast<int>(i));
+                    wxCommandEvent chosen(wxEVT_LISTBOX, categoryList->GetId());
+                    chosen.SetEventObject(categoryList);
+                    chosen.SetInt(static_cast<int>(i));
+                    categoryList->GetEventHandler()->ProcessEvent(chosen);
+                    PumpEvents();
+                    for (const std::string& line : Testing::LabelsCutOff(dialog))
+                        cutOff.push_back(line);
+                }
+                if (!cutOff.empty())
+                    Testing::SaveScreenshot(dialog, Testing::ScreenshotPath("keys"));
+                dialog.EndModal(wxID_CANCEL);
+            });
+        Command(ID_CUSTOM_KEYS);
+        PumpEvents();
+    }
+    EXPECT_GT(categories, 3u);
+    std::string all;
+    for (const std::string& line : cutOff)
+        all += line + "\n";
+    EXPECT_TRUE(cutOff.empty()) << all;
 }
 
 // The password prompt comes from opening a protected file; it is made here as that step makes it.
