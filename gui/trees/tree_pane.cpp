@@ -286,7 +286,7 @@ void CTreePane::OnFindByNameList_LeftDown(wxMouseEvent& event)
     const wxTreeItemId node = mFindByNameList->HitTest(event.GetPosition(), flags);
     // The press is known here, where the state of the button asked for later may already say up (a
     // quick click, a tap): the selection change does not see every click.
-    if (!node.IsOk() || (flags & wxTREE_HITTEST_ONITEMBUTTON))
+    if (!node.IsOk() || (flags & wxTREE_HITTEST_ONITEMBUTTON) || !mFindByNameList->CNodeMap::TestKvId(node))
         return;
     const uint32_t itemId = mFindByNameList->GetNodeItemId(node);
     const wxPoint screen = mFindByNameList->ClientToScreen(event.GetPosition());
