@@ -1193,11 +1193,19 @@ public:
         for (const char* name : {"TestSpell.aff", "TestSpell.dic", "TestSpell.lex", "Latin.aff", "Latin.dic"})
             std::filesystem::copy_file(std::string(KV_SPELL_FIXTURES) + "/" + name, Folder() + "/" + name);
         std::ofstream(Folder() + "/BrokenSpell.lex") << "aff=Gone.aff\ndic=Gone.dic\n";
+        // The user's files of spelling in a private folder too, with what an earlier run's save of the
+        // ignore list left when it was cut short.
+        setenv("XDG_CONFIG_HOME", mConfig.Path().c_str(), 1);
+        const std::string ignore(GetIniPath(kSpellIgnoreFile).utf8_str());
+        std::filesystem::create_directories(std::filesystem::path(ignore).parent_path());
+        std::ofstream(LeftoverOfASave()) << "Korv";
     }
     static std::string Folder() { return std::string(std::getenv("XDG_DATA_HOME")) + "/korvel/dict"; }
+    static std::string LeftoverOfASave() { return std::string(GetIniPath(kSpellIgnoreFile).utf8_str()) + ".Ab12Cd"; }
 
 private:
     TempDir mData;
+    TempDir mConfig;
 };
 ::testing::Environment* const gSpellingEnvironment =
     ::testing::AddGlobalTestEnvironment(new SpellingEnvironment);
@@ -1388,6 +1396,16 @@ TEST_F(SpellingViewTest, IgnoreWritesTheWordToTheFileAtOnce)
     Spell::Checker next;
     ASSERT_TRUE(next.LoadIgnoreList(file));
     EXPECT_EQ(next.IgnoredWords(), std::set<std::wstring>({L"Korvel", L"Zyxel"}));
+    view->Delete();
+}
+
+// What a save cut short in an earlier run left beside the ignore list is gone once this run checks
+// spelling, and the list itself is read as usual.
+TEST_F(SpellingViewTest, TheLeftoversOfASaveCutShortAreGoneOnceCheckingStarts)
+{
+    auto* view = Open<CPlainTextRenderer>(PlainItem(L"Korvel wrold"));
+    ASSERT_TRUE(view->GetSpellChecker().ApplyDictionary(Dictionary("TestSpell.lex")));
+    EXPECT_FALSE(std::filesystem::exists(SpellingEnvironment::LeftoverOfASave()));
     view->Delete();
 }
 
