@@ -10,6 +10,8 @@
 #include <wx/textctrl.h>
 
 #include "dialog_script.h"
+#include "gui_pump.h"
+#include "label_fit.h"
 #include "reminders_dialog.h"
 #include "standard_test_db.h"
 #include "zone_env.h"
@@ -131,6 +133,16 @@ TEST_F(RemindersDialogTest, TheLargeClockHasNoFringeOfTheTransparentColour)
     }
     EXPECT_GT(shown, 200);
     EXPECT_EQ(tinted, 0) << "of " << shown << " pixels shown";
+}
+
+TEST_F(RemindersDialogTest, EveryTextFits)
+{
+    CRemindersDialog d(nullptr, &mDb, &mAlerts, "Reminder alerts");
+    d.Show();
+    PumpEvents();
+    const std::vector<std::string> cutOff = LabelsCutOff(d);
+    EXPECT_TRUE(cutOff.empty()) << (cutOff.empty() ? std::string() : cutOff.front());
+    d.Hide();
 }
 
 TEST_F(RemindersDialogTest, AnEmptyListSelectsNothing)
