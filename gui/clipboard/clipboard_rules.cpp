@@ -77,6 +77,42 @@ std::wstring WebAddressFromMozUrl(const std::wstring& mozUrl)
     return address;
 }
 
+std::wstring FirstWebAddressInUriList(const std::string& uriList)
+{
+    size_t start = 0;
+    while (start < uriList.size())
+    {
+        size_t end = uriList.find_first_of("\r\n", start);
+        if (end == std::string::npos)
+            end = uriList.size();
+        std::string line = uriList.substr(start, end - start);
+        start = end + 1;
+        while (!line.empty() && (line.back() == '\0' || line.back() == ' '))
+            line.pop_back();
+        if (line.empty() || line[0] == '#')
+            continue;
+        const std::wstring address = Utf8ToWide(line);
+        if (IsFetchableWebAddress(address))
+            return address;
+    }
+    return std::wstring();
+}
+
+std::wstring WebAddressInText(const std::wstring& text)
+{
+    const size_t first = text.find_first_not_of(L" \t\r\n");
+    if (first == std::wstring::npos)
+        return std::wstring();
+    const size_t last = text.find_last_not_of(std::wstring(L" \t\r\n\0", 5));
+    std::wstring address = text.substr(first, last - first + 1);
+    for (wchar_t c : address)
+    {
+        if (std::iswspace(c) || std::iswcntrl(c))
+            return std::wstring();
+    }
+    return IsFetchableWebAddress(address) ? address : std::wstring();
+}
+
 std::optional<size_t> ChooseOfferedFormat(const std::vector<DropKind>& offered)
 {
     for (DropKind wanted : {DropKind::WebAddress, DropKind::Files, DropKind::RichText, DropKind::Text})
@@ -96,7 +132,9 @@ ReceivedDrop ClassifyDrop(ReceivedDrop received)
     {
     case DropKind::Files:
         if (received.mFiles.empty())
-            received.mKind = DropKind::None;
+            received.mKind = IsFetchableWebAddress(received.mText) ? DropKind::WebAddress : DropKind::None;
+        else
+            received.mText.clear();
         break;
     case DropKind::WebAddress:
         if (received.mText.empty())
@@ -111,6 +149,11 @@ ReceivedDrop ClassifyDrop(ReceivedDrop received)
     case DropKind::Text:
         if (received.mText.empty())
             received.mKind = DropKind::None;
+        else if (const std::wstring address = WebAddressInText(received.mText); !address.empty())
+        {
+            received.mKind = DropKind::WebAddress;
+            received.mText = address;
+        }
         break;
     case DropKind::None:
         break;

@@ -43,7 +43,7 @@ struct ReceivedDrop
 {
     DropKind mKind = DropKind::None;
     std::vector<std::wstring> mFiles;
-    std::wstring mText; // the web address or the text
+    std::wstring mText; // the web address or the text; for files, the first web address of the list
     std::string mRtf;   // the RTF bytes
 };
 
@@ -53,15 +53,24 @@ struct ReceivedDrop
 std::optional<size_t> ChooseOfferedFormat(const std::vector<DropKind>& offered);
 
 // The handler a received drop goes to. A web address whose scheme is not http or https (a local file, a
-// mail folder, a script) is not fetched: it goes in as the text of the address. An empty address, file
-// list or text goes nowhere.
+// mail folder, a script) is not fetched: it goes in as the text of the address. A list of addresses
+// that names no file but a web address (a link dragged as "text/uri-list"), and a text that is one web
+// address and nothing else, are web addresses. An empty address, file list or text goes nowhere.
 ReceivedDrop ClassifyDrop(ReceivedDrop received);
+
+// The first http or https address of a "text/uri-list" (lines ending in CR LF, "#" lines are comments);
+// empty when it holds none.
+std::wstring FirstWebAddressInUriList(const std::string& uriList);
+
+// The web address that a text consists of (blanks and line ends around it aside); empty when the text
+// is anything else, such as a sentence holding an address.
+std::wstring WebAddressInText(const std::wstring& text);
 
 // True for an address with the scheme http or https (in any letter case) followed by "://" and a host.
 bool IsFetchableWebAddress(const std::wstring& address);
 
-// The address from the "text/x-moz-url" form of a dragged link: the first line, without the title
-// after it and without a trailing NUL.
+// The address from the "text/x-moz-url" form of a dragged link (and from "_NETSCAPE_URL"): the first
+// line, without the title after it and without a trailing NUL.
 std::wstring WebAddressFromMozUrl(const std::wstring& mozUrl);
 
 // The parent of dropped content: the target item when the drop point was on one; else the one

@@ -29,6 +29,23 @@ extern "C"
 namespace Korvel
 {
 
+// The list of dropped files, which keeps the list as it came: a link dragged as "text/uri-list" names a
+// web address, which the toolkit's file list leaves out.
+class CUriListDataObject : public wxFileDataObject
+{
+public:
+    using wxFileDataObject::SetData;
+    bool SetData(size_t length, const void* bytes) override
+    {
+        mList.assign(static_cast<const char*>(bytes), length);
+        return wxFileDataObject::SetData(length, bytes);
+    }
+    const std::string& GetList() const { return mList; }
+
+private:
+    std::string mList;
+};
+
 void CChosenFormatComposite::Choose(const wxDataFormat& format)
 {
     mChosen = true;
@@ -59,13 +76,17 @@ CMainTreeDropTarget::CMainTreeDropTarget(CTreeListCtrl* tree, std::unique_ptr<II
     mComposite = new CChosenFormatComposite;
     // One data object per kind of drop; OnDrop decides which of them the source is asked for.
     mUrl = new wxCustomDataObject(wxDataFormat(kMozUrlFormat));
-    mFiles = new wxFileDataObject;
+    mNetscapeUrl = new wxCustomDataObject(wxDataFormat(kNetscapeUrlFormat));
+    mFiles = new CUriListDataObject;
     mRtf = new wxCustomDataObject(wxDataFormat(kRtfFormat));
     mText = new wxTextDataObject;
+    mUtf8Text = new wxCustomDataObject(wxDataFormat(kUtf8PlainTextFormat));
     mComposite->Add(mUrl, true);
+    mComposite->Add(mNetscapeUrl);
     mComposite->Add(mFiles);
     mComposite->Add(mRtf);
     mComposite->Add(mText);
+    mComposite->Add(mUtf8Text);
     SetDataObject(mComposite);
 }
 
@@ -83,13 +104,13 @@ wxDragResult CMainTreeDropTarget::OnDragOver(wxCoord x, wxCoord y, wxDragResult 
 
 DropKind CMainTreeDropTarget::KindOfFormat(const wxDataFormat& format) const
 {
-    if (format == mUrl->GetFormat())
+    if (format == mUrl->GetFormat() || format == mNetscapeUrl->GetFormat())
         return DropKind::WebAddress;
     if (mFiles->IsSupported(format, wxDataObject::Set))
         return DropKind::Files;
     if (format == mRtf->GetFormat())
         return DropKind::RichText;
-    if (mText->IsSupported(format, wxDataObject::Set))
+    if (mText->IsSupported(format, wxDataObject::Set) || format == mUtf8Text->GetFormat())
         return DropKind::Text;
     return DropKind::None;
 }
@@ -147,11 +168,18 @@ ReceivedDrop CMainTreeDropTarget::ReadReceived() const
         const auto* bytes = static_cast<const char*>(mUrl->GetData());
         received.mText = WebAddressFromMozUrl(Utf16LeToWide(bytes, mUrl->GetSize() / 2));
     }
+    else if (format == mNetscapeUrl->GetFormat())
+    {
+        received.mKind = DropKind::WebAddress;
+        const auto* bytes = static_cast<const char*>(mNetscapeUrl->GetData());
+        received.mText = WebAddressFromMozUrl(Utf8ToWide(bytes ? std::string(bytes, mNetscapeUrl->GetSize()) : ""));
+    }
     else if (mFiles->IsSupported(format, wxDataObject::Set))
     {
         received.mKind = DropKind::Files;
         for (const wxString& file : mFiles->GetFilenames())
             received.mFiles.push_back(file.ToStdWstring());
+        received.mText = FirstWebAddressInUriList(mFiles->GetList());
     }
     else if (format == mRtf->GetFormat())
     {
@@ -164,6 +192,14 @@ ReceivedDrop CMainTreeDropTarget::ReadReceived() const
     {
         received.mKind = DropKind::Text;
         received.mText = mText->GetText().ToStdWstring();
+    }
+    else if (format == mUtf8Text->GetFormat())
+    {
+        received.mKind = DropKind::Text;
+        const auto* bytes = static_cast<const char*>(mUtf8Text->GetData());
+        received.mText = Utf8ToWide(bytes ? std::string(bytes, mUtf8Text->GetSize()) : std::string());
+        // A source may end the text with a NUL.
+        received.mText = received.mText.substr(0, received.mText.find(L'\0'));
     }
     return received;
 }

@@ -1,7 +1,8 @@
 // What other programs drop on the main tree: files, a web address, rich text or text. The drop target
 // takes one of them, lets ClassifyDrop (clipboard_rules.h) decide which handler it goes to, and hands it
 // with the tree node under the drop point (a null node when the point is on no item) to the handler. A
-// web address goes in as its text while no web-page item can be made.
+// web address comes as "text/x-moz-url", "_NETSCAPE_URL", a "text/uri-list" of a link or a text that is
+// just the address; it goes in as its text while no web-page item can be made.
 #pragma once
 
 #include <memory>
@@ -53,6 +54,10 @@ class CMainTreeDropTarget : public wxDropTarget
 public:
     // The offered form of a dragged link: UTF-16 "address\ntitle".
     static constexpr const char* kMozUrlFormat = "text/x-moz-url";
+    // The older form of a dragged link: UTF-8 "address\ntitle".
+    static constexpr const char* kNetscapeUrlFormat = "_NETSCAPE_URL";
+    // Text as many programs offer it besides (or instead of) the toolkit's own text target.
+    static constexpr const char* kUtf8PlainTextFormat = "text/plain;charset=utf-8";
     static constexpr const char* kRtfFormat = "text/rtf";
 
     // The target owns the handler.
@@ -83,9 +88,11 @@ private:
     std::unique_ptr<IItemDropHandler> mHandler;
     CChosenFormatComposite* mComposite;
     wxCustomDataObject* mUrl;
-    wxFileDataObject* mFiles;
+    wxCustomDataObject* mNetscapeUrl;
+    class CUriListDataObject* mFiles;
     wxCustomDataObject* mRtf;
     wxTextDataObject* mText;
+    wxCustomDataObject* mUtf8Text;
     bool mWebPagesImportable = true;
 };
 

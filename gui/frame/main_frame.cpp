@@ -503,9 +503,10 @@ void CKvMainFrame::DbEvent_OnDeleteBranch(uint32_t, const std::set<uint32_t>&)
 
 void CKvMainFrame::DbEvent_OnPurgeBranch(uint32_t rootId, const std::set<uint32_t>& itemIds)
 {
-    SetStatusText(_("Note: Purging does not decrease database size. Use \"Compact database\" additionally to "
-                    "reclaim the space. "),
-                  0);
+    if (sQuietPurges == 0)
+        SetStatusText(_("Note: Purging does not decrease database size. Use \"Compact database\" additionally "
+                        "to reclaim the space. "),
+                      0);
     DbEvent_OnDeleteBranch(rootId, itemIds);
 }
 

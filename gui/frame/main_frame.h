@@ -370,6 +370,17 @@ private:
     CInstanceChannel* mInstanceChannel = nullptr;
     bool mCapturing = false;
     bool mUpdateUIPending = false;
+    // While above 0, purges are the program's own (an import's, a discarded new item's): the note about
+    // compacting is for the purges the user asks for.
+    static inline int sQuietPurges = 0;
+    struct QuietPurges
+    {
+        explicit QuietPurges(int& count) : mCount(count) { ++mCount; }
+        ~QuietPurges() { --mCount; }
+        QuietPurges(const QuietPurges&) = delete;
+        QuietPurges& operator=(const QuietPurges&) = delete;
+        int& mCount;
+    };
     bool mUpdateTemplateMenuPending = false;
     int mTemplatesStart = -1;
     bool mDestroying = false;

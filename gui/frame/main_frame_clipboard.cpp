@@ -587,6 +587,9 @@ void CKvMainFrame::OnTreePane_UrlDrop(const wxString& address, const wxTreeItemI
     {
         document.reset();
         DiscardNewItem(newId);
+        // The page's own reason (why the address could not be fetched) says more than its code.
+        if (!r.mText.empty() && r.mResult != ERR_CANCELLED)
+            r = Result(r.mText);
         ShowError(failed, this, r);
     }
 }

@@ -102,7 +102,7 @@ void CKvMainFrame::OnMenu_Items_NewItem(wxCommandEvent& event)
                                 "them to the destination branch.") +
                               "\n\n- " +
                               _("Copy the source items to the clipboard and paste them as references, using "
-                                "the 'Paste as reference' menu command.");
+                                "the 'Paste reference' menu command.");
         wxMessageDialog box(this, text, _("Create reference"), wxOK);
         box.ShowModal();
         return;
@@ -217,7 +217,11 @@ void CKvMainFrame::OnMenu_Items_Import(wxCommandEvent& event)
         ShowError2(this, Result(std::wstring(L"Could not create importer")));
         return;
     }
-    const Result r = importer->Import(nullptr);
+    Result r;
+    {
+        QuietPurges quiet(sQuietPurges);
+        r = importer->Import(nullptr);
+    }
     if (IsError(r))
         ShowError((_("Import failed.") + " ").ToStdWstring(), this, r);
 }
@@ -311,7 +315,11 @@ void CKvMainFrame::ImportFiles(const wxArrayString& files, int mode, const wxTre
     }
     KV_LOG(LOG_DETAIL) << "Importing";
     wxArrayString list = files;
-    const Result r = importer->Import(&list);
+    Result r;
+    {
+        QuietPurges quiet(sQuietPurges);
+        r = importer->Import(&list);
+    }
     if (IsError(r))
         ShowError((_("Import failed.") + " ").ToStdWstring(), this, r);
 }
@@ -327,6 +335,7 @@ uint32_t CKvMainFrame::ChooseDropTarget(const wxTreeItemId& target)
 
 void CKvMainFrame::DiscardNewItem(uint32_t itemId)
 {
+    QuietPurges quiet(sQuietPurges);
     const Result purged = gDb.PurgeBranch(itemId);
     if (IsError(purged))
         KV_LOG(LOG_FAILURE) << "The new item of content that did not come could not be removed: " << itemId;

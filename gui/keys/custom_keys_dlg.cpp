@@ -1,5 +1,8 @@
 #include "custom_keys_dlg.h"
 
+#include <algorithm>
+
+#include <wx/settings.h>
 #include <wx/button.h>
 #include <wx/intl.h>
 #include <wx/msgdlg.h>
@@ -24,6 +27,8 @@ constexpr int ID_COMMANDS = 1;
 constexpr int ID_REMOVE = 2;
 constexpr int kListWidth = 200;
 constexpr int kListHeight = 160;
+// The theme's padding at each side of a list row, generously.
+constexpr int kListPadding = 12;
 constexpr int kWrapWidth = 500;
 constexpr int kKeyFieldPoints = 9;
 
@@ -102,6 +107,22 @@ CCustomKeysDlg::CCustomKeysDlg(wxWindow* parent, const wxString& title, const wx
     bottom->Add(mRemove, 0, wxRIGHT | wxALIGN_CENTER_VERTICAL, 15);
     bottom->Add(CreateStdDialogButtonSizer(wxOK | wxCANCEL), 0, wxALIGN_CENTER_VERTICAL);
     top->Add(bottom, 0, wxALL | wxEXPAND, 10);
+
+    // Both lists as wide as their longest row, over every category, so that no command's label is cut.
+    const auto widest = [](wxWindow* list, const std::vector<std::wstring>& rows, int width)
+    {
+        for (const std::wstring& row : rows)
+            width = std::max(width, list->GetTextExtent(row).GetWidth());
+        return width;
+    };
+    const std::vector<std::wstring> categories = mEditor.CategoryRows();
+    int commandsWidth = 0;
+    for (const std::wstring& category : categories)
+        commandsWidth = widest(mCommandsList, mEditor.SelectCategory(category), commandsWidth);
+    // Room for the rows' own padding and a vertical scroll bar.
+    const int extra = 2 * kListPadding + wxSystemSettings::GetMetric(wxSYS_VSCROLL_X, this);
+    mCategories->SetMinSize(wxSize(std::max(kListWidth, widest(mCategories, categories, 0) + extra), kListHeight));
+    mCommandsList->SetMinSize(wxSize(std::max(kListWidth, commandsWidth + extra), kListHeight));
 
     SetSizerAndFit(top);
     PopulateCategories();

@@ -37,7 +37,7 @@ std::vector<std::wstring> SelectedLabels(const wxListCtrl* list)
 
 wxListCtrl* NewTagList(wxWindow* parent)
 {
-    auto* list = new wxListCtrl(parent, wxID_ANY, wxDefaultPosition, wxSize(1, 150), wxLC_SMALL_ICON);
+    auto* list = new wxListCtrl(parent, wxID_ANY, wxDefaultPosition, wxSize(1, 150), kTagListStyle);
     list->AssignImageList(NewTagImageList(), wxIMAGE_LIST_SMALL);
     return list;
 }

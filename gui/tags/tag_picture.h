@@ -2,6 +2,7 @@
 #pragma once
 
 #include <wx/bitmap.h>
+#include <wx/listbase.h>
 
 class wxImageList;
 
@@ -12,5 +13,9 @@ namespace Korvel
 wxBitmap TagPicture(int size);
 // A 16 x 16 image list with a mask that holds the label as picture 0; the caller owns it.
 wxImageList* NewTagImageList();
+
+// The style of the lists of tags: each picture beside its name. This toolkit's small-icon mode draws
+// the name below the picture, as its icon mode does.
+constexpr long kTagListStyle = wxLC_LIST;
 
 } // namespace Korvel

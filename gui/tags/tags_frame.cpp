@@ -76,7 +76,7 @@ CTagsFrame::CTagsFrame(wxWindow* parent, CDbBackend* db)
         db, mSplitter, "TagsFrameList", ID_ITEM_LIST, wxDefaultPosition, wxDefaultSize,
         wxTR_HAS_BUTTONS | wxTR_NO_LINES | wxTR_MULTIPLE | wxTR_HIDE_ROOT | wxBORDER_NONE, "CItemTree");
     mTagList = new wxListCtrl(mSplitter, ID_TAG_LIST, wxDefaultPosition, wxDefaultSize,
-                              wxLC_SMALL_ICON | wxBORDER_NONE);
+                              kTagListStyle | wxBORDER_NONE);
     mSplitter->SplitVertically(mTagList, mItemList, 300);
     mTagList->AssignImageList(NewTagImageList(), wxIMAGE_LIST_SMALL);
 

@@ -1,6 +1,8 @@
 // Coalescing of quick-find searches.
 #include "quick_find_rules.h"
 
+#include <cstdlib>
+
 namespace Korvel
 {
 
@@ -20,6 +22,26 @@ std::optional<CQuickFindSchedule::Work> CQuickFindSchedule::Take(long minimumLen
     const Work work = WorkFor(*mPending, minimumLength);
     mPending.reset();
     return work;
+}
+
+void CClickThroughGuard::Opened(long long nowMs, int x, int y, int doubleClickMs, int slopPixels)
+{
+    mActive = true;
+    mUntilMs = nowMs + doubleClickMs;
+    mX = x;
+    mY = y;
+    mSlop = slopPixels;
+}
+
+bool CClickThroughGuard::Swallows(long long nowMs, int x, int y)
+{
+    if (!mActive)
+        return false;
+    const bool near = std::abs(x - mX) <= mSlop && std::abs(y - mY) <= mSlop;
+    if (nowMs <= mUntilMs && near)
+        return true;
+    mActive = false;
+    return false;
 }
 
 } // namespace Korvel

@@ -46,4 +46,25 @@ private:
     std::optional<std::wstring> mPending;
 };
 
+// A press on a result opens it, and the tree comes back in the list's place under the pointer: the rest
+// of that click (the second press of a double click) belongs to the result, not to the tree's row that
+// is there now. Presses on the tree are passed over while they come within the double-click time of the
+// opening press and near its place; the first press outside that ends the guard.
+class CClickThroughGuard
+{
+public:
+    // A press at the point (screen pixels) opened a result at the time (milliseconds).
+    void Opened(long long nowMs, int x, int y, int doubleClickMs, int slopPixels);
+    // Whether a press (or double click) on the tree at that time and point is passed over.
+    bool Swallows(long long nowMs, int x, int y);
+    bool Active() const { return mActive; }
+
+private:
+    bool mActive = false;
+    long long mUntilMs = 0;
+    int mX = 0;
+    int mY = 0;
+    int mSlop = 0;
+};
+
 } // namespace Korvel

@@ -6,6 +6,8 @@
 #include <wx/sizer.h>
 #include <wx/stattext.h>
 #include <wx/app.h>
+#include <wx/settings.h>
+#include <wx/time.h>
 #include <wx/utils.h>
 
 #include <memory>
@@ -19,6 +21,15 @@
 
 namespace Korvel
 {
+
+namespace
+{
+
+// How far from the opening press the rest of its click may land (pixels), as the toolkit's own
+// double-click slop.
+constexpr int kClickThroughSlop = 4;
+
+} // namespace
 
 // ---- the quick-find box ----
 
@@ -77,6 +88,11 @@ CTreePane::CTreePane(CDbBackend* db, wxWindow* parent, wxWindowID mainTreeId, wx
     mFindByNameList = new CItemTree(db, this, "FindByNameList", ID_FIND_BY_NAME_LIST, wxDefaultPosition,
                                     wxDefaultSize, wxTR_HIDE_ROOT | wxTR_NO_LINES, "CItemTree");
     mFindByNameList->Hide();
+    mFindByNameList->Bind(wxEVT_TREE_ITEM_ACTIVATED, &CTreePane::OnFindByNameList_Activated, this);
+    mFindByNameList->Bind(wxEVT_TREE_ITEM_MENU, &CTreePane::OnFindByNameList_Menu, this);
+    mFindByNameList->Bind(wxEVT_LEFT_DOWN, &CTreePane::OnFindByNameList_LeftDown, this);
+    mMainTree->Bind(wxEVT_LEFT_DOWN, &CTreePane::OnMainTree_Press, this);
+    mMainTree->Bind(wxEVT_LEFT_DCLICK, &CTreePane::OnMainTree_Press, this);
     mFindByName = new CFindByNameTextCtrl(this, ID_FIND_BY_NAME);
     mFindByName->SetFindByNameList(mFindByNameList);
 
@@ -200,20 +216,87 @@ void CTreePane::RevealInMainTree(uint32_t itemId, bool lastFlag)
         mMainTree->SelectItem(node, wxTreeItemId(), true, lastFlag);
 }
 
-void CTreePane::OnFindByNameTxt_Enter(wxCommandEvent& event)
+bool CTreePane::OpenResult(const wxTreeItemId& result)
 {
-    KV_USRENTRY("Korvel::CTreePane::OnFindByNameTxt_Enter");
-    // The results must be those of the text the user sees.
-    RunPendingSearch();
-    const wxTreeItemId selected = mFindByNameList->GetSelection();
-    if (!selected.IsOk() || selected == mFindByNameList->GetKvRoot())
-        return;
-    const uint32_t itemId = mFindByNameList->GetNodeItemId(selected);
+    if (!result.IsOk() || result == mFindByNameList->GetKvRoot() || !mFindByNameList->CNodeMap::TestKvId(result))
+        return false;
+    const uint32_t itemId = mFindByNameList->GetNodeItemId(result);
+    KV_LOG(0) << "itemId = " << itemId;
     if (mJumpToItem)
         mJumpToItem(itemId);
     else
         RevealInMainTree(itemId, false);
     mFindByName->SetValue(wxEmptyString);
+    return true;
+}
+
+bool CTreePane::OpenResultByPress(const wxTreeItemId& result, const wxPoint& screenPoint)
+{
+    if (!OpenResult(result))
+        return false;
+    mClickThrough.Opened(wxGetLocalTimeMillis().GetValue(), screenPoint.x, screenPoint.y,
+                         wxSystemSettings::GetMetric(wxSYS_DCLICK_MSEC), kClickThroughSlop);
+    return true;
+}
+
+void CTreePane::OnMainTree_Press(wxMouseEvent& event)
+{
+    const wxPoint screen = mMainTree->ClientToScreen(event.GetPosition());
+    if (mClickThrough.Swallows(wxGetLocalTimeMillis().GetValue(), screen.x, screen.y))
+    {
+        KV_LOG(LOG_DETAIL) << "The press belongs to the click that opened a quick-find result";
+        return;
+    }
+    event.Skip();
+}
+
+void CTreePane::OnFindByNameTxt_Enter(wxCommandEvent& event)
+{
+    KV_USRENTRY("Korvel::CTreePane::OnFindByNameTxt_Enter");
+    // The results must be those of the text the user sees.
+    RunPendingSearch();
+    OpenResult(mFindByNameList->GetSelection());
+}
+
+void CTreePane::OnFindByNameList_Activated(wxTreeEvent& event)
+{
+    KV_USRENTRY("Korvel::CTreePane::OnFindByNameList_Activated");
+    OpenResult(event.GetItem());
+    // The picker picks what the main tree now has selected.
+    event.Skip();
+}
+
+void CTreePane::OnFindByNameList_Menu(wxTreeEvent& event)
+{
+    KV_USRENTRY("Korvel::CTreePane::OnFindByNameList_Menu");
+    if (!OpenResult(event.GetItem()))
+        return;
+    // The item's own context menu, over the tree that now shows it selected.
+    wxTreeEvent menu(wxEVT_TREE_ITEM_MENU, mMainTree->GetId());
+    menu.SetEventObject(mMainTree);
+    menu.SetItem(mMainTree->GetSelection());
+    menu.SetPoint(mMainTree->ScreenToClient(wxGetMousePosition()));
+    mMainTree->GetEventHandler()->ProcessEvent(menu);
+}
+
+void CTreePane::OnFindByNameList_LeftDown(wxMouseEvent& event)
+{
+    event.Skip();
+    int flags = 0;
+    const wxTreeItemId node = mFindByNameList->HitTest(event.GetPosition(), flags);
+    // The press is known here, where the state of the button asked for later may already say up (a
+    // quick click, a tap): the selection change does not see every click.
+    if (!node.IsOk() || (flags & wxTREE_HITTEST_ONITEMBUTTON) || !mFindByNameList->CNodeMap::TestKvId(node))
+        return;
+    const uint32_t itemId = mFindByNameList->GetNodeItemId(node);
+    const wxPoint screen = mFindByNameList->ClientToScreen(event.GetPosition());
+    // After the list has had the press.
+    CallAfter(
+        [this, itemId, screen]
+        {
+            if (IsShowingResults())
+                OpenResultByPress(mFindByNameList->GetNode(itemId), screen);
+        });
 }
 
 void CTreePane::OnFindByNameList_SelChanged(wxTreeEvent& event)
@@ -228,6 +311,8 @@ void CTreePane::OnFindByNameList_SelChanged(wxTreeEvent& event)
         const uint32_t itemId = mFindByNameList->GetNodeItemId(selected);
         KV_LOG(0) << "itemId = " << itemId;
         RevealInMainTree(itemId, true);
+        mClickThrough.Opened(wxGetLocalTimeMillis().GetValue(), wxGetMousePosition().x, wxGetMousePosition().y,
+                             wxSystemSettings::GetMetric(wxSYS_DCLICK_MSEC), kClickThroughSlop);
     }
     else
         KV_LOG(0) << "!sel.IsOk()";

@@ -11,12 +11,14 @@
 #include <wx/dialog.h>
 #include <wx/panel.h>
 #include <wx/textctrl.h>
+#include <wx/treebase.h>
 
 #include "storix/db_backend.h"
 #include "quick_find_rules.h"
 
 class wxStatusBar;
 class wxIdleEvent;
+class wxMouseEvent;
 class wxSizeEvent;
 class wxTreeEvent;
 
@@ -75,6 +77,11 @@ protected:
     void OnFindByNameList_SelChanged(wxTreeEvent& event);
     void OnSize(wxSizeEvent& event);
     void OnIdle(wxIdleEvent& event);
+    // A press on a result, a double click or Enter on it and its context menu open it.
+    void OnFindByNameList_Activated(wxTreeEvent& event);
+    void OnFindByNameList_Menu(wxTreeEvent& event);
+    void OnFindByNameList_LeftDown(wxMouseEvent& event);
+    void OnMainTree_Press(wxMouseEvent& event);
     // Whether the left mouse button is down now: only a click on a result jumps.
     virtual bool IsLeftButtonDown() const;
 
@@ -82,12 +89,18 @@ private:
     void PopulateFindByNameList(const CQuickFindSchedule::Work& work);
     void RunPendingSearch();
     void RevealInMainTree(uint32_t itemId, bool lastFlag);
+    // Shows the result's item as Enter does: in the main window through its jump, in the picker in the
+    // pane's own tree; then the box is emptied and the tree comes back. False for no result.
+    bool OpenResult(const wxTreeItemId& result);
+    // The same for a press at that screen point: the rest of its click is kept from the tree.
+    bool OpenResultByPress(const wxTreeItemId& result, const wxPoint& screenPoint);
 
     CMainTree* mMainTree;
     CFindByNameTextCtrl* mFindByName;
     CItemTree* mFindByNameList;
     CDbBackend* mDb;
     CQuickFindSchedule mSchedule;
+    CClickThroughGuard mClickThrough;
     std::function<void(uint32_t)> mJumpToItem;
 
     wxDECLARE_EVENT_TABLE();

@@ -71,6 +71,16 @@ void CItemPreviewer::PreviewItem(uint32_t itemId)
     if (mRenderer)
         mRenderer->Delete();
     mRenderer = renderer;
+    mItemId = itemId;
+}
+
+void CItemPreviewer::Clear()
+{
+    if (mRenderer)
+        mRenderer->Delete();
+    mRenderer = nullptr;
+    mItemId = 0;
+    Refresh();
 }
 
 void CItemPreviewer::OnSize(wxSizeEvent& event)

@@ -31,13 +31,18 @@ public:
     void SetRendererFactory(RendererFactory factory) { mFactory = std::move(factory); }
 
     void PreviewItem(uint32_t itemId);
-    // The renderer shown now; null before the first successful preview.
+    // The renderer shown now; null before the first successful preview and after Clear.
     IRenderer* GetRenderer() const { return mRenderer; }
+    // The item shown now; 0 when none is.
+    uint32_t GetPreviewedItem() const { return mRenderer ? mItemId : 0; }
+    // Shows nothing (the item shown has left the list it was picked from).
+    void Clear();
 
     void OnSize(wxSizeEvent& event);
 
 private:
     IRenderer* mRenderer = nullptr;
+    uint32_t mItemId = 0;
     IApplication* mApplication = nullptr;
     RendererFactory mFactory;
 

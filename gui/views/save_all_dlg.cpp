@@ -64,6 +64,8 @@ wxEND_EVENT_TABLE()
     main->Add(top, 0, wxEXPAND, 0);
     mList = new CSaveAllList(&gDb, this, wxDefaultPosition, wxSize(454, 100));
     main->Add(mList, 1, wxEXPAND | wxALL, 2);
+    // The check boxes have a row of their own above the buttons: in one row with them, the themed
+    // controls came out wider than they were measured, and the row ran past the dialog's edges.
     auto* bottom = new wxBoxSizer(wxHORIZONTAL);
     auto* boxes = new wxBoxSizer(wxHORIZONTAL);
     mSelectAllSave = new wxCheckBox(this, ID_SELECT_ALL_SAVE, _("Select all (save)"));
@@ -71,12 +73,13 @@ wxEND_EVENT_TABLE()
     mSelectAllRev = new wxCheckBox(this, ID_SELECT_ALL_REV, _("Select all (make revisions)"));
     boxes->Add(mSelectAllSave, 0, wxALIGN_CENTER_VERTICAL | wxALL, 2);
     boxes->Add(mSelectAllRev, 0, wxALIGN_CENTER_VERTICAL | wxALL, 2);
-    bottom->Add(boxes, 1, 0, 0);
+    main->Add(boxes, 0, wxEXPAND | wxLEFT | wxRIGHT, 2);
+    bottom->AddStretchSpacer(1);
     mSave = new wxButton(this, ID_SAVE, _("Save"));
     bottom->Add(mSave, 0, wxALL, 2);
     bottom->Add(new wxButton(this, ID_DONT_SAVE, _("Don't save")), 0, wxALL, 2);
     bottom->Add(new wxButton(this, wxID_CANCEL, _("Cancel")), 0, wxALL, 2);
-    main->Add(bottom, 0, wxEXPAND, 0);
+    main->Add(bottom, 0, wxEXPAND | wxRIGHT | wxBOTTOM, 6);
     main->SetMinSize(574, 300);
     SetSizerAndFit(main);
     mSave->SetDefault();

@@ -10,6 +10,7 @@
 #include "error_boxes.h"
 #include "item_tree.h"
 #include "kv_app.h"
+#include "item_previewer.h"
 #include "logger.h"
 #include "storix/db_backend.h"
 #include "storix/records.h"
@@ -195,6 +196,13 @@ void CUndeleteDlg::ForgetBranch(uint32_t rootId)
         mList->UnselectItem(node);
     mList->DeleteKvBranch(rootId);
     mListedIds.erase(rootId);
+    // An item undeleted or purged is no longer in the recycle bin: its preview goes with it.
+    const uint32_t previewed = mPreviewer->GetPreviewedItem();
+    if (previewed != 0 && !mList->GetNode(previewed).IsOk())
+    {
+        mPreviewer->Clear();
+        mLastPreviewed.reset();
+    }
 }
 
 void CUndeleteDlg::DbEvent_OnUndeleteBranch(uint32_t rootId)

@@ -1,6 +1,7 @@
 // Spelling on hunspell (see spell_check.h).
 #include "spell_check.h"
 
+#include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -149,6 +150,16 @@ bool WriteFileAtomically(const std::string& path, const std::string& text)
     return false;
 }
 
+bool IsSaveFileOf(const std::string& name, const std::string& base)
+{
+    constexpr size_t kSuffix = 7; // "." and the six characters mkstemp fills in
+    if (name.size() != base.size() + kSuffix || name.compare(0, base.size(), base) != 0 ||
+        name[base.size()] != '.')
+        return false;
+    return std::all_of(name.begin() + static_cast<std::ptrdiff_t>(base.size()) + 1, name.end(),
+                       [](char c) { return std::isalnum(static_cast<unsigned char>(c)) != 0; });
+}
+
 bool ReadLines(const std::string& path, std::vector<std::string>& lines)
 {
     std::ifstream in(path, std::ios::binary);
@@ -218,6 +229,31 @@ bool ResolveDictionary(const std::string& path, DictionaryFiles& out, std::strin
         return false;
     }
     return true;
+}
+
+size_t RemoveLeftoverSaveFiles(const std::string& path)
+{
+    const std::string folder = FolderOf(path);
+    const std::string base = path.substr(path.rfind('/') == std::string::npos ? 0 : path.rfind('/') + 1);
+    if (base.empty())
+        return 0;
+    DIR* dir = ::opendir(folder.c_str());
+    if (!dir)
+        return 0;
+    size_t removed = 0;
+    while (const dirent* entry = ::readdir(dir))
+    {
+        const std::string name = entry->d_name;
+        if (!IsSaveFileOf(name, base))
+            continue;
+        const std::string full = folder + "/" + name;
+        struct stat st;
+        // Only plain files: a link or folder of that name was not made by a save.
+        if (::lstat(full.c_str(), &st) == 0 && S_ISREG(st.st_mode) && ::unlink(full.c_str()) == 0)
+            ++removed;
+    }
+    ::closedir(dir);
+    return removed;
 }
 
 std::string UserConfigFolder()

@@ -45,6 +45,11 @@ std::string SystemDictionaryFolder();
 // when no ".lex" file there names them; sorted by name.
 std::vector<std::string> ListDictionaries(const std::string& folder);
 
+// Removes the temporary files that an interrupted save of the file at path (the ignore list, the
+// settings file) left beside it: the saves write a new file named after it plus "." and six letters or
+// digits, then rename it over the file. Returns how many were removed.
+size_t RemoveLeftoverSaveFiles(const std::string& path);
+
 class Checker
 {
 public:

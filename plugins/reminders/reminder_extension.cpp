@@ -59,6 +59,7 @@ CReminderExtension::CReminderExtension(IExtensionInitStruct* init)
 
 CReminderExtension::~CReminderExtension()
 {
+    StopWaitingForMainLoop();
     mTimer->Stop();
     delete mTimer;
 }
@@ -91,8 +92,10 @@ void CReminderExtension::OnTimer()
     if (InsideNestedLoop())
     {
         KV_LOG(LOG_DETAIL) << "CReminderExtension::OnTimer: inside a modal loop, wait\n";
+        WaitForMainLoop();
         return;
     }
+    StopWaitingForMainLoop();
     std::vector<uint32_t> ids;
     const std::set<uint32_t> wholeDatabase;
     const Result found = mDb->Search(kReminderDataType, ids, DATA_TYPE, 1, wholeDatabase);
@@ -114,46 +117,99 @@ void CReminderExtension::OnTimer()
     mTimer->Stop();
     FlashWindow();
     wxTimeSpan snooze;
+    wxDateTime snoozeStart;
     uint32_t jump = static_cast<uint32_t>(-1);
     {
         CRemindersDialog dialog(mMainWindow, mDb, &alerts, _("Reminder alerts"));
         dialog.ShowModal();
         snooze = dialog.GetSnooze();
+        snoozeStart = dialog.GetSnoozeStart();
         jump = dialog.GetJumpItemId();
     }
     KV_LOG(LOG_DETAIL) << "Exited dlg; saving snooze\n";
-    if (!mDb->IsDatabaseReadOnly())
-    {
-        for (CReminderDocument& doc : alerts)
-        {
-            // The stored copy may have changed while the dialog was open (an editor's save): its
-            // schedule is taken as stored now, and only the alert bookkeeping of this cycle is applied.
-            CReminderDocument* fresh = GetReminderDocument(doc.mItemId);
-            if (!fresh)
-                return;
-            fresh->mLastAlert = doc.mLastAlert;
-            if (snooze.GetValue() != 0)
-            {
-                fresh->mSnoozeStart = Now();
-                fresh->mSnoozeDuration = snooze;
-            }
-            else
-            {
-                fresh->mSnoozeStart = wxInvalidDateTime;
-                fresh->mSnoozeDuration = wxTimeSpan();
-            }
-            const bool saved = SaveOrStop(*fresh);
-            fresh->Delete();
-            if (!saved)
-                return;
-        }
-    }
+    if (!mDb->IsDatabaseReadOnly() && !MarkShownAlerts(alerts, snooze, snoozeStart))
+        return;
     if (jump != static_cast<uint32_t>(-1) && mApp && IsError(mApp->JumpToItem(jump)))
     {
         ShowError(Result(_("Failed to jump to reminder. ").ToStdWstring()));
         return;
     }
     mTimer->Start(kIntervalMs, wxTIMER_CONTINUOUS);
+}
+
+bool CReminderExtension::MarkShownAlerts(std::vector<CReminderDocument>& alerts, const wxTimeSpan& snooze,
+                                         const wxDateTime& snoozeStart)
+{
+    // One commit for the whole list: a crash while it is written leaves every alert unmarked, so that
+    // they come again, rather than some of them consumed.
+    CDbBatch batch(mDb);
+    batch.Begin();
+    for (CReminderDocument& doc : alerts)
+    {
+        // The stored copy may have changed while the dialog was open (an editor's save): its
+        // schedule is taken as stored now, and only the alert bookkeeping of this cycle is applied.
+        CReminderDocument* fresh = GetReminderDocument(doc.mItemId);
+        if (!fresh)
+            return false;
+        fresh->mLastAlert = doc.mLastAlert;
+        if (snooze.GetValue() != 0)
+        {
+            fresh->mSnoozeStart = snoozeStart.IsValid() ? snoozeStart : Now();
+            fresh->mSnoozeDuration = snooze;
+        }
+        else
+        {
+            fresh->mSnoozeStart = wxInvalidDateTime;
+            fresh->mSnoozeDuration = wxTimeSpan();
+        }
+        const bool saved = SaveOrStop(*fresh);
+        fresh->Delete();
+        if (!saved)
+            return false;
+    }
+    if (!batch.IsOpen())
+        return true;
+    const Result committed = batch.Commit();
+    if (!IsError(committed))
+        return true;
+    mTimer->Stop();
+    ShowError(committed);
+    return false;
+}
+
+void CReminderExtension::WaitForMainLoop()
+{
+    if (mCyclePending || !wxTheApp)
+        return;
+    mCyclePending = true;
+    wxEventLoopBase* active = wxEventLoopBase::GetActive();
+    mSkippedInLoop = active && !active->IsYielding() ? active : nullptr;
+    wxTheApp->Bind(wxEVT_IDLE, &CReminderExtension::OnIdle, this);
+}
+
+void CReminderExtension::StopWaitingForMainLoop()
+{
+    if (!mCyclePending)
+        return;
+    mCyclePending = false;
+    mSkippedInLoop = nullptr;
+    if (wxTheApp)
+        wxTheApp->Unbind(wxEVT_IDLE, &CReminderExtension::OnIdle, this);
+}
+
+void CReminderExtension::OnIdle(wxIdleEvent& event)
+{
+    event.Skip();
+    // A modal loop that has been told to end still runs its last idle time: the cycle waits for the
+    // loop outside it.
+    if (!mCyclePending || InsideNestedLoop() || wxEventLoopBase::GetActive() == mSkippedInLoop)
+        return;
+    // The skipped cycle runs now that the dialog has closed, and the next one a full interval later.
+    StopWaitingForMainLoop();
+    const bool running = mTimer->IsRunning();
+    OnTimer();
+    if (running && mTimer->IsRunning())
+        mTimer->Start(kIntervalMs, wxTIMER_CONTINUOUS);
 }
 
 bool CReminderExtension::SaveOrStop(CReminderDocument& doc)
@@ -188,7 +244,9 @@ bool CReminderExtension::DetermineAlerts(const std::vector<uint32_t>& ids,
                 out = CReminderAlertRules::DetermineAlert_Normal(*doc, alerts);
             else
                 out = CReminderAlertRules::DetermineAlert_Snooze(*doc, alerts);
-            if (out.save && !readOnly && !SaveOrStop(*doc))
+            // An alert's bookkeeping is stored only once the dialog has shown it (MarkShownAlerts):
+            // stored now, a crash before the dialog would consume an alert never seen.
+            if (out.save && !out.alert && !readOnly && !SaveOrStop(*doc))
             {
                 doc->Delete();
                 return false;

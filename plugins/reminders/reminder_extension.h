@@ -10,6 +10,7 @@
 #include "my_timer.h"
 #include "reminder_document.h"
 
+class wxIdleEvent;
 class wxWindow;
 
 namespace Korvel
@@ -36,6 +37,8 @@ public:
     void OnTimer();
 
     bool TimerRunning() const;
+    // A cycle that came while a modal loop ran, waiting to run once the main loop is back.
+    bool CyclePending() const { return mCyclePending; }
     int AttentionRequests() const { return mAttentionRequests; }
     static constexpr int kIntervalMs = 45000;
 
@@ -45,6 +48,12 @@ private:
     bool SaveOrStop(CReminderDocument& doc);
     void ShowError(const Result& result);
     void FlashWindow();
+    // Stores what the alerts shown in the dialog changed, in one batch; false after a reported failure.
+    bool MarkShownAlerts(std::vector<CReminderDocument>& alerts, const wxTimeSpan& snooze,
+                         const wxDateTime& snoozeStart);
+    void WaitForMainLoop();
+    void StopWaitingForMainLoop();
+    void OnIdle(wxIdleEvent& event);
 
     CMyTimer<CReminderExtension>* mTimer = nullptr;
     IDbBackend* mDb = nullptr;
@@ -52,6 +61,10 @@ private:
     IPluginManager* mManager = nullptr;
     IApplication* mApp = nullptr;
     int mAttentionRequests = 0;
+    bool mCyclePending = false;
+    // The nested loop the pending cycle came in, which must have ended before it runs; null when the
+    // cycle came during a yield of the main loop.
+    void* mSkippedInLoop = nullptr;
 };
 
 } // namespace Korvel

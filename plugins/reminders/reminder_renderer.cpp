@@ -89,7 +89,7 @@ CReminderRenderer::CReminderRenderer(IRendererInitStruct* init)
         new wxStaticText(this, wxID_ANY, _("Reminder note:"), wxPoint(30, Bottom(intro) + 30));
     mNote = new CTextCtrl(this, wxString(), wxPoint(30, Bottom(noteLabel) + 8), wxSize(400, 50));
     mEnable = new wxCheckBox(this, ID_ENABLE, _("Enable alert"), wxPoint(30, Bottom(mNote) + 20));
-    mNext = new wxStaticText(this, ID_NEXT, "Next occurence",
+    mNext = new wxStaticText(this, ID_NEXT, "Next occurrence",
                              wxPoint(Right(mEnable) + 150, mEnable->GetPosition().y));
     mNext->SetFont(wxFont(9, wxFONTFAMILY_DEFAULT, wxFONTSTYLE_NORMAL, wxFONTWEIGHT_BOLD));
 
@@ -249,6 +249,11 @@ void CReminderRenderer::CheckConfiguration()
     const wxDateTime local =
         next.IsValid() ? mDocument.Tz_OriginalToLocal_Conditional(next) : wxInvalidDateTime;
     mNext->SetLabel(Rules::NextOccurrenceText(local, c.now, IsTestMode()));
+    // The text is measured in its own bold font: the size the toolkit gives it at once may still be that
+    // of the plain font, which cuts the end of the text off.
+    const wxSize extent = mNext->GetTextExtent(mNext->GetLabel());
+    mNext->SetSize(std::max(mNext->GetBestSize().GetWidth(), extent.GetWidth() + 4),
+                   std::max(mNext->GetBestSize().GetHeight(), extent.GetHeight()));
     mDateCopy->SetLabel(mCalendar->GetDate().FormatISODate());
     mTimeCopy->SetLabel(wxString::Format("%02d:%02d:00", mTime->GetHour(), mTime->GetMinute()));
 }

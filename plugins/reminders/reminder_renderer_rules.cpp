@@ -149,9 +149,10 @@ wxString CReminderRendererRules::NextOccurrenceText(const wxDateTime& local, con
     if (testMode)
         return local.IsValid() ? local.FormatISODate() + " " + local.FormatISOTime() : wxString("-");
     if (!local.IsValid())
-        return _("Next occurence: ") + _("Never");
-    return _("Next occurence: ") + local.Format("%A") + " " + local.Format() + " " + _("(due in") + " " +
-           FormatTimeSpan(local - now) + ")";
+        return _("Next occurrence: ") + _("Never");
+    // The locale's date and time without its weekday, which the full name before it gives already.
+    return _("Next occurrence: ") + local.Format("%A") + " " + local.FormatDate() + " " + local.FormatTime() +
+           " " + _("(due in") + " " + FormatTimeSpan(local - now) + ")";
 }
 
 CReminderRendererRules::NoteCommand CReminderRendererRules::ParseNoteCommand(const wxString& note)

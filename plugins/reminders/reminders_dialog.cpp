@@ -39,15 +39,19 @@ const SnoozeChoice kSnooze[] = {
     {wxTRANSLATE("24 hours"), 1440},
 };
 
-wxBitmap ReminderBitmap(int size)
+} // namespace
+
+wxBitmap CRemindersDialog::ReminderBitmap(int size)
 {
     std::unique_ptr<wxImage> image(CReminderDocument::GetDatatypeIcon());
     if (!image || !image->IsOk())
         return wxBitmap(size, size);
+    // The picture's transparent colour becomes transparency before scaling: scaled as a colour it would
+    // blend into the edges of the clock.
+    if (image->HasMask() && !image->HasAlpha())
+        image->InitAlpha();
     return wxBitmap(image->Scale(size, size, wxIMAGE_QUALITY_HIGH));
 }
-
-} // namespace
 
 size_t CRemindersDialog::SnoozeCount()
 {
@@ -205,11 +209,14 @@ void CRemindersDialog::OnSnoozeComboChanged(wxCommandEvent&)
     {
         mCloseButton->SetLabel(_("Cancel"));
         mSnooze = wxTimeSpan();
+        mSnoozeStart = wxInvalidDateTime;
     }
     else
     {
         mCloseButton->SetLabel(_("OK"));
         mSnooze = SnoozeSpan(static_cast<size_t>(sel));
+        // The snooze counts from the choice, not from the closing of the dialog, which may come later.
+        mSnoozeStart = Now();
     }
 }
 

@@ -38,12 +38,16 @@ public:
     ~CRemindersDialog() override;
 
     wxTimeSpan GetSnooze() const { return mSnooze; }
+    // The moment the user chose the snooze, from which it counts; invalid without a snooze.
+    wxDateTime GetSnoozeStart() const { return mSnoozeStart; }
     uint32_t GetJumpItemId() const { return mJumpItemId; }
 
     void OnTimer();
     // The number of snooze choices and the span of one.
     static size_t SnoozeCount();
     static wxTimeSpan SnoozeSpan(size_t index);
+    // The reminder picture at that size (48 beside the text, 16 in the list).
+    static wxBitmap ReminderBitmap(int size);
 
 private:
     void FillItems();
@@ -62,6 +66,7 @@ private:
     IDbBackend* mDb = nullptr;
     const std::vector<CReminderDocument>* mAlerts = nullptr;
     wxTimeSpan mSnooze;
+    wxDateTime mSnoozeStart;
     uint32_t mJumpItemId = static_cast<uint32_t>(-1);
 };
 

@@ -5,6 +5,7 @@
 #include <wx/bookctrl.h>
 #include <wx/button.h>
 #include <wx/checkbox.h>
+#include <wx/listbox.h>
 #include <wx/radiobut.h>
 #include <wx/statbox.h>
 #include <wx/stattext.h>
@@ -19,6 +20,8 @@ namespace
 constexpr int kBoxLabelInset = 8;
 // The least room between a text and the right edge of its window.
 constexpr int kEdgeMargin = 4;
+// What a list's row takes besides its text: the theme's cell padding at both sides.
+constexpr int kListRowPadding = 8;
 
 int TextWidth(wxWindow& control, const wxString& text)
 {
@@ -96,6 +99,14 @@ void Check(wxWindow& window, std::vector<std::string>& out)
         const int textWidth = TextWidth(window, label);
         const int indicator = std::max(0, window.GetBestSize().x - textWidth);
         Report(out, window, label, textWidth + indicator, window.GetSize().x);
+    }
+    else if (auto* list = dynamic_cast<wxListBox*>(&window))
+    {
+        // A list without a horizontal scroll bar cuts its rows at its edge.
+        if (!(list->GetWindowStyle() & wxLB_HSCROLL))
+            for (unsigned i = 0; i < list->GetCount(); ++i)
+                Report(out, window, list->GetString(i), TextWidth(window, list->GetString(i)) + kListRowPadding,
+                       room);
     }
     else if (auto* button = dynamic_cast<wxButton*>(&window))
     {

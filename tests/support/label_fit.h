@@ -10,9 +10,9 @@ class wxWindow;
 namespace Korvel::Testing
 {
 
-// One line for every static text (each line of a wrapped one), check box, radio button, static box and
-// button under top whose text is wider than the room the control gives it, or that is shown reaching the
-// right edge of its window; empty when all fit.
+// One line for every static text (each line of a wrapped one), check box, radio button, static box,
+// button and row of a list box under top whose text is wider than the room the control gives it, or that
+// is shown reaching the right edge of its window; empty when all fit.
 std::vector<std::string> LabelsCutOff(wxWindow& top);
 
 } // namespace Korvel::Testing

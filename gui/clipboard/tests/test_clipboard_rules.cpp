@@ -122,6 +122,58 @@ INSTANTIATE_TEST_SUITE_P(
                       DropCase{DropKind::Text, L"", "", {}, DropKind::None},
                       DropCase{DropKind::None, L"", "", {}, DropKind::None}));
 
+using K = DropKind;
+
+struct LinkCase
+{
+    DropKind kind;
+    std::wstring text;
+    std::vector<std::wstring> files;
+    DropKind expected;
+    std::wstring expectedText;
+};
+
+class LinkDropTest : public ::testing::TestWithParam<LinkCase>
+{
+};
+
+// A link dragged as a list of addresses (the list's first web address in the text, no file) or as a text
+// that is the address alone is fetched; files win over an address beside them, and a sentence that holds
+// an address stays text.
+TEST_P(LinkDropTest, ALinkAsAListOrAsAWholeTextIsAWebAddress)
+{
+    const LinkCase& c = GetParam();
+    ReceivedDrop received;
+    received.mKind = c.kind;
+    received.mText = c.text;
+    received.mFiles = c.files;
+    const ReceivedDrop drop = ClassifyDrop(received);
+    EXPECT_EQ(drop.mKind, c.expected);
+    EXPECT_EQ(drop.mText, c.expectedText);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, LinkDropTest,
+    ::testing::Values(
+        LinkCase{K::Files, L"https://example.org/a", {}, K::WebAddress, L"https://example.org/a"},
+        LinkCase{K::Files, L"https://example.org/a", {L"/tmp/a"}, K::Files, L""},
+        LinkCase{K::Files, L"ftp://example.org/a", {}, K::None, L"ftp://example.org/a"},
+        LinkCase{K::Text, L"  http://example.org/p?q=1\r\n", {}, K::WebAddress, L"http://example.org/p?q=1"},
+        LinkCase{K::Text, L"see http://example.org/p", {}, K::Text, L"see http://example.org/p"},
+        LinkCase{K::Text, L"http://example.org/a\nhttp://example.org/b", {}, K::Text,
+                 L"http://example.org/a\nhttp://example.org/b"},
+        LinkCase{K::Text, L"file:///etc/passwd", {}, K::Text, L"file:///etc/passwd"}));
+
+TEST(UriList, TheFirstWebAddressOfTheList)
+{
+    EXPECT_EQ(FirstWebAddressInUriList("http://a.org/x\r\n"), L"http://a.org/x");
+    EXPECT_EQ(FirstWebAddressInUriList("# a comment\r\nfile:///tmp/a\r\nhttps://b.org/\u00e4\r\n"),
+              L"https://b.org/\u00e4");
+    EXPECT_EQ(FirstWebAddressInUriList(std::string("https://c.org/\0", 15)), L"https://c.org/");
+    EXPECT_EQ(FirstWebAddressInUriList("file:///tmp/a\r\n"), L"");
+    EXPECT_EQ(FirstWebAddressInUriList(""), L"");
+}
+
 struct OfferCase
 {
     std::vector<DropKind> offered;
@@ -137,7 +189,6 @@ TEST_P(OfferedFormatTest, TheMostWantedKindWinsWhateverTheSourcesOrder)
     EXPECT_EQ(ChooseOfferedFormat(GetParam().offered), GetParam().chosen);
 }
 
-using K = DropKind;
 INSTANTIATE_TEST_SUITE_P(
     Cases, OfferedFormatTest,
     ::testing::Values(OfferCase{{K::Text, K::Files, K::WebAddress}, 2u}, OfferCase{{K::Text, K::RichText}, 1u},

@@ -7,14 +7,25 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
+#include <cstdio>
 #include <set>
+#include <string>
+#include <vector>
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <wx/uiaction.h>
 
 #include "clipboard_test_env.h"
 #include "dialog_script.h"
 #include "item_drop_target.h"
+#include "loopback_server.h"
 #include "main_frame_view_menu.h"
 #include "settings.h"
 #include "simulated_drag.h"
+#include "standard_types.h"
 
 namespace Korvel
 {
@@ -22,6 +33,7 @@ namespace
 {
 
 using Testing::DialogScript;
+using Testing::PumpEvents;
 
 class FrameDragTest : public Testing::ClipboardFrameTest
 {
@@ -137,6 +149,140 @@ TEST_F(FrameDragTest, AnOutsideDragHighlightsTheRowUnderThePointerUntilItLeavesO
     EXPECT_EQ(Children(mB).size(), 1u);
     EXPECT_FALSE(Tree()->GetDragItem().IsOk());
 }
+
+// The program of GTK alone beside the tests that lets a link be dragged from its window.
+class CDragSource
+{
+public:
+    bool Start(const wxPoint& at, const std::string& address, const std::vector<std::string>& targets)
+    {
+        int ends[2];
+        if (pipe(ends) != 0)
+            return false;
+        std::vector<std::string> args = {KORVEL_DRAG_CHILD, std::to_string(at.x), std::to_string(at.y), address};
+        args.insert(args.end(), targets.begin(), targets.end());
+        mChild = fork();
+        if (mChild == 0)
+        {
+            dup2(ends[1], STDOUT_FILENO);
+            close(ends[0]);
+            std::vector<char*> argv;
+            for (std::string& arg : args)
+                argv.push_back(arg.data());
+            argv.push_back(nullptr);
+            execv(KORVEL_DRAG_CHILD, argv.data());
+            _exit(127);
+        }
+        close(ends[1]);
+        mOut = fdopen(ends[0], "r");
+        return mChild > 0 && ReadLine() == "ready";
+    }
+    std::string ReadLine()
+    {
+        char line[256] = {};
+        if (!mOut || !std::fgets(line, sizeof line, mOut))
+            return std::string();
+        std::string text = line;
+        if (!text.empty() && text.back() == '\n')
+            text.pop_back();
+        return text;
+    }
+    // Waits for its end; true when the drag ended there and it ended with status 0.
+    bool End()
+    {
+        int status = 0;
+        const bool ended = Testing::PumpUntil([&] { return waitpid(mChild, &status, WNOHANG) == mChild; },
+                                              std::chrono::milliseconds(20000));
+        if (!ended)
+        {
+            kill(mChild, SIGKILL);
+            waitpid(mChild, &status, 0);
+        }
+        mChild = -1;
+        return ended && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    }
+    ~CDragSource()
+    {
+        if (mChild > 0)
+        {
+            kill(mChild, SIGKILL);
+            waitpid(mChild, nullptr, 0);
+        }
+        if (mOut)
+            std::fclose(mOut);
+    }
+
+private:
+    pid_t mChild = -1;
+    FILE* mOut = nullptr;
+};
+
+struct OutsideLinkCase
+{
+    const char* name;
+    std::vector<std::string> targets;
+};
+
+class OutsideLinkDragTest : public FrameDragTest, public ::testing::WithParamInterface<OutsideLinkCase>
+{
+};
+
+// A link dragged from another program, in the forms that programs offer it, becomes a web-page item under
+// the row it is dropped on, fetched from the address.
+TEST_P(OutsideLinkDragTest, ALinkDraggedFromAnotherProgramBecomesAWebPageItem)
+{
+    if (!DataTypeHasDocument(kTypeHtml))
+        GTEST_SKIP() << "the module makes no web-page document in this build";
+    Testing::LoopbackHttpServer server;
+    server.Set("/dragged.html",
+               "<html><head><title>Wombat burrows</title></head><body><p>quokka sanctuary</p></body></html>");
+    const wxRect frame = mFrame->GetScreenRect();
+    const wxPoint sourceAt(frame.GetRight() + 20, frame.GetTop() + 60);
+    CDragSource source;
+    ASSERT_TRUE(source.Start(sourceAt, server.Url("/dragged.html"), GetParam().targets));
+    const size_t before = Children(mB).size();
+
+    wxUIActionSimulator input;
+    // A press soon after the last one would be a double click.
+    wxMilliSleep(600);
+    const wxPoint start = sourceAt + wxPoint(80, 40);
+    const wxPoint end = Testing::RowCentreOnScreen(Tree(), Tree()->GetNode(mB));
+    input.MouseMove(start);
+    PumpEvents();
+    input.MouseDown();
+    wxMilliSleep(50);
+    for (int step = 1; step <= 20; ++step)
+    {
+        input.MouseMove(start + (end - start) * step / 20);
+        wxMilliSleep(30);
+        PumpEvents();
+    }
+    Testing::PumpUntil([&] { return Tree()->GetDragItem() == Tree()->GetNode(mB); },
+                       std::chrono::milliseconds(2000));
+    input.MouseUp();
+    ASSERT_TRUE(Testing::PumpUntil([&] { return Children(mB).size() > before; }, std::chrono::milliseconds(15000)))
+        << "nothing came of the drop";
+    EXPECT_TRUE(source.End());
+    const std::vector<Item> children = Children(mB);
+    ASSERT_EQ(children.size(), before + 1);
+    Item page;
+    ASSERT_EQ(gDb.ReadItem(children.back().ItemId_(), page, 0x2 | 0x8).mResult, RESULT_OK);
+    EXPECT_EQ(page.DataType_(), kTypeHtml);
+    EXPECT_EQ(page.KeyText_(), L"Wombat burrows");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Forms, OutsideLinkDragTest,
+    ::testing::Values(
+        OutsideLinkCase{"AsABrowserOffersIt",
+                        {"text/x-moz-url", "_NETSCAPE_URL", "text/uri-list", "text/plain;charset=utf-8",
+                         "UTF8_STRING"}},
+        OutsideLinkCase{"MozUrlAlone", {"text/x-moz-url"}},
+        OutsideLinkCase{"NetscapeUrlAlone", {"_NETSCAPE_URL"}},
+        OutsideLinkCase{"UriListAlone", {"text/uri-list"}},
+        OutsideLinkCase{"Utf8TextAlone", {"UTF8_STRING"}},
+        OutsideLinkCase{"PlainUtf8TextAlone", {"text/plain;charset=utf-8"}}),
+    [](const ::testing::TestParamInfo<OutsideLinkCase>& info) { return std::string(info.param.name); });
 
 } // namespace
 } // namespace Korvel

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include <wx/statusbr.h>
 
 #include <algorithm>
@@ -177,7 +179,10 @@ TEST_F(NewItemsTest, TheReferenceTypeExplainsTheTwoWaysAndCreatesNothing)
     ASSERT_EQ(script.Shown().size(), 1u);
     const wxString& text = script.Shown()[0].message;
     EXPECT_TRUE(text.StartsWith("To create a reference, please do one of the following:\n\n- ")) << text;
-    EXPECT_TRUE(text.Contains("'Paste as reference'")) << text;
+    // The command as the Items menu names it.
+    wxMenuItem* paste = mFrame->GetMenuBar()->FindItem(ID_PASTE_REFERENCE);
+    ASSERT_NE(paste, nullptr);
+    EXPECT_TRUE(text.Contains("'" + paste->GetItemLabelText() + "'")) << text;
     // The desktop's link gesture too, since most X window managers take an Alt drag to move the window.
     EXPECT_TRUE(text.Contains("hold the Alt key (or Ctrl and Shift together) and drag")) << text;
     EXPECT_EQ(ItemCount(), before);
@@ -516,6 +521,79 @@ TEST_F(NewItemsTest, ADroppedWebAddressBecomesAWebPageItemHoldingThePage)
     ASSERT_EQ(gDb.Search(L"quokka", ids, FULL_TEXT, IItem::NORMAL, {}).mResult, RESULT_OK);
     EXPECT_EQ(ids, std::vector<uint32_t>{item.ItemId_()});
     EXPECT_EQ(server.Targets().front(), "/notes/page.html");
+}
+
+struct DroppedLinkCase
+{
+    const char* name;
+    const char* format;
+    // The bytes the source sends for the address.
+    std::function<std::string(const std::string&)> bytes;
+};
+
+class DroppedLinkTest : public NewItemsTest, public ::testing::WithParamInterface<DroppedLinkCase>
+{
+};
+
+// Each form in which programs drag a link becomes a web-page item fetched from the address.
+TEST_P(DroppedLinkTest, EveryFormOfADraggedLinkBecomesAWebPageItem)
+{
+    if (!DataTypeHasDocument(kHtmlType))
+        GTEST_SKIP() << "the module makes no web-page document in this build";
+    Testing::LoopbackHttpServer server;
+    server.Set("/notes/page.html",
+               "<html><head><title>Wombat burrows</title></head><body><p>quokka sanctuary</p></body></html>");
+    const std::string bytes = GetParam().bytes(server.Url("/notes/page.html"));
+    DialogScript script;
+    EXPECT_TRUE(Drop(GetParam().format, bytes.data(), bytes.size(), On(mB)));
+    EXPECT_TRUE(script.Shown().empty());
+    const std::vector<Item> children = Children(mB);
+    ASSERT_EQ(children.size(), 1u);
+    const Item item = Read(children[0].ItemId_(), 0x2 | 0x8);
+    EXPECT_EQ(item.DataType_(), kHtmlType);
+    EXPECT_EQ(item.KeyText_(), L"Wombat burrows");
+    ASSERT_FALSE(server.Targets().empty());
+    EXPECT_EQ(server.Targets().front(), "/notes/page.html");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Forms, DroppedLinkTest,
+    ::testing::Values(
+        DroppedLinkCase{"MozUrl", "text/x-moz-url",
+                        [](const std::string& url)
+                        {
+                            const std::u16string moz = std::u16string(url.begin(), url.end()) + u"\nA page";
+                            return std::string(reinterpret_cast<const char*>(moz.data()), moz.size() * 2);
+                        }},
+        DroppedLinkCase{"NetscapeUrl", "_NETSCAPE_URL", [](const std::string& url) { return url + "\nA page"; }},
+        DroppedLinkCase{"UriList", "text/uri-list", [](const std::string& url) { return url + "\r\n"; }},
+        DroppedLinkCase{"Utf8Text", "UTF8_STRING", [](const std::string& url) { return url; }},
+        DroppedLinkCase{"PlainText", "text/plain;charset=utf-8",
+                        [](const std::string& url) { return " " + url + "\n"; }}),
+    [](const ::testing::TestParamInfo<DroppedLinkCase>& info) { return std::string(info.param.name); });
+
+// An address that cannot be fetched says why, in the downloader's words, and leaves no item behind.
+TEST_F(NewItemsTest, ADroppedAddressThatCannotBeFetchedSaysWhyAndLeavesNothing)
+{
+    if (!DataTypeHasDocument(kHtmlType))
+        GTEST_SKIP() << "the module makes no web-page document in this build";
+    const std::string address = "http://127.0.0.1:1/page.html";
+    mFrame->GetStatusBar()->SetStatusText("", 0);
+    DialogScript script;
+    script.MessageBox(wxID_OK, "Error");
+    EXPECT_TRUE(Drop("UTF8_STRING", address.data(), address.size(), On(mB)));
+    ASSERT_TRUE(script.Done());
+    const wxString message = script.Shown().at(0).message;
+    EXPECT_TRUE(message.StartsWith("The item could not be added. ")) << message;
+    EXPECT_NE(message.Find("Couldn't connect"), wxNOT_FOUND) << message;
+    EXPECT_EQ(message.Find("Internal error"), wxNOT_FOUND) << message;
+    EXPECT_TRUE(Children(mB).empty());
+    std::vector<uint32_t> pages;
+    ASSERT_EQ(gDb.Search(kHtmlType, pages, DATA_TYPE, IItem::NORMAL | IItem::DELETED, {}).mResult, RESULT_OK);
+    EXPECT_TRUE(pages.empty()) << "not even in the recycle bin";
+    // Removing it was no purge of the user's: nothing to say about compacting the database.
+    EXPECT_FALSE(mFrame->GetStatusBar()->GetStatusText(0).StartsWith("Note: Purging"))
+        << mFrame->GetStatusBar()->GetStatusText(0);
 }
 
 TEST_F(NewItemsTest, AnAddressThatIsNotAWebPageIsDroppedAsItsText)

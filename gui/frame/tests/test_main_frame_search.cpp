@@ -15,6 +15,8 @@
 #include <wx/menu.h>
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
+#include <wx/timer.h>
+#include <wx/uiaction.h>
 
 #include "command_table.h"
 #include "dialog_script.h"
@@ -36,6 +38,7 @@
 #include "storix/search_conditions.h"
 #include "tags_frame.h"
 #include "toggle_bitmap_button.h"
+#include "tree_pane.h"
 #include "workspace.h"
 
 namespace Korvel
@@ -374,6 +377,148 @@ TEST_F(FrameSearchTest, DeletingHitsFromTheListMovesThemToTheRecycleBin)
     ASSERT_TRUE(PumpUntil([page] { return !page->IsRefreshNeeded(); }));
     EXPECT_EQ(Hits(page), (std::set<uint32_t>{mA, mB}));
 }
+
+// Quick find in the main window, driven through the window system: every way of opening a hit (a click on
+// the hit already selected or on another, a double click, Enter in the list, the context menu) selects
+// its item in the tree and shows it, as a search result does; the rest of the click does not reach the
+// tree that comes back in the list's place.
+enum class OpenHitBy
+{
+    ClickOnTheSelectedHit,
+    ClickOnAnotherHit,
+    DoubleClick,
+    EnterInTheList,
+    ContextMenu,
+};
+
+struct OpenHitCase
+{
+    const char* name;
+    OpenHitBy by;
+    bool second; // the hit opened is the second of the list, not the first one selected by the search
+};
+
+class QuickFindTest : public Testing::FrameOnDiskTest, public ::testing::WithParamInterface<OpenHitCase>
+{
+protected:
+    void SetUp() override
+    {
+        FrameOnDiskTest::SetUp();
+        const std::wstring path = mDir.WFile("quick find.kvd");
+        {
+            CDbBackend db;
+            ASSERT_EQ(db.OpenDatabase(path, L"").mResult, RESULT_OK);
+            const uint32_t plans = Add(db, 0, L"plans");
+            for (int i = 0; i < 8; ++i)
+                Add(db, 0, L"filler " + std::to_wstring(i));
+            mFirst = Add(db, Add(db, plans, L"inner"), L"report deep");
+            mSecond = Add(db, 0, L"report top");
+        }
+        ASSERT_TRUE(mFrame->OpenDatabase(path, false));
+        mFrame->Raise();
+        Settle();
+    }
+    CItemTree* List() { return mFrame->GetTreePane()->GetFindByNameList(); }
+    // Types into the box with the keyboard, and waits for both hits.
+    void TypeInBox(const char* text)
+    {
+        wxTextCtrl* box = mFrame->GetTreePane()->GetFindByNameBox();
+        box->SetFocus();
+        ASSERT_TRUE(PumpUntil([box] { return box->HasFocus(); }));
+        mInput.Text(text);
+        ASSERT_TRUE(PumpUntil(
+            [this]
+            {
+                const wxTreeItemId root = List()->GetKvRoot();
+                return List()->IsShown() && root.IsOk() && List()->GetChildrenCount(root, false) == 2;
+            }));
+    }
+    wxPoint ScreenPointOf(uint32_t itemId)
+    {
+        wxRect rect;
+        EXPECT_TRUE(List()->GetBoundingRect(List()->GetNode(itemId), rect));
+        return List()->ClientToScreen(rect.GetPosition() + wxPoint(30, rect.height / 2));
+    }
+
+    wxUIActionSimulator mInput;
+    uint32_t mFirst = 0;
+    uint32_t mSecond = 0;
+};
+
+TEST_P(QuickFindTest, OpeningAHitSelectsAndShowsItsItem)
+{
+    TypeInBox("report");
+    CItemTree* list = List();
+    wxTreeItemIdValue cookie;
+    const uint32_t first = list->GetNodeItemId(list->GetFirstChild(list->GetKvRoot(), cookie));
+    const uint32_t second = first == mFirst ? mSecond : mFirst;
+    const uint32_t wanted = GetParam().second ? second : first;
+    ASSERT_TRUE(list->IsSelected(list->GetNode(first)));
+    const wxPoint at = ScreenPointOf(wanted);
+
+    bool menuShown = false;
+    wxTimer closeMenu;
+    closeMenu.Bind(wxEVT_TIMER, [this](wxTimerEvent&) { mInput.Char(WXK_ESCAPE); });
+    auto onMenu = [&](wxMenuEvent& event)
+    {
+        menuShown = true;
+        closeMenu.StartOnce(300);
+        event.Skip();
+    };
+    mFrame->Bind(wxEVT_MENU_OPEN, onMenu);
+
+    mInput.MouseMove(at);
+    PumpEvents();
+    switch (GetParam().by)
+    {
+    case OpenHitBy::ClickOnTheSelectedHit:
+    case OpenHitBy::ClickOnAnotherHit:
+        mInput.MouseClick();
+        break;
+    case OpenHitBy::DoubleClick:
+    {
+        // As a hand double-clicks: the window has handled the first click before the second comes.
+        mInput.MouseClick();
+        const wxMilliClock_t second = wxGetLocalTimeMillis() + 120;
+        PumpUntil([&] { return wxGetLocalTimeMillis() > second; });
+        mInput.MouseClick();
+        break;
+    }
+    case OpenHitBy::EnterInTheList:
+        list->SetFocus();
+        ASSERT_TRUE(PumpUntil([list] { return list->HasFocus() || list->GetMainWindow()->HasFocus(); }));
+        mInput.Char(WXK_DOWN);
+        mInput.Char(WXK_RETURN);
+        break;
+    case OpenHitBy::ContextMenu:
+        mInput.MouseClick(wxMOUSE_BTN_RIGHT);
+        break;
+    }
+    ASSERT_TRUE(PumpUntil([&] { return !list->IsShown(); })) << "the hit was not opened";
+    // Let the rest of a double click arrive.
+    wxMilliClock_t settled = wxGetLocalTimeMillis() + 600;
+    PumpUntil([&] { return wxGetLocalTimeMillis() > settled; });
+    mFrame->Unbind(wxEVT_MENU_OPEN, onMenu);
+
+    EXPECT_TRUE(mFrame->GetTreePane()->GetFindByNameBox()->GetValue().empty());
+    EXPECT_TRUE(Tree()->IsShown());
+    wxArrayTreeItemIds selected;
+    ASSERT_EQ(Tree()->GetSelections(selected), 1u);
+    EXPECT_EQ(Tree()->GetNodeItemId(selected[0]), wanted);
+    EXPECT_TRUE(PumpUntil([&] { return Testing::ItemViewOf(mFrame, wanted) != nullptr; }))
+        << "the item is shown";
+    EXPECT_EQ(menuShown, GetParam().by == OpenHitBy::ContextMenu);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Ways, QuickFindTest,
+    ::testing::Values(OpenHitCase{"ClickOnTheSelectedHit", OpenHitBy::ClickOnTheSelectedHit, false},
+                      OpenHitCase{"ClickOnAnotherHit", OpenHitBy::ClickOnAnotherHit, true},
+                      OpenHitCase{"DoubleClickOnTheSelectedHit", OpenHitBy::DoubleClick, false},
+                      OpenHitCase{"DoubleClickOnAnotherHit", OpenHitBy::DoubleClick, true},
+                      OpenHitCase{"EnterInTheList", OpenHitBy::EnterInTheList, true},
+                      OpenHitCase{"ContextMenu", OpenHitBy::ContextMenu, true}),
+    [](const ::testing::TestParamInfo<OpenHitCase>& info) { return std::string(info.param.name); });
 
 } // namespace
 } // namespace Korvel

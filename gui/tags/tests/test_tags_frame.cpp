@@ -116,6 +116,25 @@ TEST_F(TagsFrameTest, ListsEveryTagOfNormalItemsInOrder)
     EXPECT_TRUE(mPane->GetCurrentTag().empty());
 }
 
+// Each tag's picture is drawn beside its name, on one line: a row lower than the picture and a line of
+// text one above the other.
+TEST_F(TagsFrameTest, EachTagsPictureIsBesideItsName)
+{
+    MakePane();
+    wxListCtrl* list = mPane->GetTagList();
+    ASSERT_GT(list->GetItemCount(), 0);
+    int width = 0, height = 0;
+    ASSERT_TRUE(list->GetImageList(wxIMAGE_LIST_SMALL)->GetSize(0, width, height));
+    for (long i = 0; i < list->GetItemCount(); ++i)
+    {
+        wxRect row;
+        ASSERT_TRUE(list->GetItemRect(i, row));
+        EXPECT_LT(row.GetHeight(), height + list->GetCharHeight()) << list->GetItemText(i);
+        EXPECT_GE(row.GetWidth(), width + list->GetTextExtent(list->GetItemText(i)).GetWidth())
+            << list->GetItemText(i);
+    }
+}
+
 TEST_F(TagsFrameTest, UnionListsEachItemOnceAndIntersectionOnlyThoseWithAllTags)
 {
     MakePane();

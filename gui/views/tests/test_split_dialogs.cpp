@@ -230,6 +230,7 @@ TEST_F(SplitDialogTest, UndeleteRestoresADeletedBranchUnderItsParentAndTheListFo
     EXPECT_NE(dialog.GetPreviewer()->GetRenderer(), nullptr);
     EXPECT_TRUE(dialog.GetButton(CUndeleteDlg::ID_PURGE_SELECTED)->IsEnabled());
     Press(dialog, CUndeleteDlg::ID_UNDELETE_SELECTED);
+    EXPECT_EQ(dialog.GetPreviewer()->GetRenderer(), nullptr) << "the undeleted item is previewed no more";
     EXPECT_EQ(Read(a1, 0x5).Status_(), IItem::NORMAL);
     EXPECT_EQ(Read(a1, 0x5).ParentId_(), a);
     EXPECT_EQ(Read(a1a, 0x4).Status_(), IItem::NORMAL) << "the whole branch comes back";

@@ -1,6 +1,8 @@
 // Spelling on a small hand-made dictionary: which words are marked, suggestions, the ignore list and
 // settings across runs, and that the marks kept through an edit are the marks a full check would make.
+#include <filesystem>
 #include <fstream>
+#include <set>
 #include <sys/stat.h>
 
 #include <gtest/gtest.h>
@@ -217,6 +219,32 @@ TEST(Spell, ASaveThatCannotWriteKeepsTheOldFile)
     {
         EXPECT_EQ(Read(dir.File("ignore.ini")), "kept\n");
     }
+}
+
+// A save cut short leaves its new file beside the old one; the next run removes exactly those files:
+// not the file itself, not another file's, not a name of another shape, not a folder.
+TEST(Spell, LeftoverSaveFilesAreRemovedAndNothingElse)
+{
+    Korvel::Testing::TempDir dir;
+    const std::string ignore = dir.File("ignore.ini");
+    Write(ignore, "kept\n");
+    for (const char* name : {"ignore.ini.Ab12Cd", "ignore.ini.zzzzzz"})
+        Write(dir.File(name), "half");
+    for (const char* name : {"ignore.ini.bak", "ignore.ini.Ab12C", "ignore.ini.Ab-2Cd", "spell.ini.Ab12Cd",
+                             "xignore.ini.Ab12Cd"})
+        Write(dir.File(name), "other");
+    ::mkdir(dir.File("ignore.ini.Folder").c_str(), 0700);
+
+    EXPECT_EQ(RemoveLeftoverSaveFiles(ignore), 2u);
+    std::set<std::string> left;
+    for (const auto& entry : std::filesystem::directory_iterator(dir.Path()))
+        left.insert(entry.path().filename().string());
+    const std::set<std::string> expected = {"ignore.ini",       "ignore.ini.bak",    "ignore.ini.Ab12C",
+                                            "ignore.ini.Ab-2Cd", "spell.ini.Ab12Cd", "xignore.ini.Ab12Cd",
+                                            "ignore.ini.Folder"};
+    EXPECT_EQ(left, expected);
+    EXPECT_EQ(Read(ignore), "kept\n");
+    EXPECT_EQ(RemoveLeftoverSaveFiles(dir.File("none/ignore.ini")), 0u);
 }
 
 struct EditCase

@@ -7,6 +7,7 @@
 #include <wx/frame.h>
 
 #include "dialog_script.h"
+#include "gui_pump.h"
 #include "i_plugin_windows.h"
 #include "reminder_extension.h"
 #include "reminder_test_manager.h"
@@ -194,6 +195,91 @@ TEST_F(AlertCycleTest, NothingFiresInsideAModalLoop)
     EXPECT_EQ(ext->AttentionRequests(), 0);
     EXPECT_EQ(Cycle(*ext, script), 1);
     EXPECT_TRUE(script.Done());
+}
+
+// What an alert changes is stored only once the dialog has shown it: a cycle that ends before (a crash,
+// a kill) leaves the alerts to come again, not consumed unseen. All of them are stored when it closes.
+TEST_F(AlertCycleTest, AnAlertIsStoredOnlyAfterTheDialogHasShownIt)
+{
+    const uint32_t second = AddReminder(L"Water the plants", "");
+    const uint32_t third = AddReminder(L"Post the letter", "");
+    auto ext = MakeExtension();
+    DialogScript script;
+    const CDateTime occurrence(wxDateTime(10, wxDateTime::Mar, 2026, 9, 0));
+    std::vector<bool> markedBeforeShown;
+    script.Dialog<CRemindersDialog>(
+        [&](CRemindersDialog&)
+        {
+            for (uint32_t id : {mId, second, third})
+                markedBeforeShown.push_back(Stored(id).mLastAlert == occurrence);
+            return wxID_OK;
+        },
+        "Reminder alerts");
+    SetClock(10, 8, 0, 0);
+    EXPECT_EQ(Cycle(*ext, script), 0);
+    SetClock(10, 9, 0, 20);
+    EXPECT_EQ(Cycle(*ext, script), 1);
+    EXPECT_EQ(markedBeforeShown, std::vector<bool>(3, false));
+    for (uint32_t id : {mId, second, third})
+        EXPECT_EQ(Stored(id).mLastAlert, occurrence) << id;
+    SetClock(10, 9, 1, 5);
+    EXPECT_EQ(Cycle(*ext, script), 0);
+    EXPECT_TRUE(ext->TimerRunning());
+}
+
+// A snooze counts from the moment it is chosen, however long the dialog then stays open.
+TEST_F(AlertCycleTest, ASnoozeCountsFromItsChoiceNotFromTheClosingOfTheDialog)
+{
+    auto ext = MakeExtension();
+    DialogScript script;
+    script.Dialog<CRemindersDialog>(
+        [this](CRemindersDialog& d)
+        {
+            ChooseSnooze(d, 2); // 2 minutes
+            SetClock(10, 9, 2, 0);
+            return wxID_OK;
+        });
+    script.Dialog<CRemindersDialog>(wxID_OK);
+    SetClock(10, 8, 0, 0);
+    Cycle(*ext, script);
+    SetClock(10, 9, 1, 0);
+    EXPECT_EQ(Cycle(*ext, script), 1);
+    const CReminderDocument stored = Stored(mId);
+    EXPECT_EQ(stored.mSnoozeStart, wxDateTime(10, wxDateTime::Mar, 2026, 9, 1));
+    EXPECT_EQ(stored.mSnoozeDuration, wxTimeSpan::Minutes(2));
+    SetClock(10, 9, 3, 10);
+    EXPECT_EQ(Cycle(*ext, script), 1);
+    EXPECT_TRUE(script.Done());
+}
+
+// A cycle skipped while another modal dialog ran comes as soon as that dialog has closed, not a whole
+// interval later.
+TEST_F(AlertCycleTest, ACycleSkippedInAModalLoopRunsWhenTheLoopEnds)
+{
+    auto ext = MakeExtension();
+    DialogScript script;
+    script
+        .Interact<wxDialog>(
+            [&](wxDialog& d)
+            {
+                ext->OnTimer();
+                d.EndModal(wxID_CANCEL);
+            },
+            "busy")
+        .Dialog<CRemindersDialog>(wxID_OK, "Reminder alerts");
+    SetClock(10, 8, 0, 0);
+    EXPECT_EQ(Cycle(*ext, script), 0);
+    SetClock(10, 9, 0, 20);
+    {
+        wxDialog busy(mFrame, wxID_ANY, "busy");
+        busy.ShowModal();
+    }
+    EXPECT_TRUE(ext->CyclePending());
+    PumpUntil([&] { return script.Shown().size() == 2; });
+    EXPECT_TRUE(script.Done());
+    EXPECT_FALSE(ext->CyclePending());
+    EXPECT_EQ(ext->AttentionRequests(), 1);
+    EXPECT_TRUE(ext->TimerRunning());
 }
 
 TEST_F(AlertCycleTest, ExtensionCommands)

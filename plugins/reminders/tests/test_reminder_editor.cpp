@@ -14,6 +14,7 @@
 
 #include "dialog_script.h"
 #include "gui_pump.h"
+#include "label_fit.h"
 #include "reminder_renderer.h"
 #include "reminder_test_manager.h"
 #include "reminders_dialog.h"
@@ -268,11 +269,33 @@ TEST_F(ReminderEditorTest, TheNextOccurrenceTextInTestModeAndOtherwise)
     EXPECT_EQ(view->mNext->GetLabel(), "-");
 
     CReminderRenderer* other = Open(mId);
-    EXPECT_EQ(other->mNext->GetLabel(), "Next occurence: Never");
+    EXPECT_EQ(other->mNext->GetLabel(), "Next occurrence: Never");
     other->mTime->SetTime(13, 0);
     ChooseMode(other, CReminderDocument::ONCE);
-    EXPECT_TRUE(other->mNext->GetLabel().StartsWith("Next occurence: Tuesday ")) << other->mNext->GetLabel();
+    EXPECT_TRUE(other->mNext->GetLabel().StartsWith("Next occurrence: Tuesday ")) << other->mNext->GetLabel();
+    // The weekday once, in full: the date and time after it are the locale's without one.
+    EXPECT_EQ(other->mNext->GetLabel().Find("Tue "), wxNOT_FOUND) << other->mNext->GetLabel();
     EXPECT_TRUE(other->mNext->GetLabel().EndsWith("(due in 0 hours 59 minutes)")) << other->mNext->GetLabel();
+}
+
+// The next occurrence four days and more ahead is shown whole, with the editor's other texts.
+TEST_F(ReminderEditorTest, TheNextOccurrenceAndEveryOtherTextFit)
+{
+    Store(mId,
+          [](CReminderDocument& doc)
+          {
+              doc.mMode = CReminderDocument::ONCE;
+              doc.mEnabled = 1;
+              doc.SetDateTime(wxDateTime(15, wxDateTime::Mar, 2026, 11, 30));
+          });
+    CReminderRenderer* view = Open(mId);
+    PumpEvents();
+    EXPECT_TRUE(view->mNext->GetLabel().EndsWith("(due in 4 days 23 hours)")) << view->mNext->GetLabel();
+    const std::vector<std::string> cutOff = LabelsCutOff(*view);
+    std::string all;
+    for (const std::string& line : cutOff)
+        all += line + "\n";
+    EXPECT_TRUE(cutOff.empty()) << all;
 }
 
 TEST_F(ReminderEditorTest, CtrlQTakesADateOrATimeFromTheNoteAndCtrlRGoesBack)

@@ -1,6 +1,9 @@
 // The alerts dialog on its own: the rows, the snooze choice and its closing button, the jump target.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <memory>
+
 #include <wx/button.h>
 #include <wx/combobox.h>
 #include <wx/listctrl.h>
@@ -9,6 +12,7 @@
 
 #include "dialog_script.h"
 #include "gui_pump.h"
+#include "label_fit.h"
 #include "reminders_dialog.h"
 #include "standard_test_db.h"
 #include "zone_env.h"
@@ -131,6 +135,48 @@ TEST_F(RemindersDialogTest, EscapeEndsTheDialogWhereverTheFocusIs)
         // Nothing is jumped to.
         EXPECT_EQ(d.GetJumpItemId(), none);
     }
+}
+
+// The large clock is the small picture scaled with its transparent colour as transparency: no pixel
+// that shows is pulled towards that colour, at the edges or anywhere.
+TEST_F(RemindersDialogTest, TheLargeClockHasNoFringeOfTheTransparentColour)
+{
+    std::unique_ptr<wxImage> small(CReminderDocument::GetDatatypeIcon());
+    ASSERT_TRUE(small && small->IsOk());
+    ASSERT_TRUE(small->HasMask()) << "the picture has a transparent colour";
+    ASSERT_EQ(wxColour(small->GetMaskRed(), small->GetMaskGreen(), small->GetMaskBlue()), wxColour(255, 0, 255));
+    const wxImage large = CRemindersDialog::ReminderBitmap(48).ConvertToImage();
+    ASSERT_EQ(large.GetWidth(), 48);
+    int shown = 0, tinted = 0;
+    for (int y = 0; y < 48; ++y)
+    {
+        for (int x = 0; x < 48; ++x)
+        {
+            const bool transparent = (large.HasAlpha() && large.GetAlpha(x, y) == 0) ||
+                                     (large.HasMask() && large.GetRed(x, y) == large.GetMaskRed() &&
+                                      large.GetGreen(x, y) == large.GetMaskGreen() &&
+                                      large.GetBlue(x, y) == large.GetMaskBlue());
+            if (transparent)
+                continue;
+            ++shown;
+            // Pulled towards the transparent magenta: red and blue well above green.
+            const int r = large.GetRed(x, y), g = large.GetGreen(x, y), b = large.GetBlue(x, y);
+            if (b > 100 && b - g > 50 && r - g > 50)
+                ++tinted;
+        }
+    }
+    EXPECT_GT(shown, 200);
+    EXPECT_EQ(tinted, 0) << "of " << shown << " pixels shown";
+}
+
+TEST_F(RemindersDialogTest, EveryTextFits)
+{
+    CRemindersDialog d(nullptr, &mDb, &mAlerts, "Reminder alerts");
+    d.Show();
+    PumpEvents();
+    const std::vector<std::string> cutOff = LabelsCutOff(d);
+    EXPECT_TRUE(cutOff.empty()) << (cutOff.empty() ? std::string() : cutOff.front());
+    d.Hide();
 }
 
 TEST_F(RemindersDialogTest, AnEmptyListSelectsNothing)

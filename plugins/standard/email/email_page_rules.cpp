@@ -8,8 +8,10 @@ namespace Korvel
 namespace
 {
 
+// The label's cell keeps its text on one line: a longer label ("Received:" in bold) would otherwise
+// wrap its end below the value's first line.
 const wchar_t* const kLabelCell =
-    L"<tr> <td style=\"vertical-align: top; width: 80px; font-weight: bold;\">&nbsp; ";
+    L"<tr> <td style=\"vertical-align: top; width: 80px; white-space: nowrap; font-weight: bold;\">&nbsp; ";
 const wchar_t* const kValueCell = L":<br> </td> <td style=\"vertical-align: top;\">";
 const wchar_t* const kRowEnd = L"<br> </td> </tr> ";
 

@@ -93,7 +93,7 @@ CFileRenderer_Actions::CFileRenderer_Actions(IRendererInitStruct* init)
     new wxStaticBitmap(this, wxID_ANY, picture, wxPoint(23, 28), wxSize(48, 48));
     wxStaticText* explanation = new wxStaticText(
         this, wxID_ANY,
-        _("A file item is an ordinary file that is stored the database. You can open the file using the default "
+        _("A file item is an ordinary file that is stored in the database. You can open the file using the default "
           "program associated with this file type. If you change the file, it will be re-imported into the "
           "database. You can also export the file to disk."),
         wxPoint(100, 30));

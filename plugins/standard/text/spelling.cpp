@@ -229,6 +229,26 @@ std::vector<std::pair<wxString, wxString>> ListSpellingDictionaries()
     return out;
 }
 
+namespace
+{
+
+void RemoveLeftoverSaveFilesOnce()
+{
+    // What a save cut short (a crash, a kill) left beside the files, once per run.
+    static bool removed = false;
+    if (removed)
+        return;
+    removed = true;
+    for (const char* name : {kSpellSettingsFile, kSpellIgnoreFile})
+    {
+        const wxString path = GetIniPath(name);
+        if (!path.empty())
+            Spell::RemoveLeftoverSaveFiles(ToPath(path));
+    }
+}
+
+} // namespace
+
 wxString GetIniPath(const wxString& fileName)
 {
     const std::string folder = Spell::UserConfigFolder();
@@ -262,6 +282,7 @@ bool CSpellChecker::ApplyDictionary(const wxString& dictionaryPath)
         mChecker = std::make_unique<Spell::Checker>();
         KV_LOG(LOG_DETAIL) << "Spell checker created";
         const std::string settings = ToPath(GetIniPath(kSpellSettingsFile));
+        RemoveLeftoverSaveFilesOnce();
         if (FileExists(settings) && !mChecker->LoadSettings(settings))
             KV_LOG(LOG_WARNING) << "PSInitializeAutoCorrection failed";
         const std::string ignore = ToPath(GetIniPath(kSpellIgnoreFile));
@@ -326,6 +347,19 @@ void CSpellChecker::Disable()
     }
     mChecker.reset();
     KV_LOG(LOG_DETAIL) << "Spell checker destroyed";
+}
+
+void CSpellChecker::SaveIgnoreList()
+{
+    // Written at once, so that an ignored word outlives whatever ends the program; other views' words
+    // in the file are kept.
+    const std::string ignore = ToPath(GetIniPath(kSpellIgnoreFile));
+    if (ignore.empty() || !mChecker)
+        return;
+    if (FileExists(ignore))
+        mChecker->LoadIgnoreList(ignore);
+    if (!mChecker->SaveIgnoreList(ignore))
+        KV_LOG(LOG_WARNING) << "PSSaveIgnoreList(" << Utf8ToWide(ignore) << ") failed";
 }
 
 void CSpellChecker::Link()
@@ -417,6 +451,7 @@ void CSpellChecker::RunMenuCommand(int id)
     if (same && id == ID_IGNORE)
     {
         mChecker->Ignore(mMenuText);
+        SaveIgnoreList();
         mMarks.DropCorrect(mCheckedText, *mChecker);
         mTextCtrl->SetSpellingMarks(mMarks.Ranges());
     }

@@ -134,6 +134,8 @@ public:
     void RunMenuCommand(int id);
 
 private:
+    // Writes the ignore list joined with the file's words.
+    void SaveIgnoreList();
     void Link();
     void Unlink();
     void OnIdle(wxIdleEvent& event);

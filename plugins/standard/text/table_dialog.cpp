@@ -146,8 +146,11 @@ CTableDlg::CTableDlg(wxWindow* parent)
 
     auto spin = [this](int id, int low, int high, int value)
     {
-        return new wxSpinCtrl(this, id, wxString(), wxDefaultPosition, wxSize(60, -1),
-                              wxSP_ARROW_KEYS | wxALIGN_RIGHT, low, high, value);
+        auto* box = new wxSpinCtrl(this, id, wxString(), wxDefaultPosition, wxDefaultSize,
+                                   wxSP_ARROW_KEYS | wxALIGN_RIGHT, low, high, value);
+        // Room for the largest number beside the theme's own buttons: a fixed width cuts them off.
+        box->SetInitialSize(box->GetSizeFromTextSize(box->GetTextExtent(wxString::Format("%d", high)).GetWidth()));
+        return box;
     };
     mRows = spin(wxID_ANY, 1, kTableMaxRows, 2);
     mColumns = spin(ID_COLUMNS, 1, kTableMaxColumns, 3);

@@ -391,8 +391,10 @@ Result CHtmlRewriter::Go()
                   : 15;
     mTimeLimit = static_cast<unsigned>(limit > 0 ? limit : 0);
     int loaded = kLoadFailed;
+    std::string unreachable;
     try
     {
+        options.failure = &unreachable;
         loaded = CreateIHtmlDocument2(mSource, mDocument, mTimeLimit, mProgress, options);
     }
     catch (...)
@@ -402,7 +404,9 @@ Result CHtmlRewriter::Go()
     if (loaded == kLoadFailed || (loaded < kLoadFailed && !mDocument))
     {
         Result failed(ERR_INTERNAL);
-        failed.mText = _("The web browser can not handle this web page.").ToStdWstring();
+        // An address that could not be fetched says why, in the downloader's words.
+        failed.mText = unreachable.empty() ? _("The web browser can not handle this web page.").ToStdWstring()
+                                           : wxString::FromUTF8(unreachable).ToStdWstring();
         return failed;
     }
     if (loaded > kLoadFailed)

@@ -297,6 +297,13 @@ int LoadOnce(const wxString& address, HtmlDocumentRef& document, unsigned second
         else
         {
             KV_LOG(LOG_MINOR) << "Page load failed: " << where << ": " << response.error;
+            if (options.failure)
+            {
+                if (!response.error.empty())
+                    *options.failure = response.error;
+                else if (response.status != 0)
+                    *options.failure = "The server answered with the status " + std::to_string(response.status) + ".";
+            }
             return kLoadFailed;
         }
     }

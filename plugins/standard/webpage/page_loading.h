@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <string>
 
 #include <wx/string.h>
 
@@ -34,6 +35,9 @@ struct CPageLoadOptions
     // Asked with the absolute target of every meta refresh about to be followed; false keeps the page
     // loaded last (and the address naming it). Unset: every refresh the rules allow is followed.
     std::function<bool(const wxString& target)> followRefresh;
+    // When set, receives why a web address could not be fetched, in the downloader's words ("Couldn't
+    // connect to server", an HTTP status); left as it was for other failures.
+    std::string* failure = nullptr;
 };
 
 // The time limit used for a limit of 0 seconds, which would otherwise never end a wait.

@@ -31,8 +31,9 @@ TEST(EmailPageRules, TheHeaderBlockIsLaidOutAsTheViewShowsIt)
 {
     std::wstring page = L"x";
     AppendEmailHeaderBlock(page, Fields(), EmailHeaderLabels());
+    // A label never wraps within its cell.
     const std::wstring label =
-        L"<tr> <td style=\"vertical-align: top; width: 80px; font-weight: bold;\">&nbsp; ";
+        L"<tr> <td style=\"vertical-align: top; width: 80px; white-space: nowrap; font-weight: bold;\">&nbsp; ";
     const std::wstring value = L":<br> </td> <td style=\"vertical-align: top;\">";
     EXPECT_EQ(page,
               L"x<table style=\"text-align: left; width: 100%; font-family: sans-serif; font-size: 10pt; \" "

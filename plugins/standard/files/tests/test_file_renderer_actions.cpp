@@ -25,6 +25,7 @@
 #include "file_recovery_env.h"
 #include "file_renderer_actions.h"
 #include "gui_pump.h"
+#include "label_fit.h"
 #include "recording_launcher.h"
 #include "standard_plugins.h"
 #include "standard_test_db.h"
@@ -162,6 +163,24 @@ TEST_F(ActionsPageTest, TheModuleShowsAFileItemThatNoPreviewTakesByItsActionsPag
     WriteBlob(damaged, std::string("\x02\x00", 2) + std::string(598, '\0'));
     RendererInitStruct damagedInit = RendererInit(damaged);
     EXPECT_EQ(StandardCreateRenderer(kTypeFile, &damagedInit), nullptr);
+}
+
+// The page explains a file item in whole sentences, each fitting the page.
+TEST_F(ActionsPageTest, TheExplanationReadsWholeAndEveryTextFits)
+{
+    CFileRenderer_Actions* page = Page(FileItem("notes.xyz", "some bytes"));
+    ASSERT_NE(page, nullptr);
+    PumpEvents();
+    wxString explanation;
+    for (wxWindow* child : page->GetChildren())
+        if (auto* text = dynamic_cast<wxStaticText*>(child); text && text->GetLabelText().StartsWith("A file item"))
+            explanation = text->GetLabelText();
+    explanation.Replace("\n", " ");
+    EXPECT_TRUE(explanation.StartsWith("A file item is an ordinary file that is stored in the database. "))
+        << explanation;
+    const std::vector<std::string> cutOff = LabelsCutOff(*page);
+    EXPECT_TRUE(cutOff.empty()) << (cutOff.empty() ? std::string() : cutOff.front());
+    page->Delete();
 }
 
 TEST_F(ActionsPageTest, ANewItemAsksForItsFileAndCancellingLeavesItEmpty)

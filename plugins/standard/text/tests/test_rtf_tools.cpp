@@ -21,6 +21,7 @@
 #include <wx/spinctrl.h>
 
 #include "dialog_script.h"
+#include "label_fit.h"
 #include "external_edit_rules.h"
 #include "external_edit_stub.h"
 #include "gui_pump.h"
@@ -36,6 +37,8 @@
 using namespace Korvel;
 using namespace Korvel::Testing;
 using namespace Korvel::RichEdit;
+
+extern "C" void gtk_widget_get_preferred_width(GtkWidget* widget, int* least, int* natural);
 
 namespace
 {
@@ -135,6 +138,24 @@ protected:
 
     wxFrame* mFrame = nullptr;
 };
+
+// The table dialog's number boxes are as wide as the theme needs for their buttons and largest number,
+// and its texts fit.
+TEST_F(RichToolsTest, TheTableDialogsBoxesAndTextsFit)
+{
+    CTableDlg dialog(mFrame);
+    dialog.Show();
+    PumpEvents();
+    for (wxSpinCtrl* box : {dialog.GetRowsBox(), dialog.GetColumnsBox()})
+    {
+        int least = 0, natural = 0;
+        gtk_widget_get_preferred_width(box->GetHandle(), &least, &natural);
+        EXPECT_GE(box->GetSize().GetWidth(), least) << "a box narrower than its buttons";
+    }
+    const std::vector<std::string> cutOff = LabelsCutOff(dialog);
+    EXPECT_TRUE(cutOff.empty()) << (cutOff.empty() ? std::string() : cutOff.front());
+    dialog.Hide();
+}
 
 // The tool's table goes in at the caret as the toolkit's table; text typed into its cells is saved as RTF
 // rows and comes back, in a new view, as the same table with the same texts.

@@ -1292,11 +1292,19 @@ public:
         for (const char* name : {"TestSpell.aff", "TestSpell.dic", "TestSpell.lex", "Latin.aff", "Latin.dic"})
             std::filesystem::copy_file(std::string(KV_SPELL_FIXTURES) + "/" + name, Folder() + "/" + name);
         std::ofstream(Folder() + "/BrokenSpell.lex") << "aff=Gone.aff\ndic=Gone.dic\n";
+        // The user's files of spelling in a private folder too, with what an earlier run's save of the
+        // ignore list left when it was cut short.
+        setenv("XDG_CONFIG_HOME", mConfig.Path().c_str(), 1);
+        const std::string ignore(GetIniPath(kSpellIgnoreFile).utf8_str());
+        std::filesystem::create_directories(std::filesystem::path(ignore).parent_path());
+        std::ofstream(LeftoverOfASave()) << "Korv";
     }
     static std::string Folder() { return std::string(std::getenv("XDG_DATA_HOME")) + "/korvel/dict"; }
+    static std::string LeftoverOfASave() { return std::string(GetIniPath(kSpellIgnoreFile).utf8_str()) + ".Ab12Cd"; }
 
 private:
     TempDir mData;
+    TempDir mConfig;
 };
 ::testing::Environment* const gSpellingEnvironment =
     ::testing::AddGlobalTestEnvironment(new SpellingEnvironment);
@@ -1467,6 +1475,37 @@ TEST_F(SpellingViewTest, TheIgnoreListPersistsAcrossRunsWithTheWordsOfEveryView)
     ASSERT_TRUE(again->GetSpellChecker().ApplyDictionary(Dictionary("TestSpell.lex")));
     EXPECT_EQ(again->GetControl()->GetSpellingMarks(), Marks({{13, 18}}));
     again->Delete();
+}
+
+// An ignored word is in the file as soon as it is ignored, joined with the words already there: the
+// program may end without closing the view (a crash, a kill), and the next run still knows the word.
+TEST_F(SpellingViewTest, IgnoreWritesTheWordToTheFileAtOnce)
+{
+    const std::string file(GetIniPath(kSpellIgnoreFile).utf8_str());
+    std::filesystem::create_directories(std::filesystem::path(file).parent_path());
+    std::ofstream(file) << "Zyxel\n";
+    auto* view = Open<CPlainTextRenderer>(PlainItem(L"Korvel Zyxel wrold"));
+    ASSERT_TRUE(view->GetSpellChecker().ApplyDictionary(Dictionary("TestSpell.lex")));
+    EXPECT_EQ(view->GetControl()->GetSpellingMarks(), Marks({{0, 6}, {13, 18}}));
+    view->GetControl()->SetInsertionPoint(1);
+    std::unique_ptr<wxMenu> menu(view->GetControl()->MakeContextMenu());
+    view->GetSpellChecker().RunMenuCommand(CSpellChecker::ID_IGNORE);
+
+    // Read as the next run reads it, while this view is still open.
+    Spell::Checker next;
+    ASSERT_TRUE(next.LoadIgnoreList(file));
+    EXPECT_EQ(next.IgnoredWords(), std::set<std::wstring>({L"Korvel", L"Zyxel"}));
+    view->Delete();
+}
+
+// What a save cut short in an earlier run left beside the ignore list is gone once this run checks
+// spelling, and the list itself is read as usual.
+TEST_F(SpellingViewTest, TheLeftoversOfASaveCutShortAreGoneOnceCheckingStarts)
+{
+    auto* view = Open<CPlainTextRenderer>(PlainItem(L"Korvel wrold"));
+    ASSERT_TRUE(view->GetSpellChecker().ApplyDictionary(Dictionary("TestSpell.lex")));
+    EXPECT_FALSE(std::filesystem::exists(SpellingEnvironment::LeftoverOfASave()));
+    view->Delete();
 }
 
 TEST_F(SpellingViewTest, SwitchingDictionariesInTheComboKeepsTheCheckerAndStoresTheChoice)

@@ -164,6 +164,32 @@ TEST(PageLoading, LocalFilesLoadAndFollowTheirRefreshes)
     EXPECT_EQ(1024, CreateIHtmlDocument2(ftp, document, 1, nullptr));
 }
 
+// A web address that cannot be fetched gives the downloader's reason; a page that came gives none.
+TEST(PageLoading, AnAddressThatCannotBeFetchedSaysWhy)
+{
+    LoopbackHttpServer server;
+    server.Set("/here", Page("", "here"));
+    struct Case
+    {
+        std::string address;
+        std::string reason; // a part of it
+    };
+    for (const Case& c : {Case{"http://127.0.0.1:1/page.html", "onnect"}, Case{server.Url("/here"), ""}})
+    {
+        std::string failure;
+        CPageLoadOptions options;
+        options.failure = &failure;
+        wxString address = wxString::FromUTF8(c.address.c_str());
+        HtmlDocumentRef document;
+        const int loaded = CreateIHtmlDocument2(address, document, 5, nullptr, options);
+        EXPECT_EQ(c.reason.empty() ? 0 : 1024, loaded) << c.address;
+        if (c.reason.empty())
+            EXPECT_TRUE(failure.empty()) << failure;
+        else
+            EXPECT_NE(failure.find(c.reason), std::string::npos) << c.address << ": " << failure;
+    }
+}
+
 TEST(PageLoading, ProgressRunsUpTo60AndNamesTheRedirect)
 {
     LoopbackHttpServer server;
