@@ -49,9 +49,10 @@ CTextRendererBase::~CTextRendererBase()
 {
     // Saves the checker's settings and ignore list.
     mSpellChecker.Disable();
-    // The dialog works on the view's find data, which goes with the view.
-    delete mFindDialog;
+    // The dialog works on the view's find data and sends its events here: it goes with the view.
+    wxFindReplaceDialog* dialog = mFindDialog;
     mFindDialog = nullptr;
+    delete dialog;
 }
 
 void CTextRendererBase::SetDefaultStyle(RichEdit::CRtfCtrl& ctrl)
@@ -159,6 +160,17 @@ void CTextRendererBase::ShowFindReplaceDialog(bool replace)
         mFindData.SetFindString(ctrl->GetStringSelection());
     mFindDialog =
         new wxFindReplaceDialog(this, &mFindData, wxS("Find in this item"), replace ? wxFR_REPLACEDIALOG : 0);
+    // The toolkit gives the dialog the top-level window as its parent and hands what the dialog does to
+    // that window, never to this view: the view takes the events on the dialog itself, so that each open
+    // dialog works on its own view wherever the view is parked.
+    mFindDialog->Bind(wxEVT_FIND, &CTextRendererBase::OnFindDialog, this);
+    mFindDialog->Bind(wxEVT_FIND_NEXT, &CTextRendererBase::OnFindDialog, this);
+    mFindDialog->Bind(wxEVT_FIND_REPLACE, &CTextRendererBase::OnFindDialog, this);
+    mFindDialog->Bind(wxEVT_FIND_REPLACE_ALL, &CTextRendererBase::OnFindDialog, this);
+    mFindDialog->Bind(wxEVT_FIND_CLOSE, &CTextRendererBase::OnFindDialogClose, this);
+    // The top-level window may destroy the dialog before the view goes (when the program closes). Bound
+    // to members of the view, these handlers go with the view.
+    mFindDialog->Bind(wxEVT_DESTROY, &CTextRendererBase::OnFindDialogDestroyed, this);
     mFindDialog->Show();
 }
 
@@ -218,6 +230,13 @@ void CTextRendererBase::OnFindDialog(wxFindDialogEvent& event)
         wxMessageBox(wxString::Format(_("%d replacements."), count), _("Replace all"),
                      wxOK | wxICON_INFORMATION, this);
     }
+}
+
+void CTextRendererBase::OnFindDialogDestroyed(wxWindowDestroyEvent& event)
+{
+    if (event.GetEventObject() == mFindDialog)
+        mFindDialog = nullptr;
+    event.Skip();
 }
 
 void CTextRendererBase::OnFindDialogClose(wxFindDialogEvent&)

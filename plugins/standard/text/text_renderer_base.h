@@ -66,7 +66,8 @@ public:
     void ShowFindReplaceDialog(bool replace);
     wxFindReplaceDialog* GetFindDialog() const { return mFindDialog; }
     wxFindReplaceData& GetFindData() { return mFindData; }
-    // The dialog's find, replace and replace-all events, and its closing.
+    // The dialog's find, replace and replace-all events, and its closing; they come from the dialog, and
+    // sent to the view straight they work the same.
     void OnFindDialog(wxFindDialogEvent& event);
     void OnFindDialogClose(wxFindDialogEvent& event);
 
@@ -104,6 +105,9 @@ protected:
     CSpellChecker mSpellChecker;
 
     friend void RemoveSearchHighlight(RichEdit::CRtfCtrl& ctrl, CTextRendererBase& renderer);
+
+private:
+    void OnFindDialogDestroyed(wxWindowDestroyEvent& event);
 };
 
 // Takes the renderer's search marks away; nothing else changes.
