@@ -355,19 +355,69 @@ bool CRtfCtrl::InsertDocument(const RtfDocument& doc)
     if (HasSelection())
         DeleteSelection();
     const long at = GetInsertionPoint();
+    // What went in is measured in the text, not in the document: a table's rows and cells take one
+    // place there.
+    const long before = GetFocusObject()->GetOwnRange().GetEnd();
     const bool ok = GetFocusObject()->InsertParagraphsWithUndo(&GetBuffer(), at, box, this, 0);
     EndBatchUndo();
     ForgetSearchText();
-    long length = 0;
-    for (const RtfParagraph& para : doc.paragraphs)
-    {
-        for (const RtfRun& run : para.runs)
-            length += run.kind == RtfRun::Kind::Text ? static_cast<long>(run.text.size()) : 1;
-        if (para.end != RtfParaEnd::None)
-            ++length;
-    }
-    SetInsertionPoint(at + length);
+    SetInsertionPoint(at + std::max(0L, GetFocusObject()->GetOwnRange().GetEnd() - before));
     return ok;
+}
+
+bool CRtfCtrl::EnterNeighbourCell(bool forward)
+{
+    auto* cell = wxDynamicCast(GetFocusObject(), wxRichTextCell);
+    auto* table = cell ? wxDynamicCast(cell->GetParent(), wxRichTextTable) : nullptr;
+    if (!table)
+        return false;
+    const int rows = table->GetRowCount(), columns = table->GetColumnCount();
+    int index = -1;
+    for (int i = 0; i < rows * columns && index < 0; ++i)
+        if (table->GetCell(i / columns, i % columns) == cell)
+            index = i;
+    if (index < 0)
+        return false;
+    // Past the last cell, or before the first, the caret stays where it is and nothing is typed.
+    for (int i = forward ? index + 1 : index - 1; i >= 0 && i < rows * columns; i += forward ? 1 : -1)
+    {
+        wxRichTextCell* next = table->GetCell(i / columns, i % columns);
+        if (!next || !next->IsShown())
+            continue;
+        SelectNone();
+        SetFocusObject(next, true);
+        PositionCaret();
+        return true;
+    }
+    return true;
+}
+
+bool CRtfCtrl::EnterTableAt(long position)
+{
+    wxRichTextParagraphLayoutBox* box = GetFocusObject();
+    if (!box)
+        return false;
+    for (wxRichTextObject* child : box->GetChildren())
+    {
+        auto* para = wxDynamicCast(child, wxRichTextParagraph);
+        if (!para || para->GetRange().GetEnd() < position)
+            continue;
+        for (wxRichTextObject* obj : para->GetChildren())
+        {
+            auto* table = wxDynamicCast(obj, wxRichTextTable);
+            if (!table || table->GetRange().GetStart() < position || table->GetRowCount() == 0 ||
+                table->GetColumnCount() == 0)
+                continue;
+            wxRichTextCell* cell = table->GetCell(0, 0);
+            if (!cell)
+                return false;
+            SelectNone();
+            // The caret before the cell's first character.
+            SetFocusObject(cell, true);
+            return true;
+        }
+    }
+    return false;
 }
 
 bool CRtfCtrl::RewriteSelection(const std::function<void(RtfRun&)>& change)
@@ -1943,6 +1993,12 @@ void CRtfCtrl::OnChar(wxKeyEvent& event)
     {
         mTypingCommand = nullptr;
         event.Skip();
+        return;
+    }
+    // In a table, Tab and Shift+Tab go to the next and the previous cell, as in other editors.
+    if (typed == WXK_TAB && !event.CmdDown() && EnterNeighbourCell(!event.ShiftDown()))
+    {
+        mTypingCommand = nullptr;
         return;
     }
     const bool replacing = HasSelection();

@@ -69,6 +69,9 @@ public:
     bool SetRtf(const std::string& rtf);
     // Replaces the selection by the RTF's content, with undo. False when the RTF cannot be read.
     bool InsertRtf(const std::string& rtf);
+    // Puts the caret at the start of the first cell of the first table that begins at or after position
+    // in the text being edited, as after inserting a table; false (nothing moves) when there is none.
+    bool EnterTableAt(long position);
 
     void GetCharStyle(CharFormat& out);
     void GetParaStyle(ParaFormat& out);
@@ -193,6 +196,9 @@ private:
     void CurrentSelection(long& from, long& to) const;
     wxRichTextRange SelectionRange() const;
     bool InsertDocument(const RtfDocument& doc);
+    // With the caret in a table's cell: into the next cell (or the previous one); true when the caret was
+    // in a table.
+    bool EnterNeighbourCell(bool forward);
     // The address of the link at a position (the character after it, or else the one before), and the
     // positions of the link's first character and after its last.
     bool LinkAt(long position, wxString& url, long& start, long& end) const;

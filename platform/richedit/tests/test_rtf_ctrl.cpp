@@ -829,6 +829,18 @@ TEST_F(RtfCtrlTest, InsertRtfReplacesTheSelectionWithUndo)
     EXPECT_FALSE(ctrl->InsertRtf("not rtf"));
 }
 
+// After inserted RTF the caret stands right after what went in, also when that holds a table (whose rows
+// and cells take one place in the text): what is typed next follows the inserted text.
+TEST_F(RtfCtrlTest, TheCaretFollowsInsertedRtfWithATable)
+{
+    Load("{\\rtf1 before\\par after\\par}");
+    ctrl->SetInsertionPoint(7);
+    ASSERT_TRUE(ctrl->InsertRtf("{\\rtf1 \\trowd\\cellx1000\\cellx2000\\pard\\intbl one\\cell two\\cell\\row "
+                                "\\pard tail}"));
+    ctrl->WriteText("|");
+    EXPECT_NE(ctrl->GetValue().Find("tail|after"), wxNOT_FOUND) << ctrl->GetValue();
+}
+
 // Insert a link, find it at the caret, edit it and remove it, as the link dialog's answers say.
 TEST_F(RtfCtrlTest, LinkIsInsertedFoundEditedAndRemoved)
 {

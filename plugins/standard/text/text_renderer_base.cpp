@@ -2,6 +2,7 @@
 #include "text_renderer_base.h"
 
 #include <algorithm>
+#include <vector>
 
 #include <wx/aui/auibar.h>
 #include <wx/clipbrd.h>
@@ -9,6 +10,8 @@
 #include <wx/fontenum.h>
 #include <wx/intl.h>
 #include <wx/msgdlg.h>
+#include <wx/sizer.h>
+#include <wx/stattext.h>
 #include <wx/utils.h>
 
 #include "i_application.h"
@@ -29,6 +32,30 @@ wxFont FallbackFont()
 {
     return wxFont(11, wxFONTFAMILY_DEFAULT, wxFONTSTYLE_NORMAL, wxFONTWEIGHT_NORMAL, false, wxString(),
                   wxFONTENCODING_DEFAULT);
+}
+
+// The toolkit's dialog makes its field labels of one fixed width, which cuts off a longer text ("Replace
+// with:" in a larger font or another language): they get the width of the longest, and the dialog the
+// room for that.
+void FitFindDialogLabels(wxFindReplaceDialog& dialog)
+{
+    std::vector<wxStaticText*> labels;
+    int width = 0;
+    for (wxWindow* child : dialog.GetChildren())
+    {
+        if (auto* label = wxDynamicCast(child, wxStaticText))
+        {
+            labels.push_back(label);
+            label->InvalidateBestSize();
+            width = std::max({width, label->GetMinSize().x, label->GetBestSize().x});
+        }
+    }
+    if (labels.empty())
+        return;
+    for (wxStaticText* label : labels)
+        label->SetMinSize(wxSize(width, label->GetMinSize().y));
+    if (wxSizer* sizer = dialog.GetSizer())
+        sizer->SetSizeHints(&dialog);
 }
 
 } // namespace
@@ -171,6 +198,7 @@ void CTextRendererBase::ShowFindReplaceDialog(bool replace)
     // The top-level window may destroy the dialog before the view goes (when the program closes). Bound
     // to members of the view, these handlers go with the view.
     mFindDialog->Bind(wxEVT_DESTROY, &CTextRendererBase::OnFindDialogDestroyed, this);
+    FitFindDialogLabels(*mFindDialog);
     mFindDialog->Show();
 }
 
