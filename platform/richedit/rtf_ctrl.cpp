@@ -930,6 +930,52 @@ bool CRtfCtrl::SearchTextIsCurrent() const
     return current;
 }
 
+namespace
+{
+
+void AppendIndexText(const wxRichTextParagraphLayoutBox& box, std::wstring& text)
+{
+    bool first = true;
+    for (const wxRichTextObject* child : box.GetChildren())
+    {
+        const auto* para = wxDynamicCast(child, wxRichTextParagraph);
+        if (!para)
+            continue;
+        if (!first)
+            text += L'\n';
+        first = false;
+        for (const wxRichTextObject* obj : para->GetChildren())
+        {
+            const auto* table = wxDynamicCast(obj, wxRichTextTable);
+            if (!table)
+            {
+                text += obj->GetTextForRange(obj->GetRange()).ToStdWstring();
+                continue;
+            }
+            text += L'\n';
+            for (int row = 0; row < table->GetRowCount(); ++row)
+            {
+                for (int column = 0; column < table->GetColumnCount(); ++column)
+                {
+                    if (const wxRichTextCell* cell = table->GetCell(row, column))
+                        AppendIndexText(*cell, text);
+                    text += L'\t';
+                }
+                text += L'\n';
+            }
+        }
+    }
+}
+
+} // namespace
+
+std::wstring CRtfCtrl::GetIndexText() const
+{
+    std::wstring text;
+    AppendIndexText(const_cast<CRtfCtrl*>(this)->GetBuffer(), text);
+    return text;
+}
+
 const std::wstring& CRtfCtrl::GetSearchText() const
 {
     if (!SearchTextIsCurrent())

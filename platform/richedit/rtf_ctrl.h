@@ -92,6 +92,9 @@ public:
     // long text does not rebuild it at each hit.
     const std::wstring& GetSearchText() const;
     const std::wstring& GetLowerSearchText() const;
+    // The words of the whole text for the full-text index: as GetValue, but a table's cells end with a
+    // tab and its rows with a line end, so that the texts of neighbouring cells never run together.
+    std::wstring GetIndexText() const;
 
     // The clipboard's rich text (RTF from other programs) goes in through the RTF reader; anything else as
     // the toolkit's control pastes it. A text-only control pastes the offered text alone, and rings when

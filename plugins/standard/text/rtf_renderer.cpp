@@ -312,7 +312,7 @@ Result CRtfRenderer::Save(bool createRevision)
     if (!mCtrl->GetRtf(rtf, false))
         return Result(ERR_INTERNAL);
     mDocument.mRtf = rtf;
-    mDocument.mFullText = mCtrl->GetValue();
+    mDocument.mFullText = wxString(mCtrl->GetIndexText());
     const Result saved = mDocument.Save(createRevision);
     if (!IsError(saved))
         mCtrl->DiscardEdits();

@@ -33,6 +33,7 @@
 #include "screenshot.h"
 #include "rtf_ctrl.h"
 #include "rtf_renderer.h"
+#include "search_mode.h"
 #include "standard_test_db.h"
 #include "standard_types.h"
 #include "table_dialog.h"
@@ -385,6 +386,33 @@ INSTANTIATE_TEST_SUITE_P(
                       ToolWindowCase{"Find", [](CRtfRenderer& view) { return FindDialogCutOff(view, false); }},
                       ToolWindowCase{"Replace", [](CRtfRenderer& view) { return FindDialogCutOff(view, true); }}),
     [](const ::testing::TestParamInfo<ToolWindowCase>& info) { return std::string(info.param.name); });
+
+// The words of a table's cells are indexed apart from each other (and from the text around the table):
+// a search for the word of one cell finds the item, the run-together words of two cells do not.
+TEST_F(RichToolsTest, TheWordsOfEachCellAreFoundByTheFullTextSearch)
+{
+    const uint32_t id = RichItem(
+        L"Prices", "{\\rtf1\\ansi before\\par\\trowd\\cellx2000\\cellx4000\\cellx6000\\pard\\intbl coffee\\cell 120"
+                   "\\cell 95\\cell\\row\\trowd\\cellx2000\\cellx4000\\cellx6000\\pard\\intbl tea\\cell 80\\cell"
+                   "\\cell\\row\\pard after\\par}");
+    CRtfRenderer* view = Open(id);
+    ASSERT_TRUE(FindTable(*view->GetControl()));
+    view->GetControl()->MarkDirty();
+    ASSERT_EQ(view->Save(false).mResult, RESULT_OK);
+    view->Delete();
+    for (const wchar_t* word : {L"before", L"coffee", L"120", L"95", L"tea", L"80", L"after"})
+    {
+        std::vector<uint32_t> found;
+        EXPECT_EQ(mDb.Search(word, found, FULL_TEXT, IItem::NORMAL, {}).mResult, RESULT_OK);
+        EXPECT_EQ(found, std::vector<uint32_t>{id}) << wxString(word);
+    }
+    for (const wchar_t* runTogether : {L"coffee120", L"12095", L"95tea", L"beforecoffee", L"80after"})
+    {
+        std::vector<uint32_t> found;
+        EXPECT_EQ(mDb.Search(runTogether, found, FULL_TEXT, IItem::NORMAL, {}).mResult, RESULT_OK);
+        EXPECT_TRUE(found.empty()) << wxString(runTogether);
+    }
+}
 
 // With the marks of a search shown: what is written out carries no marks, and the outside edit taken back
 // with Finish is what is saved, the marks gone.
