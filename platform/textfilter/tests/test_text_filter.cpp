@@ -159,16 +159,17 @@ std::vector<FilterCase> Cases()
         // A workbook's cells in their sheets' order, the shared texts in their cells and numbers too;
         // formulas are no part of the text.
         {"WorkbookCells", "a.xlsx",
-         MakeZip({{"xl/sharedStrings.xml",
-                   "<sst><si><t>coffee</t></si><si><r><t>green </t></r><r><t>tea</t></r><rPh><t>x</t></rPh>"
-                   "</si></sst>"},
-                  {"xl/worksheets/sheet2.xml",
-                   "<worksheet><sheetData><row><c t=\"inlineStr\"><is><t>second</t></is></c></row></sheetData>"
-                   "</worksheet>"},
-                  {"xl/worksheets/sheet1.xml",
-                   "<worksheet><sheetData><row r=\"1\"><c r=\"A1\" t=\"s\"><v>0</v></c><c r=\"B1\"><v>120</v>"
-                   "</c><c r=\"C1\"><f>B1-25</f><v>95</v></c></row><row r=\"2\"><c t=\"s\"><v>1</v></c>"
-                   "<c t=\"s\"><v>7</v></c></row></sheetData></worksheet>"}}),
+         MakeZip(
+             {{"xl/sharedStrings.xml",
+               "<sst><si><t>coffee</t></si><si><r><t>green </t></r><r><t>tea</t></r><rPh><t>x</t></rPh>"
+               "</si></sst>"},
+              {"xl/worksheets/sheet2.xml",
+               "<worksheet><sheetData><row><c t=\"inlineStr\"><is><t>second</t></is></c></row></sheetData>"
+               "</worksheet>"},
+              {"xl/worksheets/sheet1.xml",
+               "<worksheet><sheetData><row r=\"1\"><c r=\"A1\" t=\"s\"><v>0</v></c><c r=\"B1\"><v>120</v>"
+               "</c><c r=\"C1\"><f>B1-25</f><v>95</v></c></row><row r=\"2\"><c t=\"s\"><v>1</v></c>"
+               "<c t=\"s\"><v>7</v></c></row></sheetData></worksheet>"}}),
          FILTER_OK, L"coffee\t120\t95\t\ngreen tea\t\nsecond\t\n"},
         {"SlideTable", "a.pptx",
          MakeZip({{"ppt/slides/slide1.xml",

@@ -104,7 +104,8 @@ void CRtfRenderer::InsertTable()
     // The table is an edit: the marks of a search go first and never come back over it.
     RemoveSearchHighlight(*mCtrl, *this);
     // The table goes where the selection starts (the selection goes), or at the caret.
-    const long at = mCtrl->HasSelection() ? mCtrl->GetSelectionRange().GetStart() : mCtrl->GetInsertionPoint();
+    const long at =
+        mCtrl->HasSelection() ? mCtrl->GetSelectionRange().GetStart() : mCtrl->GetInsertionPoint();
     if (!mCtrl->InsertRtf(GenerateRtfTable(params)))
     {
         KV_LOG(LOG_UNEXPECTED) << "InsertRtf failed";

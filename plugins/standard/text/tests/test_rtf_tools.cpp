@@ -284,7 +284,8 @@ TEST_P(TableCaretTest, TypingAfterInsertGoesIntoTheFirstCellsOfTheTable)
     ASSERT_TRUE(table);
     // Real keys; without a window manager the keyboard follows the pointer, which is not clicked.
     wxUIActionSimulator input;
-    input.MouseMove(ctrl->GetScreenRect().GetLeftTop() + wxPoint(ctrl->GetSize().x - 30, ctrl->GetSize().y - 30));
+    input.MouseMove(ctrl->GetScreenRect().GetLeftTop() +
+                    wxPoint(ctrl->GetSize().x - 30, ctrl->GetSize().y - 30));
     PumpEvents();
     ctrl->SetFocus();
     PumpEvents();
@@ -365,36 +366,40 @@ TEST_P(ToolWindowLayoutTest, EveryTextFitsItsControl)
     PumpEvents();
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Windows, ToolWindowLayoutTest,
-    ::testing::Values(ToolWindowCase{"InsertTable",
-                                     [](CRtfRenderer& view)
-                                     {
-                                         std::vector<std::string> cutOff{"the dialog is not shown"};
-                                         DialogScript script;
-                                         script.Interact<CTableDlg>(
-                                             [&](CTableDlg& dialog)
-                                             {
-                                                 dialog.Layout();
-                                                 cutOff = LabelsCutOff(dialog);
-                                                 PressButton(dialog, wxID_CANCEL);
-                                             },
-                                             "Insert a table");
-                                         view.RunCommand(CMD_INSERT_TABLE);
-                                         return cutOff;
-                                     }},
-                      ToolWindowCase{"Find", [](CRtfRenderer& view) { return FindDialogCutOff(view, false); }},
-                      ToolWindowCase{"Replace", [](CRtfRenderer& view) { return FindDialogCutOff(view, true); }}),
-    [](const ::testing::TestParamInfo<ToolWindowCase>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Windows, ToolWindowLayoutTest,
+                         ::testing::Values(ToolWindowCase{"InsertTable",
+                                                          [](CRtfRenderer& view)
+                                                          {
+                                                              std::vector<std::string> cutOff{
+                                                                  "the dialog is not shown"};
+                                                              DialogScript script;
+                                                              script.Interact<CTableDlg>(
+                                                                  [&](CTableDlg& dialog)
+                                                                  {
+                                                                      dialog.Layout();
+                                                                      cutOff = LabelsCutOff(dialog);
+                                                                      PressButton(dialog, wxID_CANCEL);
+                                                                  },
+                                                                  "Insert a table");
+                                                              view.RunCommand(CMD_INSERT_TABLE);
+                                                              return cutOff;
+                                                          }},
+                                           ToolWindowCase{"Find", [](CRtfRenderer& view)
+                                                          { return FindDialogCutOff(view, false); }},
+                                           ToolWindowCase{"Replace", [](CRtfRenderer& view)
+                                                          { return FindDialogCutOff(view, true); }}),
+                         [](const ::testing::TestParamInfo<ToolWindowCase>& info)
+                         { return std::string(info.param.name); });
 
 // The words of a table's cells are indexed apart from each other (and from the text around the table):
 // a search for the word of one cell finds the item, the run-together words of two cells do not.
 TEST_F(RichToolsTest, TheWordsOfEachCellAreFoundByTheFullTextSearch)
 {
     const uint32_t id = RichItem(
-        L"Prices", "{\\rtf1\\ansi before\\par\\trowd\\cellx2000\\cellx4000\\cellx6000\\pard\\intbl coffee\\cell 120"
-                   "\\cell 95\\cell\\row\\trowd\\cellx2000\\cellx4000\\cellx6000\\pard\\intbl tea\\cell 80\\cell"
-                   "\\cell\\row\\pard after\\par}");
+        L"Prices",
+        "{\\rtf1\\ansi before\\par\\trowd\\cellx2000\\cellx4000\\cellx6000\\pard\\intbl coffee\\cell 120"
+        "\\cell 95\\cell\\row\\trowd\\cellx2000\\cellx4000\\cellx6000\\pard\\intbl tea\\cell 80\\cell"
+        "\\cell\\row\\pard after\\par}");
     CRtfRenderer* view = Open(id);
     ASSERT_TRUE(FindTable(*view->GetControl()));
     view->GetControl()->MarkDirty();
