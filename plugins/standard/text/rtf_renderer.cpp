@@ -364,7 +364,7 @@ Result CRtfRenderer::SetProperty(const wxString& name, void* value)
 
 bool CRtfRenderer::FindNext(wxFindDialogEvent& event, int32_t& start, int32_t& end)
 {
-    const long from = mSearchPosition == -1 ? mCtrl->GetInsertionPoint() : mSearchPosition;
+    const long from = mSearchPosition == -1 ? SearchCaret() : mSearchPosition;
     FindTextEx find;
     find.chrg = {from, -1};
     find.text = event.GetFindString().ToStdWstring();

@@ -281,6 +281,16 @@ void CTextRendererBase::OnFindDialogClose(wxFindDialogEvent&)
     mSearchPosition = -1;
 }
 
+long CTextRendererBase::SearchCaret() const
+{
+    RichEdit::CRtfCtrl* ctrl = GetTextCtrl();
+    if (!ctrl)
+        return 0;
+    if (ctrl->HasSelection())
+        return ctrl->GetSelectionRange().GetStart();
+    return ctrl->GetInsertionPoint();
+}
+
 bool CTextRendererBase::KeepsSearchHighlight(int keyCode)
 {
     switch (keyCode)

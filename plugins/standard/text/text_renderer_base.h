@@ -87,6 +87,9 @@ public:
 
     // Where the next search step starts: -1 at the caret.
     int32_t mSearchPosition = -1;
+    // The caret as a search starts from it: with a selection, where the selection starts (the text
+    // control's caret stands at its end), so that a selected hit is found and replaced too.
+    long SearchCaret() const;
 
 protected:
     // The control the view edits in.

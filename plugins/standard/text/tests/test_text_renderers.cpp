@@ -1103,9 +1103,7 @@ TEST_P(FindWindowTest, ReplaceAndReplaceAllChangeTheItemAndAreSaved)
     ASSERT_TRUE(PumpUntil([&] { return ctrl.GetValue() == "cow dog cat cat"; })) << ctrl.GetValue();
     EXPECT_EQ(Selection(*view), std::make_pair(8L, 11L)) << "the next hit is selected";
     EXPECT_TRUE(view->IsDirty());
-    // Replace all goes from the caret on: from the start, it takes every hit that is left.
-    ctrl.SetSelection(0, 0);
-    ctrl.SetInsertionPoint(0);
+    // Replace all goes on from the caret, the selected hit included.
     {
         DialogScript script;
         script.MessageBox(wxID_OK, "Replace all");
