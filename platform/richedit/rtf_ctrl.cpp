@@ -8,6 +8,7 @@
 #include "text_case.h"
 #include "utf.h"
 
+#include <wx/textfile.h>
 #include <wx/caret.h>
 #include <wx/clipbrd.h>
 #include <wx/dcclient.h>
@@ -1134,7 +1135,22 @@ void CRtfCtrl::Replace(long from, long to, const wxString& value)
                        static_cast<size_t>(to) <= mSearchText.size() &&
                        value.find_first_of(wxS("\r\n\v\f")) == wxString::npos;
     const bool lower = patch && mLowerSearchTextMade;
+    // As in other editors the new text takes the characters' format of the first one it replaces (the
+    // format that character has of its own); the toolkit writes it in the paragraph's.
+    wxRichTextAttr replaced;
+    const bool keepFormat = from < to && !value.empty() && GetUncombinedStyle(from, replaced) &&
+                            (replaced.GetFlags() & wxTEXT_ATTR_CHARACTER) != 0;
+    if (keepFormat)
+        BeginBatchUndo(_("Replace"));
     wxRichTextCtrl::Replace(from, to, value);
+    if (keepFormat)
+    {
+        const long length = static_cast<long>(wxTextFile::Translate(value, wxTextFileType_Unix).length());
+        replaced.SetFlags(replaced.GetFlags() & wxTEXT_ATTR_CHARACTER);
+        SetStyleEx(wxRichTextRange(from, from + length), replaced,
+                   wxRICHTEXT_SETSTYLE_WITH_UNDO | wxRICHTEXT_SETSTYLE_CHARACTERS_ONLY);
+        EndBatchUndo();
+    }
     if (mEditingAsOne)
         if (const wxRichTextParagraph* para = GetBuffer().GetParagraphAtPosition(from))
             mEdited.insert(para);

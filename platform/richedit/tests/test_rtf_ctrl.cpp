@@ -829,6 +829,26 @@ TEST_F(RtfCtrlTest, InsertRtfReplacesTheSelectionWithUndo)
     EXPECT_FALSE(ctrl->InsertRtf("not rtf"));
 }
 
+// A replaced text takes the format of the first character it replaces, not the control's default style,
+// and what is typed afterwards is as before.
+TEST_F(RtfCtrlTest, AReplacementKeepsTheFormatOfWhatItReplaces)
+{
+    Load("{\\rtf1 {\\b\\fs40 big} small\\par}");
+    ctrl->SetInsertionPointEnd();
+    const wxRichTextAttr typing = ctrl->GetDefaultStyleEx();
+    ctrl->Replace(0, 3, "huge");
+    ctrl->Replace(5, 10, "tiny");
+    const RtfDocument doc = Parse(Rtf());
+    EXPECT_EQ(RtfDocumentText(doc), L"huge tiny\n");
+    ASSERT_EQ(doc.paragraphs[0].runs.size(), 2u) << Rtf();
+    EXPECT_EQ(doc.paragraphs[0].runs[0].text, L"huge");
+    EXPECT_TRUE(doc.paragraphs[0].runs[0].format.bold);
+    EXPECT_EQ(doc.paragraphs[0].runs[0].format.size, 40);
+    EXPECT_FALSE(doc.paragraphs[0].runs[1].format.bold);
+    EXPECT_EQ(ctrl->GetDefaultStyleEx().GetFontWeight(), typing.GetFontWeight());
+    EXPECT_EQ(ctrl->GetDefaultStyleEx().GetFontSize(), typing.GetFontSize());
+}
+
 // After inserted RTF the caret stands right after what went in, also when that holds a table (whose rows
 // and cells take one place in the text): what is typed next follows the inserted text.
 TEST_F(RtfCtrlTest, TheCaretFollowsInsertedRtfWithATable)
