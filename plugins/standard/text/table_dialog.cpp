@@ -1,6 +1,8 @@
 // The insert-table dialog (see table_dialog.h).
 #include "table_dialog.h"
 
+#include <algorithm>
+
 #include <wx/button.h>
 #include <wx/dcclient.h>
 #include <wx/intl.h>
@@ -146,8 +148,11 @@ CTableDlg::CTableDlg(wxWindow* parent)
 
     auto spin = [this](int id, int low, int high, int value)
     {
-        return new wxSpinCtrl(this, id, wxString(), wxDefaultPosition, wxSize(60, -1),
-                              wxSP_ARROW_KEYS | wxALIGN_RIGHT, low, high, value);
+        auto* box = new wxSpinCtrl(this, id, wxString(), wxDefaultPosition, wxDefaultSize,
+                                   wxSP_ARROW_KEYS | wxALIGN_RIGHT, low, high, value);
+        // 60 pixels wide, or as wide as the toolkit's box needs for its field and both arrow buttons.
+        box->SetInitialSize(wxSize(std::max(60, box->GetBestSize().x), -1));
+        return box;
     };
     mRows = spin(wxID_ANY, 1, kTableMaxRows, 2);
     mColumns = spin(ID_COLUMNS, 1, kTableMaxColumns, 3);

@@ -353,6 +353,27 @@ std::vector<std::string> FindDialogCutOff(CRtfRenderer& view, bool replace)
     return LabelsCutOff(*dialog);
 }
 
+std::vector<std::string> TableDialogCutOff(CRtfRenderer& view)
+{
+    std::vector<std::string> cutOff{"the dialog is not shown"};
+    DialogScript script;
+    script.Interact<CTableDlg>(
+        [&](CTableDlg& dialog)
+        {
+            dialog.Layout();
+            cutOff = LabelsCutOff(dialog);
+            // The number boxes show their field and both arrow buttons whole.
+            for (wxWindow* child : dialog.GetChildren())
+                if (auto* box = wxDynamicCast(child, wxSpinCtrl))
+                    if (box->GetSize().x < box->GetBestSize().x)
+                        cutOff.push_back("a number box is narrower than its field and buttons");
+            PressButton(dialog, wxID_CANCEL);
+        },
+        "Insert a table");
+    view.RunCommand(CMD_INSERT_TABLE);
+    return cutOff;
+}
+
 // At the size its sizers give it, every text of the window fits its control.
 TEST_P(ToolWindowLayoutTest, EveryTextFitsItsControl)
 {
@@ -367,23 +388,7 @@ TEST_P(ToolWindowLayoutTest, EveryTextFitsItsControl)
 }
 
 INSTANTIATE_TEST_SUITE_P(Windows, ToolWindowLayoutTest,
-                         ::testing::Values(ToolWindowCase{"InsertTable",
-                                                          [](CRtfRenderer& view)
-                                                          {
-                                                              std::vector<std::string> cutOff{
-                                                                  "the dialog is not shown"};
-                                                              DialogScript script;
-                                                              script.Interact<CTableDlg>(
-                                                                  [&](CTableDlg& dialog)
-                                                                  {
-                                                                      dialog.Layout();
-                                                                      cutOff = LabelsCutOff(dialog);
-                                                                      PressButton(dialog, wxID_CANCEL);
-                                                                  },
-                                                                  "Insert a table");
-                                                              view.RunCommand(CMD_INSERT_TABLE);
-                                                              return cutOff;
-                                                          }},
+                         ::testing::Values(ToolWindowCase{"InsertTable", &TableDialogCutOff},
                                            ToolWindowCase{"Find", [](CRtfRenderer& view)
                                                           { return FindDialogCutOff(view, false); }},
                                            ToolWindowCase{"Replace", [](CRtfRenderer& view)
