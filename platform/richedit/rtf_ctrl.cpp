@@ -329,6 +329,10 @@ bool CRtfCtrl::SetRtf(const std::string& rtf)
         return false;
     }
     Freeze();
+    // The caret may stand in a table's cell, which goes with the old content: editing comes back to the
+    // whole text first (the toolkit's Clear would only empty that cell).
+    SelectNone();
+    SetFocusObject(&GetBuffer(), false);
     Clear();
     mGuessed.clear();
     DocumentToBuffer(doc, GetBuffer()); // which numbers the text and marks it all for layout

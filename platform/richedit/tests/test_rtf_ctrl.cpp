@@ -849,6 +849,26 @@ TEST_F(RtfCtrlTest, AReplacementKeepsTheFormatOfWhatItReplaces)
     EXPECT_EQ(ctrl->GetDefaultStyleEx().GetFontSize(), typing.GetFontSize());
 }
 
+// New content while the caret stands in a table's cell (a reload after a save): the old table goes whole,
+// and editing goes on in the new text, not in the cell that went with it.
+TEST_F(RtfCtrlTest, NewContentWhileTheCaretIsInACellReplacesEverything)
+{
+    Load("{\\rtf1 \\trowd\\cellx1000\\cellx2000\\pard\\intbl one\\cell two\\cell\\row \\pard after\\par}");
+    wxRichTextTable* table = nullptr;
+    for (wxRichTextObject* child : ctrl->GetBuffer().GetChildren())
+        for (wxRichTextObject* obj : static_cast<wxRichTextCompositeObject*>(child)->GetChildren())
+            if (!table)
+                table = wxDynamicCast(obj, wxRichTextTable);
+    ASSERT_NE(table, nullptr);
+    ctrl->SetFocusObject(table->GetCell(0, 1), true);
+    ASSERT_TRUE(ctrl->SetRtf("{\\rtf1 fresh\\par}"));
+    EXPECT_EQ(ctrl->GetFocusObject(), &ctrl->GetBuffer());
+    EXPECT_EQ(ctrl->GetValue(), "fresh");
+    ctrl->SetInsertionPointEnd();
+    ctrl->WriteText("!");
+    EXPECT_EQ(ctrl->GetValue(), "fresh!");
+}
+
 // After inserted RTF the caret stands right after what went in, also when that holds a table (whose rows
 // and cells take one place in the text): what is typed next follows the inserted text.
 TEST_F(RtfCtrlTest, TheCaretFollowsInsertedRtfWithATable)

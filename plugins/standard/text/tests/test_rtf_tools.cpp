@@ -301,6 +301,10 @@ TEST_P(TableCaretTest, TypingAfterInsertGoesIntoTheFirstCellsOfTheTable)
     ASSERT_TRUE(PumpUntil([&] { return CellText(*table, 0, 0) == "-coffee"; })) << CellText(*table, 0, 0);
     EXPECT_EQ(CellText(*table, 0, 1), "120");
     ASSERT_EQ(view->Save(false).mResult, RESULT_OK);
+    // The host loads a shown item again after its write, with the caret still in the cell.
+    ASSERT_EQ(view->Load().mResult, RESULT_OK);
+    ASSERT_TRUE(FindTable(*ctrl));
+    EXPECT_EQ(CellText(*FindTable(*ctrl), 0, 1), "120");
     view->Delete();
     PumpEvents();
 
