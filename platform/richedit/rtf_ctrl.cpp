@@ -397,6 +397,21 @@ bool CRtfCtrl::EnterNeighbourCell(bool forward)
     return true;
 }
 
+void CRtfCtrl::LeaveTable()
+{
+    const wxRichTextObject* inner = GetFocusObject();
+    if (!inner || inner == &GetBuffer())
+        return;
+    // Up to the object that stands in one of the whole text's paragraphs: the outermost table.
+    while (inner->GetParent() && inner->GetParent()->GetParent() &&
+           inner->GetParent()->GetParent() != &GetBuffer())
+        inner = inner->GetParent();
+    const long after = inner->GetRange().GetEnd() + 1;
+    SelectNone();
+    SetFocusObject(&GetBuffer(), false);
+    SetInsertionPoint(std::min(after, GetLastPosition()));
+}
+
 bool CRtfCtrl::EnterTableAt(long position)
 {
     wxRichTextParagraphLayoutBox* box = GetFocusObject();

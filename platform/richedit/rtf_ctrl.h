@@ -72,6 +72,9 @@ public:
     // Puts the caret at the start of the first cell of the first table that begins at or after position
     // in the text being edited, as after inserting a table; false (nothing moves) when there is none.
     bool EnterTableAt(long position);
+    // With the caret in a table's cell: the caret goes to just after the table in the whole text (the
+    // text that the search and its ranges number); elsewhere nothing changes.
+    void LeaveTable();
 
     void GetCharStyle(CharFormat& out);
     void GetParaStyle(ParaFormat& out);

@@ -115,6 +115,7 @@ void CTextRendererBase::HighlightSearch(RichEdit::CRtfCtrl& ctrl, const wxArrayS
     KV_ENTRY("Korvel::CTextRendererBase::HighlightSearch");
     wxBusyCursor busy;
     RemoveSearchHighlight(ctrl, *this);
+    ctrl.LeaveTable();
     wxFindDialogEvent event(wxEVT_FIND_NEXT);
     event.SetFlags(wxFR_DOWN);
     std::vector<std::wstring> words;
@@ -208,6 +209,8 @@ void CTextRendererBase::OnFindDialog(wxFindDialogEvent& event)
     RichEdit::CRtfCtrl* ctrl = GetTextCtrl();
     if (!ctrl)
         return;
+    // The search and its hits are in the whole text; from a table's cell it goes on after the table.
+    ctrl->LeaveTable();
     const wxEventType type = event.GetEventType();
     auto findOnce = [&]()
     {

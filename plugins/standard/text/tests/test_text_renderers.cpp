@@ -1165,6 +1165,60 @@ TEST_P(FindWindowTest, EachDialogWorksOnItsOwnViewAlsoAfterParking)
     PumpEvents();
 }
 
+// Rich text only: the caret in a table's cell.
+class RichFindWindowTest : public FindWindowTest
+{
+};
+
+// With the caret in a table's cell, a search goes on after the table, and its hit is selected in the text
+// around the table; Replace replaces that hit.
+TEST_P(RichFindWindowTest, FromACellTheSearchGoesOnAfterTheTable)
+{
+    const uint32_t id =
+        RichItem("{\\rtf1\\ansi cat before\\par\\trowd\\cellx2000\\cellx4000\\pard\\intbl one\\cell "
+                 "two\\cell\\row\\pard a cat after\\par}");
+    auto* view = Open<CRtfRenderer>(id);
+    CRtfCtrl& ctrl = *view->GetControl();
+    wxRichTextTable* table = nullptr;
+    for (wxRichTextObject* child : ctrl.GetBuffer().GetChildren())
+        for (wxRichTextObject* obj : static_cast<wxRichTextCompositeObject*>(child)->GetChildren())
+            if (!table)
+                table = wxDynamicCast(obj, wxRichTextTable);
+    ASSERT_NE(table, nullptr);
+    ctrl.SetFocusObject(table->GetCell(0, 1), true);
+    view->ShowFindReplaceDialog(true);
+    wxFindReplaceDialog& dialog = ShownDialog(*view);
+    TypeInto(*Field(dialog, 0), "cat");
+    TypeInto(*Field(dialog, 1), "dog");
+    Click(dialog, wxID_FIND);
+    ASSERT_TRUE(PumpUntil([&] { return ctrl.GetStringSelection() == "cat"; })) << ctrl.GetStringSelection();
+    EXPECT_EQ(ctrl.GetFocusObject(), &ctrl.GetBuffer());
+    const long hit = Selection(*view).first;
+    EXPECT_EQ(ctrl.GetSearchText().substr(static_cast<size_t>(hit) - 2, 5), L"a cat");
+    {
+        // The hit is replaced; there is none after it.
+        DialogScript script;
+        script.MessageBox(wxID_OK, "Find");
+        Click(dialog, wxID_REPLACE);
+        ASSERT_TRUE(PumpUntil([&] { return script.Shown().size() == 1; }));
+    }
+    EXPECT_NE(ctrl.GetValue().Find("a dog after"), wxNOT_FOUND) << ctrl.GetValue();
+    EXPECT_NE(ctrl.GetValue().Find("cat before"), wxNOT_FOUND) << ctrl.GetValue();
+    EXPECT_EQ(table->GetCell(0, 1)->GetText(), "two");
+    // The marks of a full-text search, from a cell too, select the earliest hit in the whole text.
+    Click(dialog, wxID_CANCEL);
+    ctrl.SetFocusObject(table->GetCell(0, 0), true);
+    wxArrayString terms;
+    terms.Add("before");
+    view->HighlightSearch(terms);
+    EXPECT_EQ(ctrl.GetStringSelection(), "before");
+    EXPECT_EQ(ctrl.GetFocusObject(), &ctrl.GetBuffer());
+    view->Delete();
+}
+
+INSTANTIATE_TEST_SUITE_P(Views, RichFindWindowTest, ::testing::Values(true),
+                         [](const ::testing::TestParamInfo<bool>&) { return std::string("RichText"); });
+
 INSTANTIATE_TEST_SUITE_P(Views, FindWindowTest, ::testing::Bool(),
                          [](const ::testing::TestParamInfo<bool>& info)
                          { return std::string(info.param ? "RichText" : "PlainText"); });
