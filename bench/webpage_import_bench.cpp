@@ -166,6 +166,8 @@ int main(int argc, char** argv)
         {
             CHtmlRewriter rewriter(nullptr, wxString::FromUTF8(site + "/pages/page.html"),
                                    wxString::FromUTF8(dest), nullptr, &text);
+            // The site's folder, as when the whole site is imported: the page takes files from beside it.
+            rewriter.SetLocalScope(wxString::FromUTF8(site), false);
             if (IsError(rewriter.Go()) || !rewriter.GetFailedObjects().empty())
             {
                 std::fprintf(stderr, "rewriting failed\n");

@@ -31,7 +31,8 @@ namespace
 {
 
 constexpr auto kToolLimit = std::chrono::seconds(120);
-// The converter of Outlook message files (libemail-outlook-message-perl).
+// The converter of Outlook message files (libemail-outlook-message-perl). The standard module looks for
+// the same program to decide whether it takes ".msg" files as e-mail.
 constexpr const wchar_t* kMsgConvert = L"/usr/bin/msgconvert";
 
 struct OutsideTool

@@ -7,7 +7,8 @@ PACKAGES=(
     libsqlcipher-dev libsqlite3-0
     libboost-serialization-dev libboost-filesystem-dev libboost-system-dev
     zlib1g-dev libjsoncpp-dev libssl-dev
-    libxml2-dev libminizip-dev poppler-utils catdoc xdg-utils
+    libxml2-dev libminizip-dev poppler-utils libpoppler-glib-dev catdoc xdg-utils
+    libreoffice-writer-nogui libreoffice-calc-nogui libreoffice-impress-nogui libreoffice-draw-nogui
     libcurl4-openssl-dev python3-pyftpdlib python3-openssl
     libwxgtk3.2-dev libwxgtk-webview3.2-dev
     libgtest-dev libgmock-dev googletest libbenchmark-dev

@@ -1,6 +1,8 @@
 #include "update_flow_rules.h"
 
 #include <cerrno>
+#include <cwchar>
+#include <string>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -16,6 +18,7 @@ constexpr long kConnectTimeoutMs = 15000;
 constexpr long kVersionFileTimeoutMs = 60000;
 // A download that delivers nothing for this long has stalled; the progress dialog has no Cancel.
 constexpr long kStallTimeoutMs = 60000;
+const wchar_t* const kOnlyWebAddresses = L"Error: only http and https addresses are downloaded.";
 
 bool ReadWholeFile(const std::string& path, std::string& bytes)
 {
@@ -83,7 +86,7 @@ bool CUpdateFlow::FetchVersionFile()
             Korvel::WideToUtf8(mSettings.ReadText(kVersionFileAddressKey, kDefaultVersionFileAddress));
         if (!Korvel::Http::IsWebAddress(address))
         {
-            mUi.SetStatus(Tr(L"Error: could not connect to the server."));
+            mUi.SetStatus(Tr(kOnlyWebAddresses));
             return false;
         }
         const std::string path = VersionFilePath();
@@ -118,6 +121,13 @@ bool CUpdateFlow::FetchVersionFile()
         }
         if (response.Ok())
             return true;
+        if (response.outcome == Korvel::Http::Outcome::TooLarge)
+        {
+            // No retry or proxy brings a smaller file.
+            ::unlink(path.c_str());
+            mUi.SetStatus(Tr(L"The version file is too large."));
+            return false;
+        }
 
         // Whatever kept the whole file from arriving (no connection, an error answer, a short or
         // oversized file) is offered the same ways out; nothing of a partial file is read.
@@ -153,7 +163,7 @@ bool CUpdateFlow::DownloadSetup(const std::wstring& directAddress)
     const std::string address = Korvel::WideToUtf8(directAddress);
     if (!Korvel::Http::IsWebAddress(address))
     {
-        mUi.SetStatus(Tr(L"Internal error."));
+        mUi.SetStatus(Tr(kOnlyWebAddresses));
         return false;
     }
     const std::string path = SetupPath();
@@ -178,6 +188,13 @@ bool CUpdateFlow::DownloadSetup(const std::wstring& directAddress)
     request.proxy = Proxy();
     request.connectTimeoutMs = kConnectTimeoutMs;
     request.stallTimeoutMs = kStallTimeoutMs;
+    const std::wstring setting =
+        mSettings.ReadText(kSetupMaxMegabytesKey, std::to_wstring(kDefaultSetupMaxMegabytes));
+    long megabytes = std::wcstol(setting.c_str(), nullptr, 10);
+    if (megabytes <= 0)
+        megabytes = kDefaultSetupMaxMegabytes;
+    // Announced or not, no more than this is written to the disk.
+    request.maxBytes = static_cast<uint64_t>(megabytes) << 20;
     bool progressShown = false;
     request.onStart = [&](long status, int64_t size)
     {
@@ -215,6 +232,14 @@ bool CUpdateFlow::DownloadSetup(const std::wstring& directAddress)
         mUi.EndProgress();
     if (writeFailed)
         return fail(L"Error: could not write to file.");
+    if (response.outcome == Korvel::Http::Outcome::TooLarge)
+    {
+        ::close(fd);
+        ::unlink(path.c_str());
+        mUi.SetStatus(Tr(L"Error: the setup program is larger than the download limit of ") +
+                      std::to_wstring(megabytes) + L" MB.");
+        return false;
+    }
     if (!progressShown)
         return fail(L"Error: could not connect to the download server.");
     if (!response.Ok())

@@ -17,8 +17,12 @@ inline constexpr const wchar_t* kProxyServerKey = L"ProxyServer";
 inline constexpr const wchar_t* kVersionFileAddressKey = L"UpdateVersionFileAddress";
 inline constexpr const wchar_t* kDownloadPageKey = L"UpdateDownloadPage";
 inline constexpr const wchar_t* kSigningKeyKey = L"UpdateSigningKey";
+// The largest setup program downloaded, in megabytes; an answer that announces or delivers more is
+// refused, so that a server cannot fill the temporary folder.
+inline constexpr const wchar_t* kSetupMaxMegabytesKey = L"UpdateSetupMaxMegabytes";
+inline constexpr long kDefaultSetupMaxMegabytes = 1024;
 inline constexpr const wchar_t* kDefaultVersionFileAddress =
-    L"http://calvanet.example.org/updater/version.txt";
+    L"https://calvanet.example.org/updater/version.txt";
 inline constexpr const wchar_t* kDefaultDownloadPage = L"http://calvanet.example.org/download_full";
 inline constexpr const wchar_t* kDefaultSigningKey =
     L"MCowBQYDK2VwAyEAjP3yX6ob73Oh8kwk9swfnw2IdSeu9w/Mw53/7VYW9Ko=";

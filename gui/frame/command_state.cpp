@@ -51,6 +51,9 @@ MenuStates ItemsStates(const CommandFacts& f)
     MenuStates menu{RuleMenu::Items, {}};
     for (int i = 0; i < f.mDataTypes; ++i)
         Add(menu, FIRST_NEW_ITEM_ID + i, f.One());
+    // A template is copied under the one selected node, as a new item is made there.
+    for (int i = 0; i < f.mTemplates; ++i)
+        Add(menu, FIRST_TEMPLATE_ID + i, f.mOpen && f.One(), false);
     Add(menu, ID_DELETE_ITEM, f.Items());
     Add(menu, ID_DELETE_ITEM_PERM, f.Items());
     Add(menu, ID_SHIFT_UP, CanShift(f, f.mHasPrevSibling));

@@ -59,6 +59,7 @@ struct CommandFacts
 
     // How many entries each generated block has.
     int mDataTypes = 0;
+    int mTemplates = 0; // the template entries the Items menu holds now
     int mImporters = 0;
     int mExporters = 0;
     int mToolCommands = 0;

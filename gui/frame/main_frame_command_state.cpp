@@ -1,6 +1,6 @@
-// The command state of the main window: requests are flags, and the next idle event gathers the facts,
-// computes the states (command_state.h) and applies them to the menus and the toolbar; then the template
-// entries of the Items menu are rebuilt when asked for.
+// The command state of the main window: requests are flags, and the next idle event rebuilds the template
+// entries of the Items menu when asked for, then gathers the facts, computes the states (command_state.h)
+// and applies them to the menus and the toolbar.
 //
 // The update clears its flags before it works and does not run again while it is running: an error box
 // it opens has a modal loop of its own whose idle events would otherwise start the same update, fail the
@@ -35,6 +35,13 @@ void CKvMainFrame::DoUpdateUI()
     if (mUpdating)
         return;
     mUpdating = true;
+    // The template entries are rebuilt first, so that the states below cover the entries as they are.
+    if (mUpdateTemplateMenuPending)
+    {
+        mUpdateTemplateMenuPending = false;
+        DoUpdateTemplateMenu();
+        mUpdateUIPending = true;
+    }
     if (mUpdateUIPending)
     {
         mUpdateUIPending = false;
@@ -52,11 +59,6 @@ void CKvMainFrame::DoUpdateUI()
             if (CMainTree* tree = GetMainTree(); tree && tree->GetSelections(selections) == 1)
                 ReportIdleFailure(tree->GetNodeItemId(selections[0]), failure);
         }
-    }
-    if (mUpdateTemplateMenuPending)
-    {
-        mUpdateTemplateMenuPending = false;
-        DoUpdateTemplateMenu();
     }
     mUpdating = false;
 }
@@ -76,6 +78,9 @@ CommandFacts CKvMainFrame::GatherFacts(Result& failure)
     facts.mQueryEditor = true;
     facts.mReadOnly = facts.mOpen && gDb.IsDatabaseReadOnly();
     facts.mDataTypes = static_cast<int>(mPlugins.mDataTypes.size());
+    while (mItemsMenu && facts.mTemplates < ID_BLOCK_SIZE &&
+           mItemsMenu->FindItem(FIRST_TEMPLATE_ID + facts.mTemplates))
+        ++facts.mTemplates;
     facts.mImporters = static_cast<int>(mPlugins.mImporters.size());
     facts.mExporters = static_cast<int>(mPlugins.mExporters.size());
     facts.mToolCommands = static_cast<int>(mPlugins.mToolTitles.size());

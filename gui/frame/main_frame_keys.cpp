@@ -15,6 +15,7 @@
 #include "logger.h"
 #include "main_frame.h"
 #include "main_tree.h"
+#include "menu_keystroke.h"
 #include "menu_layout.h"
 
 namespace Korvel
@@ -49,30 +50,6 @@ void RefreshMenu(wxMenu* menu)
     }
 }
 
-// The enabled menu entry whose accelerator is the keystroke, searched through the submenus; null for none.
-wxMenuItem* EnabledEntryOfKeystroke(wxMenu* menu, int keyCode, int flags)
-{
-    if (!menu)
-        return nullptr;
-    for (size_t n = 0; n < menu->GetMenuItemCount(); ++n)
-    {
-        wxMenuItem* item = menu->FindItemByPosition(n);
-        if (!item)
-            continue;
-        if (item->IsSubMenu())
-        {
-            if (wxMenuItem* found = EnabledEntryOfKeystroke(item->GetSubMenu(), keyCode, flags))
-                return found;
-            continue;
-        }
-        std::unique_ptr<wxAcceleratorEntry> accel(item->GetAccel());
-        if (accel && accel->GetFlags() == flags && wxToupper(accel->GetKeyCode()) == keyCode &&
-            item->IsEnabled())
-            return item;
-    }
-    return nullptr;
-}
-
 // Whether the keyboard focus is in the main tree's rows (not in its rename field).
 bool FocusInMainTree(CKvMainFrame& frame)
 {
@@ -93,35 +70,33 @@ bool FocusInMainTree(CKvMainFrame& frame)
 void OnCharHook(CKvMainFrame& frame, wxKeyEvent& event)
 {
     event.Skip();
-    const int keyCode = wxToupper(event.GetKeyCode());
+    const int keyCode = event.GetKeyCode();
     const bool functionKey = keyCode >= WXK_F1 && keyCode <= WXK_F24;
     const bool inTree = FocusInMainTree(frame);
     if (!functionKey && !inTree)
         return;
-    int flags = wxACCEL_NORMAL;
-    if (event.RawControlDown())
-        flags |= wxACCEL_CTRL;
-    if (event.AltDown())
-        flags |= wxACCEL_ALT;
-    if (event.ShiftDown())
-        flags |= wxACCEL_SHIFT;
+    // Tab leaves the tree for the item's view, as F7 does; the toolkit's own Tab stays in the tree pane.
+    if (inTree && keyCode == WXK_TAB && AcceleratorFlags(event) == wxACCEL_NORMAL)
+    {
+        if (CItemViewNotebook* view = frame.GetItemView())
+        {
+            event.Skip(false);
+            view->SetFocusToRenderer();
+        }
+        return;
+    }
     // The entries show the state of the commands as of the last idle time.
     frame.DoUpdateUI();
-    wxMenuBar* bar = frame.GetMenuBar();
-    wxMenuItem* entry = nullptr;
-    for (size_t n = 0; bar && n < bar->GetMenuCount() && !entry; ++n)
-        entry = EnabledEntryOfKeystroke(bar->GetMenu(n), keyCode, flags);
+    wxMenuItem* entry = EnabledMenuEntryOfKeystroke(frame.GetMenuBar(), keyCode, AcceleratorFlags(event));
     if (!entry)
         return;
     event.Skip(false);
-    wxCommandEvent command(wxEVT_MENU, entry->GetId());
-    command.SetEventObject(&frame);
-    if (entry->IsCheckable())
-        command.SetInt(entry->IsChecked() ? 0 : 1);
-    frame.ProcessWindowEvent(command);
+    // The command may rebuild the menu it came from (the template entries are rebuilt at idle time).
+    const int id = entry->GetId();
+    SendMenuCommand(&frame, *entry);
     // Showing an item gives its view the focus (a shifted item is selected anew, for one); a keystroke
     // struck in the tree leaves it there unless the command moves the focus on purpose.
-    if (inTree && entry->GetId() != ID_FOCUS_ITEM_VIEW && frame.GetMainTree())
+    if (inTree && id != ID_FOCUS_ITEM_VIEW && frame.GetMainTree())
     {
         wxWindow* view = frame.GetItemView();
         for (wxWindow* window = wxWindow::FindFocus(); view && window; window = window->GetParent())

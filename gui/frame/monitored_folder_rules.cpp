@@ -62,10 +62,11 @@ bool ListNewMonitoredFiles(const std::string& folder, std::vector<std::string>& 
             continue;
         const std::string path = prefix + name;
         struct stat info;
-        // A broken link is not a folder: the import reports it as a file it could not read.
-        if (stat(path.c_str(), &info) != 0 && lstat(path.c_str(), &info) != 0)
+        if (lstat(path.c_str(), &info) != 0)
             continue;
-        if (S_ISDIR(info.st_mode) || !HasWriteBit(info))
+        // A symbolic link, to a file, a folder or nowhere, is handed over too: the import passes it over
+        // and its report names it, since what it leads to may lie anywhere.
+        if (!S_ISLNK(info.st_mode) && (S_ISDIR(info.st_mode) || !HasWriteBit(info)))
             continue;
         files.push_back(path);
     }

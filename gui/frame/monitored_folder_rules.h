@@ -21,6 +21,7 @@ bool EnsureMonitoredFolder(const std::string& folder);
 // The new files directly in the folder, in the order of their names: no subfolders, no hidden files, no
 // handled files, no files without a write permission bit (read-only) and none at all when the folder
 // itself cannot be written (their names could not be changed, so each tick would import them again).
+// Symbolic links are listed whatever they lead to, so that the import can name them in its report.
 // False when the folder cannot be opened for listing.
 bool ListNewMonitoredFiles(const std::string& folder, std::vector<std::string>& files);
 

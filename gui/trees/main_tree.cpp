@@ -45,6 +45,8 @@ wxBEGIN_EVENT_TABLE(CMainTree, CItemTree)
     EVT_TREE_BEGIN_DRAG(wxID_ANY, CMainTree::OnBeginDrag)
     EVT_TREE_END_DRAG(wxID_ANY, CMainTree::OnEndDrag)
     EVT_MOTION(CMainTree::OnMouseMove)
+    EVT_LEFT_DOWN(CMainTree::OnRowPress)
+    EVT_MIDDLE_DOWN(CMainTree::OnRowPress)
 wxEND_EVENT_TABLE()
 
 CMainTree::CMainTree(CDbBackend* db, wxWindow* parent, wxWindowID id, wxStatusBar* statusBar,
@@ -554,6 +556,25 @@ void CMainTree::OnKeyUpDown(wxKeyEvent& event)
         }
     }
     event.Skip();
+}
+
+void CMainTree::OnRowPress(wxMouseEvent& event)
+{
+    event.Skip();
+    // A click selects the row, and the item's view, shown for it, takes the focus; the keys that follow
+    // are the tree's all the same, as after a walk with the arrow keys. The focus comes back once the
+    // press is handled, unless it went to another window than this one's (a dialog).
+    CallAfter(
+        [this]
+        {
+            wxWindow* focus = wxWindow::FindFocus();
+            if (!focus || wxGetTopLevelParent(focus) != wxGetTopLevelParent(this))
+                return;
+            for (wxWindow* window = focus; window; window = window->GetParent())
+                if (window == this)
+                    return;
+            GetMainWindow()->SetFocus();
+        });
 }
 
 void CMainTree::OnItemExpanding(wxTreeEvent& event)

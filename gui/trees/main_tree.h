@@ -86,6 +86,7 @@ protected:
     void OnBeginDrag(wxTreeEvent& event) { mDrag.OnBeginDrag(event); }
     void OnEndDrag(wxTreeEvent& event) { mDrag.OnEndDrag(event); }
     void OnMouseMove(wxMouseEvent& event) { mDrag.OnMouseMove(event); }
+    void OnRowPress(wxMouseEvent& event);
 
 private:
     // addedLast: the item was just added (AddItem), so it is the last of its siblings, without children.

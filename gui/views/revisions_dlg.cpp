@@ -167,6 +167,10 @@ void CRevisionsDlg::OnTreeMenu_Restore(wxCommandEvent&)
     item.Status_() = IItem::NORMAL;
     item.TimeCreated_() = 0;
     item.TimeModified_() = 0;
+    // A revision of an item saved before it had content holds no bytes at all, and the back end writes
+    // content only from bytes: an empty array writes the same empty content.
+    if (item.Data_().GetData() == nullptr && item.Data_().GetZeroBlobSize() == 0)
+        item.Data_().AttachData(new unsigned char[1], 0);
     uint32_t newRevision = 0;
     r = gDb.WriteItem(item, ItemWrite::kEverything, true, newRevision);
     if (IsError(r))

@@ -3,10 +3,14 @@
 #include <dlfcn.h>
 
 #include <map>
+#include <string>
 
+#include <gio/gio.h>
 #include <glib-object.h>
 
 #include <wx/webview.h>
+
+#include "remote_content_rules.h"
 
 namespace Korvel::Browser
 {
@@ -111,6 +115,115 @@ void WatchNavigationDecisions()
     (void)watching;
 }
 
+// The content filter calls of WebKit, looked up like the settings calls.
+struct WebKitFilterCalls
+{
+    using NewStore = void* (*)(const char* path);
+    using Save = void (*)(void* store, const char* id, GBytes* source, GCancellable*, GAsyncReadyCallback,
+                          gpointer data);
+    using SaveFinish = void* (*)(void* store, GAsyncResult* result, GError** error);
+    using GetManager = void* (*)(void* view);
+    using ManagerFilter = void (*)(void* manager, void* filter);
+    NewStore newStore = nullptr;
+    Save save = nullptr;
+    SaveFinish saveFinish = nullptr;
+    GetManager getManager = nullptr;
+    ManagerFilter addFilter = nullptr;
+    ManagerFilter removeFilter = nullptr;
+
+    bool Complete() const
+    {
+        return newStore && save && saveFinish && getManager && addFilter && removeFilter;
+    }
+};
+
+const WebKitFilterCalls& FilterCalls()
+{
+    static const WebKitFilterCalls calls = []
+    {
+        WebKitFilterCalls found;
+        found.newStore = reinterpret_cast<WebKitFilterCalls::NewStore>(
+            dlsym(RTLD_DEFAULT, "webkit_user_content_filter_store_new"));
+        found.save = reinterpret_cast<WebKitFilterCalls::Save>(
+            dlsym(RTLD_DEFAULT, "webkit_user_content_filter_store_save"));
+        found.saveFinish = reinterpret_cast<WebKitFilterCalls::SaveFinish>(
+            dlsym(RTLD_DEFAULT, "webkit_user_content_filter_store_save_finish"));
+        found.getManager = reinterpret_cast<WebKitFilterCalls::GetManager>(
+            dlsym(RTLD_DEFAULT, "webkit_web_view_get_user_content_manager"));
+        found.addFilter = reinterpret_cast<WebKitFilterCalls::ManagerFilter>(
+            dlsym(RTLD_DEFAULT, "webkit_user_content_manager_add_filter"));
+        found.removeFilter = reinterpret_cast<WebKitFilterCalls::ManagerFilter>(
+            dlsym(RTLD_DEFAULT, "webkit_user_content_manager_remove_filter"));
+        return found;
+    }();
+    return calls;
+}
+
+// How long the one compilation of the filter may take before the views go without it.
+constexpr gint64 kFilterCompileLimitUs = 20 * G_USEC_PER_SEC;
+
+struct FilterCompilation
+{
+    bool done = false;
+    void* filter = nullptr;
+};
+
+void OnFilterSaved(GObject* store, GAsyncResult* result, gpointer data)
+{
+    auto* compilation = static_cast<FilterCompilation*>(data);
+    GError* error = nullptr;
+    compilation->filter = FilterCalls().saveFinish(store, result, &error);
+    if (error)
+        g_error_free(error);
+    compilation->done = true;
+}
+
+// The filter that blocks remote loads, compiled once for the process; null when WebKit has none.
+void* RemoteBlockFilter()
+{
+    static void* const filter = []() -> void*
+    {
+        const WebKitFilterCalls& calls = FilterCalls();
+        if (!calls.Complete())
+            return nullptr;
+        // The compiled rules are kept in the user's cache; they are compiled again at every start, so an
+        // older copy never stays in use.
+        gchar* folder = g_build_filename(g_get_user_cache_dir(), "calvanet", "content-filters", nullptr);
+        void* store = calls.newStore(folder);
+        g_free(folder);
+        if (!store)
+            return nullptr;
+        const std::string rules = RemoteBlockRules();
+        GBytes* source = g_bytes_new(rules.data(), rules.size());
+        // Left alive if the compilation outlives the wait: its callback may still come.
+        auto* compilation = new FilterCompilation;
+        calls.save(store, "remote-block", source, nullptr, &OnFilterSaved, compilation);
+        g_bytes_unref(source);
+        // Compiling a handful of rules is quick; the views wait for it, so that no page of theirs is shown
+        // before the filter is in place.
+        const gint64 end = g_get_monotonic_time() + kFilterCompileLimitUs;
+        while (!compilation->done && g_get_monotonic_time() < end)
+        {
+            if (!g_main_context_iteration(nullptr, FALSE))
+                g_usleep(1000);
+        }
+        if (!compilation->done)
+            return nullptr;
+        void* compiled = compilation->filter;
+        delete compilation;
+        g_object_unref(store);
+        return compiled;
+    }();
+    return filter;
+}
+
+// Whether each view blocks remote loads (GUI thread only).
+std::map<void*, bool>& BlockedViews()
+{
+    static std::map<void*, bool> blocked;
+    return blocked;
+}
+
 } // namespace
 
 NavigationCause TakeNavigationCause(wxWebView* view)
@@ -135,8 +248,9 @@ wxWebView* CreateBrowser(wxWindow* parent, int id)
     view->EnableContextMenu(false);
     SetPageScriptsEnabled(view, false);
     WatchNavigationDecisions();
-    // A view made where a closed one was must not inherit its last cause.
+    // A view made where a closed one was must not inherit its last cause or its filter state.
     LastCauses().erase(view->GetNativeBackend());
+    BlockedViews().erase(view->GetNativeBackend());
     return view;
 }
 
@@ -153,6 +267,31 @@ bool PageScriptsEnabled(wxWebView* view)
 {
     void* settings = NativeSettings(view);
     return settings && SettingsCalls().getScriptMarkup(settings) != 0;
+}
+
+bool SetRemoteContentBlocked(wxWebView* view, bool blocked)
+{
+    void* native = view ? view->GetNativeBackend() : nullptr;
+    void* filter = native ? RemoteBlockFilter() : nullptr;
+    void* manager = filter ? FilterCalls().getManager(native) : nullptr;
+    if (!manager)
+        return false;
+    bool& state = BlockedViews()[native];
+    if (state == blocked)
+        return true;
+    if (blocked)
+        FilterCalls().addFilter(manager, filter);
+    else
+        FilterCalls().removeFilter(manager, filter);
+    state = blocked;
+    return true;
+}
+
+bool RemoteContentBlocked(wxWebView* view)
+{
+    void* native = view ? view->GetNativeBackend() : nullptr;
+    const auto found = BlockedViews().find(native);
+    return native && found != BlockedViews().end() && found->second;
 }
 
 } // namespace Korvel::Browser

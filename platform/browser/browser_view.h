@@ -19,6 +19,14 @@ bool SetPageScriptsEnabled(wxWebView* view, bool enabled);
 // Whether the view runs the scripts that pages carry.
 bool PageScriptsEnabled(wxWebView* view);
 
+// Stops or allows every load from the network for the pages that the view shows from now on: blocked, only
+// local files and inline data (file:, data:, blob:, about:, cid:) load, whatever element, style or header
+// of the page asks for more. Views are made with loads allowed. False when the browser has no content
+// filter (nothing is blocked then). The first call of the program's run compiles the filter and waits for
+// it in an event loop of its own: it belongs where the caller's window is complete.
+bool SetRemoteContentBlocked(wxWebView* view, bool blocked);
+bool RemoteContentBlocked(wxWebView* view);
+
 // How the navigation that the view asks about was started.
 enum class NavigationCause
 {

@@ -1,13 +1,14 @@
 #include "instance_messages.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <iterator>
 #include <cstring>
 
 #include <glib-unix.h>
 #include <glib.h>
 
 #include <fcntl.h>
-#include <poll.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -23,8 +24,6 @@ namespace
 
 constexpr const char* kPrefix = "KVMSG1 ";
 constexpr size_t kMaxMessage = 64;
-// How long a connected peer of our own user may take to write its line: the read runs on the GUI thread.
-constexpr int kReadLimitMs = 500;
 
 bool FillAddress(const std::string& path, sockaddr_un& address)
 {
@@ -130,6 +129,15 @@ CInstanceServer::CInstanceServer(std::string socketPath, Handler handler)
 
 CInstanceServer::~CInstanceServer()
 {
+    for (Peer& peer : mPeers)
+    {
+        if (peer.watch)
+            g_source_remove(peer.watch);
+        if (peer.timer)
+            g_source_remove(peer.timer);
+        close(peer.fd);
+    }
+    mPeers.clear();
     if (mWatch)
         g_source_remove(mWatch);
     if (mFd >= 0)
@@ -158,7 +166,7 @@ bool CInstanceServer::Listen()
     const mode_t previous = umask(0177);
     const bool bound = bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
     umask(previous);
-    if (!bound || listen(fd, 8) != 0)
+    if (!bound || listen(fd, static_cast<int>(kMaxPendingPeers)) != 0)
     {
         KV_LOG(LOG_WARNING) << "Cannot listen on " << mPath << ": " << std::strerror(errno);
         close(fd);
@@ -174,11 +182,10 @@ void CInstanceServer::AcceptPending()
 {
     while (mFd >= 0)
     {
-        const int connection = accept4(mFd, nullptr, nullptr, SOCK_CLOEXEC);
+        const int connection = accept4(mFd, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
         if (connection < 0)
             return;
         Serve(connection);
-        close(connection);
     }
 }
 
@@ -189,23 +196,105 @@ void CInstanceServer::Serve(int connection)
     {
         ++mRefused;
         KV_LOG(LOG_WARNING) << "Message from another user refused";
+        close(connection);
         return;
     }
-    std::string bytes;
-    char buffer[kMaxMessage + 1];
-    const gint64 deadline = g_get_monotonic_time() + kReadLimitMs * 1000;
-    while (bytes.size() <= kMaxMessage && (bytes.empty() || bytes.back() != '\n'))
+    mPeers.emplace_back();
+    Peer& peer = mPeers.back();
+    peer.server = this;
+    peer.fd = connection;
+    // Most senders have written their line before they are accepted.
+    if (!ReadPeer(peer))
     {
-        const gint64 left = (deadline - g_get_monotonic_time()) / 1000;
-        pollfd wait{connection, POLLIN, 0};
-        if (left <= 0 || poll(&wait, 1, static_cast<int>(left)) <= 0)
-            break;
-        const ssize_t got = read(connection, buffer, sizeof buffer);
-        if (got <= 0)
-            break;
-        bytes.append(buffer, static_cast<size_t>(got));
+        Finish(std::prev(mPeers.end()), false);
+        return;
     }
+    // The rest is read as it arrives; the GUI thread never waits for it.
+    peer.watch = g_unix_fd_add(
+        connection, static_cast<GIOCondition>(G_IO_IN | G_IO_HUP | G_IO_ERR),
+        [](gint fd, GIOCondition condition, gpointer data) -> gboolean
+        { return CInstanceServer::OnPeerReadable(fd, static_cast<unsigned>(condition), data); },
+        &peer);
+    peer.timer = g_timeout_add(
+        static_cast<guint>(std::max(mReadLimitMs, 1)),
+        [](gpointer data) -> gboolean { return CInstanceServer::OnPeerTimeout(data); }, &peer);
+    // A crowd of silent peers cannot hold every descriptor: the one waiting longest goes.
+    if (mPeers.size() > kMaxPendingPeers)
+    {
+        KV_LOG(LOG_WARNING) << "Too many peers waiting; the oldest is dropped";
+        Finish(mPeers.begin(), true);
+    }
+}
+
+bool CInstanceServer::ReadPeer(Peer& peer)
+{
+    char buffer[kMaxMessage + 1];
+    while (peer.bytes.size() <= kMaxMessage && (peer.bytes.empty() || peer.bytes.back() != '\n'))
+    {
+        const ssize_t got = read(peer.fd, buffer, sizeof buffer);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0 && (errno == EAGAIN || errno == EWOULDBLOCK))
+            return true;
+        if (got <= 0)
+            return false;
+        peer.bytes.append(buffer, static_cast<size_t>(got));
+    }
+    return false;
+}
+
+int CInstanceServer::OnPeerReadable(int, unsigned, void* data)
+{
+    Peer* peer = static_cast<Peer*>(data);
+    CInstanceServer* server = peer->server;
+    if (server->ReadPeer(*peer))
+        return G_SOURCE_CONTINUE;
+    // This source ends with the callback's answer; only the timer is removed by hand.
+    peer->watch = 0;
+    for (auto it = server->mPeers.begin(); it != server->mPeers.end(); ++it)
+    {
+        if (&*it == peer)
+        {
+            server->Finish(it, false);
+            break;
+        }
+    }
+    return G_SOURCE_REMOVE;
+}
+
+int CInstanceServer::OnPeerTimeout(void* data)
+{
+    Peer* peer = static_cast<Peer*>(data);
+    CInstanceServer* server = peer->server;
+    peer->timer = 0;
+    for (auto it = server->mPeers.begin(); it != server->mPeers.end(); ++it)
+    {
+        if (&*it == peer)
+        {
+            server->Finish(it, true);
+            break;
+        }
+    }
+    return G_SOURCE_REMOVE;
+}
+
+void CInstanceServer::Finish(std::list<Peer>::iterator peer, bool timedOut)
+{
+    if (peer->watch)
+        g_source_remove(peer->watch);
+    if (peer->timer)
+        g_source_remove(peer->timer);
+    close(peer->fd);
+    const std::string bytes = std::move(peer->bytes);
+    // Forgotten before the handler runs: it may let the main loop run other peers' callbacks.
+    mPeers.erase(peer);
     InstanceMessage message;
+    if (timedOut)
+    {
+        ++mRefused;
+        KV_LOG(LOG_WARNING) << "Peer dropped: no whole message in time (" << bytes.size() << " bytes)";
+        return;
+    }
     if (!DecodeMessage(bytes, message))
     {
         ++mRefused;

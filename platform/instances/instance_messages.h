@@ -9,9 +9,14 @@
 //
 // Only a peer of the listener's own user is heard: the server reads the connecting process's
 // credentials (SO_PEERCRED) before it reads a byte. The socket is 0600 in a 0700 folder besides.
+//
+// The server never waits for a peer: each accepted connection is read as its bytes arrive, from the
+// main loop, and one that has not sent its whole line within the read limit is dropped. At most
+// kMaxPendingPeers connections wait at once; a further one drops the oldest.
 #pragma once
 
 #include <functional>
+#include <list>
 #include <string>
 
 #include <sys/types.h>
@@ -61,17 +66,41 @@ public:
     // when the socket cannot be made.
     bool Listen();
     bool IsListening() const { return mFd >= 0; }
-    // Accepts and reads every connection that is waiting (the main loop calls it).
+    static constexpr int kDefaultReadLimitMs = 500;
+    static constexpr size_t kMaxPendingPeers = 32;
+
+    // Accepts every connection that is waiting and reads what each has sent so far (the main loop calls
+    // it); a connection whose line is not complete yet is read on, from the main loop, as bytes arrive.
     void AcceptPending();
+    // How long a peer may take to send its line after it was accepted.
+    void SetReadLimit(int milliseconds) { mReadLimitMs = milliseconds; }
+    // Connections accepted whose line has not come yet.
+    size_t GetPendingCount() const { return mPeers.size(); }
     // The credentials check's reader; SO_PEERCRED unless a test puts another in its place.
     void SetPeerUidReader(PeerUidReader reader) { mPeerUid = std::move(reader); }
     const std::string& GetPath() const { return mPath; }
 
-    // How many connections were refused (wrong user, unreadable credentials, malformed message).
+    // How many connections were refused (wrong user, unreadable credentials, malformed message, no
+    // whole line within the read limit).
     int GetRefusedCount() const { return mRefused; }
 
 private:
+    struct Peer
+    {
+        CInstanceServer* server = nullptr;
+        int fd = -1;
+        std::string bytes;
+        unsigned watch = 0;
+        unsigned timer = 0;
+    };
+
     void Serve(int connection);
+    // Reads what the peer has sent; true while its line is still to come.
+    bool ReadPeer(Peer& peer);
+    // The peer's bytes decoded and handed on (or refused), its connection closed and forgotten.
+    void Finish(std::list<Peer>::iterator peer, bool timedOut);
+    static int OnPeerReadable(int fd, unsigned condition, void* data);
+    static int OnPeerTimeout(void* data);
 
     std::string mPath;
     Handler mHandler;
@@ -80,6 +109,9 @@ private:
     pid_t mOwner = 0;
     unsigned mWatch = 0;
     int mRefused = 0;
+    int mReadLimitMs = kDefaultReadLimitMs;
+    // A list: the main loop's callbacks hold the address of their peer.
+    std::list<Peer> mPeers;
 };
 
 // SO_PEERCRED of the connection.

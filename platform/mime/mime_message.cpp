@@ -1,5 +1,6 @@
 #include "mime_message.h"
 
+#include <algorithm>
 #include <cstring>
 #include <mutex>
 
@@ -129,6 +130,91 @@ bool IsTextOf(GMimeObject* object, const char* subtype)
            !IsAttachment(object);
 }
 
+bool IsMultipartOf(GMimeObject* object, const char* subtype)
+{
+    GMimeContentType* type = g_mime_object_get_content_type(object);
+    return type && g_mime_content_type_is_type(type, "multipart", subtype);
+}
+
+// The inline text parts a mail reader shows for the object, in order. Of an alternative multipart the
+// richest alternative that shows anything (the last, RFC 2046), or with preferPlain the first that holds
+// plain text; of a related multipart its root (the part its "start" names, else the first).
+void CollectShown(GMimeObject* object, bool preferPlain, std::vector<GMimeObject*>& shown)
+{
+    if (!object)
+        return;
+    if (!GMIME_IS_MULTIPART(object))
+    {
+        if (IsTextOf(object, "plain") || IsTextOf(object, "html"))
+            shown.push_back(object);
+        return;
+    }
+    GMimeMultipart* multipart = GMIME_MULTIPART(object);
+    const int count = g_mime_multipart_get_count(multipart);
+    if (IsMultipartOf(object, "alternative"))
+    {
+        if (preferPlain)
+        {
+            for (int i = 0; i < count; ++i)
+            {
+                std::vector<GMimeObject*> candidate;
+                CollectShown(g_mime_multipart_get_part(multipart, i), true, candidate);
+                if (std::any_of(candidate.begin(), candidate.end(),
+                                [](GMimeObject* part) { return IsTextOf(part, "plain"); }))
+                {
+                    shown.insert(shown.end(), candidate.begin(), candidate.end());
+                    return;
+                }
+            }
+        }
+        for (int i = count - 1; i >= 0; --i)
+        {
+            std::vector<GMimeObject*> candidate;
+            CollectShown(g_mime_multipart_get_part(multipart, i), preferPlain, candidate);
+            if (!candidate.empty())
+            {
+                shown.insert(shown.end(), candidate.begin(), candidate.end());
+                return;
+            }
+        }
+        return;
+    }
+    if (IsMultipartOf(object, "related"))
+    {
+        GMimeObject* root = count > 0 ? g_mime_multipart_get_part(multipart, 0) : nullptr;
+        const char* start = g_mime_object_get_content_type_parameter(object, "start");
+        if (start && *start)
+        {
+            std::string id = start;
+            if (id.size() >= 2 && id.front() == '<' && id.back() == '>')
+                id = id.substr(1, id.size() - 2);
+            for (int i = 0; i < count; ++i)
+            {
+                GMimeObject* part = g_mime_multipart_get_part(multipart, i);
+                const char* partId = g_mime_object_get_content_id(part);
+                if (partId && id == partId)
+                    root = part;
+            }
+        }
+        CollectShown(root, preferPlain, shown);
+        return;
+    }
+    for (int i = 0; i < count; ++i)
+        CollectShown(g_mime_multipart_get_part(multipart, i), preferPlain, shown);
+}
+
+// The parts joined, a blank line between two.
+void AppendPartText(std::string& text, const std::string& part)
+{
+    if (!text.empty())
+    {
+        if (text.back() != '\n')
+            text += "\r\n";
+        text += "\r\n";
+    }
+    text += part;
+}
+
 bool ToTime(GDateTime* date, time_t& when)
 {
     if (!date)
@@ -137,11 +223,22 @@ bool ToTime(GDateTime* date, time_t& when)
     return true;
 }
 
-std::string AddressField(InternetAddressList* list)
+// The addresses of the field as text; a field that names no address ("From: Ann Sender", as converters of
+// other mail formats write a sender known by name alone) as its decoded text.
+std::string AddressField(GMimeMessage* message, InternetAddressList* list, const char* name)
 {
-    if (!list || internet_address_list_length(list) == 0)
+    if (list && internet_address_list_length(list) > 0)
+        return Owned(internet_address_list_to_string(list, nullptr, FALSE));
+    // The header's value comes decoded and unfolded.
+    const char* value = g_mime_object_get_header(GMIME_OBJECT(message), name);
+    if (!value)
         return std::string();
-    return Owned(internet_address_list_to_string(list, nullptr, FALSE));
+    std::string text = value;
+    const size_t first = text.find_first_not_of(" \t");
+    if (first == std::string::npos)
+        return std::string();
+    text = text.substr(first, text.find_last_not_of(" \t") - first + 1);
+    return ValidUtf8(text.data(), text.size());
 }
 
 } // namespace
@@ -285,22 +382,22 @@ void CMimeMessage::SetSubject(const std::string& subject)
 
 std::string CMimeMessage::From() const
 {
-    return AddressField(g_mime_message_get_from(mImpl->mMessage));
+    return AddressField(mImpl->mMessage, g_mime_message_get_from(mImpl->mMessage), "From");
 }
 
 std::string CMimeMessage::To() const
 {
-    return AddressField(g_mime_message_get_to(mImpl->mMessage));
+    return AddressField(mImpl->mMessage, g_mime_message_get_to(mImpl->mMessage), "To");
 }
 
 std::string CMimeMessage::Cc() const
 {
-    return AddressField(g_mime_message_get_cc(mImpl->mMessage));
+    return AddressField(mImpl->mMessage, g_mime_message_get_cc(mImpl->mMessage), "Cc");
 }
 
 std::string CMimeMessage::Bcc() const
 {
-    return AddressField(g_mime_message_get_bcc(mImpl->mMessage));
+    return AddressField(mImpl->mMessage, g_mime_message_get_bcc(mImpl->mMessage), "Bcc");
 }
 
 bool CMimeMessage::SentOn(time_t& when) const
@@ -329,14 +426,56 @@ bool CMimeMessage::ReceivedTime(time_t& when) const
 
 std::string CMimeMessage::TextBody() const
 {
-    if (GMimeObject* text = mImpl->FirstText("plain"))
-        return PartContent(GMIME_PART(text), true);
-    if (mGenerateText)
+    std::vector<GMimeObject*> shown;
+    CollectShown(g_mime_message_get_mime_part(mImpl->mMessage), true, shown);
+    std::string text;
+    bool any = false;
+    for (GMimeObject* part : shown)
     {
-        if (GMimeObject* html = mImpl->FirstText("html"))
-            return HtmlToText(PartContent(GMIME_PART(html), true));
+        if (IsTextOf(part, "plain"))
+        {
+            AppendPartText(text, PartContent(GMIME_PART(part), true));
+            any = true;
+        }
     }
-    return std::string();
+    if (!any && mGenerateText)
+    {
+        for (GMimeObject* part : shown)
+            AppendPartText(text, HtmlToText(PartContent(GMIME_PART(part), true)));
+    }
+    return text;
+}
+
+std::vector<CMimeMessage::Body> CMimeMessage::ShownBodies() const
+{
+    std::vector<GMimeObject*> shown;
+    CollectShown(g_mime_message_get_mime_part(mImpl->mMessage), false, shown);
+    std::vector<Body> bodies;
+    for (GMimeObject* part : shown)
+    {
+        Body body;
+        body.mHtml = IsTextOf(part, "html");
+        body.mText = PartContent(GMIME_PART(part), true);
+        bodies.push_back(std::move(body));
+    }
+    return bodies;
+}
+
+std::string CMimeMessage::AllText() const
+{
+    std::string text;
+    for (const Leaf& leaf : mImpl->Leaves())
+    {
+        GMimeContentType* type = g_mime_object_get_content_type(leaf.mObject);
+        if (!GMIME_IS_PART(leaf.mObject) || !type || !g_mime_content_type_is_type(type, "text", "*") ||
+            IsAttachment(leaf.mObject))
+            continue;
+        const std::string content = PartContent(GMIME_PART(leaf.mObject), true);
+        if (!text.empty() && text.back() != '\n')
+            text += "\n";
+        text += g_mime_content_type_is_type(type, "text", "html") ? HtmlToText(content) : content;
+    }
+    return text;
 }
 
 bool CMimeMessage::HasHtmlBody() const
@@ -355,6 +494,13 @@ std::string CMimeMessage::HtmlBody() const
 {
     GMimeObject* html = mImpl->FirstText("html");
     return html ? PartContent(GMIME_PART(html), true) : std::string();
+}
+
+std::string CMimeMessage::HtmlBodyLocation() const
+{
+    GMimeObject* html = mImpl->FirstText("html");
+    const char* location = html ? g_mime_object_get_header(html, "Content-Location") : nullptr;
+    return location ? Owned(g_strstrip(g_strdup(location))) : std::string();
 }
 
 std::vector<CMimeMessage::RelatedPart> CMimeMessage::RelatedParts() const

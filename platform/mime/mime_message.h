@@ -5,8 +5,10 @@
 // What counts as an attachment: a part whose disposition is "attachment" or that carries a file name,
 // and every embedded message (message/rfc822), which is one attachment as a whole and is named
 // "Attached Message" when it carries no name of its own. Parts inside an embedded message belong to it.
-// The text body is the first text/plain part that is not an attachment; the HTML body the first text/html
-// part that is not one.
+// The parts a mail reader shows are the inline text parts in order: every part of a mixed multipart, one
+// alternative of an alternative multipart, the root of a related one. The text body is the plain text of
+// those (the plain alternative where there is one); the HTML body the first text/html part that is not an
+// attachment.
 //
 // GMime registers GLib types that must outlive any module that links this layer: such a module is linked
 // so that it is never unloaded (the library's link options carry that).
@@ -77,15 +79,29 @@ public:
     // The date of the first Received field (after its ";"), else the Date field.
     bool ReceivedTime(time_t& when) const;
 
-    // The text body in UTF-8; when there is none and the text is to be generated, the text of the HTML
-    // body with its tags taken out.
+    // The text body in UTF-8: every shown plain-text part in order, a blank line between two; when there
+    // is none and the text is to be generated, the text of the shown HTML parts with their tags taken out.
     std::string TextBody() const;
+    // One shown part, its text in UTF-8.
+    struct Body
+    {
+        bool mHtml = false;
+        std::string mText;
+    };
+    // The parts shown in order where HTML can be shown: of alternatives the last one that shows anything.
+    std::vector<Body> ShownBodies() const;
+    // The text of every text part that is not an attachment (every alternative too), in message order, HTML
+    // with its tags taken out, a line break between two: what the message says, for the full text.
+    std::string AllText() const;
     void SetAutoGenerateTextBody(bool generate) { mGenerateText = generate; }
     bool HasHtmlBody() const;
     // The charset parameter of the HTML body; empty without one.
     std::string HtmlBodyCharset() const;
     // The HTML body in UTF-8; empty without one.
     std::string HtmlBody() const;
+    // The Content-Location of the HTML body (the address its relative references start from); empty
+    // without one.
+    std::string HtmlBodyLocation() const;
 
     // A part that the HTML body can refer to: it has a Content-ID (without its angle brackets) or a
     // Content-Location, as the message gives them. Its bytes are decoded.

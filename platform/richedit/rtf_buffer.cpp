@@ -466,7 +466,8 @@ long Prop(const wxRichTextProperties& props, const char* name, long otherwise)
     return props.HasProperty(name) ? props.GetPropertyLong(name) : otherwise;
 }
 
-void ReadParagraph(const wxRichTextParagraph& para, const wxRichTextRange* range, RtfParagraph& out)
+void ReadParagraph(const wxRichTextParagraph& para, const wxRichTextRange* range, RtfParagraph& out,
+                   const wxRichTextAttr& look)
 {
     const wxRichTextAttr& a = para.GetAttributes();
     const wxRichTextProperties& props = para.GetProperties();
@@ -538,11 +539,13 @@ void ReadParagraph(const wxRichTextParagraph& para, const wxRichTextRange* range
     if (range && para.GetRange().GetEnd() > range->GetEnd())
         out.end = RtfParaEnd::None; // the selection ends inside the paragraph
 
-    // A run's format is the paragraph's with the run's own on top; the control's basic style is the look of
-    // text without a format of its own, not a format of the text.
-    auto formatOf = [&para](const wxRichTextObject* obj, std::wstring& url)
+    // A run's format is the paragraph's with the run's own on top, over the font that text without one of
+    // its own is shown in when the caller names it (look); the control's other basic attributes are a look,
+    // not a format of the text.
+    auto formatOf = [&para, &look](const wxRichTextObject* obj, std::wstring& url)
     {
-        wxRichTextAttr combined = para.GetAttributes();
+        wxRichTextAttr combined = look;
+        wxRichTextApplyStyle(combined, para.GetAttributes());
         wxRichTextApplyStyle(combined, obj->GetAttributes());
         return CharFormatOf(combined, url);
     };
@@ -668,7 +671,7 @@ wxRichTextParagraph* MakeTable(const std::vector<TableRow>& rows, wxRichTextPara
     return holder;
 }
 
-void ReadTable(const wxRichTextTable& table, std::vector<RtfParagraph>& out)
+void ReadTable(const wxRichTextTable& table, std::vector<RtfParagraph>& out, const wxRichTextAttr& look)
 {
     const wxRichTextProperties& props = table.GetProperties();
     for (int r = 0; r < table.GetRowCount(); ++r)
@@ -683,7 +686,7 @@ void ReadTable(const wxRichTextTable& table, std::vector<RtfParagraph>& out)
                 if (auto* para = wxDynamicCast(child, wxRichTextParagraph))
                 {
                     RtfParagraph p;
-                    ReadParagraph(*para, nullptr, p);
+                    ReadParagraph(*para, nullptr, p, look);
                     p.format.inTable = true;
                     out.push_back(std::move(p));
                 }
@@ -723,7 +726,7 @@ bool HoldsTable(const wxRichTextParagraph& para)
 // table's rows, and the text after the last table with the paragraph's own end. An insertion into the
 // middle of a paragraph puts a table there; none of the text around it is lost.
 void ReadParagraphWithTables(const wxRichTextParagraph& para, const wxRichTextRange* range,
-                             std::vector<RtfParagraph>& out)
+                             std::vector<RtfParagraph>& out, const wxRichTextAttr& look)
 {
     wxRichTextParagraph part;
     auto startPart = [&]()
@@ -739,7 +742,7 @@ void ReadParagraphWithTables(const wxRichTextParagraph& para, const wxRichTextRa
         if (part.GetChildCount() == 0)
             return;
         RtfParagraph p;
-        ReadParagraph(part, range, p);
+        ReadParagraph(part, range, p, look);
         if (p.runs.empty())
             return;
         p.format.inTable = false;
@@ -758,7 +761,7 @@ void ReadParagraphWithTables(const wxRichTextParagraph& para, const wxRichTextRa
         {
             flushPart(true);
             startPart();
-            ReadTable(*table, out);
+            ReadTable(*table, out, look);
             continue;
         }
         part.AppendChild(obj->Clone());
@@ -875,9 +878,17 @@ void DocumentToBuffer(const RtfDocument& doc, wxRichTextParagraphLayoutBox& box)
     box.Invalidate(wxRICHTEXT_ALL);
 }
 
-RtfDocument BufferToDocument(const wxRichTextParagraphLayoutBox& box, const wxRichTextRange* range)
+RtfDocument BufferToDocument(const wxRichTextParagraphLayoutBox& box, const wxRichTextRange* range,
+                             const wxFont* textFont)
 {
     RtfDocument doc;
+    wxRichTextAttr look;
+    if (textFont && textFont->IsOk())
+    {
+        look.SetFontFaceName(textFont->GetFaceName());
+        look.SetFontFamily(textFont->GetFamily());
+        look.SetFontPointSize(textFont->GetPointSize());
+    }
     const wxString header = box.GetProperties().HasProperty(kPropHeader)
                                 ? box.GetProperties().GetPropertyString(kPropHeader)
                                 : wxString();
@@ -900,11 +911,11 @@ RtfDocument BufferToDocument(const wxRichTextParagraphLayoutBox& box, const wxRi
             continue;
         if (HoldsTable(*para))
         {
-            ReadParagraphWithTables(*para, range, doc.paragraphs);
+            ReadParagraphWithTables(*para, range, doc.paragraphs, look);
             continue;
         }
         RtfParagraph out;
-        ReadParagraph(*para, range, out);
+        ReadParagraph(*para, range, out, look);
         doc.paragraphs.push_back(std::move(out));
     }
     return doc;

@@ -6,6 +6,7 @@
 
 #include "rtf_document.h"
 
+class wxFont;
 class wxRichTextParagraphLayoutBox;
 class wxRichTextRange;
 class wxString;
@@ -17,8 +18,11 @@ namespace Korvel::RichEdit
 // the box's own properties.
 void DocumentToBuffer(const RtfDocument& doc, wxRichTextParagraphLayoutBox& box);
 
-// The document of the box's content, or of the range of it only.
-RtfDocument BufferToDocument(const wxRichTextParagraphLayoutBox& box, const wxRichTextRange* range = nullptr);
+// The document of the box's content, or of the range of it only. textFont: the font that text without a
+// face or size of its own is shown in; its face and size are written for such text, so that the document
+// shows as the box did wherever it is read (none: such text is written without them).
+RtfDocument BufferToDocument(const wxRichTextParagraphLayoutBox& box, const wxRichTextRange* range = nullptr,
+                             const wxFont* textFont = nullptr);
 
 // The name of the field type that holds a kept group; registered with the toolkit on first use.
 extern const char* const kKeptFieldType;

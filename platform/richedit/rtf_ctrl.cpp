@@ -296,11 +296,11 @@ bool CRtfCtrl::GetRtf(std::string& out, bool selectionOnly)
             const wxRichTextRange range(from, to - 1);
             RtfWriteOptions options;
             options.utf8 = true;
-            out = from < to ? WriteRtfDocument(BufferToDocument(GetBuffer(), &range), options)
+            out = from < to ? WriteRtfDocument(BufferToDocument(GetBuffer(), &range, &mTextFont), options)
                             : WriteRtfDocument(RtfDocument(), options);
         }
         else
-            out = WriteRtfDocument(BufferToDocument(GetBuffer()));
+            out = WriteRtfDocument(BufferToDocument(GetBuffer(), nullptr, &mTextFont));
     }
     catch (const std::exception& e)
     {
@@ -447,7 +447,7 @@ bool CRtfCtrl::RewriteSelection(const std::function<void(RtfRun&)>& change)
     if (from >= to)
         return true;
     const wxRichTextRange range(from, to - 1);
-    RtfDocument doc = BufferToDocument(GetBuffer(), &range);
+    RtfDocument doc = BufferToDocument(GetBuffer(), &range, &mTextFont);
     doc.kept.clear();
     for (RtfParagraph& para : doc.paragraphs)
         for (RtfRun& run : para.runs)
@@ -455,6 +455,21 @@ bool CRtfCtrl::RewriteSelection(const std::function<void(RtfRun&)>& change)
     const bool ok = InsertDocument(doc);
     SetSelection(from, to);
     return ok;
+}
+
+void CRtfCtrl::SetTextFont(const wxFont& font)
+{
+    if (!font.IsOk())
+        return;
+    mTextFont = font;
+    wxRichTextAttr basic = GetBasicStyle();
+    basic.SetFontFaceName(font.GetFaceName());
+    basic.SetFontFamily(font.GetFamily());
+    basic.SetFontPointSize(font.GetPointSize());
+    SetBasicStyle(basic);
+    GetBuffer().Invalidate(wxRICHTEXT_ALL);
+    LayoutContent();
+    Refresh();
 }
 
 bool CRtfCtrl::InsertRtf(const std::string& rtf)
@@ -1318,6 +1333,10 @@ void CRtfCtrl::DetectUrls(long from, long to)
         {
             wxRichTextDrawingContext context(&GetBuffer());
             para->Defragment(context);
+            // A merge keeps the first run's old range: the runs are placed anew before the marks below
+            // look for their addresses by position.
+            long end = 0;
+            para->CalculateRange(para->GetRange().GetStart(), end);
         }
         if (!mUrlDetection)
             continue;

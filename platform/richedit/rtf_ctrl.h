@@ -75,6 +75,10 @@ public:
     // With the caret in a table's cell: the caret goes to just after the table in the whole text (the
     // text that the search and its ranges number); elsewhere nothing changes.
     void LeaveTable();
+    // The font of text that has none of its own (new text, text read without a face or size): it is shown
+    // in it, the toolbar reads it, and its face and size are written into the RTF for such text, so that a
+    // save and a reopen show the text as it was typed. Not set: the window's font, and nothing written.
+    void SetTextFont(const wxFont& font);
 
     void GetCharStyle(CharFormat& out);
     void GetParaStyle(ParaFormat& out);
@@ -225,6 +229,7 @@ private:
     IApplication* mApplication;
     IDbBackend* mDatabase;
     ISettings* mSettings;
+    wxFont mTextFont;
     bool mUrlDetection = true;
     // Text changed since the addresses were last marked: the range, and whether a mark is due.
     long mDetectFrom = 0, mDetectTo = 0;

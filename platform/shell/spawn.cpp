@@ -1,8 +1,10 @@
 #include "spawn.h"
 
 #include <cerrno>
+#include <ctime>
 
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -20,11 +22,12 @@ namespace
 // What the started program's helper processes report through the pipe; each message is written whole.
 struct Report
 {
-    int kind; // kPid or kExecError
+    int kind; // kPid, kExecError or kExit
     int value;
 };
 constexpr int kPid = 1;
 constexpr int kExecError = 2;
+constexpr int kExit = 3; // the program's wait status, from a watching middle process
 
 bool IsAbsolute(const std::wstring& path)
 {
@@ -136,6 +139,130 @@ SpawnOutcome StartProgram(const std::wstring& path, const std::vector<std::wstri
         outcome.pid = 0;
         if (outcome.error == 0)
             outcome.error = ECHILD;
+    }
+    return outcome;
+}
+
+WatchedStart StartProgramWatched(const std::wstring& path, const std::vector<std::wstring>& args,
+                                 std::chrono::milliseconds limit)
+{
+    WatchedStart outcome;
+    if (!IsAbsolute(path))
+    {
+        outcome.error = EINVAL;
+        return outcome;
+    }
+    const std::string file = WideToUtf8(path);
+    std::vector<std::string> strings;
+    strings.reserve(args.size() + 1);
+    strings.push_back(file);
+    for (const std::wstring& arg : args)
+        strings.push_back(WideToUtf8(arg));
+    std::vector<char*> argv;
+    for (std::string& s : strings)
+        argv.push_back(s.data());
+    argv.push_back(nullptr);
+
+    // In memory, not a pipe: a program still running after the limit may go on writing to it unread.
+    const int errors = memfd_create("korvel-started-stderr", MFD_CLOEXEC);
+    int report[2];
+    if (pipe2(report, O_CLOEXEC) != 0)
+    {
+        outcome.error = errno;
+        if (errors >= 0)
+            close(errors);
+        return outcome;
+    }
+    const long long limitNs = static_cast<long long>(limit.count()) * 1000000LL;
+    const pid_t middle = fork();
+    if (middle < 0)
+    {
+        outcome.error = errno;
+        close(report[0]);
+        close(report[1]);
+        if (errors >= 0)
+            close(errors);
+        return outcome;
+    }
+    if (middle == 0)
+    {
+        // Only calls that are safe in the child of a threaded process from here on.
+        close(report[0]);
+        const pid_t program = _Fork();
+        if (program == 0)
+        {
+            setsid();
+            if (errors >= 0)
+                dup2(errors, STDERR_FILENO);
+            ExecInChild(argv[0], argv.data(), report[1]);
+        }
+        const Report message{program > 0 ? kPid : kExecError, program > 0 ? program : errno};
+        ssize_t ignored = write(report[1], &message, sizeof message);
+        if (program > 0)
+        {
+            timespec start;
+            clock_gettime(CLOCK_MONOTONIC, &start);
+            for (;;)
+            {
+                int status = 0;
+                const pid_t got = waitpid(program, &status, WNOHANG);
+                if (got == program)
+                {
+                    const Report ended{kExit, status};
+                    ignored = write(report[1], &ended, sizeof ended);
+                    break;
+                }
+                if (got < 0 && errno != EINTR)
+                    break;
+                timespec now;
+                clock_gettime(CLOCK_MONOTONIC, &now);
+                const long long spent =
+                    (now.tv_sec - start.tv_sec) * 1000000000LL + (now.tv_nsec - start.tv_nsec);
+                if (spent >= limitNs)
+                    break;
+                const timespec nap{0, 10000000};
+                nanosleep(&nap, nullptr);
+            }
+        }
+        (void)ignored;
+        _exit(0);
+    }
+    close(report[1]);
+    Report message;
+    ssize_t got;
+    int pid = 0;
+    while ((got = read(report[0], &message, sizeof message)) != 0)
+    {
+        if (got < 0)
+        {
+            if (errno == EINTR)
+                continue;
+            break;
+        }
+        if (got != sizeof message)
+            break;
+        if (message.kind == kPid)
+            pid = message.value;
+        else if (message.kind == kExit)
+        {
+            outcome.ended = true;
+            outcome.exitCode = WIFEXITED(message.value) ? WEXITSTATUS(message.value) : -1;
+        }
+        else
+            outcome.error = message.value;
+    }
+    close(report[0]);
+    WaitFor(middle);
+    outcome.started = pid > 0 && outcome.error == 0;
+    if (!outcome.started && outcome.error == 0)
+        outcome.error = ECHILD;
+    if (errors >= 0)
+    {
+        char text[4096];
+        const ssize_t n = pread(errors, text, sizeof text, 0);
+        if (n > 0)
+            outcome.errorText.assign(text, static_cast<size_t>(n));
+        close(errors);
     }
     return outcome;
 }

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <string>
 #include <vector>
 
@@ -24,6 +25,21 @@ struct SpawnOutcome
 // program inherits the environment, the working directory and the three standard streams, and no other
 // file this process has open.
 SpawnOutcome StartProgram(const std::wstring& path, const std::vector<std::wstring>& args);
+
+struct WatchedStart
+{
+    bool started = false;
+    int error = 0;         // as SpawnOutcome's
+    bool ended = false;    // it ended within the limit
+    int exitCode = -1;     // its exit status once ended; -1 when killed by a signal
+    std::string errorText; // the first few KiB it wrote to standard error within the limit
+};
+
+// Starts the program as StartProgram does, its standard error going to a buffer in memory, and waits up
+// to the limit for it to end, for programs that hand the work on and report in their exit status (the
+// desktop's opener). A program still running at the limit is left running, detached as StartProgram's.
+WatchedStart StartProgramWatched(const std::wstring& path, const std::vector<std::wstring>& args,
+                                 std::chrono::milliseconds limit);
 
 // A command made ready in ordinary code and run later from a signal handler, where nothing may allocate or
 // take a lock: the argument strings are copied into buffers of their own when the command is set, and Run

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "menu_keystroke.h"
 #include "time_entry_rules.h"
 
 wxDEFINE_EVENT(MY_EVT_TIME_CHANGE, MyTimeChangeEvent);
@@ -85,6 +86,15 @@ void MyTextCtrl::OnKeyDown(wxKeyEvent& event)
     // Keys are taken as they go down: by the time a character event arrives, the native field has already
     // deleted the selected field to make room for the typed character.
     CTimeEntryRules rules(GetValue(), Caret());
+    // A keystroke with Ctrl or Alt types nothing here: it is the window's command (Ctrl+S saves). One that
+    // no command has is dropped, as the native field's own (paste, cut, deleting a word) would break the
+    // text's form.
+    if ((event.RawControlDown() || event.AltDown()) && KeyOfEvent(event) != WXK_TAB)
+    {
+        if (!Korvel::RunMenuCommandOfKey(this, event))
+            Apply(rules, rules.Key(0, false).changed);
+        return;
+    }
     const CTimeEntryRules::Outcome out = rules.Key(KeyOfEvent(event), event.ShiftDown());
     if (out.skipped)
     {

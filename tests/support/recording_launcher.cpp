@@ -16,6 +16,13 @@ bool RecordingLauncher::OpenDocument(const std::wstring& path)
     return mAnswer;
 }
 
+bool RecordingLauncher::OpenDocumentChecked(const std::wstring& path, std::wstring& reason)
+{
+    mRecords.push_back({LaunchRecord::Kind::Document, path, {}});
+    reason = mAnswer ? std::wstring() : mReason;
+    return mAnswer;
+}
+
 bool RecordingLauncher::OpenAddress(const std::wstring& address)
 {
     mRecords.push_back({LaunchRecord::Kind::Address, address, {}});

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "launcher.h"
@@ -32,16 +33,23 @@ public:
     RecordingLauncher& operator=(const RecordingLauncher&) = delete;
 
     bool OpenDocument(const std::wstring& path) override;
+    // Recorded as a document; a failure answers with the reason given to AnswerWith.
+    bool OpenDocumentChecked(const std::wstring& path, std::wstring& reason) override;
     bool OpenAddress(const std::wstring& address) override;
     bool StartProgram(const std::wstring& path, const std::vector<std::wstring>& args) override;
 
     const std::vector<LaunchRecord>& Records() const { return mRecords; }
     // What every later call answers (true at first), to try the code's handling of a failed launch.
-    void AnswerWith(bool succeeded) { mAnswer = succeeded; }
+    void AnswerWith(bool succeeded, std::wstring reason = std::wstring())
+    {
+        mAnswer = succeeded;
+        mReason = std::move(reason);
+    }
 
 private:
     std::vector<LaunchRecord> mRecords;
     bool mAnswer = true;
+    std::wstring mReason;
     Shell::ILauncher* mPrevious;
 };
 

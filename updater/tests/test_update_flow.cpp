@@ -176,7 +176,28 @@ INSTANTIATE_TEST_SUITE_P(
     Answers, VersionFileFailures,
     ::testing::Values(
         FetchFailure{"not found", {404, "version=2.9.5\ndownload_url=u\n"}},
-        FetchFailure{"short", {200, "version=2.9.5\ndownload_url=u\n", 500}},
+        FetchFailure{"short", {200, "version=2.9.5\ndownload_url=u\n", 500}}));
+
+class OversizedVersionFile : public UpdateFlow, public ::testing::WithParamInterface<FetchFailure>
+{
+};
+
+// A version file above its limit is said to be too large, whether it announced its length or not; no
+// retry or proxy would help, so no choice is offered, and nothing of it is kept.
+TEST_P(OversizedVersionFile, SaysSoAndOffersNoRetry)
+{
+    server.Set(kVersionPath, GetParam().answer);
+    EXPECT_TRUE(flow.Run());
+    EXPECT_EQ(ui.events, (std::vector<std::wstring>{L"ask", L"window"}));
+    EXPECT_EQ(ui.status, L"The version file is too large.");
+    EXPECT_TRUE(ui.question.empty());
+    EXPECT_NE(access(flow.VersionFilePath().c_str(), F_OK), 0);
+    EXPECT_EQ(server.Targets().size(), 1u);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Answers, OversizedVersionFile,
+    ::testing::Values(
         FetchFailure{"oversized", {200, "version=2.9.5\ndownload_url=u\n" + std::string(70000, '#')}},
         FetchFailure{"oversized without a length",
                      {200, "version=2.9.5\ndownload_url=u\n" + std::string(70000, '#'), -1, true}}));
@@ -289,10 +310,52 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(UpdateFlow, OnlyWebAddressesAreDownloaded)
 {
+    const std::wstring onlyWeb = L"Error: only http and https addresses are downloaded.";
     EXPECT_FALSE(flow.DownloadSetup(L"file:///bin/sh"));
-    EXPECT_EQ(ui.status, L"Internal error.");
+    EXPECT_EQ(ui.status, onlyWeb);
+    ui.status.clear();
     EXPECT_FALSE(flow.DownloadSetup(L""));
+    EXPECT_EQ(ui.status, onlyWeb);
     EXPECT_TRUE(ui.started.empty());
+    EXPECT_NE(access(flow.SetupPath().c_str(), F_OK), 0);
+
+    settings.values[kVersionFileAddressKey] = L"file:///etc/hostname";
+    ui.status.clear();
+    EXPECT_FALSE(flow.FetchVersionFile());
+    EXPECT_EQ(ui.status, onlyWeb);
+    EXPECT_TRUE(server.Targets().empty());
+}
+
+// The version file comes over https unless a setting says otherwise, like the dictionaries.
+TEST(UpdaterDefaults, TheVersionFileAddressIsHttps)
+{
+    EXPECT_EQ(std::wstring(kDefaultVersionFileAddress).rfind(L"https://", 0), 0u);
+    EXPECT_EQ(kDefaultSetupMaxMegabytes, 1024);
+}
+
+// A setup program that announces more than the limit of its setting is refused before its body is read:
+// nothing stays on the disk, nothing starts, and the status says why.
+TEST_F(UpdateFlow, ASetupAboveTheLimitIsNotWrittenAndSaysWhy)
+{
+    settings.values[kSetupMaxMegabytesKey] = L"1";
+    OfferVersion("2.9.5");
+    const std::string large = kSetup + std::string(2u << 20, '#');
+    server.Set("/setup", LoopbackHttpServer::Answer{200, large});
+    server.Set("/setup.sig", key.Sign(large));
+    EXPECT_TRUE(flow.Run());
+    EXPECT_EQ(ui.status, L"Error: the setup program is larger than the download limit of 1 MB.");
+    EXPECT_TRUE(ui.started.empty());
+    EXPECT_NE(ui.events.back(), L"closed");
+    EXPECT_NE(access(flow.SetupPath().c_str(), F_OK), 0);
+    for (const std::string& target : server.Targets())
+        EXPECT_NE(target, "/setup.sig");
+
+    // Within the limit the same program is fetched and started.
+    const std::string fits = kSetup + std::string(1000, '#');
+    server.Set("/setup", LoopbackHttpServer::Answer{200, fits});
+    server.Set("/setup.sig", key.Sign(fits));
+    EXPECT_TRUE(flow.Run());
+    EXPECT_EQ(ui.started.size(), 1u) << ui.status;
 }
 
 } // namespace

@@ -17,6 +17,7 @@
 #include "error_boxes.h"
 #include "gui_pump.h"
 #include "hint_dialog.h"
+#include "menu_keystroke.h"
 #include "progress_dialog.h"
 #include "settings_env.h"
 #include "storix/result_info.h"
@@ -30,6 +31,31 @@ namespace
 using Testing::DialogScript;
 using Testing::PressButton;
 using Testing::PumpUntil;
+
+// Only letters fold to capitals when a keystroke is matched with the menus' accelerators: the function,
+// arrow and paging keys have codes that Unicode pairs as capital and small letter (F1 and F2, Up and
+// Right, Page Up and Page Down), and each keeps its own.
+TEST(MenuKeystroke, OnlyLettersFoldToCapitals)
+{
+    const std::pair<int, int> cases[] = {{'s', 'S'},
+                                         {'S', 'S'},
+                                         {'z', 'Z'},
+                                         {'7', '7'},
+                                         {',', ','},
+                                         {WXK_F1, WXK_F1},
+                                         {WXK_F2, WXK_F2},
+                                         {WXK_F4, WXK_F4},
+                                         {WXK_F12, WXK_F12},
+                                         {WXK_LEFT, WXK_LEFT},
+                                         {WXK_RIGHT, WXK_RIGHT},
+                                         {WXK_DOWN, WXK_DOWN},
+                                         {WXK_PAGEUP, WXK_PAGEUP},
+                                         {WXK_PAGEDOWN, WXK_PAGEDOWN},
+                                         {WXK_INSERT, WXK_INSERT},
+                                         {WXK_DELETE, WXK_DELETE}};
+    for (const auto& [code, folded] : cases)
+        EXPECT_EQ(AcceleratorKeyCode(code), folded) << code;
+}
 
 bool Contains(const std::string& text, const std::string& part)
 {

@@ -262,6 +262,33 @@ TEST(CommandState, TheTemplateFlagIsCheckedAndAFailedReadDisablesTheCommand)
     EXPECT_EQ(state->mChecked, false);
 }
 
+TEST(CommandState, TemplateEntriesAreOfferedOnlyWithOneNodeSelectedAndOnlyInTheMenu)
+{
+    CommandFacts nothing = OneItem();
+    nothing.mSelected = 0;
+    const std::pair<const char*, CommandFacts> cases[] = {{"no database", NoDatabase()},
+                                                          {"nothing selected", nothing},
+                                                          {"the root", RootOnly()},
+                                                          {"one item", OneItem()},
+                                                          {"two items", TwoItems()}};
+    const bool enabled[] = {false, false, true, true, false};
+    for (size_t n = 0; n < std::size(cases); ++n)
+    {
+        SCOPED_TRACE(cases[n].first);
+        CommandFacts f = cases[n].second;
+        f.mTemplates = 2;
+        const CommandStates states = ComputeCommandStates(f);
+        for (int id : {FIRST_TEMPLATE_ID, FIRST_TEMPLATE_ID + 1})
+        {
+            const CommandState* state = states.Find(id);
+            ASSERT_NE(state, nullptr);
+            EXPECT_EQ(state->mEnabled, enabled[n]);
+            EXPECT_FALSE(state->mToolbarToo);
+        }
+        EXPECT_EQ(states.Find(FIRST_TEMPLATE_ID + 2), nullptr);
+    }
+}
+
 TEST(CommandState, JumpToReferenceSourceOnlyForAReferenceAndOnlyInTheMenu)
 {
     CommandFacts f = OneItem();

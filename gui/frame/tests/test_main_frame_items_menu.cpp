@@ -16,6 +16,8 @@
 #include <wx/button.h>
 #include <wx/listctrl.h>
 #include <wx/menu.h>
+#include <wx/textctrl.h>
+#include <wx/uiaction.h>
 
 #include "add_remove_tags_dlg.h"
 #include "command_table.h"
@@ -29,7 +31,9 @@
 #include "main_tree.h"
 #include "plugin_manager.h"
 #include "item_previewer.h"
+#include "item_view_frame.h"
 #include "revisions_dlg.h"
+#include "search_result_frame.h"
 #include "settings.h"
 #include "temp_dir.h"
 #include "tree_pane.h"
@@ -109,6 +113,17 @@ protected:
         return item;
     }
 
+    // Marks the item a template as the Template command does, and lets the Items menu follow.
+    void MakeTemplate(uint32_t id)
+    {
+        Item flag;
+        flag.ItemId_() = id;
+        flag.IsTemplate_() = true;
+        uint32_t revision = 0;
+        ASSERT_EQ(gDb.WriteItem(flag, 0x80, false, revision).mResult, RESULT_OK);
+        Settle();
+    }
+
     uint32_t mA = 0, mA1 = 0, mA2 = 0, mB = 0, mC = 0;
 };
 
@@ -179,8 +194,21 @@ TEST_F(ItemsMenuTest, RenameEditsTheCurrentNodesTitleInPlace)
     Select({mB});
     Tree()->SelectItem(Tree()->GetNode(mB));
     Command(ID_RENAME);
-    EXPECT_NE(Tree()->GetEditControl(), nullptr);
-    Tree()->EndEditLabel(Tree()->GetNode(mB), true);
+    wxTextCtrl* editor = Tree()->GetEditControl();
+    ASSERT_NE(editor, nullptr);
+    EXPECT_EQ(editor->GetValue(), "B");
+    // The new title typed for real, and Enter.
+    wxUIActionSimulator input;
+    // Without a window manager the keyboard follows the pointer.
+    input.MouseMove(editor->GetScreenRect().GetLeftTop() + wxPoint(4, 4));
+    PumpEvents();
+    editor->SelectAll();
+    input.Text("Bz");
+    input.Char(WXK_RETURN);
+    Testing::PumpUntil([&] { return Read(mB, 0x2).KeyText_() == L"Bz"; });
+    EXPECT_EQ(Read(mB, 0x2).KeyText_(), L"Bz");
+    EXPECT_EQ(Tree()->GetItemText(Tree()->GetNode(mB)), "Bz");
+    EXPECT_EQ(Read(mA, 0x2).KeyText_(), L"A");
 }
 
 TEST_F(ItemsMenuTest, TitleFormattingAndTagsOpenTheirDialogsForTheSelectedItems)
@@ -413,10 +441,30 @@ TEST_F(ItemsMenuTest, ThePanesAndTheToolbarAreShownAndHidden)
     EXPECT_EQ(ReadSettingLong(L"ShowToolbar"), first);
     EXPECT_EQ(aui.GetPane(mFrame->GetToolbar()).IsShown(), shown);
 
-    // Without search pages or an item view these have nothing to show or move.
+    // Without search pages or an item view these have nothing to show or move, and make none.
     Command(ID_SHOW_SEARCH_RESULTS);
     Command(ID_ITEM_BACK);
     Command(ID_ITEM_FORWARD);
+    EXPECT_FALSE(mFrame->HasSearchPage());
+    EXPECT_EQ(mFrame->GetItemView(), nullptr);
+
+    // A hidden search page is shown again.
+    CSearchResultFrame* page = mFrame->CreateNewSearchFrame();
+    aui.GetPane(page).Hide();
+    aui.Update();
+    Command(ID_SHOW_SEARCH_RESULTS);
+    EXPECT_TRUE(aui.GetPane(page).IsShown());
+    EXPECT_EQ(mFrame->GetSearchPages().size(), 1u);
+
+    // Back and forward walk the items shown.
+    Select({mA});
+    Select({mB});
+    const auto current = [this] { return mFrame->GetItemView()->GetCurrentTab()->GetItemId(); };
+    ASSERT_EQ(current(), mB);
+    Command(ID_ITEM_BACK);
+    EXPECT_EQ(current(), mA);
+    Command(ID_ITEM_FORWARD);
+    EXPECT_EQ(current(), mB);
 }
 
 TEST_F(ItemsMenuTest, ExpandAllLoadsAndOpensTheWholeBranch)
@@ -461,12 +509,88 @@ TEST_F(ItemsMenuTest, SortStoresTheModeAndReordersTheBranch)
 TEST_F(ItemsMenuTest, AReferenceThatCannotBeReadGivesTheInternalErrorBox)
 {
     Select({mB});
-    // No module of this build makes reference documents.
+    // B is no reference item: its target cannot be read from it, as from a reference whose document is
+    // damaged.
     DialogScript script;
     script.MessageBox(wxID_OK);
     Command(ID_JUMP_TO_REF_SOURCE);
-    EXPECT_EQ(script.Shown().size(), 1u);
+    ASSERT_EQ(script.Shown().size(), 1u);
+    EXPECT_TRUE(script.Shown()[0].message.StartsWith("There has been an unexpected internal error."))
+        << script.Shown()[0].message;
     EXPECT_TRUE(Tree()->IsSelected(Tree()->GetNode(mB)));
+}
+
+// Escape, struck for real, ends a dialog whose only closing button is "Close", as it ends every other
+// dialog; true when it did.
+template <class T> bool EscapeEnds(std::function<void()> open, const wxString& title)
+{
+    DialogScript script;
+    bool ended = false;
+    script.Interact<T>(
+        [&](T& dialog)
+        {
+            dialog.Raise();
+            wxUIActionSimulator input;
+            // Without a window manager the keyboard follows the pointer.
+            input.MouseMove(dialog.GetScreenRect().GetLeftTop() + wxPoint(30, 30));
+            PumpEvents();
+            input.Char(WXK_ESCAPE);
+            ended = Testing::PumpUntil([&] { return !dialog.IsModal(); });
+            if (!ended)
+                dialog.EndModal(wxID_CANCEL);
+        },
+        title);
+    open();
+    EXPECT_TRUE(script.Done());
+    return ended;
+}
+
+TEST_F(ItemsMenuTest, EscapeEndsTheDialogsThatHaveOnlyAClosingButton)
+{
+    DialogScript deletion;
+    deletion.MessageBox(wxID_YES, "Delete");
+    Select({mA1});
+    Command(ID_DELETE_ITEM);
+    Select({mA});
+    EXPECT_TRUE(EscapeEnds<CUndeleteDlg>([&] { Command(ID_UNDELETE); }, "Undelete or purge deleted items"));
+
+    Item content;
+    content.ItemId_() = mB;
+    const std::string text = "text";
+    content.Data_().SetData(reinterpret_cast<const unsigned char*>(text.data()), text.size());
+    uint32_t revision = 0;
+    ASSERT_EQ(gDb.WriteItem(content, 0x10, false, revision).mResult, RESULT_OK);
+    ASSERT_EQ(gDb.WriteItem(content, 0x10, true, revision).mResult, RESULT_OK);
+    Select({mB});
+    EXPECT_TRUE(EscapeEnds<CRevisionsDlg>([&] { Command(ID_SHOW_ITEM_REVISIONS); },
+                                          "View or restore item revisions"));
+
+    EXPECT_TRUE(EscapeEnds<CIconsDlg>([&] { Command(ID_ICONS); }, "Database icons"));
+    // Nothing was changed on the way.
+    EXPECT_EQ(Read(mA1, -1).Status_(), IItem::DELETED);
+}
+
+// A template is copied under the one selected node: its entries are offered only then, and entries
+// rebuilt after a change take their state in the same update.
+TEST_F(ItemsMenuTest, TemplateEntriesAreOfferedOnlyWithOneNodeSelected)
+{
+    MakeTemplate(mC);
+    Select({mA, mB});
+    ASSERT_NE(mFrame->GetItemsMenu()->FindItem(FIRST_TEMPLATE_ID), nullptr);
+    EXPECT_FALSE(Enabled(FIRST_TEMPLATE_ID));
+    Tree()->UnselectAll();
+    Settle();
+    EXPECT_FALSE(Enabled(FIRST_TEMPLATE_ID));
+    Select({0});
+    EXPECT_TRUE(Enabled(FIRST_TEMPLATE_ID));
+    Select({mB});
+    EXPECT_TRUE(Enabled(FIRST_TEMPLATE_ID));
+
+    Select({mA, mB});
+    ASSERT_EQ(Testing::WriteTitle(gDb, mC, L"Renamed").mResult, RESULT_OK);
+    Settle();
+    EXPECT_EQ(mFrame->GetItemsMenu()->FindItem(FIRST_TEMPLATE_ID)->GetItemLabel(), "Template: Renamed");
+    EXPECT_FALSE(Enabled(FIRST_TEMPLATE_ID));
 }
 
 // Every command that the window offers at some moment (an enabled entry of a menu, an enabled toolbar
@@ -500,7 +624,10 @@ TEST_F(ItemsMenuTest, EveryCommandTheWindowCanEnableHasAHandlerOfItsOwn)
         }
     };
     // The states a user meets: nothing selected, the root, one item with and without siblings around
-    // it, two items; with an item view open; and with no database.
+    // it, two items; with an item view open; and with no database. A template item gives the Items menu
+    // its template entries.
+    MakeTemplate(mC);
+    ASSERT_NE(mFrame->GetItemsMenu()->FindItem(FIRST_TEMPLATE_ID), nullptr);
     gather();
     for (const std::vector<uint32_t>& selection :
          std::vector<std::vector<uint32_t>>{{0}, {mA}, {mA1}, {mA2}, {mA, mB}, {mC}})
@@ -512,6 +639,7 @@ TEST_F(ItemsMenuTest, EveryCommandTheWindowCanEnableHasAHandlerOfItsOwn)
     ASSERT_TRUE(mFrame->CloseDatabase());
     gather();
 
+    EXPECT_EQ(offered.count(FIRST_TEMPLATE_ID), 1u);
     for (int id : offered)
     {
         const wxMenuItem* entry = mFrame->GetMenuBar()->FindItem(id);

@@ -20,6 +20,7 @@
 #include <wx/listbox.h>
 #include <wx/menu.h>
 #include <wx/stattext.h>
+#include <wx/textctrl.h>
 #include <wx/uiaction.h>
 
 #include "about_dlg.h"
@@ -28,6 +29,7 @@
 #include "dialog_script.h"
 #include "fixture_ids.h"
 #include "frame_test_env.h"
+#include "icons_dlg.h"
 #include "gui_pump.h"
 #include "main_frame.h"
 #include "registry_store.h"
@@ -236,7 +238,8 @@ TEST_F(FrameKeysTest, TheDialogListsTheMenusCategoriesAndTheirCommands)
                                                  "Tools menu", "View menu"}));
     // The window's global hot keys are listed from its start, before their keys are first taken.
     EXPECT_EQ(hotkeys.size(), 3u);
-    EXPECT_NE(hotkeys.Index("Capture from clipboard to current item (Ctrl-Alt-V)"), wxNOT_FOUND) << hotkeys.size();
+    EXPECT_NE(hotkeys.Index("Capture from clipboard to current item (Ctrl-Alt-V)"), wxNOT_FOUND)
+        << hotkeys.size();
     EXPECT_NE(hotkeys.Index("Bring up Calvanet Max (Ctrl-Alt-Home)"), wxNOT_FOUND);
     EXPECT_NE(items.Index("Paste (Ctrl-V)"), wxNOT_FOUND);
     EXPECT_NE(items.Index("Rename"), wxNOT_FOUND);
@@ -647,6 +650,14 @@ protected:
         ASSERT_EQ(wxWindow::FindFocus(), window);
     }
 
+    bool FocusInView()
+    {
+        for (wxWindow* window = wxWindow::FindFocus(); window; window = window->GetParent())
+            if (window == mFrame->GetItemView())
+                return true;
+        return false;
+    }
+
     bool FocusInTree()
     {
         for (wxWindow* window = wxWindow::FindFocus(); window; window = window->GetParent())
@@ -724,6 +735,212 @@ TEST_F(KeysWithFocusTest, F5ReachesTheTreeFromAViewThatTakesEveryKey)
     Testing::PumpEvents();
     EXPECT_EQ(wxWindow::FindFocus(), editor);
     EXPECT_EQ(Children(), (std::vector<uint32_t>{mA, mB, mC}));
+}
+
+// Records the commands that reach the window and stops them there, so that a keystroke's command is known
+// without its dialogs and boxes opening.
+class CommandRecorder : public wxEventFilter
+{
+public:
+    CommandRecorder() { wxEvtHandler::AddFilter(this); }
+    ~CommandRecorder() override { wxEvtHandler::RemoveFilter(this); }
+
+    int FilterEvent(wxEvent& event) override
+    {
+        if (event.GetEventType() != wxEVT_MENU)
+            return Event_Skip;
+        mIds.push_back(event.GetId());
+        return Event_Processed;
+    }
+
+    std::vector<int> mIds;
+};
+
+struct AssignedKey
+{
+    const wchar_t* category;
+    const wchar_t* command;
+    bool ctrl, alt, shift;
+    const wchar_t* key;
+};
+
+// Keystrokes of the keys table that no command has by default, given to commands that are enabled with
+// one item selected.
+const AssignedKey kAssignedKeys[] = {
+    {L"ITEMS_MENU", L"RENAME", false, false, false, L"F9"},
+    {L"ITEMS_MENU", L"ADD_REMOVE_TAGS", false, false, true, L"F10"},
+    {L"TOOLS_MENU", L"SEARCH_HERE", true, false, false, L"F11"},
+    {L"VIEW_MENU", L"SORT_ALPHA", true, false, true, L"F12"},
+    {L"ITEMS_MENU", L"PASTE_REFERENCE", false, true, false, L"Right"},
+    {L"VIEW_MENU", L"SORT_DATEMOD", false, true, false, L"Left"},
+    {L"FILE_MENU", L"TAGS", false, false, true, L"Home"},
+    {L"FILE_MENU", L"ICONS", true, false, false, L"End"},
+    {L"VIEW_MENU", L"SHOW_TAGS", true, false, false, L"PgUp"},
+    {L"FILE_MENU", L"RECYCLE_BIN", true, false, false, L"PgDn"},
+    {L"VIEW_MENU", L"SORT_MANUAL", true, false, false, L"Insert"},
+    {L"FILE_MENU", L"CLOSE_CLEAN", true, true, false, L"Del"},
+};
+
+struct StrokeCase
+{
+    const char* name;
+    int keyCode;
+    int modifiers;
+    int command; // 0: none may run
+};
+
+void PrintTo(const StrokeCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+// Struck for real with the focus in the tree, in a text view and in the search box: the tree runs exactly
+// the keystroke's command, a function key does so wherever the focus is, and a key that a text field may
+// use for itself runs its command or none, never another one.
+class KeystrokeDispatchTest : public KeysWithFocusTest, public ::testing::WithParamInterface<StrokeCase>
+{
+protected:
+    void SetUp() override
+    {
+        KeysWithFocusTest::SetUp();
+        for (const AssignedKey& a : kAssignedKeys)
+        {
+            CCustomKeys::Keystroke keystroke(a.key);
+            keystroke.ctrl = a.ctrl;
+            keystroke.alt = a.alt;
+            keystroke.shift = a.shift;
+            CCustomKeys::Instance()->SetKeystroke({a.category, L"", a.command}, keystroke);
+        }
+        RefreshMenuKeystrokes(*mFrame);
+        // The middle item: both shifts are on, and the item view exists.
+        Select({mB});
+    }
+
+    std::vector<int> Strike(wxWindow* place, const StrokeCase& c)
+    {
+        FocusOn(place);
+        Settle();
+        CommandRecorder recorder;
+        mInput.Char(c.keyCode, c.modifiers);
+        Testing::PumpEvents();
+        // F2 without a reference to jump to renames in the tree: the edit is left unchanged.
+        if (wxDynamicCast(wxWindow::FindFocus(), wxTextCtrl) &&
+            wxWindow::FindFocus()->GetParent() == Tree()->GetMainWindow())
+        {
+            mInput.Char(WXK_ESCAPE);
+            Testing::PumpEvents();
+        }
+        return recorder.mIds;
+    }
+};
+
+TEST_P(KeystrokeDispatchTest, AKeystrokeRunsExactlyItsCommand)
+{
+    const StrokeCase& c = GetParam();
+    const std::vector<int> only = c.command ? std::vector<int>{c.command} : std::vector<int>{};
+    ASSERT_NE(Label(ID_RENAME).Find("\tF9"), wxNOT_FOUND - 1);
+
+    EXPECT_EQ(Strike(Tree()->GetMainWindow(), c), only) << "tree";
+
+    IRenderer* view = Testing::ItemViewOf(mFrame, mB);
+    ASSERT_NE(view, nullptr);
+    auto* text = new wxTextCtrl(view, wxID_ANY, "Some text\nin two lines", wxPoint(0, 0), wxSize(300, 120),
+                                wxTE_MULTILINE);
+    Testing::PumpEvents();
+    const bool functionKey = c.keyCode >= WXK_F1 && c.keyCode <= WXK_F12;
+    for (wxWindow* field : {static_cast<wxWindow*>(text), static_cast<wxWindow*>(mFrame->GetSearchBox())})
+    {
+        const std::vector<int> ran = Strike(field, c);
+        if (functionKey || ran.size() > 0)
+            EXPECT_EQ(ran, only) << field->GetClassInfo()->GetClassName();
+    }
+    EXPECT_EQ(Children(), (std::vector<uint32_t>{mA, mB, mC}));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Keys, KeystrokeDispatchTest,
+    ::testing::Values(StrokeCase{"F1", WXK_F1, wxMOD_NONE, ID_HELP},
+                      // No reference is selected: nothing to jump to.
+                      StrokeCase{"F2", WXK_F2, wxMOD_NONE, 0},
+                      StrokeCase{"F3", WXK_F3, wxMOD_NONE, ID_LABEL_FORMATTING},
+                      StrokeCase{"F4", WXK_F4, wxMOD_NONE, ID_ICONS_ITEM},
+                      StrokeCase{"F5", WXK_F5, wxMOD_NONE, ID_FOCUS_TREE_PANE},
+                      StrokeCase{"F6", WXK_F6, wxMOD_NONE, ID_FIND_BY_NAME},
+                      StrokeCase{"F7", WXK_F7, wxMOD_NONE, ID_FOCUS_ITEM_VIEW},
+                      StrokeCase{"F8", WXK_F8, wxMOD_NONE, ID_FOCUS_SEARCH_BOX},
+                      StrokeCase{"F9", WXK_F9, wxMOD_NONE, ID_RENAME},
+                      StrokeCase{"ShiftF10", WXK_F10, wxMOD_SHIFT, ID_ADD_REMOVE_TAGS},
+                      StrokeCase{"CtrlF11", WXK_F11, wxMOD_CONTROL, ID_SEARCH_HERE},
+                      StrokeCase{"CtrlShiftF12", WXK_F12, wxMOD_CONTROL | wxMOD_SHIFT, ID_SORT_ALPHA},
+                      StrokeCase{"CtrlUp", WXK_UP, wxMOD_CONTROL, ID_SHIFT_UP},
+                      StrokeCase{"CtrlDown", WXK_DOWN, wxMOD_CONTROL, ID_SHIFT_DOWN},
+                      StrokeCase{"CtrlRight", WXK_RIGHT, wxMOD_CONTROL, 0},
+                      StrokeCase{"CtrlLeft", WXK_LEFT, wxMOD_CONTROL, 0},
+                      StrokeCase{"AltRight", WXK_RIGHT, wxMOD_ALT, ID_PASTE_REFERENCE},
+                      StrokeCase{"AltLeft", WXK_LEFT, wxMOD_ALT, ID_SORT_DATEMOD},
+                      StrokeCase{"ShiftHome", WXK_HOME, wxMOD_SHIFT, ID_TAGS},
+                      StrokeCase{"CtrlEnd", WXK_END, wxMOD_CONTROL, ID_ICONS},
+                      StrokeCase{"CtrlPageUp", WXK_PAGEUP, wxMOD_CONTROL, ID_SHOW_TAGS},
+                      StrokeCase{"CtrlPageDown", WXK_PAGEDOWN, wxMOD_CONTROL, ID_RECYCLE_BIN},
+                      StrokeCase{"CtrlInsert", WXK_INSERT, wxMOD_CONTROL, ID_SORT_MANUAL},
+                      StrokeCase{"CtrlDel", WXK_DELETE, wxMOD_CONTROL, ID_DELETE_ITEM},
+                      StrokeCase{"ShiftDel", WXK_DELETE, wxMOD_SHIFT, ID_DELETE_ITEM_PERM},
+                      StrokeCase{"CtrlAltDel", WXK_DELETE, wxMOD_CONTROL | wxMOD_ALT, ID_CLOSE_CLEAN}),
+    [](const ::testing::TestParamInfo<StrokeCase>& info) { return std::string(info.param.name); });
+
+// Right is not Up: Ctrl+Right in the tree has no command, and the order stored stays; F4 is Change icon,
+// not Title formatting.
+TEST_F(KeysWithFocusTest, CtrlRightInTheTreeMovesNothingAndF4OpensChangeIcon)
+{
+    Select({mB});
+    FocusOn(Tree()->GetMainWindow());
+    mInput.Char(WXK_RIGHT, wxMOD_CONTROL);
+    mInput.Char(WXK_LEFT, wxMOD_CONTROL);
+    Testing::PumpEvents();
+    EXPECT_EQ(Children(), (std::vector<uint32_t>{mA, mB, mC}));
+
+    Settle();
+    DialogScript script;
+    script.Interact<CIconsDlg>([&](CIconsDlg& dialog) { PressButton(dialog, wxID_CANCEL); },
+                               "Database icons");
+    FocusOn(Tree()->GetMainWindow());
+    mInput.Char(WXK_F4);
+    Testing::PumpUntil([&] { return script.Done(); });
+    EXPECT_TRUE(script.Done());
+}
+
+// A click on a row shows its item and leaves the keyboard in the tree, as a walk with the arrow keys does:
+// the tree's keys that follow at once are the tree's. Tab and F7 move the focus into the view.
+TEST_F(KeysWithFocusTest, AClickOnARowLeavesTheFocusInTheTreeForTheKeysThatFollow)
+{
+    Select({mA});
+    FocusOn(Tree()->GetMainWindow());
+    wxRect rect;
+    ASSERT_TRUE(Tree()->GetBoundingRect(Tree()->GetNode(mC), rect, true));
+    mInput.MouseMove(Tree()->ClientToScreen(wxPoint(rect.x + 4, rect.y + rect.height / 2)));
+    Testing::PumpEvents();
+    mInput.MouseClick();
+    Testing::PumpUntil([&] { return Testing::ItemViewOf(mFrame, mC) != nullptr; });
+    ASSERT_NE(Testing::ItemViewOf(mFrame, mC), nullptr);
+    Testing::PumpEvents();
+    EXPECT_TRUE(FocusInTree());
+    Settle();
+    mInput.Char(WXK_UP, wxMOD_CONTROL);
+    Testing::PumpUntil([&] { return Children() != std::vector<uint32_t>{mA, mB, mC}; });
+    EXPECT_EQ(Children(), (std::vector<uint32_t>{mA, mC, mB}));
+
+    // Tab moves the focus into the view, and F5 back; F7 does what Tab does.
+    Settle();
+    mInput.Char(WXK_TAB);
+    Testing::PumpUntil([&] { return !FocusInTree(); });
+    EXPECT_TRUE(FocusInView());
+    mInput.Char(WXK_F5);
+    Testing::PumpUntil([&] { return FocusInTree(); });
+    ASSERT_TRUE(FocusInTree());
+    Settle();
+    mInput.Char(WXK_F7);
+    Testing::PumpUntil([&] { return !FocusInTree(); });
+    EXPECT_TRUE(FocusInView());
 }
 
 } // namespace

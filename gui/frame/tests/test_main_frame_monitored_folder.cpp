@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include <wx/listctrl.h>
 #include <wx/timer.h>
 
 #include "command_table.h"
@@ -169,6 +170,58 @@ TEST_F(MonitoredFolderTest, NewFilesAreImportedOnceAndHandledOnesNever)
     EXPECT_TRUE(Timer().IsRunning());
     Tick();
     Tick();
+    EXPECT_EQ(RootTitles(), imported);
+}
+
+// The first wxListCtrl among the window's descendants.
+wxListCtrl* FindList(wxWindow* window)
+{
+    for (wxWindow* child : window->GetChildren())
+    {
+        if (auto* list = dynamic_cast<wxListCtrl*>(child))
+            return list;
+        if (wxListCtrl* inner = FindList(child))
+            return inner;
+    }
+    return nullptr;
+}
+
+// A symbolic link dropped into the folder is named in the import's report and renamed ".failed"; what it
+// leads to never becomes an item, and the next rounds say nothing more of it.
+TEST_F(MonitoredFolderTest, ALinkInTheFolderIsReportedAndNeverFollowed)
+{
+    ASSERT_TRUE(mFrame->OpenDatabase(mPath, false));
+    Command(ID_MONITORED_FOLDER_TOGGLE);
+    Tick();
+    ASSERT_TRUE(Exists(mFolder));
+    std::ofstream(mDir.File("secret.txt")) << "secret words";
+    ASSERT_EQ(symlink(mDir.File("secret.txt").c_str(), (mFolder + "/link.txt").c_str()), 0);
+    Write("plain.txt");
+    std::vector<std::wstring> listed;
+    {
+        DialogScript script;
+        script.Dialog<wxDialog>(
+            [&listed](wxDialog& report)
+            {
+                if (wxListCtrl* list = FindList(&report))
+                    for (long row = 0; row < list->GetItemCount(); ++row)
+                        listed.push_back(list->GetItemText(row, 0).ToStdWstring());
+                return wxID_OK;
+            },
+            "Import report");
+        Tick();
+    }
+    EXPECT_EQ(listed, std::vector<std::wstring>{L"link.txt"});
+    const std::multiset<std::wstring> imported = RootTitles();
+    ASSERT_EQ(imported.size(), 1u);
+    EXPECT_NE(imported.begin()->find(L"plain"), std::wstring::npos);
+    struct stat info;
+    ASSERT_EQ(lstat((mFolder + "/link.txt.failed").c_str(), &info), 0);
+    EXPECT_TRUE(S_ISLNK(info.st_mode));
+    EXPECT_TRUE(Exists(mDir.File("secret.txt")));
+    DialogScript quiet;
+    Tick();
+    EXPECT_TRUE(quiet.Shown().empty());
     EXPECT_EQ(RootTitles(), imported);
 }
 

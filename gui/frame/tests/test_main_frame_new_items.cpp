@@ -26,6 +26,7 @@
 #include "gui_pump.h"
 #include "item_drop_target.h"
 #include "loopback_server.h"
+#include "msg_file_writer.h"
 #include "plugin_manager.h"
 #include "utf.h"
 
@@ -260,6 +261,35 @@ TEST_F(NewItemsTest, DroppedFilesGoThroughTheImporterOfFilesUnderTheItemDroppedO
     ASSERT_EQ(Children(mB).size(), 1u);
     // Nothing for the report: the status bar says that the drop went in.
     EXPECT_EQ(mFrame->GetStatusBar()->GetStatusText(0), "Imported 1 item.");
+}
+
+// An Outlook file dropped on the tree becomes an e-mail item with its attachment as a child and its words
+// found (the test program has ferrix beside it, as the program has).
+TEST_F(NewItemsTest, ADroppedOutlookFileBecomesAnEmailItem)
+{
+    ASSERT_TRUE(ImporterOfFilesAvailable(mFrame));
+    const std::string path = mDir.File("dropped budget.msg");
+    ASSERT_TRUE(
+        Testing::WriteMsgFile(path, Testing::MsgFile{"Budget review",
+                                                     "Numbers for the wombat project",
+                                                     "Ann Sender",
+                                                     "",
+                                                     {{"minutes.txt", "text/plain", "zebrafish agenda"}}}));
+    std::string list = "file://";
+    for (const char c : path)
+        list += c == ' ' ? std::string("%20") : std::string(1, c);
+    list += "\r\n";
+    EXPECT_TRUE(Drop("text/uri-list", list.data(), list.size(), On(mB)));
+    Testing::PumpUntil([this] { return !Children(mB).empty(); });
+    const std::vector<Item> children = Children(mB);
+    ASSERT_EQ(children.size(), 1u);
+    const Item item = Read(children[0].ItemId_(), 0x2 | 0x8);
+    EXPECT_EQ(item.DataType_(), L"Email message|F85E241C-467B-11E1-9F74-09A14824019B");
+    EXPECT_EQ(item.KeyText_(), L"Budget review");
+    EXPECT_EQ(Children(item.ItemId_()).size(), 1u);
+    std::vector<uint32_t> ids;
+    ASSERT_EQ(gDb.Search(L"wombat", ids, FULL_TEXT, IItem::NORMAL, {}).mResult, RESULT_OK);
+    EXPECT_EQ(ids, std::vector<uint32_t>{item.ItemId_()});
 }
 
 TEST_F(NewItemsTest, FilesDroppedOnNoItemWithTwoSelectedAskForOneParent)

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <fstream>
 #include <string>
@@ -71,6 +72,25 @@ TEST(MonitoredFolderListing, OffersOnlyNewWritableFilesDirectlyInTheFolderByName
     ASSERT_TRUE(ListNewMonitoredFiles(dir.Path() + "/", files));
     EXPECT_EQ(files.size(), 3u);
     EXPECT_EQ(files.front(), dir.File("a \u00e4.txt"));
+}
+
+// Links are handed over whatever they lead to (a file, a folder, nowhere), so that the import can name
+// them; a hard link is a file like any other.
+TEST(MonitoredFolderListing, OffersEverySymbolicLinkForTheImportToPassOver)
+{
+    TempDir dir;
+    ASSERT_EQ(mkdir(dir.File("watched").c_str(), 0700), 0);
+    Write(dir.File("outside.txt"));
+    ASSERT_EQ(mkdir(dir.File("outside").c_str(), 0700), 0);
+    ASSERT_EQ(symlink(dir.File("outside.txt").c_str(), dir.File("watched/a-file").c_str()), 0);
+    ASSERT_EQ(symlink(dir.File("outside").c_str(), dir.File("watched/b-folder").c_str()), 0);
+    ASSERT_EQ(symlink(dir.File("nowhere").c_str(), dir.File("watched/c-broken").c_str()), 0);
+    ASSERT_EQ(link(dir.File("outside.txt").c_str(), dir.File("watched/d-hard").c_str()), 0);
+    ASSERT_EQ(symlink(dir.File("outside.txt").c_str(), dir.File("watched/e.txt.failed").c_str()), 0);
+    std::vector<std::string> files;
+    ASSERT_TRUE(ListNewMonitoredFiles(dir.File("watched"), files));
+    EXPECT_EQ(files, (std::vector<std::string>{dir.File("watched/a-file"), dir.File("watched/b-folder"),
+                                               dir.File("watched/c-broken"), dir.File("watched/d-hard")}));
 }
 
 TEST(MonitoredFolderListing, AFolderThatIsMissingOrAFileCannotBeListed)

@@ -333,6 +333,38 @@ TEST_F(ItemViewTest, AReferenceShowsItsTargetAndALoopOfReferencesIsReportedInste
     }
 }
 
+// Rich text that the editor cannot read is reported once, by the editor, with what it means for the item;
+// the view is refused (so that no save can store its empty text over what the item holds) and no second
+// box calls it an internal error.
+TEST_F(ItemViewTest, UnreadableRichTextIsReportedInOneBoxAndTheItemKeepsItsContent)
+{
+    const uint32_t id = AddItem(L"Broken letter", kTypeRtf);
+    const std::string broken = "{\\rtf1 {\\b never closed";
+    {
+        DocumentInitStruct* init = CPluginManager::Instance()->CreateDocumentInitStruct();
+        init->GetApplication() = &mApplication;
+        init->GetItemId() = id;
+        IDocument* document = CPluginManager::Instance()->CreateDocument(kTypeRtf, init);
+        init->Delete();
+        ASSERT_NE(document, nullptr);
+        EXPECT_FALSE(IsError(document->SetProperty("RTF", const_cast<char*>(broken.c_str()))));
+        EXPECT_FALSE(IsError(document->Save(false)));
+        document->Delete();
+    }
+    {
+        DialogScript script;
+        script.MessageBox(wxID_OK, "Error");
+        mNotebook->RenderItem(id, false);
+        ASSERT_EQ(script.Shown().size(), 1u);
+        EXPECT_EQ(script.Shown()[0].message,
+                  "Could not write to the text editor. The data will not be displayed.");
+    }
+    EXPECT_EQ(RendererOf(id), nullptr);
+    Item stored;
+    ASSERT_FALSE(IsError(gDb.ReadItem(id, stored, 0x40)));
+    EXPECT_GT(stored.Data_().GetLength(), 0);
+}
+
 TEST_F(ItemViewTest, TheInfoPanelsButtonsAreOffWithoutAnItemAndSaveTheTagsOfTheShownOne)
 {
     const uint32_t a = AddItem(L"Tagged", kTestType);

@@ -342,6 +342,33 @@ TEST_F(SplitDialogTest, RevertGivesTheOldContentAndANewRevisionOfWhatWasThere)
     EXPECT_EQ(dialog.GetListedIds(), revisions);
 }
 
+// An item added without content and saved later has a first revision without any content; reverting to
+// it empties the item like any other revert, with no error box.
+TEST_F(SplitDialogTest, ARevisionWithoutContentRevertsLikeAnyOther)
+{
+    const uint32_t p = AddFolder(L"Attachment", 0, "", kFileType);
+    ASSERT_EQ(Content(p), "");
+    const uint32_t empty = Write(p, "bytes", true);
+    ASSERT_NE(empty, 0u);
+    ASSERT_EQ(Content(empty), "");
+
+    CRevisionsDlg dialog(mFrame, p, wxDefaultPosition, wxSize(550, 550));
+    CountRenderers(dialog);
+    Select(dialog, {empty});
+    ASSERT_TRUE(dialog.GetRevertButton()->IsEnabled());
+    DialogScript script;
+    script.MessageBox(wxID_OK, "Restore revision");
+    Press(dialog, CRevisionsDlg::ID_REVERT);
+    EXPECT_TRUE(script.Done());
+    ASSERT_EQ(script.Shown().size(), 1u) << "no error box before the confirmation";
+    EXPECT_EQ(Content(p), "");
+    EXPECT_EQ(Read(p, 0x4).Status_(), IItem::NORMAL);
+    const std::set<uint32_t> revisions = Children(p, IItem::REVISION);
+    ASSERT_EQ(revisions.size(), 2u);
+    EXPECT_EQ(Content(*revisions.rbegin()), FolderBlob("bytes")) << "what was there before the revert";
+    EXPECT_EQ(dialog.GetListedIds(), revisions);
+}
+
 TEST_F(SplitDialogTest, RevisionsArePurgedSelectedOrAllAndTheItemStays)
 {
     const uint32_t p = AddFolder(L"Page", 0, "one");

@@ -11,6 +11,7 @@
 
 #include <glib.h>
 
+#include <poll.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -97,6 +98,25 @@ protected:
         close(fd);
     }
 
+    // Connects and sends nothing yet; the caller closes the descriptor.
+    int ConnectSilently()
+    {
+        const int fd = socket(AF_UNIX, SOCK_STREAM, 0);
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        std::snprintf(address.sun_path, sizeof address.sun_path, "%s", mPath.c_str());
+        EXPECT_EQ(connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+        return fd;
+    }
+
+    // True once the server has closed its end of the connection.
+    static bool ClosedByServer(int fd)
+    {
+        pollfd wait{fd, POLLIN, 0};
+        char byte;
+        return poll(&wait, 1, 0) == 1 && recv(fd, &byte, 1, MSG_DONTWAIT) == 0;
+    }
+
     TempDir mDir;
     std::string mPath;
     std::unique_ptr<CInstanceServer> mServer;
@@ -177,6 +197,81 @@ TEST_F(InstanceServerTest, ASocketLeftByAnEndedCopyIsReplacedAndTheSocketGoesWit
     EXPECT_EQ(mReceived.size(), 1u);
     mServer.reset();
     EXPECT_NE(lstat(mPath.c_str(), &info), 0);
+}
+
+// Twenty peers that connect and then stall: each is accepted without waiting for its line, a message that
+// comes after them is handled at once, a stalled peer that writes late is still heard, and the others are
+// dropped when their time is up.
+TEST_F(InstanceServerTest, StalledPeersNeverHoldUpTheMessagesThatFollow)
+{
+    std::vector<int> stalled;
+    for (int i = 0; i < 20; ++i)
+    {
+        stalled.push_back(ConnectSilently());
+        mServer->AcceptPending();
+    }
+    EXPECT_EQ(mServer->GetPendingCount(), 20u);
+    EXPECT_EQ(mServer->GetRefusedCount(), 0);
+
+    ASSERT_TRUE(SendInstanceMessage(mPath, InstanceMessage{ACTION_RAISE, 1}));
+    mServer->AcceptPending();
+    ASSERT_EQ(mReceived.size(), 1u);
+    EXPECT_EQ(mReceived[0].action, ACTION_RAISE);
+
+    const std::string late = EncodeMessage(InstanceMessage{ACTION_CAPTURE_NEW, 7});
+    ASSERT_EQ(send(stalled[0], late.data(), late.size(), MSG_NOSIGNAL), static_cast<ssize_t>(late.size()));
+    ASSERT_TRUE(PumpUntilServed(2));
+    ASSERT_EQ(mReceived.size(), 2u);
+    EXPECT_EQ(mReceived[1].action, ACTION_CAPTURE_NEW);
+    EXPECT_EQ(mReceived[1].focusWindow, 7u);
+
+    // The other nineteen never send: each is dropped, its connection closed.
+    ASSERT_TRUE(PumpUntilServed(21));
+    EXPECT_EQ(mServer->GetRefusedCount(), 19);
+    EXPECT_EQ(mServer->GetPendingCount(), 0u);
+    for (size_t i = 1; i < stalled.size(); ++i)
+        EXPECT_TRUE(ClosedByServer(stalled[i])) << i;
+    for (int fd : stalled)
+        close(fd);
+}
+
+// A line that arrives in pieces is put together; one that stops halfway is dropped, not waited for.
+TEST_F(InstanceServerTest, ALineInPiecesIsHeardAndAHalfLineIsDropped)
+{
+    mServer->SetReadLimit(200);
+    const int split = ConnectSilently();
+    const int half = ConnectSilently();
+    mServer->AcceptPending();
+    ASSERT_EQ(mServer->GetPendingCount(), 2u);
+    ASSERT_EQ(send(split, "KVMSG1 2", 8, MSG_NOSIGNAL), 8);
+    ASSERT_EQ(send(half, "KVMSG1 3", 8, MSG_NOSIGNAL), 8);
+    g_main_context_iteration(nullptr, FALSE);
+    ASSERT_EQ(send(split, " 9\n", 3, MSG_NOSIGNAL), 3);
+    ASSERT_TRUE(PumpUntilServed(2));
+    ASSERT_EQ(mReceived.size(), 1u);
+    EXPECT_EQ(mReceived[0].action, ACTION_CAPTURE_CURRENT);
+    EXPECT_EQ(mReceived[0].focusWindow, 9u);
+    EXPECT_EQ(mServer->GetRefusedCount(), 1);
+    EXPECT_TRUE(ClosedByServer(half));
+    close(split);
+    close(half);
+}
+
+// However many peers stall at once, only so many descriptors wait: each one more drops the oldest.
+TEST_F(InstanceServerTest, AtMostSoManyPeersWaitAndTheOldestGoesFirst)
+{
+    std::vector<int> stalled;
+    for (size_t i = 0; i < CInstanceServer::kMaxPendingPeers + 3; ++i)
+    {
+        stalled.push_back(ConnectSilently());
+        mServer->AcceptPending();
+    }
+    EXPECT_EQ(mServer->GetPendingCount(), CInstanceServer::kMaxPendingPeers);
+    EXPECT_EQ(mServer->GetRefusedCount(), 3);
+    for (size_t i = 0; i < stalled.size(); ++i)
+        EXPECT_EQ(ClosedByServer(stalled[i]), i < 3) << i;
+    for (int fd : stalled)
+        close(fd);
 }
 
 TEST(InstanceSocketTest, APathTooLongForASocketIsRefused)

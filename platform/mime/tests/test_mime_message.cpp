@@ -163,3 +163,108 @@ TEST(MimeMessage, ParsedInItsOwnBufferAnswersAsFromACopy)
     }
     EXPECT_FALSE(CMimeMessage::Parse(Korvel::Mime::CMessageBuffer()));
 }
+
+// The parts a mail reader shows and what goes into the full text, for every kind of multipart: a mixed
+// message shows each inline text part in order, an alternative one its richest alternative (its plain one
+// as text), a related one its root; attachments and embedded messages are no shown part. The full text
+// holds every inline text part, every alternative too.
+namespace
+{
+
+struct ShownCase
+{
+    const char* name;
+    std::string body;  // after the message's own headers
+    std::string shown; // kinds and texts of the shown parts: "P:text" or "H:text", joined by "|"
+    std::string text;  // the text body
+    std::vector<std::string> allText; // words of the full text, in this order
+};
+
+std::string Part(const char* type, const std::string& content, const char* extra = "")
+{
+    return std::string("Content-Type: ") + type + "\r\n" + extra + "\r\n" + content + "\r\n";
+}
+
+const ShownCase kShownCases[] = {
+    {"MixedOfFourInlineParts",
+     "Content-Type: multipart/mixed; boundary=\"M\"\r\n\r\n--M\r\n" + Part("text/plain", "alpha") +
+         "--M\r\n" + Part("text/html", "<html><body><p>beta</p></body></html>") + "--M\r\n" +
+         Part("text/plain", "gamma") + "--M\r\n" + Part("text/html", "<p>delta</p>") + "--M--\r\n",
+     "P:alpha|H:<html><body><p>beta</p></body></html>|P:gamma|H:<p>delta</p>",
+     "alpha\r\n\r\ngamma",
+     {"alpha", "beta", "gamma", "delta"}},
+    {"AlternativeShowsItsRichestPart",
+     "Content-Type: multipart/alternative; boundary=\"A\"\r\n\r\n--A\r\n" +
+         Part("text/plain", "plain words") + "--A\r\n" + Part("text/html", "<p>rich words</p>") + "--A--\r\n",
+     "H:<p>rich words</p>",
+     "plain words",
+     {"plain", "rich"}},
+    {"RelatedShowsItsRoot",
+     "Content-Type: multipart/related; boundary=\"R\"; start=\"<root@x>\"\r\n\r\n--R\r\n" +
+         Part("text/plain", "not the root", "Content-ID: <other@x>\r\n") + "--R\r\n" +
+         Part("text/html", "<p>root words</p>", "Content-ID: <root@x>\r\n") + "--R--\r\n",
+     "H:<p>root words</p>",
+     "",
+     {"not the root", "root words"}},
+    {"AttachmentsAndEmbeddedMessagesAreNotShown",
+     "Content-Type: multipart/mixed; boundary=\"M\"\r\n\r\n--M\r\n" + Part("text/plain", "before") +
+         "--M\r\n" +
+         Part("text/plain", "attached words", "Content-Disposition: attachment; filename=\"a.txt\"\r\n") +
+         "--M\r\n" + Part("message/rfc822", "Subject: inner\r\n\r\ninner words") + "--M\r\n" +
+         Part("text/plain", "after") + "--M--\r\n",
+     "P:before|P:after",
+     "before\r\n\r\nafter",
+     {"before", "after"}},
+    {"MixedWithAnAlternativeAndAFooter",
+     "Content-Type: multipart/mixed; boundary=\"M\"\r\n\r\n--M\r\n"
+     "Content-Type: multipart/alternative; boundary=\"A\"\r\n\r\n--A\r\n" +
+         Part("text/plain", "plain body") + "--A\r\n" + Part("text/html", "<b>html body</b>") + "--A--\r\n" +
+         "--M\r\n" + Part("text/plain", "footer") + "--M--\r\n",
+     "H:<b>html body</b>|P:footer",
+     "plain body\r\n\r\nfooter",
+     {"plain body", "html body", "footer"}},
+};
+
+class MimeShownParts : public ::testing::TestWithParam<ShownCase>
+{
+};
+
+TEST_P(MimeShownParts, AreTheInlineTextPartsInOrder)
+{
+    const ShownCase& c = GetParam();
+    auto message = CMimeMessage::Parse("From: a@example.org\r\nSubject: s\r\nMIME-Version: 1.0\r\n" + c.body);
+    ASSERT_TRUE(message);
+    std::string shown;
+    for (const CMimeMessage::Body& body : message->ShownBodies())
+        shown += std::string(shown.empty() ? "" : "|") + (body.mHtml ? "H:" : "P:") + body.mText;
+    EXPECT_EQ(shown, c.shown);
+    EXPECT_EQ(message->TextBody(), c.text);
+    const std::string all = message->AllText();
+    size_t at = 0;
+    for (const std::string& word : c.allText)
+    {
+        const size_t found = all.find(word, at);
+        EXPECT_NE(found, std::string::npos) << word << " in " << all;
+        if (found != std::string::npos)
+            at = found + word.size();
+    }
+    EXPECT_EQ(all.find("attached words"), std::string::npos);
+    EXPECT_EQ(all.find("inner words"), std::string::npos);
+}
+
+INSTANTIATE_TEST_SUITE_P(Messages, MimeShownParts, ::testing::ValuesIn(kShownCases),
+                         [](const ::testing::TestParamInfo<ShownCase>& info) { return info.param.name; });
+
+} // namespace
+
+// A converter of another mail format writes a sender known by name alone: the field shows that name.
+TEST(MimeMessage, AFieldWithoutAnAddressShowsItsText)
+{
+    auto message = CMimeMessage::Parse("From: Ann Sender\r\nTo:  =?UTF-8?B?w4Rubg==?= Other \r\n"
+                                       "Cc: c@example.org\r\nSubject: s\r\n\r\nbody\r\n");
+    ASSERT_TRUE(message);
+    EXPECT_EQ(message->From(), "Ann Sender");
+    EXPECT_EQ(message->To(), "\xC3\x84nn Other");
+    EXPECT_EQ(message->Cc(), "c@example.org");
+    EXPECT_EQ(message->Bcc(), "");
+}

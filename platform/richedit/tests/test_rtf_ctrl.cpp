@@ -1249,6 +1249,73 @@ TEST_F(RtfCtrlTest, WebAddressesAreShownAndReportedAsLinksWhileDetectionIsOn)
     EXPECT_EQ(urlAt(ctrl->GetLastPosition() - 3), "http://www.off.org");
 }
 
+// The font of text without one of its own is shown and written for such text only: a run with its own
+// face and size keeps them, and the text is read back in the same look.
+TEST_F(RtfCtrlTest, TheTextFontIsWrittenForTextWithoutAFontOfItsOwn)
+{
+    const wxFont serif(14, wxFONTFAMILY_ROMAN, wxFONTSTYLE_NORMAL, wxFONTWEIGHT_NORMAL, false,
+                       "DejaVu Serif");
+    ctrl->SetTextFont(serif);
+    ctrl->SetDefaultStyle(wxRichTextAttr());
+    ctrl->WriteText("plain ");
+    wxRichTextAttr own;
+    own.SetFontFaceName("DejaVu Sans Mono");
+    own.SetFontPointSize(9);
+    ctrl->BeginStyle(own);
+    ctrl->WriteText("code");
+    ctrl->EndStyle();
+    // A fresh attribute each time: one that holds paragraph attributes asks for the paragraph's style.
+    auto shownAt = [&](long position)
+    {
+        wxRichTextAttr a;
+        ctrl->GetStyle(position, a);
+        return std::make_pair(a.GetFontFaceName(), a.GetFontSize());
+    };
+    const auto serifLook = std::make_pair(wxString("DejaVu Serif"), 14);
+    const auto monoLook = std::make_pair(wxString("DejaVu Sans Mono"), 9);
+    EXPECT_EQ(shownAt(1), serifLook);
+    EXPECT_EQ(shownAt(7), monoLook);
+
+    const std::string rtf = Rtf();
+    const RtfDocument doc = Parse(rtf);
+    ASSERT_EQ(doc.paragraphs.size(), 1u);
+    ASSERT_EQ(doc.paragraphs[0].runs.size(), 2u) << rtf;
+    EXPECT_EQ(doc.paragraphs[0].runs[0].format.font.name, L"DejaVu Serif");
+    EXPECT_EQ(doc.paragraphs[0].runs[0].format.size, 28);
+    EXPECT_EQ(doc.paragraphs[0].runs[1].format.font.name, L"DejaVu Sans Mono");
+    EXPECT_EQ(doc.paragraphs[0].runs[1].format.size, 18);
+
+    // Read again, the text has the same faces and sizes, now its own.
+    Load(rtf);
+    EXPECT_EQ(shownAt(1), serifLook);
+    EXPECT_EQ(shownAt(7), monoLook);
+    EXPECT_EQ(Rtf(), rtf);
+}
+
+// Loading marks the addresses at once and again when the load's own change events have run; the second
+// pass takes the first pass's marks away and must find the addresses again in the runs that merged.
+TEST_F(RtfCtrlTest, AddressesMarkedOnLoadStayLinksOnceTheLoadsEventsHaveRun)
+{
+    Load("{\\rtf1 see http://example.org/a end\\par and www.x.org/b, {\\b then} mailto:me@x.org\\par}");
+    Testing::PumpEvents();
+    auto urlAt = [&](long position)
+    {
+        wxRichTextAttr a;
+        ctrl->GetStyle(position, a);
+        return a.HasURL() ? a.GetURL() : wxString();
+    };
+    EXPECT_EQ(urlAt(6), "http://example.org/a");
+    EXPECT_EQ(urlAt(2), "");
+    EXPECT_EQ(urlAt(26), "");
+    EXPECT_EQ(urlAt(35), "http://www.x.org/b");
+    EXPECT_EQ(urlAt(52), "mailto:me@x.org");
+    // Editing elsewhere in the paragraph marks them again as well.
+    ctrl->SetInsertionPoint(0);
+    ctrl->WriteText("Do ");
+    Testing::PumpEvents();
+    EXPECT_EQ(urlAt(9), "http://example.org/a");
+}
+
 // In a module loaded after the program started, the toolkit's rich-text library never set up its renderer,
 // without which no bullet or number is drawn, on screen or on paper: the control sets it up.
 TEST_F(RtfCtrlTest, AControlSetsUpTheRendererThatDrawsListMarkers)

@@ -5,8 +5,10 @@
 #include <wx/combobox.h>
 #include <wx/listctrl.h>
 #include <wx/textctrl.h>
+#include <wx/uiaction.h>
 
 #include "dialog_script.h"
+#include "gui_pump.h"
 #include "reminders_dialog.h"
 #include "standard_test_db.h"
 #include "zone_env.h"
@@ -96,6 +98,39 @@ TEST_F(RemindersDialogTest, GoToReminderTakesTheSelectedRowsItem)
     EXPECT_TRUE(script.Done());
     EXPECT_EQ(d.GetJumpItemId(), 41u);
     EXPECT_EQ(d.GetSnooze(), wxTimeSpan::Minutes(5));
+}
+
+// Its one closing button is not a Cancel button: Escape, struck for real, ends the dialog all the same,
+// wherever the focus is in it, as it ends every other dialog.
+TEST_F(RemindersDialogTest, EscapeEndsTheDialogWhereverTheFocusIs)
+{
+    for (int focus : {int(wxID_OK), int(CRemindersDialog::ID_LIST), int(CRemindersDialog::ID_SNOOZE)})
+    {
+        SCOPED_TRACE(focus);
+        DialogScript script;
+        bool ended = false;
+        script.Interact<CRemindersDialog>(
+            [&](CRemindersDialog& d)
+            {
+                d.Raise();
+                d.FindWindow(focus)->SetFocus();
+                wxUIActionSimulator input;
+                // Without a window manager the keyboard follows the pointer.
+                input.MouseMove(d.GetScreenRect().GetLeftTop() + wxPoint(30, 30));
+                PumpEvents();
+                input.Char(WXK_ESCAPE);
+                ended = PumpUntil([&] { return !d.IsModal(); });
+                if (!ended)
+                    d.EndModal(wxID_CANCEL);
+            });
+        CRemindersDialog d(nullptr, &mDb, &mAlerts, "Reminder alerts");
+        const uint32_t none = d.GetJumpItemId();
+        d.ShowModal();
+        EXPECT_TRUE(script.Done());
+        EXPECT_TRUE(ended);
+        // Nothing is jumped to.
+        EXPECT_EQ(d.GetJumpItemId(), none);
+    }
 }
 
 TEST_F(RemindersDialogTest, AnEmptyListSelectsNothing)

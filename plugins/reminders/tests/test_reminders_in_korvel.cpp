@@ -12,10 +12,12 @@
 #include <wx/listctrl.h>
 #include <wx/radiobut.h>
 #include <wx/textdlg.h>
+#include <wx/uiaction.h>
 
 #include "command_table.h"
 #include "frame_test_env.h"
 #include "reminder_document.h"
+#include "save_all_dlg.h"
 
 namespace Korvel
 {
@@ -209,6 +211,50 @@ TEST_F(RemindersInKorvelTest, AReminderMadeInTheEditorIsStored)
     EXPECT_EQ(stored.mWeekdays, (std::set<uint16_t>{3}));
     EXPECT_TRUE(stored.mEnabled);
     EXPECT_TRUE(stored.mLastCalc.IsValid()) << "the next Wednesday";
+}
+
+// The time field takes digits, arrows, Tab, A and P for itself; a keystroke with Ctrl, struck there for
+// real, is the window's: Ctrl+S saves the edited reminder, and one without a command changes nothing.
+TEST_F(RemindersInKorvelTest, CtrlSInTheTimeFieldSavesThroughTheWindow)
+{
+    const uint32_t id = NewReminder("Dentist");
+    ASSERT_NE(id, 0u);
+    IRenderer* view = OpenView(id);
+    ASSERT_NE(view, nullptr);
+    Control<wxTextCtrl>(view, NOTE)->ChangeValue("Bring the card");
+    auto* weekly = Control<wxRadioButton>(view, WEEKLY);
+    weekly->SetValue(true);
+    Send(weekly, wxEVT_RADIOBUTTON, 1);
+    ASSERT_TRUE(view->IsDirty());
+    wxWindow* time = nullptr;
+    // The text part of the time control, a class of the module.
+    for (wxWindow* child : view->GetChildren())
+        if (child->GetClassInfo()->GetClassName() == wxString("MyTextCtrl"))
+            time = child;
+    ASSERT_NE(time, nullptr);
+    const wxString before = static_cast<wxTextCtrl*>(time)->GetValue();
+
+    mFrame->Raise();
+    wxUIActionSimulator input;
+    // Without a window manager the keyboard follows the pointer.
+    input.MouseMove(time->GetScreenRect().GetLeftTop() + wxPoint(4, 4));
+    time->SetFocus();
+    Testing::PumpEvents();
+    ASSERT_EQ(wxWindow::FindFocus(), time);
+    input.Char('k', wxMOD_CONTROL);
+    Testing::PumpEvents();
+    EXPECT_EQ(static_cast<wxTextCtrl*>(time)->GetValue(), before);
+
+    DialogScript script;
+    script.Interact<CSaveAllDlg>([](CSaveAllDlg& dialog)
+                                 { Testing::PressButton(dialog, CSaveAllDlg::ID_SAVE); },
+                                 "Save modified items...");
+    input.Char('s', wxMOD_CONTROL);
+    Testing::PumpUntil([&] { return script.Done() && !view->IsDirty(); });
+    EXPECT_TRUE(script.Done());
+    EXPECT_FALSE(view->IsDirty());
+    EXPECT_EQ(Stored(id).mDescription, "Bring the card");
+    EXPECT_EQ(static_cast<wxTextCtrl*>(time)->GetValue(), before);
 }
 
 // The program reloads a view without edits when its item is written elsewhere; a view with edits keeps

@@ -483,8 +483,10 @@ Result CEmailDocument::Import(const wxString& path)
     std::unique_ptr<Mime::CMimeMessage> parsed = Mime::CMimeMessage::Parse(bytes);
     if (!parsed)
     {
-        KV_LOG(LOG_UNEXPECTED) << "OpenObject failed";
-        return Result(ERR_INTERNAL);
+        // An empty file, random bytes or a body without any header: nothing is stored for it, and the
+        // user is told what is wrong with the file rather than of an internal error.
+        KV_LOG(LOG_FAILURE) << "OpenObject failed: the file holds no e-mail message";
+        return Result(Translated("This file holds no e-mail message.").ToStdWstring());
     }
     mMessage = std::move(parsed);
     Report(Translated("Reading email message..."), 100);
@@ -506,9 +508,8 @@ Result CEmailDocument::Import_HandleAttachments()
     KV_LOG(LOG_DETAIL) << "Settings: " << keepInline << ", " << indexKept << ", " << asChildren;
     const size_t count = mMessage->Attachments().size();
     KV_LOG(LOG_DETAIL) << "Attachment count: " << count;
-    bool allChildren = true;
     if (asChildren)
-        Import_ProcessAttachments(wxString(), ACTION_ADD_AS_CHILDREN, &allChildren);
+        Import_ProcessAttachments(wxString(), ACTION_ADD_AS_CHILDREN);
     if (count > 0)
     {
         if (keepInline)
@@ -516,10 +517,11 @@ Result CEmailDocument::Import_HandleAttachments()
             if (indexKept)
                 Import_ProcessAttachments(wxString(), ACTION_INDEX);
         }
-        else if (asChildren && !allChildren)
+        else if (asChildren)
         {
-            // An attachment that did not become a child would be lost with the stripping.
-            KV_LOG(LOG_WARNING) << "Not every attachment became a child item: attachments kept inline";
+            // The stored message stays whole: an export writes the message as it came, attachments in
+            // their places, whatever became of the child items since.
+            KV_LOG(LOG_DETAIL) << "Attachments kept in the stored message beside the child items";
         }
         else
         {
@@ -683,7 +685,8 @@ Result CEmailDocument::Import_RetrieveFulltext()
         mMessage->SetAutoGenerateTextBody(true);
     for (int field : {FIELD_STORED_SUBJECT, FIELD_TO, FIELD_FROM, FIELD_CC, FIELD_BCC})
         mFulltext += " " + GetFieldString(field);
-    mFulltext += " " + GetTextBody();
+    // Every text part, not only the one a plain view shows: the words of each part can be found.
+    mFulltext += " " + FromUtf8(mMessage->AllText());
     return Result(RESULT_OK);
 }
 

@@ -1,7 +1,9 @@
 // The document of e-mail items: one MIME message kept in the item's blob, compressed in chunks behind the
 // subject (the layout is written down in email_blob.h), its subject, addresses and text in the item's
 // full text. Messages come in from ".eml" files, or from Outlook ".msg" files through the ferrix helper;
-// their attachments become child items, stay inside, or are indexed, as the three Email settings say.
+// their attachments become child items, stay inside, or are indexed, as the three Email settings say. An
+// attachment made a child item stays in the stored message as well, so that the message is exported
+// whole; only "discard" (neither kept nor made children) takes attachments out.
 //
 // Calling order: construct, then Load (to show an item) or Import (to fill a new one, once).
 // Attachment names reach the file system only through SafeLeafName.
@@ -69,7 +71,9 @@ public:
     // blob and, when Import built it, the full text. Never a revision.
     Result Save(bool createRevision) override;
     // Reads the message from an ".eml" file or converts an ".msg" file, handles its attachments, builds
-    // the full text and saves. 1024 when a message is loaded already.
+    // the full text (every text part of the message) and saves. 1024 when a message is loaded already; a
+    // text result "This file holds no e-mail message." for a file without one (empty, random bytes, a
+    // body without any header), which stores nothing.
     Result Import(const wxString& path) override;
     // Writes the message as it is stored to the path, or into the existing folder under a name made from
     // the title. Only ".eml": writing Outlook files needs the mail client's converter.

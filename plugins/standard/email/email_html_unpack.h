@@ -1,5 +1,6 @@
-// An HTML message made into a page the browser can show: the browser shows no MIME archive, so the HTML
-// body and the parts it refers to are written into a folder of the view's own, with cid: and
+// An HTML message made into a page the browser can show: the browser shows no MIME archive, so the page
+// of the message's shown parts (its HTML body, or every inline text part in order as mail readers show
+// them) and the parts it refers to are written into a folder of the view's own, with cid: and
 // Content-Location references pointing at the written files. Toolkit-free.
 #pragma once
 

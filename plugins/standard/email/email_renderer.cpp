@@ -28,6 +28,8 @@
 #include "launcher.h"
 #include "logger.h"
 #include "outlook_conversion.h"
+#include "remote_content_rules.h"
+#include "remote_content_strip.h"
 #include "search_highlight.h"
 #include "utf.h"
 
@@ -101,6 +103,8 @@ CEmailRenderer::CEmailRenderer(IRendererInitStruct* init)
         KV_LOG(LOG_UNEXPECTED) << "wxActiveXException";
         wxMessageBox(_("Could not initialize web browser."), "Calvanet", wxOK | wxICON_ERROR, this);
     }
+    mRemoteStrip = new Browser::CRemoteContentStrip(
+        this, _("Remote pictures and styles of this message are not shown."));
 
     Bind(wxEVT_WEBVIEW_LOADED, &CEmailRenderer::OnDocumentComplete, this, CIeHtmlWin::BrowserId);
     Bind(wxEVT_WEBVIEW_NAVIGATING, &CEmailRenderer::OnBeforeNavigate, this, CIeHtmlWin::BrowserId);
@@ -111,6 +115,12 @@ CEmailRenderer::CEmailRenderer(IRendererInitStruct* init)
     Bind(wxEVT_BUTTON, &CEmailRenderer::OnCmdExport, this, kExportId);
     Bind(wxEVT_BUTTON, &CEmailRenderer::OnCmdViewSource, this, kViewSourceId);
     Bind(wxEVT_BUTTON, &CEmailRenderer::OnCmdAttachments, this, kAttachmentsId);
+    Bind(wxEVT_BUTTON, &CEmailRenderer::OnLoadRemoteContent, this,
+         Browser::CRemoteContentStrip::kLoadButtonId);
+    // Last: the first block of the program's run waits for the browser in an event loop, whose events
+    // must find the view complete.
+    if (GetBrowser() && !Browser::SetRemoteContentBlocked(GetBrowser(), true))
+        KV_LOG(LOG_UNEXPECTED) << "Remote content of the message cannot be blocked";
 }
 
 CEmailRenderer::~CEmailRenderer()
@@ -193,6 +203,10 @@ Result CEmailRenderer::Load()
         KV_LOG(LOG_DETAIL) << "Has no attachments.";
         mAttachments->Hide();
     }
+    // Every showing starts without remote content: a sender learns nothing of when it is read.
+    if (!Browser::SetRemoteContentBlocked(browser, true))
+        KV_LOG(LOG_UNEXPECTED) << "Remote content of the message cannot be blocked";
+    mRemoteStrip->Hide();
     Layout_();
 
     mPending = 0;
@@ -283,7 +297,7 @@ wxString CEmailRenderer::FileFilter(bool withOutlook) const
 {
     wxString filter = _("Email message") + "(*.eml)|*.eml";
     if (withOutlook)
-        filter += "|" + _("Email message") + " (MS Outlook) (*.msg)|*.msg";
+        filter += "|" + _("Outlook messages") + " (*.msg)|*.msg";
     return filter;
 }
 
@@ -332,7 +346,15 @@ void CEmailRenderer::Layout_()
     const wxSize client = GetClientSize();
     const int h = mSendReply->GetSize().GetHeight();
     const int y = std::max(0, (40 - h) / 2 - 1);
-    mBrowserWindow->SetSize(0, 40, std::max(0, client.GetWidth()), std::max(0, client.GetHeight() - 40));
+    int top = 40;
+    if (mRemoteStrip->IsShown())
+    {
+        const int stripHeight = mRemoteStrip->GetBestSize().GetHeight();
+        mRemoteStrip->SetSize(0, top, std::max(0, client.GetWidth()), stripHeight);
+        mRemoteStrip->Layout();
+        top += stripHeight;
+    }
+    mBrowserWindow->SetSize(0, top, std::max(0, client.GetWidth()), std::max(0, client.GetHeight() - top));
     mSendReply->Move(10, y);
     const auto rightOf = [](const wxWindow* window)
     { return window->GetPosition().x + window->GetSize().GetWidth() + 20; };
@@ -374,7 +396,7 @@ void CEmailRenderer::OnDocumentComplete(wxWebViewEvent& event)
     if (mHtmlPage && FileUrlPath(Utf8(event.GetURL())) == Utf8(mShownFile))
     {
         mHtmlLoaded = true;
-        mPending |= PENDING_HEADER;
+        mPending |= PENDING_HEADER | PENDING_REMOTE_CHECK;
     }
     if (mPending)
         Schedule(0);
@@ -434,6 +456,12 @@ void CEmailRenderer::OnDelayedActionTimer(wxTimerEvent&)
         if (!*alive)
             return;
     }
+    if (pending & PENDING_REMOTE_CHECK)
+    {
+        CheckRemoteReferences();
+        if (!*alive)
+            return;
+    }
     if ((pending & PENDING_HIGHLIGHT) && !mSearchWords.empty())
     {
         const wxArrayString words = mSearchWords;
@@ -456,6 +484,41 @@ void CEmailRenderer::WriteEmailInfo()
         KV_LOG(LOG_WARNING) << "insertAdjacentHTML failed";
     else
         KV_LOG(LOG_DETAIL) << "header block: " << answer.ToStdWstring();
+}
+
+void CEmailRenderer::CheckRemoteReferences()
+{
+    wxWebView* browser = GetBrowser();
+    if (!browser || !Browser::RemoteContentBlocked(browser))
+        return;
+    wxString answer;
+    wxLogNull quiet;
+    if (!browser->RunScript(Browser::RemoteReferenceCountScript(), &answer))
+    {
+        KV_LOG(LOG_WARNING) << "Could not count the remote references";
+        return;
+    }
+    KV_LOG(LOG_DETAIL) << "remote references: " << answer.ToStdWstring();
+    if (answer == "0" || mRemoteStrip->IsShown())
+        return;
+    mRemoteStrip->Show();
+    Layout_();
+}
+
+void CEmailRenderer::OnLoadRemoteContent(wxCommandEvent&)
+{
+    KV_USRENTRY("Korvel::CEmailRenderer::OnLoadRemoteContent");
+    wxWebView* browser = GetBrowser();
+    if (!browser || !mHtmlPage || mShownUrl.empty())
+        return;
+    // For this showing only: the next Load blocks again.
+    Browser::SetRemoteContentBlocked(browser, false);
+    mRemoteStrip->Hide();
+    Layout_();
+    mPending = 0;
+    mBusyWaits = 0;
+    mHtmlLoaded = false;
+    browser->LoadURL(mShownUrl);
 }
 
 bool CEmailRenderer::FilterNavigation(const wxString& url, bool byUser)

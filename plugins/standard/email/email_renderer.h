@@ -2,7 +2,10 @@
 // buttons (Send/Reply, View source, Export message, Export attachments). A plain-text message is shown as a
 // page built here; an HTML message is unpacked into the view's own private folder (the browser shows no
 // MIME archive) and loaded from there, and the block of its header fields is put at the top of the loaded
-// page. Links that leave the message go to the desktop's browser or mail program, nothing else leaves.
+// page. Nothing is loaded from the network: the browser blocks every remote load, and a strip above the
+// page says when the message asked for remote pictures or styles, with a button that loads them for this
+// showing only. Links that leave the message go to the desktop's browser or mail program, only when the
+// user clicked them.
 // Every file the view writes lives in its private folder, which goes with the view.
 #pragma once
 
@@ -21,6 +24,10 @@ class wxWebViewEvent;
 namespace Korvel
 {
 
+namespace Browser
+{
+class CRemoteContentStrip;
+}
 class CIeHtmlWin;
 struct EmailHeaderFields;
 
@@ -56,6 +63,8 @@ public:
     const wxString& GetTempFolder() const { return mTempFolder; }
     // Whether changes of the page (the header block, marks) are still waiting.
     bool HasPendingActions() const { return mPending != 0 || mRunningActions; }
+    // The strip that says that remote pictures and styles were not loaded; shown only then.
+    Browser::CRemoteContentStrip* GetRemoteContentStrip() const { return mRemoteStrip; }
 
     CEmailDocument mDocument;
 
@@ -65,6 +74,7 @@ private:
     {
         PENDING_HEADER = 1,
         PENDING_HIGHLIGHT = 2,
+        PENDING_REMOTE_CHECK = 4,
     };
 
     Result HandleNewItem();
@@ -81,6 +91,8 @@ private:
     // Whether the page that the delayed actions are meant for has loaded.
     bool PageReady();
     void WriteEmailInfo();
+    // Shows the strip when the loaded page refers to remote objects that the browser held back.
+    void CheckRemoteReferences();
     void Layout_();
     wxString Describe(const Result& result) const;
 
@@ -93,6 +105,7 @@ private:
     void OnCmdViewSource(wxCommandEvent& event);
     void OnCmdExport(wxCommandEvent& event);
     void OnCmdAttachments(wxCommandEvent& event);
+    void OnLoadRemoteContent(wxCommandEvent& event);
     // Hands an address that leaves the message to the desktop when the user asked for it, or refuses it;
     // true when it stays inside.
     bool FilterNavigation(const wxString& url, bool byUser);
@@ -103,6 +116,7 @@ private:
     wxButton* mViewSource = nullptr;
     wxButton* mExport = nullptr;
     wxButton* mAttachments = nullptr;
+    Browser::CRemoteContentStrip* mRemoteStrip = nullptr;
     wxString mTempFolder;
     wxString mShownFile;
     wxString mShownUrl;

@@ -1,8 +1,12 @@
 #include "outlook_conversion.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include "logger.h"
 #include "program_folder.h"
 #include "run_captured.h"
+#include "utf.h"
 
 namespace Korvel
 {
@@ -32,10 +36,22 @@ bool IsOutlookCurVer(const std::wstring& value)
     return std::stoi(number) >= 11;
 }
 
+bool CanConvertOutlookFiles(const std::wstring& helper, const std::wstring& converter)
+{
+    const auto runnable = [](const std::wstring& path)
+    {
+        const std::string native = WideToUtf8(path);
+        struct stat st;
+        return !native.empty() && native[0] == '/' && ::stat(native.c_str(), &st) == 0 &&
+               S_ISREG(st.st_mode) && ::access(native.c_str(), X_OK) == 0;
+    };
+    return runnable(helper) && runnable(converter);
+}
+
 bool IsOutlookInstalled()
 {
-    // The value the check reads exists only where the mail client is installed: here it is always missing.
-    return IsOutlookCurVer(L"");
+    const std::wstring folder = Shell::ProgramFolder();
+    return !folder.empty() && CanConvertOutlookFiles(folder + L"/ferrix", kOutlookConverter);
 }
 
 bool CanUseMapi()

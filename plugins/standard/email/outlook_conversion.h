@@ -2,6 +2,8 @@
 // so CanUseMapi answers false and every ".msg" file is converted by the helper program beside the
 // program: "ferrix msg2eml <path>" writes the MIME message to its standard output and log text to its
 // standard error. Writing ".msg" files needs that converter too: SaveAsOutlookMsg_Local always fails.
+// The helper's converter stands where the mail client stands elsewhere: ".msg" files are e-mail files
+// whenever the helper and its converter can run (IsOutlookInstalled).
 #pragma once
 
 #include <chrono>
@@ -15,7 +17,14 @@ namespace Korvel
 
 // "Outlook.Application.<n>" with n of 11 or more (the registry's CurVer value of the mail client).
 bool IsOutlookCurVer(const std::wstring& value);
-// Whether the mail client is registered: never on this system (there is no registry entry to read).
+// The converter that "ferrix msg2eml" runs (Debian's libemail-outlook-message-perl); ferrix names the
+// same program.
+constexpr const wchar_t* kOutlookConverter = L"/usr/bin/msgconvert";
+// Whether Outlook files can be read: the helper and the converter it runs are both files this process
+// may run.
+bool CanConvertOutlookFiles(const std::wstring& helper, const std::wstring& converter);
+// Whether Outlook message files can be read here: the ferrix beside the program and its converter can
+// both run. Asked again at every call (a package installed meanwhile counts at once).
 bool IsOutlookInstalled();
 // Whether the mail client's converter loads into this process: never on this system.
 bool CanUseMapi();

@@ -71,15 +71,22 @@ bool IsOfficeDocumentExtension(const std::wstring& extension)
                        [&](const wchar_t* office) { return extension == office; });
 }
 
-bool OfficeCanPreview(const std::wstring&)
+bool OfficeCanPreview(const std::wstring& extension)
 {
-    return false;
+    return IsOfficeDocumentExtension(extension);
+}
+
+bool PdfCanPreview(const std::wstring& extension)
+{
+    return extension == L"pdf";
 }
 
 Previewer PreviewerFor(const std::wstring& extension)
 {
     if (BrowserCanPreview(extension))
         return Previewer::Browser;
+    if (PdfCanPreview(extension))
+        return Previewer::Pdf;
     if (OfficeCanPreview(extension))
         return Previewer::Office;
     return Previewer::None;

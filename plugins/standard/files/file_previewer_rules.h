@@ -1,7 +1,7 @@
 // The rules of the file previews without the toolkit: which previewer takes a file (by the MIME type that
 // the desktop's shared MIME database gives its extension and the types the embedded browser shows in
-// place), the address of a previewed copy, the page that fits a picture to the window, the texts of the
-// three once-per-run hints and where the wait window stands.
+// place; PDF files by their extension), the address of a previewed copy, the page that fits a picture to
+// the window, the texts of the three once-per-run hints and where the wait window stands.
 #pragma once
 
 #include <string>
@@ -13,6 +13,7 @@ enum class Previewer
 {
     None,
     Browser,
+    Pdf,
     Office,
 };
 
@@ -27,12 +28,15 @@ bool BrowserShowsMimeType(const std::string& mimeType);
 // The browser takes the file when it shows its MIME type in place.
 bool BrowserCanPreview(const std::wstring& extension);
 
-// The document types that an embedded office viewer would take; this system has no such viewer, so an
-// office file is never previewed (OfficeCanPreview is false for every extension).
+// The document types that the office previewer takes (Word, Excel, PowerPoint, OpenDocument text, Visio);
+// whether the office suite that converts them is installed is the previewer's to find out.
 bool IsOfficeDocumentExtension(const std::wstring& extension);
 bool OfficeCanPreview(const std::wstring& extension);
 
-// The browser first, then the office viewer.
+// PDF files are drawn page by page by the program itself, since the embedded browser shows none.
+bool PdfCanPreview(const std::wstring& extension);
+
+// The browser first, then the PDF pages, then the office viewer.
 Previewer PreviewerFor(const std::wstring& extension);
 
 // The file: address of a full path (UTF-8): every byte but letters, digits, "-", ".", "_", "~" and "/" is

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 
+#include <wx/button.h>
 #include <wx/imaglist.h>
 #include <wx/msgdlg.h>
 #include <wx/notebook.h>
@@ -77,8 +78,22 @@ CFileRenderer::CFileRenderer(IRendererInitStruct* init) : IRenderer(init)
     const wxString extension = LowerExtension(name.ToStdWstring());
     if (CFilePreviewer_Browser::CanPreview(extension))
         mPreviewer = new CFilePreviewer_Browser(mNotebook, name);
+    else if (CFilePreviewer_Pdf::CanPreview(extension))
+        mPreviewer = new CFilePreviewer_Pdf(mNotebook, name);
     else if (CFilePreviewer_Office::CanPreview(extension))
-        mPreviewer = new CFilePreviewer_Office(mNotebook, name);
+    {
+        auto* office = new CFilePreviewer_Office(mNotebook, name);
+        // Editing goes through the actions page's outside editing, which takes the changed file back.
+        office->mOnEditOutside = [this]
+        {
+            if (!mActions->mBtnOpen->IsEnabled())
+                return;
+            mNotebook->ChangeSelection(0);
+            wxCommandEvent press(wxEVT_BUTTON, CFileRenderer_Actions::kOpenId);
+            mActions->OnBtnOpen(press);
+        };
+        mPreviewer = office;
+    }
 
     mNotebook->AddPage(mActions, TabLabel(_("Actions")), true, 0);
     if (mPreviewer && mPreviewer->GetWindow())
@@ -144,7 +159,8 @@ bool CFileRenderer::OnClosing(int why)
 bool CFileRenderer::CanPreview(const wxString& extension)
 {
     KV_ENTRY_ARGS("Korvel::CFileRenderer::CanPreview", L"extension=" + extension.ToStdWstring());
-    return CFilePreviewer_Browser::CanPreview(extension) || CFilePreviewer_Office::CanPreview(extension);
+    return CFilePreviewer_Browser::CanPreview(extension) || CFilePreviewer_Pdf::CanPreview(extension) ||
+           CFilePreviewer_Office::CanPreview(extension);
 }
 
 void CFileRenderer::OnPageChanging(wxBookCtrlEvent& event)

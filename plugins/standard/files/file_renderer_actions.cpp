@@ -395,7 +395,7 @@ void CFileRenderer_Actions::OnBtnExport(wxCommandEvent&)
         Export(dialog.GetPath());
 }
 
-bool CFileRenderer_Actions::ExportForOpening()
+bool CFileRenderer_Actions::ExportForOpening(bool markForRecovery)
 {
     KV_ENTRY("Korvel::CFileRenderer_Actions::ExportForOpening");
     if (!KV_CHECK(mState != STATE_EMPTY && mState != STATE_OPEN && mState != STATE_BIRTH,
@@ -420,14 +420,16 @@ bool CFileRenderer_Actions::ExportForOpening()
         return false;
     }
     mOpenedFile = name;
-    mRecoveryLock.Lock(name);
+    if (markForRecovery)
+        mRecoveryLock.Lock(name);
     return true;
 }
 
 void CFileRenderer_Actions::DropOpenedCopy()
 {
     std::remove(WideToUtf8(mOpenedFile.ToStdWstring()).c_str());
-    mRecoveryLock.Release();
+    if (mRecoveryLock.IsHolding())
+        mRecoveryLock.Release();
 }
 
 void CFileRenderer_Actions::OnBtnOpen(wxCommandEvent&)
@@ -459,17 +461,25 @@ void CFileRenderer_Actions::OnBtnOpen(wxCommandEvent&)
         }
         mOwner->ClosePreview();
     }
-    if (!ExportForOpening())
+    if (!ExportForOpening(true))
         return;
-    if (Shell::GetLauncher().OpenDocument(mOpenedFile.ToStdWstring()))
+    // The opener's answer, not only its start: one that finds no program for the type fails after it began.
+    std::wstring reason;
+    if (Shell::GetLauncher().OpenDocumentChecked(mOpenedFile.ToStdWstring(), reason))
     {
         SetState(STATE_OPEN);
         return;
     }
-    KV_LOG(LOG_WARNING) << "Could not execute open command for " << mOpenedFile.ToStdWstring() << "; error ( 0 )";
+    KV_LOG(LOG_WARNING) << "Could not execute open command for " << mOpenedFile.ToStdWstring() << "; error ( "
+                        << reason << " )";
     // Nothing outside has the copy: it is not left behind for the recovery at the next start.
     DropOpenedCopy();
-    wxMessageBox(_("Unknown file type."), _("Error"), wxOK | wxICON_ERROR, this);
+    mOpenedFile.clear();
+    mOpenedModTime = -1;
+    wxMessageBox(reason.empty() ? _("Unknown file type.")
+                                : _("The file could not be opened in an external program.") + "\n\n" +
+                                      wxGetTranslation(reason),
+                 _("Error"), wxOK | wxICON_ERROR, this);
 }
 
 bool CFileRenderer_Actions::OpenForInlinePreview(wxString& filename)
@@ -483,7 +493,7 @@ bool CFileRenderer_Actions::OpenForInlinePreview(wxString& filename)
                      _("Preview"), wxOK | wxICON_ERROR, this);
         return false;
     }
-    if (!ExportForOpening())
+    if (!ExportForOpening(false))
         return false;
     filename = mOpenedFile;
     SetState(STATE_OPEN_INLINE);

@@ -65,9 +65,11 @@ public:
     // A copy for the file view's preview: its full path; false (after telling the user) while the file
     // is open outside, or when no copy could be made.
     bool OpenForInlinePreview(wxString& filename);
-    // The file view deleted the preview's copy: its mark is released and the page is back to NORMAL.
+    // The file view deleted the preview's copy and the page is back to NORMAL.
     void OnInlinePreviewClosed();
-    bool ExportForOpening();
+    // Writes the stored file to a private copy; markForRecovery: the copy goes to a program outside, where
+    // edits can be made, so a crash leaves it to the recovery offer. A preview's copy is never offered.
+    bool ExportForOpening(bool markForRecovery);
     Result HandleNewItem();
     Result Import(const wxString& path);
     Result Export(const wxString& path);

@@ -21,6 +21,7 @@
 #include "file_document.h"
 #include "file_extensions.h"
 #include "files_importer_rules.h"
+#include "html_document.h"
 #include "hint_dialog.h"
 #include "i_application.h"
 #include "i_init_structs.h"
@@ -113,6 +114,8 @@ std::wstring FolderTitle(const std::wstring& path)
 
 const wchar_t* const kBadNameText =
     L"The file name is not valid UTF-8, so it cannot be imported. Rename the file and import it again.";
+const wchar_t* const kLinkPassedOverText =
+    L"A symbolic link: passed over, since a monitored folder imports only what is in it.";
 
 template <typename Step> Result Guarded(const Step& step)
 {
@@ -417,7 +420,7 @@ int CFilesImporter::CountFilesToImport(const wxArrayString& list)
     for (const wxString& path : list)
     {
         const DiskEntry entry = ExamineDiskPath(WideToUtf8(path.ToStdWstring()));
-        if (entry.mKind != DiskEntryKind::Folder || ShouldBeIgnored(path))
+        if (entry.mKind != DiskEntryKind::Folder || ShouldBeIgnored(path) || (mRename && entry.mIsLink))
         {
             ++count;
             continue;
@@ -454,10 +457,15 @@ Result CFilesImporter::ImportArray(const wxArrayString& list)
     {
         const DiskEntry entry = ExamineDiskPath(WideToUtf8(path.ToStdWstring()));
         Result result;
+        if (PassOverLink(entry))
+            continue;
         if (entry.mKind == DiskEntryKind::Folder)
         {
             FolderChain chain;
+            // The pages of an imported folder may take their files from anywhere in it.
+            mImportRoot = entry.mPath;
             result = ImportDiskFolder(entry, mParentItemId, chain);
+            mImportRoot.clear();
         }
         else
             result = ImportDiskFile(entry, mParentItemId);
@@ -553,6 +561,8 @@ Result CFilesImporter::ImportDiskFolder(const DiskEntry& folder, uint32_t parent
                 }
                 continue;
             }
+            if (PassOverLink(entry))
+                continue;
             if (entry.mKind == DiskEntryKind::Folder)
             {
                 bool onChain = false;
@@ -623,6 +633,22 @@ void CFilesImporter::MarkFile(const DiskEntry& file, bool imported)
     PassedOver().insert(file.mPath);
 }
 
+bool CFilesImporter::PassOverLink(const DiskEntry& entry)
+{
+    // A link in a monitored folder may lead anywhere (another user can drop one into a shared folder):
+    // what it leads to is never read. A hard link is an ordinary file.
+    if (!mRename || !entry.mIsLink)
+        return false;
+    const std::wstring path = Utf8ToWide(entry.mPath);
+    if (ShouldBeIgnored(path) || PassedOver().count(entry.mPath) != 0)
+        return true;
+    KV_LOG(LOG_WARNING) << "Symbolic link passed over: " << path;
+    Fail(entry.mName, Result(std::wstring(kLinkPassedOverText)));
+    // The link itself is renamed, never what it leads to.
+    MarkFile(entry, false);
+    return true;
+}
+
 Result CFilesImporter::ImportDiskFile(const DiskEntry& file, uint32_t parentId)
 {
     const wxString path(Utf8ToWide(file.mPath));
@@ -672,11 +698,12 @@ Result CFilesImporter::ImportDiskFile(const DiskEntry& file, uint32_t parentId)
     if (LowerExtension(file.mName) == L"msg" && item->DataType_() != kTypeEmail && !gOutlookHint)
     {
         gOutlookHint = CHintDialog::Create(
-            Tr("Cannot create an 'Email message' item from an Outlook message file (.msg), because Microsoft "
-               "Outlook is not installed. Microsoft Outlook 2003 or later is required to create 'Email "
-               "message' items from Outlook message files. The .msg file will be stored as a 'File' "
-               "item.\n\nPlease note that you do not need Microsoft Outlook to view existing 'Email message' "
-               "items, or create such items from regular email files (.eml).")
+            Tr("Cannot create an 'Email message' item from an Outlook message file (.msg), because the "
+               "converter of Outlook message files cannot run on this system: it needs the helper program "
+               "ferrix beside Calvanet and the program msgconvert (from the package "
+               "libemail-outlook-message-perl). The .msg file will be stored as a 'File' item.\n\nPlease "
+               "note that you do not need the converter to view existing 'Email message' items, or to "
+               "create such items from regular email files (.eml).")
                 .ToStdWstring(),
             mParentWindow, ImporterKey(L"DontShowOutlookMsgHint2"));
         if (gOutlookHint)
@@ -720,6 +747,8 @@ Result CFilesImporter::ImportDiskFile(const DiskEntry& file, uint32_t parentId)
         return Result(ERR_DATA_TYPE);
     }
 
+    if (auto* page = dynamic_cast<CHtmlDocument*>(document.get()))
+        page->mImportFolder = wxString::FromUTF8(mImportRoot.c_str());
     document->SetProgressSubscriber(mProgress);
     KV_LOG(LOG_DEBUG) << "Loading document";
     const Result loaded = Guarded([&] { return document->Load(); });

@@ -19,7 +19,8 @@
 // ".done" appended, a file that failed with ".failed", never over an earlier file of that name
 // ("x.1.failed", "x.2.failed" ...). A file that cannot be renamed is reported and, like a file of no
 // data type, is passed over when it is handed to an import again while the module is loaded, since the
-// monitored folder would hand it over on every round.
+// monitored folder would hand it over on every round. A symbolic link is never followed in this mode: it
+// is reported and renamed ".failed" itself, whatever it leads to.
 #pragma once
 
 #include <sys/types.h>
@@ -105,6 +106,8 @@ private:
     int CountFolder(const DiskEntry& folder, FolderChain& chain);
 
     void Fail(const std::wstring& name, const Result& result);
+    // In monitored-folder mode a symbolic link is reported, marked failed and not followed: true then.
+    bool PassOverLink(const DiskEntry& entry);
     // The ".done" or ".failed" rename of monitored-folder mode.
     void MarkFile(const DiskEntry& file, bool imported);
     // Removes the item made for a file that could not be imported.
@@ -134,6 +137,7 @@ private:
     std::vector<ReportEntry> mNotIndexed;
     uint32_t mFolderIconId = 0;
     bool mRename = false;
+    std::string mImportRoot; // the top-level folder being imported, empty for single files
     uint32_t mTotal = 0;
     int mDone = 0;
     CProgressDialog_Imp* mProgress = nullptr;

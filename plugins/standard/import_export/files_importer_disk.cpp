@@ -33,6 +33,7 @@ DiskEntry ExamineDiskPath(const std::string& path)
     entry.mName = Utf8ToWide(name);
     entry.mHidden = !name.empty() && name[0] == '.';
     struct stat info;
+    entry.mIsLink = ::lstat(path.c_str(), &info) == 0 && S_ISLNK(info.st_mode);
     if (::stat(path.c_str(), &info) != 0)
         return entry; // Broken: a dangling link, a link loop (ELOOP), or no access to a folder above
     if (S_ISREG(info.st_mode))

@@ -27,6 +27,7 @@ struct DiskEntry
     std::wstring mName;      // the last component as text; malformed UTF-8 shows as U+FFFD
     bool mNameIsText = true; // false when the name's bytes are not UTF-8
     bool mHidden = false;    // the name starts with "."
+    bool mIsLink = false;    // the path itself is a symbolic link (mKind tells what it leads to)
     DiskEntryKind mKind = DiskEntryKind::Broken;
     dev_t mDevice = 0; // of the folder a Folder entry leads to
     ino_t mInode = 0;

@@ -294,8 +294,10 @@ Result CRtfRenderer::Load()
     {
         // A write of the item loads it again while it is shown: the caret stays where it was.
         const long caret = mCtrl->GetInsertionPoint();
+        // The control has told the user why; the host must still refuse the view, whose empty text a
+        // save would store over the item's, but shows nothing more.
         if (!mCtrl->SetRtf(mDocument.mRtf))
-            return Result(std::wstring(L"The rich text of this item cannot be read."));
+            return Result(ERR_CANCELLED);
         mCtrl->SetInsertionPoint(std::min(caret, mCtrl->GetLastPosition()));
     }
     mCtrl->DiscardEdits();

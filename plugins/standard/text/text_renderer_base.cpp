@@ -90,6 +90,8 @@ void CTextRendererBase::SetDefaultStyle(RichEdit::CRtfCtrl& ctrl)
         style.SetFont(font);
     ctrl.SetStyle(0, ctrl.GetLastPosition() + 1, style);
     ctrl.SetDefaultStyle(style);
+    // A click resets the typing style to the caret's, which in new text has no font of its own.
+    ctrl.SetTextFont(font);
 }
 
 wxFont CTextRendererBase::GetDefaultFont(ISettings* settings)

@@ -503,6 +503,7 @@ Result CHtmlDocument::Import(const wxString& path)
     {
         // The rewriter removes the folder as it goes.
         CHtmlRewriter rewriter(mSettings, path, folder, mProgress, &mFulltext);
+        rewriter.SetLocalScope(mImportFolder, mCopyOutsideFolder);
         const Result rewritten = rewriter.Go();
         if (IsError(rewritten))
         {
@@ -511,6 +512,7 @@ Result CHtmlDocument::Import(const wxString& path)
         }
         mTitle = rewriter.GetTitle();
         mFailedObjects = rewriter.GetFailedObjects();
+        mFailedNotices = rewriter.GetFailedNotices();
         mOriginalUrl = rewriter.GetSource();
         return ImportFolder(folder);
     }
@@ -569,11 +571,23 @@ Result CHtmlDocument::ImportFolder(const wxString& htmlFileDir)
         if (::stat((dir + "/" + name).c_str(), &info) == 0)
             packed += static_cast<uint64_t>(info.st_size);
     }
-    // A page that could not be unpacked again is not stored.
+    // A page that could not be unpacked again is not stored, and the message says which limit it passed.
+    if (names.size() > kMaxPageEntries)
+    {
+        KV_LOG(LOG_UNEXPECTED) << "Page with more files than a stored page may hold: " << names.size();
+        return Result(wxString::Format(_("The page names %zu objects; a stored page can hold at most %zu "
+                                         "besides the page itself, so it was not imported."),
+                                       names.size() - 1, kMaxPageEntries - 1)
+                          .ToStdWstring());
+    }
     if (packed > kMaxUnpackedPageBytes)
     {
         KV_LOG(LOG_UNEXPECTED) << "Page larger than a stored page may be: " << packed << " bytes";
-        return Result(ERR_STRING_TOO_LONG);
+        return Result(wxString::Format(_("The page and its objects take %llu MB; a stored page can hold at "
+                                         "most %llu MB, so it was not imported."),
+                                       static_cast<unsigned long long>((packed + (1u << 20) - 1) >> 20),
+                                       static_cast<unsigned long long>(kMaxUnpackedPageBytes >> 20))
+                          .ToStdWstring());
     }
     KV_LOG(LOG_DETAIL) << "Putting linked files in the archive";
     WebArchiveWriter writer;

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -72,6 +73,12 @@ public:
     wxString mFulltext;
     bool mTitleFromDocument = false;
     std::vector<wxString> mFailedObjects;
+    // The notice of a failed object whose reason the import knows (translated), by the object as listed.
+    std::map<wxString, wxString> mFailedNotices;
+    // A local page may take files only from its own folder, or from mImportFolder when that is set (the
+    // folder a whole import started from), unless mCopyOutsideFolder allows the rest.
+    bool mCopyOutsideFolder = false;
+    wxString mImportFolder;
 
 private:
     void Report(const wxString& text, int percent);

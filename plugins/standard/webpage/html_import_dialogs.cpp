@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include <wx/button.h>
+#include <wx/checkbox.h>
 #include <wx/filedlg.h>
 #include <wx/gauge.h>
 #include <wx/imaglist.h>
@@ -77,11 +78,21 @@ wxEND_EVENT_TABLE()
     mImportFile = new wxButton(this, kImportFileId, Tr("Import from a disk file"));
     fileButtons->Add(mImportFile);
     column->Add(fileButtons, 0, wxALIGN_RIGHT | wxLEFT | wxRIGHT | wxTOP, 10);
+    // Off unless asked for: a page from elsewhere may name any file of the disk.
+    mCopyOutside =
+        new wxCheckBox(this, kCopyOutsideId, Tr("Also copy files that the page names outside its folder"));
+    mCopyOutside->SetValue(false);
+    column->Add(mCopyOutside, 0, wxLEFT | wxRIGHT | wxTOP, 10);
     column->AddSpacer(10);
     column->Add(new wxButton(this, wxID_CANCEL, Tr("Cancel")), 0, wxALIGN_RIGHT | wxALL, 10);
     mImportAddress->Enable(false);
     mImportFile->Enable(false);
     SetSizerAndFit(column);
+}
+
+bool CHtmlImportOptionsDialog::GetCopyOutsideFolder() const
+{
+    return mCopyOutside->GetValue();
 }
 
 void CHtmlImportOptionsDialog::OnAddressChanged(wxCommandEvent&)
@@ -174,14 +185,17 @@ CReportDialogHtml::CReportDialogHtml(wxWindow* parent, const wxString& title, co
     SetSizerAndFit(column);
 }
 
-void CReportDialogHtml::Init(const std::vector<wxString>& failedObjects)
+void CReportDialogHtml::Init(const std::vector<wxString>& failedObjects,
+                             const std::map<wxString, wxString>& notices)
 {
     if (!failedObjects.empty())
         KV_LOG(LOG_DETAIL) << "failed not empty";
     for (const wxString& object : failedObjects)
     {
         const long row = mList->InsertItem(mList->GetItemCount(), object, 0);
-        mList->SetItem(row, 1, Tr(FailedObjectNotice(object.ToStdWstring())));
+        const auto notice = notices.find(object);
+        mList->SetItem(
+            row, 1, notice != notices.end() ? notice->second : Tr(FailedObjectNotice(object.ToStdWstring())));
     }
 }
 

@@ -3,6 +3,7 @@
 // report of the page's objects that did not come along. Their rules live in html_import_rules.h.
 #pragma once
 
+#include <map>
 #include <vector>
 
 #include <wx/dialog.h>
@@ -11,6 +12,7 @@
 #include "i_plugin_object.h"
 
 class wxButton;
+class wxCheckBox;
 class wxGauge;
 class wxListCtrl;
 class wxStaticText;
@@ -27,11 +29,14 @@ public:
     static constexpr int kImportAddressId = 10095;
     static constexpr int kImportFileId = 10096;
     static constexpr int kBrowseId = 1000;
+    static constexpr int kCopyOutsideId = 10097;
 
     explicit CHtmlImportOptionsDialog(wxWindow* parent);
 
     // The chosen source, after ShowModal returned wxID_OK.
     wxString GetLocation() const { return mLocation; }
+    // Whether a page from disk may bring files that lie outside its folder (off unless the box is ticked).
+    bool GetCopyOutsideFolder() const;
 
     void OnAddressChanged(wxCommandEvent& event);
     void OnFileChanged(wxCommandEvent& event);
@@ -43,6 +48,7 @@ public:
     wxTextCtrl* mFile;
     wxButton* mImportAddress;
     wxButton* mImportFile;
+    wxCheckBox* mCopyOutside;
 
 private:
     wxString mLocation;
@@ -69,8 +75,9 @@ public:
     CReportDialogHtml(wxWindow* parent, const wxString& title, const wxPoint& pos = wxDefaultPosition,
                       const wxSize& size = wxDefaultSize);
 
-    // One row for each address, in order, with its notice.
-    void Init(const std::vector<wxString>& failedObjects);
+    // One row for each address, in order, with its notice: the one notices gives it (translated), else
+    // the notice of its kind.
+    void Init(const std::vector<wxString>& failedObjects, const std::map<wxString, wxString>& notices = {});
 
     wxListCtrl* GetList() const { return mList; }
 

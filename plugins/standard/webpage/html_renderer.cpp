@@ -3,7 +3,11 @@
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <functional>
+#include <system_error>
+
+#include <unistd.h>
 
 #include <wx/artprov.h>
 #include <wx/bmpbuttn.h>
@@ -15,6 +19,7 @@
 #include <wx/imaglist.h>
 #include <wx/intl.h>
 #include <wx/listctrl.h>
+#include <wx/log.h>
 #include <wx/msgdlg.h>
 #include <wx/panel.h>
 #include <wx/settings.h>
@@ -26,13 +31,18 @@
 #include <wx/webview.h>
 
 #include "browser_view.h"
-#include "html_import_dialogs.h"
+#include "email_document.h"
+#include "email_html_unpack.h"
 #include "email_navigation_rules.h"
+#include "html_import_dialogs.h"
 #include "i_application.h"
 #include "i_settings.h"
 #include "launcher.h"
 #include "logger.h"
+#include "mime_message.h"
 #include "progress_dialog.h"
+#include "remote_content_rules.h"
+#include "remote_content_strip.h"
 #include "search_highlight.h"
 #include "standard_types.h"
 #include "utf.h"
@@ -124,20 +134,40 @@ CHtmlRenderer::CHtmlRenderer(IRendererInitStruct* init)
         std::max(mAddress->GetBestSize().GetHeight(), mReportButton->GetBestSize().GetHeight());
     mStripHeight = std::max(kStripHeight, controls + 2);
     mLabel->Move(3, (mStripHeight - mLabel->GetBestSize().GetHeight()) / 2);
+    mRemoteStrip =
+        new Browser::CRemoteContentStrip(this, _("Remote pictures and styles of this page are not shown."));
 
     Bind(wxEVT_SIZE, &CHtmlRenderer::OnSize, this);
+    Bind(wxEVT_BUTTON, &CHtmlRenderer::OnLoadRemoteContent, this,
+         Browser::CRemoteContentStrip::kLoadButtonId);
     mReportButton->Bind(wxEVT_BUTTON, &CHtmlRenderer::OnImportReport, this);
     mAddress->Bind(wxEVT_TEXT, &CHtmlRenderer::OnOriginalUrlTextEnter, this);
+    // Last: the first block of the program's run waits for the browser in an event loop, whose events
+    // (the view's first size event among them) must find the view complete.
+    if (mBrowser && !Browser::SetRemoteContentBlocked(mBrowser, true))
+        KV_LOG(LOG_UNEXPECTED) << "Remote content of stored pages cannot be blocked";
 }
 
 CHtmlRenderer::~CHtmlRenderer()
 {
+    *mAlive = false;
     // Nothing may reach the view while it goes.
     if (mBrowser)
     {
         mBrowser->Unbind(wxEVT_WEBVIEW_NAVIGATING, &CHtmlRenderer::OnBeforeNavigate, this);
         mBrowser->Unbind(wxEVT_WEBVIEW_LOADED, &CHtmlRenderer::OnPageLoaded, this);
         mBrowser->Unbind(wxEVT_WEBVIEW_ERROR, &CHtmlRenderer::OnPageLoaded, this);
+    }
+    // The unpacked archive is the stored page in the clear: it goes with the view.
+    if (!mViewFolder.empty())
+    {
+        std::error_code error;
+        std::filesystem::remove_all(std::filesystem::path(Utf8(mViewFolder)), error);
+        if (error)
+            KV_LOG(LOG_WARNING) << "Could not remove " << mViewFolder.ToStdWstring() << ": "
+                                << error.message();
+        // The process's private folder goes too once nothing else uses it.
+        ::rmdir(Utf8(wxFileName(mViewFolder).GetPath()).c_str());
     }
 }
 
@@ -181,7 +211,7 @@ Result CHtmlRenderer::Load()
     }
     if (IsError(result) || mDocument.mIsNew)
         return result;
-    const wxString page = mDocument.mTempDir + "/" + mDocument.mIndexFile;
+    wxString page = mDocument.mTempDir + "/" + mDocument.mIndexFile;
     if (mDocument.mIndexFile.empty() || !wxFileName::FileExists(page))
     {
         KV_LOG(LOG_UNEXPECTED) << "No page file in the unpacked folder";
@@ -189,6 +219,20 @@ Result CHtmlRenderer::Load()
     }
     if (!mBrowser)
         return Result(ERR_INTERNAL);
+    // A stored web archive is shown through its unpacked root page; the stored form stays as it is.
+    if (wxFileName(page).GetExt().Lower() == "mht")
+    {
+        page = UnpackArchive(page);
+        if (page.empty())
+            return Result(ERR_TEMP_FILE);
+    }
+    // Every showing starts without remote content.
+    Browser::SetRemoteContentBlocked(mBrowser, true);
+    if (mRemoteStrip->IsShown())
+    {
+        mRemoteStrip->Hide();
+        LayoutChildren();
+    }
     mShownFile = page;
     mPageLoaded = false;
     mBrowser->LoadURL(FileAddress(page));
@@ -216,6 +260,7 @@ Result CHtmlRenderer::HandleNewItem()
             return Result(RESULT_OK);
         }
         source = options.GetLocation();
+        mDocument.mCopyOutsideFolder = options.GetCopyOutsideFolder();
     }
     if (source.empty())
         return Result(RESULT_OK);
@@ -228,8 +273,10 @@ Result CHtmlRenderer::HandleNewItem()
     }
     if (IsError(imported))
     {
+        // A limit that the page passed says so itself.
         const wxString message =
-            IsWebSource(source)
+            imported.mResult == ERR_TEXT && !imported.mText.empty() ? wxString(imported.mText)
+            : IsWebSource(source)
                 ? _("Could not import the web page. Please make sure that the address is correct and your "
                     "internet connection is up.")
                 : _("Could not import HTML file. Make sure that the HTML file was saved to disk with all the "
@@ -263,6 +310,12 @@ void CHtmlRenderer::HighlightSearch(const wxArrayString& terms)
     // Without a page shown there is nothing to mark, and nothing to wait for.
     if (terms.empty() || !mBrowser || mShownFile.empty())
         return;
+    // Asked while the view's own script waits for its answer: the marks follow once it has it.
+    if (mChecking)
+    {
+        CallAfter([this, terms] { HighlightSearch(terms); });
+        return;
+    }
     if (!WaitDocumentComplete())
         KV_LOG(LOG_WARNING) << "The page did not finish loading; marking what there is";
     HighlightSearchHtml(mBrowser, terms);
@@ -282,6 +335,15 @@ bool CHtmlRenderer::WaitDocumentComplete(int limitMs)
             loop->YieldFor(wxEVT_CATEGORY_UI | wxEVT_CATEGORY_TIMER | wxEVT_CATEGORY_SOCKET);
         wxMilliSleep(5);
     }
+    // The view's check of the loaded page goes first: run later, inside the wait for the answer of a
+    // script that follows this wait, the two answers would cross.
+    if (mCheckPending)
+    {
+        const std::shared_ptr<bool> alive = mAlive;
+        CheckRemoteReferences();
+        if (!*alive)
+            return false;
+    }
     return true;
 }
 
@@ -290,10 +352,50 @@ void CHtmlRenderer::OnPageLoaded(wxWebViewEvent& event)
     event.Skip();
     // The browser's first, empty page may report its load late, after the stored page was asked for.
     if (!mShownFile.empty() && event.GetURL() != "about:blank")
+    {
         mPageLoaded = true;
+        if (event.GetEventType() == wxEVT_WEBVIEW_LOADED && IsShownPage(event.GetURL()) && !mCheckPending)
+        {
+            mCheckPending = true;
+            CallAfter(&CHtmlRenderer::CheckRemoteReferences);
+        }
+    }
+}
+
+wxString CHtmlRenderer::UnpackArchive(const wxString& archive)
+{
+    std::ifstream in(Utf8(archive), std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const std::unique_ptr<Mime::CMimeMessage> message = in ? Mime::CMimeMessage::Parse(bytes) : nullptr;
+    if (!message || !message->HasHtmlBody())
+    {
+        KV_LOG(LOG_UNEXPECTED) << "The stored web archive holds no page: " << archive.ToStdWstring();
+        return wxString();
+    }
+    if (mViewFolder.empty())
+        mViewFolder = NewPrivateTempFolder("calvanet_web_view_");
+    if (mViewFolder.empty())
+        return wxString();
+    // A fresh folder for each showing: a page of an earlier one may still be on its way out.
+    std::string folder;
+    for (int n = 1; n < 1000 && folder.empty(); ++n)
+    {
+        const std::string candidate = Utf8(mViewFolder) + "/page" + (n > 1 ? std::to_string(n) : "");
+        if (::mkdir(candidate.c_str(), 0700) == 0)
+            folder = candidate;
+    }
+    const std::string page = folder.empty() ? std::string() : UnpackHtmlMessage(*message, folder);
+    if (page.empty())
+        KV_LOG(LOG_UNEXPECTED) << "Could not unpack the stored web archive";
+    return wxString::FromUTF8(page);
 }
 
 void CHtmlRenderer::OnSize(wxSizeEvent& event)
+{
+    LayoutChildren();
+}
+
+void CHtmlRenderer::LayoutChildren()
 {
     const wxSize client = GetClientSize();
     const int width = client.GetWidth();
@@ -303,8 +405,59 @@ void CHtmlRenderer::OnSize(wxSizeEvent& event)
     const int x = mLabel->GetPosition().x + mLabel->GetSize().GetWidth() + 4;
     mAddress->SetSize(x, 2, std::max(width - button - x - 6, 1), mAddress->GetSize().GetHeight());
     mStrip->SetSize(0, 0, width, mStripHeight);
+    int top = mStripHeight;
+    if (mRemoteStrip->IsShown())
+    {
+        const int stripHeight = mRemoteStrip->GetBestSize().GetHeight();
+        mRemoteStrip->SetSize(0, top, width, stripHeight);
+        mRemoteStrip->Layout();
+        top += stripHeight;
+    }
     if (mBrowser)
-        mBrowser->SetSize(0, mStripHeight, width, std::max(height - mStripHeight, 0));
+        mBrowser->SetSize(0, top, width, std::max(height - top, 0));
+}
+
+void CHtmlRenderer::CheckRemoteReferences()
+{
+    mCheckPending = false;
+    if (mChecking || !mBrowser || !mPageLoaded || !Browser::RemoteContentBlocked(mBrowser) ||
+        mRemoteStrip->IsShown())
+        return;
+    // The answer is waited for in an event loop of its own, in which the view can be closed.
+    const std::shared_ptr<bool> alive = mAlive;
+    wxString answer;
+    bool counted = false;
+    mChecking = true;
+    {
+        wxLogNull quiet;
+        counted = mBrowser->RunScript(Browser::RemoteReferenceCountScript(), &answer);
+    }
+    if (!*alive)
+        return;
+    mChecking = false;
+    if (!counted)
+    {
+        KV_LOG(LOG_WARNING) << "Could not count the remote references";
+        return;
+    }
+    KV_LOG(LOG_DETAIL) << "remote references: " << answer.ToStdWstring();
+    if (answer == "0" || !Browser::RemoteContentBlocked(mBrowser))
+        return;
+    mRemoteStrip->Show();
+    LayoutChildren();
+}
+
+void CHtmlRenderer::OnLoadRemoteContent(wxCommandEvent&)
+{
+    KV_USRENTRY("Korvel::CHtmlRenderer::OnLoadRemoteContent");
+    if (!mBrowser || mShownFile.empty())
+        return;
+    // For this showing only: the next Load blocks again.
+    Browser::SetRemoteContentBlocked(mBrowser, false);
+    mRemoteStrip->Hide();
+    LayoutChildren();
+    mPageLoaded = false;
+    mBrowser->LoadURL(FileAddress(mShownFile));
 }
 
 void CHtmlRenderer::OnImportReport(wxCommandEvent& event)
@@ -313,7 +466,7 @@ void CHtmlRenderer::OnImportReport(wxCommandEvent& event)
     if (mDocument.mFailedObjects.empty())
         return;
     CReportDialogHtml report(mParentWindow, _("HTML import report"));
-    report.Init(mDocument.mFailedObjects);
+    report.Init(mDocument.mFailedObjects, mDocument.mFailedNotices);
     report.ShowModal();
 }
 
@@ -335,6 +488,8 @@ bool CHtmlRenderer::IsShownPage(const wxString& url) const
 void CHtmlRenderer::OnBeforeNavigate(wxWebViewEvent& event)
 {
     const wxString url = event.GetURL();
+    // Asked first: the cause belongs to this event only.
+    const bool byUser = Browser::TakeNavigationCause(mBrowser) == Browser::NavigationCause::LinkClicked;
     KV_LOG(LOG_DETAIL) << "BeforeNavigate: " << url.ToStdWstring();
     // The page came from anywhere: only its own folder is shown here, web and mail addresses go to the
     // desktop's programs, every other address (scripts, other files, other schemes) is refused.
@@ -355,9 +510,17 @@ void CHtmlRenderer::OnBeforeNavigate(wxWebViewEvent& event)
         return;
     case EmailNavigation::OpenInBrowser:
     case EmailNavigation::OpenMailProgram:
-        KV_LOG(LOG_DETAIL) << "Suppressing navigation";
         event.Veto();
-        Shell::GetLauncher().OpenAddress(url.ToStdWstring());
+        // Only a link the user followed goes to the desktop: a stored page's late refresh or other
+        // navigation of its own would make the desktop open its address each time it is shown.
+        if (!byUser)
+        {
+            KV_LOG(LOG_WARNING) << "Not opened, the page itself asked for it: " << url.ToStdWstring();
+            return;
+        }
+        KV_LOG(LOG_DETAIL) << "Suppressing navigation";
+        if (!Shell::GetLauncher().OpenAddress(url.ToStdWstring()))
+            KV_LOG(LOG_WARNING) << "Could not open " << url.ToStdWstring();
         return;
     case EmailNavigation::Refuse:
         KV_LOG(LOG_WARNING) << "Refused navigation";

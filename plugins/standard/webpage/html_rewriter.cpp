@@ -3,7 +3,10 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <climits>
+#include <cstdlib>
 #include <cstring>
+#include <functional>
 
 #include <fcntl.h>
 #include <ftw.h>
@@ -140,15 +143,17 @@ void LetEventsRun()
         wxTheApp->Yield(true);
 }
 
-bool ReadLocalFile(const std::string& path, uint64_t maxBytes, std::string& bytes)
+// refuse, when given, is asked about the opened file before a byte is read.
+bool ReadLocalFile(const std::string& path, uint64_t maxBytes, std::string& bytes,
+                   const std::function<bool(int fd)>& refuse = nullptr)
 {
     // Never waits on a pipe that stands where a file was.
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0)
         return false;
     struct stat info;
-    bool ok =
-        ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && static_cast<uint64_t>(info.st_size) <= maxBytes;
+    bool ok = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) &&
+              static_cast<uint64_t>(info.st_size) <= maxBytes && !(refuse && refuse(fd));
     bytes.clear();
     char buffer[65536];
     while (ok)
@@ -196,26 +201,17 @@ bool WriteNewFile(const std::string& path, const std::string& bytes)
     return ok;
 }
 
-// Copies a regular file into a new one; a partial copy is removed.
-bool CopyNewFile(const std::string& from, const std::string& to)
+// Copies the open regular file into a new one, at most maxBytes (tooLarge tells when there was more); a
+// partial copy is removed.
+bool CopyNewFile(int in, const std::string& to, uint64_t maxBytes, bool& tooLarge)
 {
-    const int in = ::open(from.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    if (in < 0)
-        return false;
-    struct stat info;
-    if (::fstat(in, &info) != 0 || !S_ISREG(info.st_mode))
-    {
-        ::close(in);
-        return false;
-    }
+    tooLarge = false;
     const int out = ::open(to.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (out < 0)
-    {
-        ::close(in);
         return false;
-    }
     char buffer[65536];
     bool ok = true;
+    uint64_t copied = 0;
     for (;;)
     {
         const ssize_t n = ::read(in, buffer, sizeof buffer);
@@ -224,6 +220,14 @@ bool CopyNewFile(const std::string& from, const std::string& to)
         if (n <= 0)
         {
             ok = n == 0;
+            break;
+        }
+        copied += static_cast<uint64_t>(n);
+        if (copied > maxBytes)
+        {
+            // The file grew past the limit while it was copied.
+            tooLarge = true;
+            ok = false;
             break;
         }
         ssize_t done = 0;
@@ -238,11 +242,42 @@ bool CopyNewFile(const std::string& from, const std::string& to)
         if (!ok)
             break;
     }
-    ::close(in);
     ok = ::close(out) == 0 && ok;
     if (!ok)
         ::unlink(to.c_str());
     return ok;
+}
+
+// True when the resolved path lies inside the resolved folder.
+bool InsideFolder(const std::string& real, const std::string& folder)
+{
+    if (folder.empty())
+        return false;
+    if (folder == "/")
+        return true;
+    return real.size() > folder.size() && real.compare(0, folder.size(), folder) == 0 &&
+           real[folder.size()] == '/';
+}
+
+std::string RealPath(const std::string& path)
+{
+    char* real = ::realpath(path.c_str(), nullptr);
+    if (!real)
+        return std::string();
+    std::string out(real);
+    std::free(real);
+    return out;
+}
+
+wxString OutsideNotice()
+{
+    return _("not copied: outside the page's folder");
+}
+
+wxString TooLargeNotice(uint64_t maxBytes)
+{
+    return wxString::Format(_("not stored: larger than the limit of %llu MB"),
+                            static_cast<unsigned long long>(maxBytes >> 20));
 }
 
 std::string TextContent(xmlNode* element)
@@ -330,11 +365,26 @@ Result CHtmlRewriter::Go()
     KV_ENTRY("Korvel::CHtmlRewriter::Go");
     // Remote exactly when the source is a web address: a folder named "httpdocs" holds local pages.
     mLocal = IsRemoteSource(mSource) ? 0 : 1;
+    mMaxObjectBytes = ObjectLimitBytes(mSettings);
+    CPageLoadOptions options;
+    wxString refreshNotFollowed;
     if (mLocal)
     {
         wxFileName absolute(mSource);
         absolute.MakeAbsolute();
         mSource = absolute.GetFullPath();
+        // Fixed before loading: a meta refresh never widens the folder the page may take files from.
+        const wxString scope = mScopeFolder.empty() ? mSource.BeforeLast('/') : mScopeFolder;
+        mScopeReal = RealPath(Utf8(scope.empty() ? wxString("/") : scope));
+        // The file the user chose is the page: a refresh to the web, or to a file that may not be copied,
+        // is listed instead of followed.
+        options.followRefresh = [this, &refreshNotFollowed](const wxString& target)
+        {
+            if (!IsRemoteSource(target) && !OutsideScope(target))
+                return true;
+            refreshNotFollowed = target;
+            return false;
+        };
     }
     const long limit =
         mSettings ? mSettings->ReadLong(std::wstring(L"Plugins/") + kTypeHtml + L"/DownloadTimeoutHTML", 15)
@@ -343,7 +393,7 @@ Result CHtmlRewriter::Go()
     int loaded = kLoadFailed;
     try
     {
-        loaded = CreateIHtmlDocument2(mSource, mDocument, mTimeLimit, mProgress);
+        loaded = CreateIHtmlDocument2(mSource, mDocument, mTimeLimit, mProgress, options);
     }
     catch (...)
     {
@@ -357,6 +407,8 @@ Result CHtmlRewriter::Go()
     }
     if (loaded > kLoadFailed)
         return Result(static_cast<Results>(loaded));
+    if (!refreshNotFollowed.empty())
+        AddFailed(refreshNotFollowed, _("meta refresh not followed: the chosen file was imported"));
     Result result = ReadAndModifyObjUrls();
     if (IsError(result))
         return result;
@@ -379,11 +431,56 @@ void CHtmlRewriter::Handled()
         mProgress->OnProgress(_("Rewriting web page..."), static_cast<int>(60 + (10u * mHandled) / mTotal));
 }
 
-void CHtmlRewriter::AddFailed(const wxString& object)
+void CHtmlRewriter::AddFailed(const wxString& object, const wxString& notice)
 {
-    if (!object.empty() &&
-        std::find(mFailedObjects.begin(), mFailedObjects.end(), object) == mFailedObjects.end())
-        mFailedObjects.push_back(object);
+    if (object.empty() ||
+        std::find(mFailedObjects.begin(), mFailedObjects.end(), object) != mFailedObjects.end())
+        return;
+    mFailedObjects.push_back(object);
+    if (!notice.empty())
+        mFailedNotices[object] = notice;
+}
+
+bool CHtmlRewriter::OutsideScope(const wxString& location) const
+{
+    if (!mLocal || mCopyOutside)
+        return false;
+    const std::string real = RealPath(Utf8(location));
+    return real.empty() || !InsideFolder(real, mScopeReal);
+}
+
+bool CHtmlRewriter::OutsideScopeFd(int fd) const
+{
+    if (!mLocal || mCopyOutside)
+        return false;
+    // The file that was opened, wherever links led: a link swapped in after the check is caught here.
+    char link[PATH_MAX + 1];
+    const std::string proc = "/proc/self/fd/" + std::to_string(fd);
+    const ssize_t n = ::readlink(proc.c_str(), link, PATH_MAX);
+    if (n <= 0)
+        return true;
+    return !InsideFolder(std::string(link, static_cast<size_t>(n)), mScopeReal);
+}
+
+CHtmlRewriter::CopyOutcome CHtmlRewriter::CopyObject(const wxString& source, const wxString& dest) const
+{
+    // Never waits on a pipe that stands where a file was.
+    const int in = ::open(Utf8(source).c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (in < 0)
+        return CopyOutcome::Failed;
+    struct stat info;
+    CopyOutcome outcome = CopyOutcome::Copied;
+    bool tooLarge = false;
+    if (::fstat(in, &info) != 0 || !S_ISREG(info.st_mode))
+        outcome = CopyOutcome::Failed;
+    else if (OutsideScopeFd(in))
+        outcome = CopyOutcome::Outside;
+    else if (static_cast<uint64_t>(info.st_size) > mMaxObjectBytes)
+        outcome = CopyOutcome::TooLarge;
+    else if (!CopyNewFile(in, Utf8(dest), mMaxObjectBytes, tooLarge))
+        outcome = tooLarge ? CopyOutcome::TooLarge : CopyOutcome::Failed;
+    ::close(in);
+    return outcome;
 }
 
 Result CHtmlRewriter::ReadAndModifyObjUrls()
@@ -491,6 +588,12 @@ void CHtmlRewriter::ProcessImage(const HtmlDom::Element& element)
         AddFailed(FromUtf8(src));
         return;
     }
+    if (OutsideScope(location))
+    {
+        KV_LOG(LOG_MINOR) << "Image " << src << " lies outside the page's folder: not copied";
+        AddFailed(FromUtf8(src), OutsideNotice());
+        return;
+    }
     // The hash and the name come from the resolved location.
     const wxString name = MirrorReference(location, location);
     element.SetAttribute("src", Utf8(AsReference(name)));
@@ -514,6 +617,12 @@ void CHtmlRewriter::ProcessScript(const HtmlDom::Element& element)
         AddFailed(FromUtf8(src));
         return;
     }
+    if (OutsideScope(location))
+    {
+        KV_LOG(LOG_MINOR) << "Script " << src << " lies outside the page's folder: not copied";
+        AddFailed(FromUtf8(src), OutsideNotice());
+        return;
+    }
     element.SetAttribute("src", Utf8(AsReference(MirrorReference(location, location))));
 }
 
@@ -527,6 +636,13 @@ wxString CHtmlRewriter::ProcessStyleSheet(const wxString& href, const wxString& 
     {
         KV_LOG(LOG_DETAIL) << "RWRT: Local stylesheet file not found";
         AddFailed(href);
+        return wxString();
+    }
+    if (OutsideScope(styleBase))
+    {
+        // Neither read nor copied: the reference stays as the page wrote it.
+        KV_LOG(LOG_MINOR) << "Style sheet " << Utf8(href) << " lies outside the page's folder: not copied";
+        AddFailed(href, OutsideNotice());
         return wxString();
     }
     // Only a remote page's locations are addresses; every local path starts with "/".
@@ -586,9 +702,14 @@ std::string CHtmlRewriter::ProcessStyleSheetRules(const std::string& css, const 
         }
         else if (!IsInlineReference(written))
         {
-            const wxString location = AbsSrcLocation(written, base);
+            wxString location = AbsSrcLocation(written, base);
             if (location.empty())
                 AddFailed(written);
+            else if (OutsideScope(location))
+            {
+                AddFailed(written, OutsideNotice());
+                location.clear();
+            }
             name = MirrorReference(written, location);
             if (!name.empty())
                 KV_LOG(LOG_DETAIL) << "ProcessStyleSheetRule Rewrite href: url(" << Utf8(name) << ")";
@@ -620,14 +741,16 @@ void CHtmlRewriter::ProcessInlineStyle(const HtmlDom::Element& element)
 bool CHtmlRewriter::ReadSheet(const wxString& location, std::string& css, bool& refused)
 {
     refused = false;
+    // A sheet above the object limit is not read: copied or downloaded as a file, the limit lists it.
+    const uint64_t maxBytes = std::min<uint64_t>(kMaxSheetBytes, mMaxObjectBytes);
     if (mLocal)
-        return ReadLocalFile(Utf8(location), kMaxSheetBytes, css);
+        return ReadLocalFile(Utf8(location), maxBytes, css, [this](int fd) { return OutsideScopeFd(fd); });
     Http::Request request;
     request.url = Utf8(location);
     request.proxy = Http::ProxySetting();
     request.connectTimeoutMs = static_cast<long>(mTimeLimit ? mTimeLimit : kDefaultPageSeconds) * 1000;
     request.totalTimeoutMs = request.connectTimeoutMs;
-    request.maxBytes = kMaxSheetBytes;
+    request.maxBytes = maxBytes;
     // An error page is no style sheet.
     request.onStart = [&refused](long status, int64_t)
     {
@@ -816,10 +939,22 @@ void CHtmlRewriter::CopyObjects()
     for (const auto& [source, dest] : mMirrorMap)
     {
         KV_LOG(LOG_DETAIL) << "Copying <" << Utf8(source) << "> to <" << Utf8(dest) << ">";
-        if (!CopyNewFile(Utf8(source), Utf8(dest)))
+        switch (CopyObject(source, dest))
         {
+        case CopyOutcome::Copied:
+            break;
+        case CopyOutcome::Outside:
+            KV_LOG(LOG_MINOR) << "Not copied, outside the page's folder: " << Utf8(source);
+            AddFailed(source, OutsideNotice());
+            break;
+        case CopyOutcome::TooLarge:
+            KV_LOG(LOG_MINOR) << "Not copied, larger than the object limit: " << Utf8(source);
+            AddFailed(source, TooLargeNotice(mMaxObjectBytes));
+            break;
+        case CopyOutcome::Failed:
             KV_LOG(LOG_MINOR) << "Failed to copy " << Utf8(source);
             AddFailed(source);
+            break;
         }
     }
 }
@@ -829,6 +964,7 @@ void CHtmlRewriter::DownloadObjects()
     KV_ENTRY("Korvel::CHtmlRewriter::DownloadObjects");
     unsigned count = 0;
     unsigned missing = 0;
+    std::set<std::wstring> tooLarge;
     {
         CParallelDownloader downloader(mProgress, mSettings);
         for (const auto& [source, dest] : mMirrorMap)
@@ -842,13 +978,15 @@ void CHtmlRewriter::DownloadObjects()
             }
         }
         downloader.Start();
+        tooLarge = downloader.GetTooLarge();
         KV_LOG(LOG_ENTRY) << "Missing from cache: " << missing << " out of " << count;
     }
     // What did not arrive is reported, not passed over as saved.
     for (const auto& [source, dest] : mMirrorMap)
     {
         if (!IsRegularFile(dest))
-            AddFailed(source);
+            AddFailed(source,
+                      tooLarge.count(source.ToStdWstring()) ? TooLargeNotice(mMaxObjectBytes) : wxString());
     }
 }
 

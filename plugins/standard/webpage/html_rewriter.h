@@ -7,8 +7,12 @@
 // folder with everything in it.
 //
 // A local page's references are resolved the way a browser resolves a file address: against the page's
-// folder, with "." and ".." only (no variables, no "~"). Remote objects are fetched over http and https
-// only. Every object is saved once, under a name that no other object shares.
+// folder, with "." and ".." only (no variables, no "~"). Only files inside the page's folder (or the
+// folder a whole import started from), links resolved, are copied unless the caller allows the rest; a
+// meta refresh of a local page is followed only to a local file that may be copied. Remote objects are
+// fetched over http and https only. No object larger than the object limit (the setting
+// "DownloadMaxMegabytes", 100 MB) is saved. Every object is saved once, under a name that no other
+// object shares; every object that is not saved is listed, with a notice when the reason is one of these.
 #pragma once
 
 #include <map>
@@ -37,6 +41,14 @@ public:
     CHtmlRewriter(const CHtmlRewriter&) = delete;
     CHtmlRewriter& operator=(const CHtmlRewriter&) = delete;
 
+    // The folder whose files a local page may take (empty: the page's own folder), and whether files
+    // outside it are copied too. Before Go.
+    void SetLocalScope(const wxString& folder, bool copyOutside)
+    {
+        mScopeFolder = folder;
+        mCopyOutside = copyOutside;
+    }
+
     // Loads, rewrites and saves the page with its objects, then fills the full text. Objects that cannot
     // be had never fail it; they are listed in the failed objects.
     Result Go();
@@ -46,6 +58,8 @@ public:
     wxString GetSource() const { return mSource; }
     // The objects that did not come along, as the page named them (resolved where that was possible).
     std::vector<wxString> GetFailedObjects() const { return mFailedObjects; }
+    // The notice of a failed object whose reason is known (translated), by the object as listed.
+    const std::map<wxString, wxString>& GetFailedNotices() const { return mFailedNotices; }
     // Source location -> destination path of every object copied or downloaded.
     const std::map<wxString, wxString>& GetMirrorMap() const { return mMirrorMap; }
 
@@ -89,7 +103,19 @@ private:
     wxString UniqueDestination(const wxString& dest);
     // The local name that replaces a reference resolved to location; empty leaves the reference.
     wxString MirrorReference(const wxString& reference, const wxString& location);
-    void AddFailed(const wxString& object);
+    void AddFailed(const wxString& object, const wxString& notice = wxString());
+    // True for a local location that lies outside the folder the page may take files from (links
+    // resolved); such an object is listed as not copied.
+    bool OutsideScope(const wxString& location) const;
+    bool OutsideScopeFd(int fd) const;
+    enum class CopyOutcome
+    {
+        Copied,
+        Failed,
+        Outside,
+        TooLarge,
+    };
+    CopyOutcome CopyObject(const wxString& source, const wxString& dest) const;
     void Handled();
 
     ISettings* mSettings;
@@ -102,6 +128,11 @@ private:
     std::map<wxString, wxString> mSheets; // location of a saved sheet -> its destination
     std::set<wxString> mTakenDestinations;
     std::vector<wxString> mFailedObjects;
+    std::map<wxString, wxString> mFailedNotices;
+    wxString mScopeFolder;
+    std::string mScopeReal; // the folder above with its links resolved; empty: nothing is inside
+    bool mCopyOutside = false;
+    uint64_t mMaxObjectBytes = 100u << 20;
     IProgressSubscriber* mProgress;
     wxString* mFulltext;
     wxString mTitle;

@@ -343,6 +343,11 @@ int CreateIHtmlDocument2(wxString& address, HtmlDocumentRef& document, unsigned 
                 KV_LOG(LOG_MINOR) << "Meta refresh not followed: " << Utf8(redirect);
                 return kLoadOk;
             }
+            if (options.followRefresh && !options.followRefresh(target))
+            {
+                KV_LOG(LOG_MINOR) << "Meta refresh not followed as the caller asked: " << Utf8(target);
+                return kLoadOk;
+            }
             if (progress)
                 progress->OnProgress(_("Redirecting..."), ProgressValue(polls, allowed));
             address = target;

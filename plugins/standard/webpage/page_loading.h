@@ -31,6 +31,9 @@ struct CPageLoadOptions
     uint64_t maxBytes = HtmlDom::kMaxPageBytes;
     // Asked at every poll; true stops the wait and fails the load.
     std::function<bool()> cancelled;
+    // Asked with the absolute target of every meta refresh about to be followed; false keeps the page
+    // loaded last (and the address naming it). Unset: every refresh the rules allow is followed.
+    std::function<bool(const wxString& target)> followRefresh;
 };
 
 // The time limit used for a limit of 0 seconds, which would otherwise never end a wait.

@@ -100,8 +100,17 @@ bool CPDQueue::Receive(CPDMessage& message, int timeoutMs)
     return true;
 }
 
-int FetchUrlToFile(const std::string& url, const std::string& path, const CDownloadLimits& limits)
+uint64_t ObjectLimitBytes(ISettings* settings)
 {
+    const long megabytes = settings ? settings->ReadLong(Key(L"DownloadMaxMegabytes"), 100) : 100;
+    return static_cast<uint64_t>(std::max(1L, megabytes)) << 20;
+}
+
+int FetchUrlToFile(const std::string& url, const std::string& path, const CDownloadLimits& limits,
+                   bool* tooLarge)
+{
+    if (tooLarge)
+        *tooLarge = false;
     Http::Request request;
     request.url = url;
     request.proxy = limits.proxy;
@@ -120,6 +129,8 @@ int FetchUrlToFile(const std::string& url, const std::string& path, const CDownl
     };
     const Http::Response response =
         Http::Get(request, [&file](const char* data, size_t length) { return file.Write(data, length); });
+    if (tooLarge)
+        *tooLarge = response.outcome == Http::Outcome::TooLarge;
     if (createFailed)
         return DL_CREATE_FAILED;
     const bool closed = file.Close();
@@ -138,11 +149,11 @@ int FetchUrlToFile(const std::string& url, const std::string& path, const CDownl
 }
 
 int DownloadUrl(const std::string& url, const std::string& dest, unsigned connectionsPerServer,
-                const CDownloadLimits& limits)
+                const CDownloadLimits& limits, bool* tooLarge)
 {
     // Each object has a transfer of its own, so the per-server limit is the number of workers already.
     (void)connectionsPerServer;
-    return FetchUrlToFile(url, dest, limits);
+    return FetchUrlToFile(url, dest, limits, tooLarge);
 }
 
 bool CopyFileFromCache(const wxString& source, const wxString& dest)
@@ -193,10 +204,12 @@ void CDLThread::Entry()
     while (mDownloader->GetNextDownload(job))
     {
         Post(CPDMessage::LOG_LINE, L"Will download '" + Wide(job.url) + L"' to '" + Wide(job.dest) + L"'\n");
-        const bool success = DownloadUrl(job.url, job.dest, mThreadCount, mLimits) == DL_OK;
+        bool tooLarge = false;
+        const bool success = DownloadUrl(job.url, job.dest, mThreadCount, mLimits, &tooLarge) == DL_OK;
         Post(CPDMessage::LOG_LINE, L"Download '" + Wide(job.url) + L"' to '" + Wide(job.dest) +
                                        L"', success=" + (success ? L"1" : L"0") + L"\n");
-        Post(CPDMessage::OBJECT_DONE, std::wstring());
+        // The object's address travels with its end only when its size was the reason it failed.
+        Post(CPDMessage::OBJECT_DONE, tooLarge ? Wide(job.url) : std::wstring());
     }
     Post(CPDMessage::THREAD_DONE, std::wstring());
 }
@@ -270,8 +283,7 @@ bool CParallelDownloader::Start()
             static_cast<unsigned>(std::max(1L, mSettings->ReadLong(Key(L"ReceiveTimeout"), 4)));
         limits.totalSeconds =
             static_cast<unsigned>(std::max(1L, mSettings->ReadLong(Key(L"DownloadTotalTimeout"), 300)));
-        limits.maxBytes =
-            static_cast<uint64_t>(std::max(1L, mSettings->ReadLong(Key(L"DownloadMaxMegabytes"), 100))) << 20;
+        limits.maxBytes = ObjectLimitBytes(mSettings);
     }
     limits.proxy = Http::ProxySetting();
     limits.cancel = &mCancel;
@@ -323,6 +335,8 @@ void CParallelDownloader::MessageLoop(unsigned started)
             break;
         case CPDMessage::OBJECT_DONE:
             ++done;
+            if (!message.mText.empty())
+                mTooLarge.insert(message.mText);
             if (mProgress)
                 mProgress->OnProgress(_("Downloading objects..."),
                                       static_cast<int>(70 + (30 * done) / mTotal));

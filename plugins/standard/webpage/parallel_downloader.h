@@ -18,6 +18,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -43,7 +44,7 @@ struct CPDMessage
     enum Code : int32_t
     {
         LOG_LINE = 1,    // mText is a log line ending in a line break
-        OBJECT_DONE = 2, // one object finished, successfully or not
+        OBJECT_DONE = 2, // one object finished, successfully or not; mText names it when it was too large
         THREAD_DONE = 3, // the worker takes nothing more
     };
     int32_t mCode = 0;
@@ -96,9 +97,15 @@ enum DownloadResult
 // Fetches one object into dest (created or truncated, never through a link). The body counts whatever the
 // answer's status. On a read failure the partial file is removed, so that a failed object is missing
 // rather than incomplete.
+// tooLarge, when given, tells whether the object was refused for its size (announced or received).
 int DownloadUrl(const std::string& url, const std::string& dest, unsigned connectionsPerServer,
-                const CDownloadLimits& limits);
-int FetchUrlToFile(const std::string& url, const std::string& path, const CDownloadLimits& limits);
+                const CDownloadLimits& limits, bool* tooLarge = nullptr);
+int FetchUrlToFile(const std::string& url, const std::string& path, const CDownloadLimits& limits,
+                   bool* tooLarge = nullptr);
+
+// The largest object of a page that is saved: "Plugins/<HTML type>/DownloadMaxMegabytes" (default 100),
+// for downloads and local copies alike.
+uint64_t ObjectLimitBytes(ISettings* settings);
 
 // There is no URL cache to copy from: always false, and the object is downloaded.
 bool CopyFileFromCache(const wxString& source, const wxString& dest);
@@ -150,6 +157,8 @@ public:
 
     // The object added last of those still pending; false when none is left. Called by the workers.
     bool GetNextDownload(CDownloadJob& job);
+    // The addresses (as added) of the objects refused for their size, after Start.
+    const std::set<std::wstring>& GetTooLarge() const { return mTooLarge; }
 
     // The thread count a setting's value gives: values outside 1 to 29 are reported and give 12.
     static unsigned ClampThreadCount(long value);
@@ -167,6 +176,7 @@ private:
     CPDQueue mQueue;
     IProgressSubscriber* mProgress;
     std::function<bool()> mCancelCheck;
+    std::set<std::wstring> mTooLarge; // GUI thread only: filled from the workers' messages
     std::atomic<bool> mCancel{false};
 };
 

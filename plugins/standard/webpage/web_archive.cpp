@@ -1,6 +1,7 @@
 #include "web_archive.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cstring>
 #include <ctime>
@@ -157,7 +158,17 @@ std::string ExportedEntryName(const std::string& entry, const std::string& fileT
         entry.compare(0, sizeof kPagePrefix - 1, kPagePrefix) == 0 && entry.find('/') == std::string::npos;
     if (!isPage)
         return entry;
-    return fileTitle + entry.substr(sizeof kPagePrefix - 2);
+    // A page imported from "f.html" is titled so: its own ending stands in for the entry's extension, as
+    // the other exported types keep a title's extension, rather than "f.html.html".
+    const std::string extension = entry.substr(sizeof kPagePrefix - 2);
+    if (fileTitle.size() > extension.size() &&
+        std::equal(extension.begin(), extension.end(), fileTitle.end() - static_cast<long>(extension.size()),
+                   [](char a, char b) {
+                       return std::tolower(static_cast<unsigned char>(a)) ==
+                              std::tolower(static_cast<unsigned char>(b));
+                   }))
+        return fileTitle;
+    return fileTitle + extension;
 }
 
 WebArchiveExport ExportWebArchive(const char* data, size_t size, const std::string& folder,

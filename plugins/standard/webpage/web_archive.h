@@ -25,7 +25,8 @@ constexpr size_t kMaxPageEntries = 100000;
 bool IsSafeEntryName(const std::string& name);
 
 // The name the entry is written under: a top-level entry whose name starts with "index." (the page)
-// takes fileTitle in place of "index"; isPage tells whether it did.
+// takes fileTitle in place of "index", and a title that already ends with the entry's extension (any case)
+// keeps its own ending in place of it; isPage tells whether it did.
 std::string ExportedEntryName(const std::string& entry, const std::string& fileTitle, bool& isPage);
 
 struct WebArchiveExport

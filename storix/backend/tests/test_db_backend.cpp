@@ -16,7 +16,6 @@ using Korvel::Testing::CapturedLog;
 using Korvel::Testing::RaisedBy;
 using Korvel::Testing::TempDatabase;
 
-
 class TransactionTest : public ::testing::Test
 {
 protected:
@@ -117,6 +116,53 @@ private:
 class SilentSubscriber : public ISubscriber
 {
 };
+
+// Writes every event it receives into a shared journal, one line each.
+class FullRecordingSubscriber : public ISubscriber
+{
+public:
+    explicit FullRecordingSubscriber(std::vector<std::string>& journal) : mJournal(journal) {}
+
+    void DbEvent_OnOpenDatabase(const std::wstring& path) override
+    {
+        Note("open " + std::string(path.begin(), path.end()));
+    }
+    void DbEvent_OnCloseDatabase() override { Note("close"); }
+    void DbEvent_OnAddItem(const IItem& item) override { Note("add " + std::to_string(item.ItemId_())); }
+    void DbEvent_OnWriteItem(const Item& item, int writeMask) override
+    {
+        Note("write " + std::to_string(item.ItemId_()) + "/" + std::to_string(writeMask));
+    }
+    void DbEvent_OnDeleteBranch(uint32_t rootId, const std::set<uint32_t>& itemIds) override
+    {
+        Note("delete " + std::to_string(rootId) + "/" + std::to_string(itemIds.size()));
+    }
+    void DbEvent_OnUndeleteBranch(uint32_t rootId) override { Note("undelete " + std::to_string(rootId)); }
+    void DbEvent_OnPurgeBranch(uint32_t rootId, const std::set<uint32_t>& itemIds) override
+    {
+        Note("purge " + std::to_string(rootId) + "/" + std::to_string(itemIds.size()));
+    }
+    void DbEvent_OnMoveBranch(uint32_t itemId, uint32_t newParentId) override
+    {
+        Note("move " + std::to_string(itemId) + ">" + std::to_string(newParentId));
+    }
+    void DbEvent_OnCopyBranch(const Item& newRoot) override
+    {
+        Note("copy " + std::to_string(newRoot.ItemId_()));
+    }
+    void DbEvent_OnShiftBranch(uint32_t itemId, ShiftMode mode) override
+    {
+        Note("shift " + std::to_string(itemId) + "/" + std::to_string(mode));
+    }
+    void DbEvent_OnProgress(uint32_t percent) override { Note("progress " + std::to_string(percent)); }
+    void DbEvent_OnAddIcon(uint32_t iconId) override { Note("add icon " + std::to_string(iconId)); }
+    void DbEvent_OnRemoveIcon(uint32_t iconId) override { Note("remove icon " + std::to_string(iconId)); }
+    void DbEvent_OnVacuum() override { Note("vacuum"); }
+
+private:
+    void Note(const std::string& line) { mJournal.push_back(line); }
+    std::vector<std::string>& mJournal;
+};
 } // namespace
 
 class PublisherTest : public ::testing::Test
@@ -176,12 +222,17 @@ TEST_F(PublisherTest, ChangesDuringAPassFollowTheListAsItStands)
     EXPECT_EQ(mJournal, (std::vector<std::string>{"a:write0/2", "a:write0/2"}));
 }
 
+// A subscriber that overrides nothing takes every event through its defaults, which do nothing and let
+// the delivery go on: the subscriber after it receives each event, in its own slot, once.
 TEST_F(PublisherTest, EveryEventHasADefaultThatDoesNothing)
 {
     SilentSubscriber silent;
+    FullRecordingSubscriber after(mJournal);
     mBackend.AddSubscriber(&silent);
+    mBackend.AddSubscriber(&after);
     auto& p = mBackend.GetPublisher();
     Item item;
+    item.ItemId_() = 5;
     p.OnOpenDatabase(L"x.kvd");
     p.OnCloseDatabase();
     p.OnAddItem(item);
@@ -193,9 +244,14 @@ TEST_F(PublisherTest, EveryEventHasADefaultThatDoesNothing)
     p.OnCopyItem(item);
     p.OnShiftBranch(1, UP);
     p.OnProgress(50);
-    p.OnAddIcon(1);
-    p.OnRemoveIcon(1);
+    p.OnAddIcon(3);
+    p.OnRemoveIcon(4);
     p.OnVacuum();
+    EXPECT_EQ(mJournal,
+              (std::vector<std::string>{"open x.kvd", "close", "add 5", "write 5/1", "delete 1/2",
+                                        "undelete 1", "purge 1/1", "move 1>2", "copy 5", "shift 1/0",
+                                        "progress 50", "add icon 3", "remove icon 4", "vacuum"}));
+    EXPECT_FALSE(mBackend.IsDatabaseOpened());
 }
 
 namespace

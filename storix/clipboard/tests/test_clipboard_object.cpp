@@ -250,8 +250,26 @@ TEST(ClipboardObjectTest, PastedIdKeepsItsFirstEntryAndTheMapIsReturnedAsACopy)
     EXPECT_EQ(copy.GetIdsMap(), record.GetIdsMap());
 }
 
+// Tells its flag when it is destroyed.
+class CWatchedClipboardObject : public CClipboardObject
+{
+public:
+    explicit CWatchedClipboardObject(bool& destroyed) : mDestroyed(destroyed) {}
+    ~CWatchedClipboardObject() override { mDestroyed = true; }
+
+private:
+    bool& mDestroyed;
+};
+
 TEST(ClipboardObjectTest, DeleteReleasesAnObjectMadeOnTheHeap)
 {
-    IClipboardObject* record = new CClipboardObject();
+    bool destroyed = false;
+    auto* watched = new CWatchedClipboardObject(destroyed);
+    ASSERT_TRUE(watched->RecordPastedId(7, 70));
+    IClipboardObject* record = watched;
+    EXPECT_EQ(record->GetIdsMap().size(), 1u);
+    EXPECT_FALSE(destroyed);
+    // Through the interface, as a module holding only the interface releases it.
     record->Delete();
+    EXPECT_TRUE(destroyed);
 }

@@ -84,7 +84,8 @@ std::string Describe(const ISearchCondition* c)
     else if (auto* d = dynamic_cast<const CDateCondition*>(c))
         out << "date " << wxString(d->GetColumn()) << " " << d->GetDate() << " " << d->GetOperator();
     else if (auto* a = dynamic_cast<const CAttrConditionString*>(c))
-        out << "string " << wxString(a->GetAttr()) << " '" << wxString(a->GetValue()) << "' " << a->GetOperator();
+        out << "string " << wxString(a->GetAttr()) << " '" << wxString(a->GetValue()) << "' "
+            << a->GetOperator();
     else if (auto* l = dynamic_cast<const CAttrConditionLong*>(c))
         out << "long " << wxString(l->GetAttr()) << " " << l->GetValue();
     else
@@ -142,7 +143,8 @@ wxTreeItemId PlusRow(CQueryTree* tree, const ISearchCondition* compound)
 wxTreeItemId RowOf(CQueryTree* tree, const ISearchCondition* condition)
 {
     for (wxTreeItemId node = tree->GetRootItem(); node.IsOk(); node = tree->GetNext(node))
-        if (auto* data = dynamic_cast<CTreeItemData*>(tree->GetItemData(node)); data && data->GetCondition() == condition)
+        if (auto* data = dynamic_cast<CTreeItemData*>(tree->GetItemData(node));
+            data && data->GetCondition() == condition)
             return node;
     return wxTreeItemId();
 }
@@ -244,7 +246,8 @@ TEST_F(QueryEditorTest, AQueryComposedThroughTheControlsIsTheHandBuiltTreeAndFin
 
     ISearchCondition* text = Add(tree, chooser, &root, MENU_TEXT, "budget");
     ASSERT_NE(dynamic_cast<CTextSearchCondition*>(text), nullptr);
-    EXPECT_EQ(tree->GetItemText(RowOf(tree, text)), "The text 'budget' is found in the content, or tags, or title");
+    EXPECT_EQ(tree->GetItemText(RowOf(tree, text)),
+              "The text 'budget' is found in the content, or tags, or title");
     wxWindow* editor = dialog->GetPage()->GetContainer()->GetEditor();
     ASSERT_NE(dynamic_cast<CFtsConditionEditor*>(editor), nullptr);
     Check(editor, ID_FTS_TAGS, false);
@@ -331,7 +334,8 @@ TEST_P(ConditionEditors, WriteTheirControlsIntoTheCondition)
     const EditorCase& c = GetParam();
     std::unique_ptr<ISearchCondition> condition(c.make());
     CountingListener listener;
-    auto* container = new CConditionEditorContainer(mFrame, &gDb, &listener, wxDefaultPosition, wxSize(500, 90));
+    auto* container =
+        new CConditionEditorContainer(mFrame, &gDb, &listener, wxDefaultPosition, wxSize(500, 90));
     container->SetCondition(condition.get());
     wxWindow* editor = container->GetEditor();
     EXPECT_EQ(listener.mCount, 0) << "showing the condition reports nothing";
@@ -568,9 +572,18 @@ TEST_F(QueryEditorTest, EditQueryOnAPageWithoutAQueryStartsFromAnEmptyAnd)
 }
 
 // The dialog closes within the millisecond of a pending rebuild: the rebuild must not reach the destroyed
-// tree (or the condition tree that its owner deletes right after).
+// tree (or the condition tree that its owner deletes right after). The rebuilds that run are counted in
+// the log; one scheduled afterwards in a tree that lives runs after the closed dialog's would have.
 TEST_F(QueryEditorTest, ARebuildPendingWhenTheEditorClosesNeverRuns)
 {
+    const Testing::TempDir dir;
+    const std::string path = dir.File("rebuilds.log");
+    const std::wstring previous = gLogFile.GetFilename();
+    const int previousLevel = gLogFile.GetLevel();
+    gLogFile.Open(Utf8ToWide(path));
+    gLogFile.Clear();
+    gLogFile.SetLevel(LOG_ENTRY);
+
     AddMenuChooser chooser;
     auto* root = new CCompoundCondition(CCompoundCondition::AND);
     {
@@ -581,11 +594,29 @@ TEST_F(QueryEditorTest, ARebuildPendingWhenTheEditorClosesNeverRuns)
         EXPECT_TRUE(tree->IsRefreshPending());
     }
     delete root;
-    // Long enough for the 1 ms timer to have fired many times over.
-    wxStopWatch watch;
-    while (watch.Time() < 50)
-        PumpEvents();
-    SUCCEED();
+
+    CCompoundCondition living(CCompoundCondition::AND);
+    auto* page = new CQueryEditPage(mFrame, &gDb);
+    page->SetCondition(&living);
+    CQueryTree* tree = page->GetTree();
+    chooser.mChoice = MENU_COMPOUND;
+    tree->SelectItem(PlusRow(tree, &living));
+    ASSERT_TRUE(tree->IsRefreshPending());
+    EXPECT_TRUE(PumpUntil([&] { return !tree->IsRefreshPending(); }));
+    page->Destroy();
+    PumpEvents();
+
+    gLogFile.SetLevel(previousLevel);
+    gLogFile.Open(previous.empty() ? std::wstring(L"NUL") : previous);
+    std::ifstream in(path);
+    std::stringstream all;
+    all << in.rdbuf();
+    const std::string text = all.str();
+    size_t rebuilds = 0;
+    const std::string needle = "Korvel::CQueryTreeAsyncRefresh::Notify";
+    for (size_t at = text.find(needle); at != std::string::npos; at = text.find(needle, at + needle.size()))
+        ++rebuilds;
+    EXPECT_EQ(rebuilds, 1u) << "only the living tree's rebuild runs";
 }
 
 // Deleting a condition whose editor is shown (here through its parent group) leaves no editor holding it:
@@ -603,7 +634,12 @@ TEST_F(QueryEditorTest, DeletingTheConditionBeingEditedLeavesNoEditorOnIt)
     EXPECT_EQ(page->GetContainer()->GetCondition(), status);
 
     int removed = 0;
-    page->Bind(wxEventTypeTag<wxCommandEvent>(EVT_CONDITION_REMOVED), [&](wxCommandEvent& e) { ++removed; e.Skip(); });
+    page->Bind(wxEventTypeTag<wxCommandEvent>(EVT_CONDITION_REMOVED),
+               [&](wxCommandEvent& e)
+               {
+                   ++removed;
+                   e.Skip();
+               });
     ClickDeleteMark(tree, RowOf(tree, group));
     EXPECT_EQ(removed, 1);
     EXPECT_TRUE(root.GetOperands().empty());

@@ -14,6 +14,10 @@ korvel_add_test(NAME test_email_document LABEL gui
     SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_email_document.cpp
     LIBS korvel_standard korvel_plugin_host storix kvregistry)
 if(TARGET test_email_document)
+    # The round trips compare MIME trees read by the message library itself.
+    find_package(PkgConfig REQUIRED)
+    pkg_check_modules(EMAIL_TEST_GMIME REQUIRED IMPORTED_TARGET gmime-3.0)
+    target_link_libraries(test_email_document PRIVATE PkgConfig::EMAIL_TEST_GMIME)
     target_link_options(test_email_document PRIVATE "LINKER:--no-as-needed")
     target_include_directories(test_email_document PRIVATE ${CMAKE_SOURCE_DIR}/gui ${CMAKE_CURRENT_LIST_DIR}/../../tests)
     target_compile_definitions(test_email_document PRIVATE
@@ -29,12 +33,16 @@ if(TARGET test_email_document)
 endif()
 # The message's view in a window, with the embedded browser, on real databases.
 korvel_add_test(NAME test_email_view LABEL gui
-    SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_email_view.cpp
-    LIBS korvel_standard korvel_plugin_host storix kvregistry)
+    SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_email_view.cpp ${CMAKE_SOURCE_DIR}/platform/http/tests/loopback_server.cpp
+    LIBS korvel_standard korvel_plugin_host storix kvregistry Threads::Threads)
 if(TARGET test_email_view)
     target_link_options(test_email_view PRIVATE "LINKER:--no-as-needed")
     target_include_directories(test_email_view PRIVATE ${CMAKE_SOURCE_DIR}/gui ${CMAKE_CURRENT_LIST_DIR}/../../tests
-        ${CMAKE_SOURCE_DIR}/platform/browser/tests)
+        ${CMAKE_SOURCE_DIR}/platform/browser/tests ${CMAKE_SOURCE_DIR}/platform/http/tests)
     target_compile_definitions(test_email_view PRIVATE KV_STANDARD_MODULE="$<TARGET_FILE:korvel_standard_module>")
-    add_dependencies(test_email_view korvel_standard_module)
+    add_dependencies(test_email_view korvel_standard_module ferrix)
+    # Beside the document's tests and their ferrix: the view's chooser offers Outlook files.
+    set_target_properties(test_email_view PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests/email)
+    add_custom_command(TARGET test_email_view POST_BUILD
+        COMMAND ${CMAKE_COMMAND} -E copy $<TARGET_FILE:ferrix> $<TARGET_FILE_DIR:test_email_view>/ferrix)
 endif()

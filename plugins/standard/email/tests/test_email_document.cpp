@@ -4,14 +4,23 @@
 // overwrites, damaged blobs, and Outlook files through ferrix.
 #include <zlib.h>
 
+#include <gmime/gmime.h>
 #include <gtest/gtest.h>
+
+#include <wx/dirdlg.h>
+#include <wx/toplevel.h>
 
 #include "dialog_script.h"
 #include "email_blob.h"
 #include "email_document.h"
+#include "files_exporter.h"
+#include "files_importer.h"
+#include "hint_dialog.h"
 #include "import_export_test_env.h"
 #include "little_endian.h"
 #include "mime_message.h"
+#include "msg_file_writer.h"
+#include "standard_plugins.h"
 
 namespace Korvel::Testing
 {
@@ -196,7 +205,8 @@ TEST_P(EmailSettingsTable, DecidesChildrenStoredAttachmentsAndIndex)
 
 INSTANTIATE_TEST_SUITE_P(
     Rows, EmailSettingsTable,
-    ::testing::Values(SettingsRow{0, 0, 1, 2, 0, false}, SettingsRow{0, 1, 1, 2, 0, false},
+    // Attachments that became child items stay in the stored message too, so that it is exported whole.
+    ::testing::Values(SettingsRow{0, 0, 1, 2, 2, false}, SettingsRow{0, 1, 1, 2, 2, false},
                       SettingsRow{0, 0, 0, 0, 0, false}, SettingsRow{1, 0, 1, 2, 2, false},
                       SettingsRow{1, 1, 1, 2, 2, true}, SettingsRow{1, 0, 0, 0, 2, false},
                       SettingsRow{1, 1, 0, 0, 2, true}));
@@ -231,7 +241,8 @@ TEST_F(EmailDocumentTest, AttachmentsThatDidNotBecomeChildrenAreNotStripped)
     ASSERT_TRUE(script.Done());
     ASSERT_EQ(script.Shown().size(), 1u);
     EXPECT_EQ(script.Shown()[0].title, "Calvanet");
-    EXPECT_EQ(script.Shown()[0].message, "Attachment broken.eml could not be imported. Internal error.");
+    EXPECT_EQ(script.Shown()[0].message,
+              "Attachment broken.eml could not be imported. This file holds no e-mail message.");
     const std::vector<uint32_t> children = Children(id);
     ASSERT_EQ(children.size(), 1u);
     EXPECT_EQ(Title(children[0]), L"notes");
@@ -435,7 +446,9 @@ TEST_F(EmailDocumentTest, FileNamesTheTypeClaims)
     const std::pair<std::string, int> cases[] = {
         {"a.eml", 224},
         {"A.EML", 224},
-        {"a.msg", 0},
+        // ferrix stands beside this test program and the converter it runs is installed.
+        {"a.msg", 224},
+        {"A.MSG", 224},
         {"Attached Message", 223},
         {"attached message", 0},
         {"Attached Message (2)", 223},
@@ -445,5 +458,370 @@ TEST_F(EmailDocumentTest, FileNamesTheTypeClaims)
         EXPECT_EQ(CEmailDocument::SupportsFilename(wxString::FromUTF8(mDir.File(name))), rank) << name;
     EXPECT_EQ(CEmailDocument::SupportsFilename(wxString::FromUTF8(folder)), 0);
 }
+
+// ---- Messages exported as they were imported ----
+
+namespace
+{
+
+// The message's MIME tree as lines: each part's type, every header with its decoded value, and each leaf's
+// decoded bytes (transfer encoding undone, charset left alone), embedded messages included.
+void DescribeObject(GMimeObject* object, int depth, std::vector<std::string>& lines);
+
+void DescribeHeaders(GMimeObject* object, int depth, std::vector<std::string>& lines)
+{
+    GMimeHeaderList* headers = g_mime_object_get_header_list(object);
+    const int count = g_mime_header_list_get_count(headers);
+    for (int i = 0; i < count; ++i)
+    {
+        GMimeHeader* header = g_mime_header_list_get_header_at(headers, i);
+        const char* value = g_mime_header_get_value(header);
+        lines.push_back(std::string(2 * depth, ' ') + g_mime_header_get_name(header) + ": " +
+                        (value ? value : ""));
+    }
+}
+
+void DescribeObject(GMimeObject* object, int depth, std::vector<std::string>& lines)
+{
+    if (!object)
+        return;
+    const std::string indent(2 * depth, ' ');
+    GMimeContentType* type = g_mime_object_get_content_type(object);
+    char* mimeType = g_mime_content_type_get_mime_type(type);
+    lines.push_back(indent + "[" + mimeType + "]");
+    g_free(mimeType);
+    DescribeHeaders(object, depth, lines);
+    if (GMIME_IS_MULTIPART(object))
+    {
+        GMimeMultipart* multipart = GMIME_MULTIPART(object);
+        for (int i = 0; i < g_mime_multipart_get_count(multipart); ++i)
+            DescribeObject(g_mime_multipart_get_part(multipart, i), depth + 1, lines);
+    }
+    else if (GMIME_IS_MESSAGE_PART(object))
+    {
+        GMimeMessage* nested = g_mime_message_part_get_message(GMIME_MESSAGE_PART(object));
+        if (nested)
+        {
+            lines.push_back(indent + "(message)");
+            DescribeHeaders(GMIME_OBJECT(nested), depth + 1, lines);
+            DescribeObject(g_mime_message_get_mime_part(nested), depth + 1, lines);
+        }
+    }
+    else if (GMIME_IS_PART(object))
+    {
+        GMimeDataWrapper* content = g_mime_part_get_content(GMIME_PART(object));
+        GMimeStream* memory = g_mime_stream_mem_new();
+        if (content)
+            g_mime_data_wrapper_write_to_stream(content, memory);
+        GByteArray* bytes = g_mime_stream_mem_get_byte_array(GMIME_STREAM_MEM(memory));
+        lines.push_back(indent +
+                        "bytes: " + std::string(reinterpret_cast<const char*>(bytes->data), bytes->len));
+        g_object_unref(memory);
+    }
+}
+
+std::vector<std::string> MimeTree(const std::string& bytes)
+{
+    g_mime_init();
+    std::vector<std::string> lines;
+    GMimeStream* stream = g_mime_stream_mem_new_with_buffer(bytes.data(), bytes.size());
+    GMimeParser* parser = g_mime_parser_new_with_stream(stream);
+    GMimeMessage* message = g_mime_parser_construct_message(parser, nullptr);
+    if (message)
+    {
+        DescribeHeaders(GMIME_OBJECT(message), 0, lines);
+        DescribeObject(g_mime_message_get_mime_part(message), 1, lines);
+        g_object_unref(message);
+    }
+    g_object_unref(parser);
+    g_object_unref(stream);
+    return lines;
+}
+
+// A one-pixel GIF.
+const std::string
+    kGif("GIF89a\x01\x00\x01\x00\x80\x00\x00\x00\x00\x00\xff\xff\xff!\xf9\x04\x01\x00\x00\x00\x00,"
+         "\x00\x00\x00\x00\x01\x00\x01\x00\x00\x02\x02D\x01\x00;",
+         43);
+
+std::string Base64(const std::string& bytes)
+{
+    gchar* encoded = g_base64_encode(reinterpret_cast<const guchar*>(bytes.data()), bytes.size());
+    std::string text = encoded;
+    g_free(encoded);
+    return text;
+}
+
+struct RoundTripCase
+{
+    const char* name;
+    std::string bytes;
+    size_t children; // with the attachments made child items
+};
+
+const RoundTripCase kRoundTrips[] = {
+    {"PlainUtf8Subject",
+     "From: =?ISO-8859-1?Q?J=F6rg_M=FCller?= <joerg@example.org>\r\nTo: ann@example.org\r\n"
+     "Subject: =?UTF-8?B?8J+OiSBQYXJ0eSDDvGJlcm1vcmdlbg==?=\r\nDate: Tue, 01 Mar 2022 10:20:30 +0000\r\n"
+     "MIME-Version: 1.0\r\nContent-Type: text/plain; charset=utf-8\r\nContent-Transfer-Encoding: 8bit\r\n\r\n"
+     "Gr\xC3\xBC\xC3\x9F"
+     "e aus K\xC3\xB6ln\r\n",
+     0},
+    {"MixedWithAPicture",
+     "From: =?KOI8-R?B?7sHUwdvB?= <natasha@example.org>\r\nTo: b@example.org\r\n"
+     "Subject: =?KOI8-R?Q?=F0=D2=C9=D7=C5=D4?=\r\nMIME-Version: 1.0\r\n"
+     "Content-Type: multipart/mixed; boundary=\"MX\"\r\n\r\nThis is a multi-part message.\r\n"
+     "--MX\r\nContent-Type: text/plain; charset=koi8-r\r\nContent-Transfer-Encoding: 8bit\r\n\r\n"
+     "\xF0\xD2\xC9\xD7\xC5\xD4 wombat\r\n"
+     "--MX\r\nContent-Type: image/gif; name=\"dot.gif\"\r\nContent-Disposition: attachment; "
+     "filename=\"dot.gif\"\r\nContent-Transfer-Encoding: base64\r\n\r\n" +
+         Base64(kGif) + "\r\n--MX--\r\n",
+     1},
+    {"Alternative",
+     "From: shop@example.org\r\nTo: c@example.org\r\nSubject: Caf\xE9 =?ISO-8859-1?Q?cr=E8me?=\r\n"
+     "MIME-Version: 1.0\r\nContent-Type: multipart/alternative; boundary=\"AL\"\r\n\r\n"
+     "--AL\r\nContent-Type: text/plain; charset=iso-8859-1\r\nContent-Transfer-Encoding: "
+     "quoted-printable\r\n\r\nCaf=E9 cr=E8me for two\r\n"
+     "--AL\r\nContent-Type: text/html; charset=iso-8859-1\r\nContent-Transfer-Encoding: "
+     "quoted-printable\r\n\r\n<p>Caf=E9 <b>cr=E8me</b> for two</p>\r\n--AL--\r\n",
+     0},
+    {"NestedMessage",
+     "From: f@example.org\r\nSubject: Forwarded\r\nMIME-Version: 1.0\r\n"
+     "Content-Type: multipart/mixed; boundary=\"N1\"\r\n\r\n"
+     "--N1\r\nContent-Type: text/plain\r\n\r\nhere it is\r\n"
+     "--N1\r\nContent-Type: message/rfc822\r\n\r\n"
+     "From: g@example.org\r\nSubject: =?UTF-8?Q?The_original_=E2=9C=93?=\r\nMIME-Version: 1.0\r\n"
+     "Content-Type: multipart/mixed; boundary=\"N2\"\r\n\r\n"
+     "--N2\r\nContent-Type: text/plain\r\n\r\noriginal words\r\n"
+     "--N2\r\nContent-Type: application/octet-stream\r\nContent-Disposition: attachment; "
+     "filename=\"inner.bin\"\r\nContent-Transfer-Encoding: base64\r\n\r\nAAECAwQFBgc=\r\n--N2--\r\n"
+     "--N1--\r\n",
+     1},
+};
+
+struct RoundTripRow
+{
+    RoundTripCase message;
+    const char* settings;
+    long keepInline, asChildren;
+};
+
+std::vector<RoundTripRow> RoundTripRows()
+{
+    std::vector<RoundTripRow> rows;
+    for (const RoundTripCase& message : kRoundTrips)
+    {
+        rows.push_back({message, "AsChildren", 0, 1});
+        rows.push_back({message, "KeptInline", 1, 0});
+        rows.push_back({message, "InlineAndChildren", 1, 1});
+    }
+    return rows;
+}
+
+} // namespace
+
+class EmailRoundTripTable : public EmailDocumentTest, public ::testing::WithParamInterface<RoundTripRow>
+{
+};
+
+TEST_P(EmailRoundTripTable, ExportWritesTheMessageAsItWasImported)
+{
+    const RoundTripRow& row = GetParam();
+    SetEmail(L"KeepAttachmentsInline", row.keepInline);
+    SetEmail(L"AddAttachmentsAsChildren", row.asChildren);
+    const uint32_t id = ImportBytes(row.message.bytes);
+    EXPECT_EQ(Children(id).size(), row.asChildren ? row.message.children : 0u);
+    DocumentInitStruct init = Init(id);
+    CEmailDocument loaded(&init);
+    ASSERT_EQ(loaded.Load().mResult, RESULT_OK);
+    const std::string target = mDir.File("exported.eml");
+    ASSERT_EQ(loaded.Export(wxString::FromUTF8(target)).mResult, RESULT_OK);
+    const std::vector<std::string> imported = MimeTree(row.message.bytes);
+    ASSERT_FALSE(imported.empty());
+    EXPECT_EQ(MimeTree(ReadWholeFile(target)), imported);
+}
+
+INSTANTIATE_TEST_SUITE_P(Messages, EmailRoundTripTable, ::testing::ValuesIn(RoundTripRows()),
+                         [](const ::testing::TestParamInfo<RoundTripRow>& info)
+                         { return std::string(info.param.message.name) + "_" + info.param.settings; });
+
+// The module's exporter of branches to folders writes the message whole too, beside its child items.
+TEST_F(EmailDocumentTest, TheBranchExporterWritesTheWholeMessage)
+{
+    const uint32_t id = ImportBytes(kRoundTrips[1].bytes);
+    ASSERT_EQ(Children(id).size(), 1u);
+    const std::string folder = Folder("branch");
+    std::vector<uint32_t> ids = {id};
+    ExporterInitStruct init;
+    init.mApplication = &mApp;
+    init.mParentWindow = mFrame;
+    init.mItemIds = &ids;
+    IExporter* exporter = StandardCreateExporter(kTypeExportFiles, &init);
+    ASSERT_NE(exporter, nullptr);
+    {
+        DialogScript script;
+        script.Interact<wxDirDialog>([&](wxDirDialog& chooser)
+                                     { AcceptChooser(chooser, wxString::FromUTF8(folder)); });
+        script.Dialog<CExportingOptionsDialog>(wxID_OK);
+        EXPECT_EQ(exporter->Export(nullptr).mResult, RESULT_OK);
+        exporter->Delete();
+    }
+    std::vector<std::string> messages;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(folder))
+    {
+        if (entry.path().extension() == ".eml")
+            messages.push_back(ReadWholeFile(entry.path().string()));
+    }
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(MimeTree(messages[0]), MimeTree(kRoundTrips[1].bytes));
+}
+
+// ---- Files that hold no message ----
+
+TEST_F(EmailDocumentTest, AFileThatHoldsNoMessageIsSaidSoAndNothingIsStored)
+{
+    const std::pair<const char*, std::string> files[] = {
+        {"empty.eml", ""},
+        {"random.eml", std::string("\x89\x01\x02\xFF\xFE\x00 garbage\n\x7F\x80", 16)},
+        {"digest.eml", "--DIGEST\r\n\r\nFrom: a@example.org\r\nSubject: one\r\n\r\nfirst\r\n"
+                       "--DIGEST\r\n\r\nFrom: b@example.org\r\nSubject: two\r\n\r\nsecond\r\n--DIGEST--\r\n"},
+        {"words.eml", "Just some words\nin a file\n"},
+    };
+    const std::string folder = Folder("no messages");
+    for (const auto& [name, bytes] : files)
+    {
+        Result result;
+        const uint32_t id = ImportBytes(bytes, &result, name);
+        EXPECT_EQ(result.mResult, ERR_TEXT) << name;
+        EXPECT_EQ(result.mText, L"This file holds no e-mail message.") << name;
+        EXPECT_EQ(Blob(id), "") << name;
+        EXPECT_TRUE(Children(id).empty()) << name;
+        WriteFile(folder + "/" + name, bytes);
+    }
+    // The files importer reports each with that text and leaves no item behind for any.
+    const size_t before = NormalItemCount();
+    DialogScript script;
+    std::vector<std::pair<std::wstring, std::wstring>> rows;
+    script.Dialog<CReportDialog>(
+        [&rows](CReportDialog& report)
+        {
+            rows = ReportRows(report);
+            return wxID_OK;
+        },
+        "Import report");
+    const uint32_t parent = AddItem(L"target", kTypeFolder);
+    ImporterInitStruct init;
+    init.mApplication = &mApp;
+    init.mParentItemId = parent;
+    init.mParentWindow = mFrame;
+    IImporter* importer = StandardCreateImporter(kTypeImportFiles, &init);
+    ASSERT_NE(importer, nullptr);
+    wxArrayString list;
+    list.Add(wxString::FromUTF8(folder));
+    importer->Import(&list);
+    importer->Delete();
+    ASSERT_TRUE(script.Done());
+    std::set<std::pair<std::wstring, std::wstring>> reported(rows.begin(), rows.end());
+    std::set<std::pair<std::wstring, std::wstring>> expected;
+    for (const auto& file : files)
+        expected.emplace(Utf8ToWide(std::string(file.first)), L"This file holds no e-mail message.");
+    EXPECT_EQ(reported, expected);
+    // The folder's item and nothing in it.
+    EXPECT_EQ(NormalItemCount(), before + 2);
+}
+
+// ---- Outlook message files ----
+
+namespace
+{
+
+struct MsgCase
+{
+    const char* name;
+    MsgFile msg;
+    std::wstring from;               // as the From row shows it
+    std::set<std::wstring> children; // titles of the attachments' items
+    std::wstring word;               // a word of the body, found by a search
+};
+
+const MsgCase kMsgCases[] = {
+    {"NameOnlySender",
+     {"Budget review", "Numbers for the wombat project", "Ann Sender", "", {}},
+     L"Ann Sender",
+     {},
+     L"wombat"},
+    {"SenderWithAddress",
+     {"Trip", "See you at the quokka station", "Bob Carter", "bob@example.org", {}},
+     L"Bob Carter",
+     {},
+     L"quokka"},
+    {"TwoAttachments",
+     {"Minutes",
+      "Attached are the minutes of the numbat meeting",
+      "Ann Sender",
+      "",
+      {{"minutes.txt", "text/plain", "zebrafish agenda"}, {"dot.gif", "image/gif", kGif}}},
+     L"Ann Sender",
+     {L"minutes", L"dot"},
+     L"numbat"},
+};
+
+} // namespace
+
+class OutlookFilesTable : public EmailDocumentTest, public ::testing::WithParamInterface<MsgCase>
+{
+};
+
+TEST_P(OutlookFilesTable, BecomeEmailItemsThroughTheFilesImporter)
+{
+    const MsgCase& c = GetParam();
+    const std::string folder = Folder("outlook");
+    const std::string path = folder + "/" + c.name + ".msg";
+    ASSERT_TRUE(WriteMsgFile(path, c.msg));
+    const uint32_t parent = AddItem(L"target", kTypeFolder);
+    ImporterInitStruct init;
+    init.mApplication = &mApp;
+    init.mParentItemId = parent;
+    init.mParentWindow = mFrame;
+    IImporter* importer = StandardCreateImporter(kTypeImportFiles, &init);
+    ASSERT_NE(importer, nullptr);
+    wxArrayString list;
+    list.Add(wxString::FromUTF8(path));
+    {
+        DialogScript script;
+        EXPECT_EQ(importer->Import(&list).mResult, RESULT_OK);
+        importer->Delete();
+        EXPECT_TRUE(script.Shown().empty());
+    }
+    // No hint that the converter is missing: it is not.
+    for (wxWindow* window : wxTopLevelWindows)
+        EXPECT_EQ(dynamic_cast<CHintDialog*>(window), nullptr);
+
+    const std::vector<uint32_t> items = Children(parent);
+    ASSERT_EQ(items.size(), 1u);
+    const uint32_t id = items[0];
+    EXPECT_EQ(Read(id).DataType_(), kTypeEmail);
+    EXPECT_EQ(Title(id), Utf8ToWide(c.msg.mSubject));
+    std::set<std::wstring> children;
+    for (uint32_t child : Children(id))
+        children.insert(Title(child));
+    EXPECT_EQ(children, c.children);
+
+    DocumentInitStruct documentInit = Init(id);
+    CEmailDocument loaded(&documentInit);
+    ASSERT_EQ(loaded.Load().mResult, RESULT_OK);
+    EXPECT_TRUE(loaded.GetFieldString(CEmailDocument::FIELD_FROM).ToStdWstring().find(c.from) == 0)
+        << loaded.GetFieldString(CEmailDocument::FIELD_FROM);
+    EXPECT_NE(loaded.GetTextBody().Find(wxString::FromUTF8(c.msg.mBody)), wxNOT_FOUND);
+    wxArrayString names;
+    loaded.HasAttachments(names);
+    EXPECT_EQ(names.size(), c.msg.mAttachments.size());
+    std::vector<uint32_t> found;
+    ASSERT_EQ(mDb.Search(c.word, found, FULL_TEXT, IItem::NORMAL, {}).mResult, RESULT_OK);
+    EXPECT_EQ(found, std::vector<uint32_t>{id});
+}
+
+INSTANTIATE_TEST_SUITE_P(Messages, OutlookFilesTable, ::testing::ValuesIn(kMsgCases),
+                         [](const ::testing::TestParamInfo<MsgCase>& info) { return info.param.name; });
 
 } // namespace Korvel::Testing

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <sstream>
 
 #include "email_html_unpack.h"
@@ -86,6 +87,58 @@ TEST(EmailHtmlUnpack, ThePageAndItsPartsAreWrittenWithTheReferencesRewritten)
     // What names no part stays as written.
     EXPECT_NE(html.find("src=\"cid:missing@x\""), std::string::npos) << html;
     EXPECT_NE(html.find("href=\"http://example.org/\""), std::string::npos) << html;
+}
+
+// A saved web archive: the page's relative references, and parts' own relative locations, start from the
+// page's Content-Location, as they did on the page's server.
+TEST(EmailHtmlUnpack, RelativeReferencesOfAnArchiveFindTheirPartsFromThePagesLocation)
+{
+    struct Case
+    {
+        const char* reference;
+        const char* written; // the file the reference names afterwards, or the reference unchanged
+    };
+    const Case cases[] = {
+        {"pics/a.png", "part1.png"},
+        {"./pics/a.png", "part1.png"},
+        {"/dir/pics/a.png", "part1.png"},
+        {"../dir/x/../pics/a.png", "part1.png"},
+        {"http://example.org/dir/pics/a.png", "part1.png"},
+        {"b.png", "part2.png"},
+        {"http://example.org/dir/b.png", "part2.png"},
+        {"//cdn.example.org/c.png", "part3.png"},
+        {"c.png", "c.png"},
+        {"pics/other.png", "pics/other.png"},
+        {"https://example.org/dir/pics/a.png", "https://example.org/dir/pics/a.png"},
+    };
+    std::string body = "<html><body>";
+    for (size_t i = 0; i < std::size(cases); ++i)
+        body += "<img id=\"i" + std::to_string(i) + "\" src=\"" + cases[i].reference + "\">";
+    body += "</body></html>";
+    const std::string archive =
+        "Subject: saved\r\nMIME-Version: 1.0\r\nContent-Type: multipart/related; boundary=\"b\"\r\n\r\n"
+        "--b\r\nContent-Type: text/html; charset=utf-8\r\n"
+        "Content-Location: http://example.org/dir/page.html?view=1\r\n\r\n" +
+        body +
+        "\r\n"
+        "--b\r\nContent-Type: image/png\r\nContent-Location: http://example.org/dir/pics/a.png\r\n\r\nA\r\n"
+        "--b\r\nContent-Type: image/png\r\nContent-Location: b.png\r\n\r\nB\r\n"
+        "--b\r\nContent-Type: image/png\r\nContent-Location: http://cdn.example.org/c.png\r\n\r\nC\r\n"
+        "--b--\r\n";
+    Testing::TempDir dir;
+    const auto message = Mime::CMimeMessage::Parse(archive);
+    ASSERT_TRUE(message);
+    EXPECT_EQ(message->HtmlBodyLocation(), "http://example.org/dir/page.html?view=1");
+    const std::string page = UnpackHtmlMessage(*message, dir.Path());
+    ASSERT_FALSE(page.empty());
+    const std::string html = ReadFile(page);
+    for (size_t i = 0; i < std::size(cases); ++i)
+    {
+        SCOPED_TRACE(cases[i].reference);
+        EXPECT_NE(html.find("id=\"i" + std::to_string(i) + "\" src=\"" + cases[i].written + "\""),
+                  std::string::npos)
+            << html;
+    }
 }
 
 TEST(EmailHtmlUnpack, AMessageWithoutHtmlGivesNoPage)

@@ -1,13 +1,18 @@
 // The e-mail view in a window on real databases, with korvel.kvp loaded by the host's plug-in manager: plain
 // and HTML messages shown (the header block read back from the page), searched words marked, where each
-// kind of link goes, the four commands through the recording launcher and the choosers, a new item's
-// import or explanation, and the view's copies gone once the view is.
+// kind of link goes, remote pictures and styles held back until the strip's button is clicked (against a
+// recording server on 127.0.0.1), the four commands through the recording launcher and the choosers, a new
+// item's import or explanation, and the view's copies gone once the view is.
 #include <gtest/gtest.h>
+
+#include <set>
 
 #include <wx/button.h>
 #include <wx/dirdlg.h>
 #include <wx/filedlg.h>
+#include <wx/stattext.h>
 #include <wx/tooltip.h>
+#include <wx/uiaction.h>
 #include <wx/webview.h>
 
 #include "browser_test_page.h"
@@ -16,7 +21,10 @@
 #include "email_renderer.h"
 #include "ie_html_win.h"
 #include "import_export_test_env.h"
+#include "loopback_server.h"
+#include "msg_file_writer.h"
 #include "recording_launcher.h"
+#include "remote_content_strip.h"
 #include "screenshot.h"
 #include "script_text.h"
 
@@ -354,6 +362,94 @@ TEST_F(EmailViewTest, APagesOwnNavigationsNeverReachTheDesktop)
     view->Delete();
 }
 
+// An HTML message with remote pictures and styles of every usual kind beside a picture of its own.
+std::string RemoteMessage(const LoopbackHttpServer& server)
+{
+    const std::string at = server.Url("");
+    return "From: shop@example.org\r\nTo: c@example.org\r\nSubject: Tracked\r\nMIME-Version: 1.0\r\n"
+           "Content-Type: multipart/related; boundary=\"R\"\r\n\r\n"
+           "--R\r\nContent-Type: text/html; charset=utf-8\r\n\r\n"
+           "<html><head><link rel=\"stylesheet\" href=\"" +
+           at +
+           "/style.css\">"
+           "<style>@import url(\"" +
+           at +
+           "/import.css\");</style></head><body>"
+           "<p id=\"text\">Offer</p><img id=\"pic\" src=\"cid:own@example.org\">"
+           "<img src=\"" +
+           at +
+           "/pixel.gif\" width=\"1\" height=\"1\">"
+           "<div style=\"width:9px;height:9px;background-image:url('" +
+           at +
+           "/bg.png')\"></div>"
+           "</body></html>\r\n"
+           "--R\r\nContent-Type: image/png\r\nContent-ID: <own@example.org>\r\n"
+           "Content-Transfer-Encoding: base64\r\n\r\n"
+           "iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAAfFcSJAAAADUlEQVR42mP8z8DwHwAFBQIAX8jx0gAAAABJRU5ErkJggg=="
+           "\r\n"
+           "--R--\r\n";
+}
+
+const std::set<std::string> kRemoteObjects = {"/style.css", "/import.css", "/pixel.gif", "/bg.png"};
+
+// Showing a message asks no server for anything: the strip says that remote pictures and styles are
+// not shown; its button, clicked, loads exactly the message's own remote objects, for this showing only.
+TEST_F(EmailViewTest, RemoteObjectsWaitForTheStripsButtonAndOnlyForThisShowing)
+{
+    LoopbackHttpServer server(true);
+    for (const std::string& path : kRemoteObjects)
+        server.Set(path, "x");
+    CEmailRenderer* view = Show(Import(RemoteMessage(server)), kHeaderShown);
+    Browser::CRemoteContentStrip* strip = view->GetRemoteContentStrip();
+    ASSERT_NE(strip, nullptr);
+    EXPECT_TRUE(PumpUntil([&] { return strip->IsShown(); }, std::chrono::milliseconds(10000)));
+    EXPECT_EQ(strip->GetText()->GetLabel(), "Remote pictures and styles of this message are not shown.");
+    // The page lies below the strip, which covers none of it.
+    EXPECT_GT(view->GetBrowser()->GetParent()->GetScreenRect().GetTop(), strip->GetScreenRect().GetBottom());
+    PumpUntil([] { return false; }, std::chrono::milliseconds(1500));
+    for (const std::string& target : server.Targets())
+        ADD_FAILURE() << "asked before the button: " << target;
+    EXPECT_EQ(Evaluate(view->GetBrowser(), "document.getElementById('pic').naturalWidth"), "1");
+    Picture(*mFrame, "email_remote_blocked");
+
+    wxUIActionSimulator input;
+    mFrame->Raise();
+    input.MouseMove(strip->GetLoadButton()->GetScreenRect().GetPosition() + wxPoint(5, 5));
+    PumpEvents();
+    input.MouseClick();
+    EXPECT_TRUE(PumpUntil(
+        [&]
+        {
+            const std::vector<std::string> targets = server.Targets();
+            return std::set<std::string>(targets.begin(), targets.end()) == kRemoteObjects;
+        },
+        std::chrono::milliseconds(15000)));
+    EXPECT_TRUE(WaitFor(view, kHeaderShown, "true"));
+    PumpUntil([] { return false; }, std::chrono::milliseconds(500));
+    EXPECT_FALSE(strip->IsShown());
+    for (const std::string& target : server.Targets())
+        EXPECT_TRUE(kRemoteObjects.count(target)) << "not the message's: " << target;
+
+    // The next showing holds them back again.
+    const size_t asked = server.Targets().size();
+    ASSERT_EQ(view->Load().mResult, RESULT_OK);
+    EXPECT_TRUE(WaitFor(view, kHeaderShown, "true"));
+    EXPECT_TRUE(PumpUntil([&] { return strip->IsShown(); }, std::chrono::milliseconds(10000)));
+    PumpUntil([] { return false; }, std::chrono::milliseconds(1000));
+    EXPECT_EQ(server.Targets().size(), asked);
+    view->Delete();
+}
+
+// A message whose pictures are all its own shows no strip.
+TEST_F(EmailViewTest, AMessageWithOnlyItsOwnPicturesShowsNoStrip)
+{
+    CEmailRenderer* view = Show(Import(kHtml), kHeaderShown);
+    PumpUntil([&] { return !view->HasPendingActions(); }, std::chrono::milliseconds(5000));
+    PumpUntil([] { return false; }, std::chrono::milliseconds(500));
+    EXPECT_FALSE(view->GetRemoteContentStrip()->IsShown());
+    view->Delete();
+}
+
 TEST_F(EmailViewTest, SendReplyAndViewSourceHandCopiesToTheDesktopAndAFailedSendIsSaid)
 {
     CEmailRenderer* view = Show(Import(kHtml), kHeaderShown);
@@ -493,6 +589,85 @@ TEST_F(EmailViewTest, ANewItemImportsTheChosenFileAndShowsIt)
     EXPECT_TRUE(Evaluate(view->GetBrowser(), kCellsScript).StartsWith("<b>Fish</b> & chips &lt;3|From:|"));
     EXPECT_EQ(Read(id).KeyText_(), L"<b>Fish</b> & chips &lt;3");
     EXPECT_TRUE(view->GetButton(CEmailRenderer::kSendReplyId)->IsShown());
+    view->Delete();
+}
+
+// A mixed message of four inline parts, plain and HTML by turns: every part is on the page in its order
+// under the header block, and the words of each are found.
+TEST_F(EmailViewTest, EveryInlineTextPartIsShownInOrderAndFound)
+{
+    const std::string fourParts =
+        "From: a@example.org\r\nTo: b@example.org\r\nSubject: Four parts\r\nMIME-Version: 1.0\r\n"
+        "Content-Type: multipart/mixed; boundary=\"F\"\r\n\r\n"
+        "--F\r\nContent-Type: text/plain\r\n\r\nalpha wombat & <tag>\r\n"
+        "--F\r\nContent-Type: text/html; charset=utf-8\r\n\r\n<html><head><style>#beta { color: green; }"
+        "</style></head><body><p id=\"beta\">beta numbat</p></body></html>\r\n"
+        "--F\r\nContent-Type: text/plain\r\n\r\ngamma quokka\r\n"
+        "--F\r\nContent-Type: text/html\r\n\r\n<p>delta bilby</p>\r\n--F--\r\n";
+    const uint32_t id = Import(fourParts);
+    CEmailRenderer* view = Show(id, "window.korvelEmailHeader === true");
+    Picture(*mFrame, "email_view_four_parts");
+    wxWebView* browser = view->GetBrowser();
+    EXPECT_EQ(Evaluate(browser, "document.body.firstElementChild.tagName"), "TABLE");
+    const wxString order = Evaluate(
+        browser,
+        "(function() { var t = document.body.textContent; return ['Four parts', 'alpha wombat & <tag>', "
+        "'beta numbat', 'gamma quokka', 'delta bilby'].map(function(w) { return t.indexOf(w); })"
+        ".join(','); })()");
+    long previous = -1;
+    for (const wxString& at : wxSplit(order, ','))
+    {
+        long position = -1;
+        ASSERT_TRUE(at.ToLong(&position)) << order;
+        EXPECT_GT(position, previous) << order;
+        previous = position;
+    }
+    // The HTML part keeps its style sheet; the plain parts are text, no markup of theirs reached the page.
+    EXPECT_EQ(Evaluate(browser, "getComputedStyle(document.getElementById('beta')).color"), "rgb(0, 128, 0)");
+    EXPECT_EQ(Evaluate(browser, "document.querySelectorAll('tag').length"), "0");
+    view->Delete();
+    for (const wchar_t* word : {L"wombat", L"numbat", L"quokka", L"bilby"})
+    {
+        std::vector<uint32_t> found;
+        ASSERT_EQ(mDb.Search(word, found, FULL_TEXT, IItem::NORMAL, {}).mResult, RESULT_OK);
+        EXPECT_EQ(found, std::vector<uint32_t>{id}) << WideToUtf8(word);
+    }
+}
+
+// The chooser of a new item offers Outlook files beside ".eml" files, and the chosen one is shown with its
+// sender, known by name alone, its body and its attachment.
+TEST_F(EmailViewTest, ANewItemImportsAChosenOutlookFile)
+{
+    const std::string path = mDir.File("chosen.msg");
+    ASSERT_TRUE(WriteMsgFile(path, MsgFile{"Budget review",
+                                           "Numbers for the wombat project",
+                                           "Ann Sender",
+                                           "",
+                                           {{"minutes.txt", "text/plain", "zebrafish agenda"}}}));
+    const uint32_t id = AddItem(L"-", kTypeEmail);
+    CEmailRenderer* view = NewView(id);
+    wxString wildcard;
+    {
+        DialogScript script;
+        script.Interact<wxFileDialog>(
+            [&](wxFileDialog& d)
+            {
+                wildcard = d.GetWildcard();
+                AcceptChooser(d, wxString::FromUTF8(path));
+            });
+        EXPECT_EQ(view->Load().mResult, RESULT_OK);
+    }
+    EXPECT_EQ(wildcard, "Email message(*.eml)|*.eml|Outlook messages (*.msg)|*.msg");
+    EXPECT_TRUE(WaitFor(view, kPlainShown, "true"));
+    const wxString cells = Evaluate(view->GetBrowser(), kCellsScript);
+    EXPECT_TRUE(cells.StartsWith("Budget review|From:|Ann Sender|To:|")) << cells;
+    EXPECT_EQ(Evaluate(view->GetBrowser(), "document.querySelector('pre').textContent.indexOf('wombat') > 0"),
+              "true");
+    EXPECT_EQ(view->GetButton(CEmailRenderer::kAttachmentsId)->GetLabel(), "Export attachments (1)");
+    EXPECT_EQ(Read(id).KeyText_(), L"Budget review");
+    std::vector<uint32_t> found;
+    ASSERT_EQ(mDb.Search(L"wombat", found, FULL_TEXT, IItem::NORMAL, {}).mResult, RESULT_OK);
+    EXPECT_EQ(found, std::vector<uint32_t>{id});
     view->Delete();
 }
 

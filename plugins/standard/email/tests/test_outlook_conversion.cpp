@@ -120,9 +120,39 @@ TEST(OutlookConversion, ManyLogLinesBeforeTheMessageDoNotBlock)
     EXPECT_EQ(mime, "Subject: s\r\n\r\nb");
 }
 
-TEST(OutlookConversion, TheMailClientIsNeverThere)
+// ".msg" files are e-mail files exactly when both the helper and the converter it runs can run.
+TEST(OutlookConversion, OutlookFilesAreReadWhenTheHelperAndItsConverterCanRun)
 {
+    TempDir dir;
+    const std::wstring runnable = FakeHelper(dir, "runnable", "exit 0");
+    const std::string plain = dir.File("not-runnable");
+    std::ofstream(plain) << "#!/bin/sh\n";
+    ::chmod(plain.c_str(), 0644);
+    const std::wstring notRunnable = Utf8ToWide(plain);
+    const std::wstring missing = Utf8ToWide(dir.File("missing"));
+    const std::wstring folder = Utf8ToWide(dir.File(""));
+    const struct
+    {
+        const wchar_t* name;
+        std::wstring helper, converter;
+        bool expected;
+    } cases[] = {
+        {L"both", runnable, runnable, true},
+        {L"no helper", missing, runnable, false},
+        {L"helper not runnable", notRunnable, runnable, false},
+        {L"no converter", runnable, missing, false},
+        {L"converter not runnable", runnable, notRunnable, false},
+        {L"a folder", runnable, folder, false},
+        {L"relative", runnable, L"ferrix", false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(CanConvertOutlookFiles(c.helper, c.converter), c.expected) << WideToUtf8(c.name);
+    // This test program has no ferrix beside it.
     EXPECT_FALSE(IsOutlookInstalled());
+}
+
+TEST(OutlookConversion, OutlookFilesAreNeverWrittenAndNotConvertedInProcess)
+{
     EXPECT_FALSE(CanUseMapi());
     std::string mime;
     EXPECT_FALSE(LoadOutlookMsgFile_Local("/a.msg", mime));

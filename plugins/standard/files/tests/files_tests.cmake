@@ -37,5 +37,6 @@ korvel_add_test(NAME test_file_view LABEL gui
     SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_file_renderer.cpp
     LIBS korvel_standard storix)
 if(TARGET test_file_view)
-    target_include_directories(test_file_view PRIVATE ${CMAKE_SOURCE_DIR}/gui ${CMAKE_SOURCE_DIR}/platform/browser/tests)
+    target_include_directories(test_file_view PRIVATE ${CMAKE_SOURCE_DIR}/gui ${CMAKE_SOURCE_DIR}/platform/browser/tests
+        ${CMAKE_SOURCE_DIR}/platform/pdfview/tests)
 endif()

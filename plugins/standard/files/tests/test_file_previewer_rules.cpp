@@ -39,18 +39,19 @@ INSTANTIATE_TEST_SUITE_P(
                       PreviewerCase{L"htm", "text/html", Previewer::Browser},
                       PreviewerCase{L"xhtml", "application/xhtml+xml", Previewer::Browser},
                       PreviewerCase{L"txt", "text/plain", Previewer::Browser},
-                      // Documents, archives and media stay with the actions page.
-                      PreviewerCase{L"pdf", "application/pdf", Previewer::None},
+                      // PDF pages are drawn by the program; other documents, archives and media stay
+                      // with the actions page.
+                      PreviewerCase{L"pdf", "application/pdf", Previewer::Pdf},
                       PreviewerCase{L"zip", "application/zip", Previewer::None},
                       PreviewerCase{L"mp3", "audio/mpeg", Previewer::None},
                       PreviewerCase{L"tif", "image/tiff", Previewer::None},
                       PreviewerCase{L"rtf", "application/rtf", Previewer::None},
-                      // No office viewer exists: office documents are never previewed.
-                      PreviewerCase{L"doc", "application/msword", Previewer::None},
+                      // Office documents go to the office previewer.
+                      PreviewerCase{L"doc", "application/msword", Previewer::Office},
                       PreviewerCase{L"docx",
                                     "application/vnd.openxmlformats-officedocument.wordprocessingml.document",
-                                    Previewer::None},
-                      PreviewerCase{L"xls", "application/vnd.ms-excel", Previewer::None},
+                                    Previewer::Office},
+                      PreviewerCase{L"xls", "application/vnd.ms-excel", Previewer::Office},
                       // Unknown, empty, and not lower-cased (the callers lower-case).
                       PreviewerCase{L"xyz", "", Previewer::None}, PreviewerCase{L"", "", Previewer::None}));
 
@@ -63,15 +64,18 @@ TEST(PreviewRules, OnlyTheBrowsersOwnTypesAreShownInPlace)
         EXPECT_FALSE(BrowserShowsMimeType(notShown)) << notShown;
 }
 
-TEST(PreviewRules, TheOfficeCandidatesAreNeverPreviewed)
+TEST(PreviewRules, TheOfficeCandidatesGoToTheOfficePreviewer)
 {
     for (const wchar_t* ext : {L"doc", L"docx", L"odt", L"ppt", L"pptx", L"xls", L"xlsx", L"vsd"})
     {
         EXPECT_TRUE(IsOfficeDocumentExtension(ext));
-        EXPECT_FALSE(OfficeCanPreview(ext));
+        EXPECT_TRUE(OfficeCanPreview(ext));
     }
     for (const wchar_t* ext : {L"DOC", L"odp", L"pdf", L""})
+    {
         EXPECT_FALSE(IsOfficeDocumentExtension(ext));
+        EXPECT_FALSE(OfficeCanPreview(ext));
+    }
 }
 
 TEST(PreviewRules, AFileAddressEncodesEverythingButPlainPathCharacters)

@@ -2,7 +2,9 @@
 // item gets; pictures fitted to the window and shown at their own size on a click (read back from the
 // page); pages and plain text shown by their address, their scripts off; names with "#", blanks, quotes
 // and "<" in all of them; a preview whose copy cannot be made vetoes the tab change; the preview's copy
-// and its recovery mark go when the preview closes; the hints come once per run.
+// goes when the preview closes and never carries a recovery mark (nothing is edited in it, so a crash leaves
+// nothing to offer); the hints come once per run; PDF files get their pages drawn in the preview tab, and
+// office documents theirs through the office suite's converter.
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -20,6 +22,7 @@
 #include <wx/display.h>
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
+#include <wx/uiaction.h>
 #include <wx/webview.h>
 
 #include "browser_test_page.h"
@@ -36,7 +39,11 @@
 #include "gui_pump.h"
 #include "hint_dialog.h"
 #include "ie_html_win.h"
+#include "office_conversion.h"
+#include "pdf_test_writer.h"
+#include "pdf_view.h"
 #include "recording_launcher.h"
+#include "run_captured.h"
 #include "screenshot.h"
 #include "test_process.h"
 #include "standard_test_db.h"
@@ -206,8 +213,9 @@ TEST_F(FileViewTest, AFileThatThePreviewTakesGetsTheFileViewUnlessTheViewIsReadO
     };
     const Case cases[] = {
         {"photo.png", false, true},  {"photo.png", true, false}, {"page.html", false, true},
-        {"notes.txt", false, true},  {"PHOTO.JPG", false, true}, {"report.docx", false, false},
-        {"sheet.xls", false, false}, {"data.xyz", false, false}, {"README", false, false},
+        {"notes.txt", false, true},  {"PHOTO.JPG", false, true}, {"report.docx", false, true},
+        {"sheet.xls", false, true},  {"scan.pdf", false, true},  {"scan.pdf", true, false},
+        {"data.xyz", false, false},  {"README", false, false},
     };
     for (const Case& c : cases)
     {
@@ -241,7 +249,9 @@ TEST_F(FileViewTest, APictureIsFittedToTheWindowAndAClickTogglesItsOwnSize)
         wxWebView* browser = Browser(*view);
         EXPECT_TRUE(view->mPreviewLoaded);
         EXPECT_TRUE(Exists(view->mPreviewFile));
-        EXPECT_TRUE(Marked(view->mPreviewFile));
+        EXPECT_FALSE(Marked(view->mPreviewFile));
+        EXPECT_FALSE(Exists(CRecoveryLock::GenLockPath(view->mPreviewFile.ToStdWstring())));
+        EXPECT_FALSE(mEnv.Store().HasGroup(kRecoveryGroup));
         EXPECT_EQ(view->mActions->mState, STATE_OPEN_INLINE);
         // The pages leave the tabs their room at the bottom.
         const wxRect page = view->mPreviewer->GetWindow()->GetRect();
@@ -377,7 +387,9 @@ TEST_F(FileViewTest, WhileTheFileIsOpenOutsideThePreviewTabIsRefused)
     ASSERT_EQ(view->mActions->mState, STATE_NORMAL);
     ASSERT_TRUE(ShowPreview(
         *view, "document.body && document.body.innerText.indexOf('Dear all') >= 0 ? 'true' : 'false'"));
-    EXPECT_TRUE(Marked(view->mPreviewFile));
+    EXPECT_FALSE(Marked(view->mPreviewFile));
+    EXPECT_FALSE(mEnv.Store().HasGroup(kRecoveryGroup))
+        << "the finished copy's mark went, the preview has none";
     EXPECT_EQ(CopiesLeft(), 1u);
 }
 
@@ -394,7 +406,9 @@ TEST_F(FileViewTest, ThePreviewAndItsCopyStayUntilThePreviewClosesAndThenNothing
     EXPECT_EQ(view->mNotebook->GetSelection(), 0);
     EXPECT_TRUE(view->mPreviewLoaded);
     EXPECT_TRUE(Exists(copy));
-    EXPECT_TRUE(Marked(copy));
+    // Only previewed: a crash now must not offer the copy for recovery at the next start.
+    EXPECT_FALSE(Exists(CRecoveryLock::GenLockPath(copy.ToStdWstring())));
+    EXPECT_FALSE(mEnv.Store().HasGroup(kRecoveryGroup));
     // Saving all items leaves a view with a preview open; the other reasons are the page's.
     EXPECT_FALSE(view->OnClosing(CLOSING_AFTER_SAVE));
     EXPECT_TRUE(view->OnClosing(CLOSING_CLOSE_CLEAN));
@@ -536,6 +550,31 @@ TEST_F(FileViewTest, WhenNoCopyCanBeMadeThePreviewIsRefusedAndAutoPreviewKeepsTh
     setenv("XDG_CACHE_HOME", cache.c_str(), 1);
 }
 
+// The PATH replaced while it lives, so that a program looked for there is missing.
+class ScopedPath
+{
+public:
+    explicit ScopedPath(const char* path)
+    {
+        const char* old = std::getenv("PATH");
+        mHad = old != nullptr;
+        if (old)
+            mOld = old;
+        setenv("PATH", path, 1);
+    }
+    ~ScopedPath()
+    {
+        if (mHad)
+            setenv("PATH", mOld.c_str(), 1);
+        else
+            unsetenv("PATH");
+    }
+
+private:
+    bool mHad = false;
+    std::string mOld;
+};
+
 // Each hint kind once per run; a hint the user switched off is not made and is asked for again later.
 struct HintCase
 {
@@ -598,11 +637,12 @@ TEST_P(PreviewHintTest, IsShownOncePerRun)
 INSTANTIATE_TEST_SUITE_P(
     Kinds, PreviewHintTest,
     ::testing::Values(
-        // The office previewer has no viewer to make: it says so and has no window.
+        // Without the office suite on the PATH the office previewer says so and has no window.
         HintCase{"Office", L"DontShowFailedOfficePreviewHint", FilePreview::kOfficeControlHint,
                  &gOfficeControlHint,
                  [](wxWindow* parent)
                  {
+                     ScopedPath noOffice("/nonexistent");
                      CFilePreviewer_Office previewer(parent, "report.docx");
                      EXPECT_EQ(previewer.GetWindow(), nullptr);
                      EXPECT_TRUE(previewer.Preview("/nowhere/report.docx"));
@@ -623,3 +663,237 @@ INSTANTIATE_TEST_SUITE_P(
                      previewer.ShowWord2003Hint();
                  }}),
     [](const ::testing::TestParamInfo<HintCase>& info) { return std::string(info.param.name); });
+
+TEST_F(FileViewTest, APdfFileShowsItsFirstPageInThePreviewAndItsCopyGoesWithThePreview)
+{
+    const std::string source = mSources.File("report.pdf");
+    ASSERT_TRUE(PdfTest::WritePdf(source, 3));
+    CFileRenderer* view = View(FileItem("Quarterly report #3.pdf", source));
+    ASSERT_NE(view, nullptr);
+    ASSERT_EQ(view->mNotebook->GetPageCount(), 2u);
+    auto* pdf = dynamic_cast<CPdfView*>(view->mPreviewer->GetWindow());
+    ASSERT_NE(pdf, nullptr);
+
+    SelectTab(*view, 1);
+    ASSERT_EQ(view->mNotebook->GetSelection(), 1);
+    ASSERT_TRUE(PumpUntil([&] { return !pdf->PagesPainted().empty(); }));
+    EXPECT_EQ(pdf->PagesPainted().front(), 0);
+    EXPECT_EQ(pdf->Document().PageCount(), 3);
+    EXPECT_NE(pdf->Document().TextOfPage(pdf->FirstShownPage()).find("Page 1 of the test document"),
+              std::string::npos);
+    // Fitted to the tab's width.
+    EXPECT_EQ(pdf->Layout().PageWidth(), pdf->GetClientSize().GetWidth() - 2 * Pdf::CPdfLayout::kMargin);
+    EXPECT_FALSE(view->IsDirty());
+
+    const wxString copy = view->mPreviewFile;
+    EXPECT_TRUE(Exists(copy));
+    view->ClosePreview();
+    EXPECT_FALSE(Exists(copy));
+    EXPECT_FALSE(pdf->Document().IsOpen());
+    view->Destroy();
+    PumpEvents();
+}
+
+TEST_F(FileViewTest, APdfFileThatCannotBeReadSaysWhyInThePreviewTab)
+{
+    CFileRenderer* view = View(TextItem("broken.pdf", "%PDF-1.4 and then nothing of a PDF"));
+    ASSERT_NE(view, nullptr);
+    auto* pdf = dynamic_cast<CPdfView*>(view->mPreviewer->GetWindow());
+    ASSERT_NE(pdf, nullptr);
+    SelectTab(*view, 1);
+    ASSERT_EQ(view->mNotebook->GetSelection(), 1);
+    PumpEvents();
+    EXPECT_TRUE(view->mPreviewLoaded);
+    EXPECT_FALSE(pdf->Document().IsOpen());
+    EXPECT_FALSE(pdf->Error().empty());
+    EXPECT_TRUE(pdf->PagesPainted().empty());
+    view->Destroy();
+    PumpEvents();
+}
+
+// Office documents written by the office suite's own converter from plain sources the test writes: each
+// previewed shows its text on its first page; in edit mode the document goes to the office program through
+// the actions page and the changed file comes back into the item and into the next preview.
+namespace
+{
+
+// Converts the source into a file of that extension in the folder; its path, or empty.
+std::string ConvertFixture(const std::string& source, const std::string& ext, const std::string& folder)
+{
+    const std::string converter = FilePreview::FindOfficeConverter();
+    if (converter.empty())
+        return std::string();
+    const std::vector<std::wstring> args = {L"--headless", L"--norestore",
+                                            Utf8ToWide("-env:UserInstallation=file://" + folder + "/profile"),
+                                            L"--convert-to", Utf8ToWide(ext), L"--outdir", Utf8ToWide(folder),
+                                            Utf8ToWide(source)};
+    const Shell::CapturedRun run =
+        Shell::RunProgramCaptured(Utf8ToWide(converter), args, std::chrono::seconds(180), [](const char*, size_t) {});
+    std::string leaf = source.substr(source.rfind('/') + 1);
+    leaf = leaf.substr(0, leaf.rfind('.')) + "." + ext;
+    const std::string out = folder + "/" + leaf;
+    return run.exitCode == 0 && Exists(wxString::FromUTF8(out)) ? out : std::string();
+}
+
+const char* const kSlidesFodp =
+    "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+    "<office:document xmlns:office=\"urn:oasis:names:tc:opendocument:xmlns:office:1.0\" "
+    "xmlns:draw=\"urn:oasis:names:tc:opendocument:xmlns:drawing:1.0\" "
+    "xmlns:text=\"urn:oasis:names:tc:opendocument:xmlns:text:1.0\" "
+    "xmlns:presentation=\"urn:oasis:names:tc:opendocument:xmlns:presentation:1.0\" "
+    "xmlns:svg=\"urn:oasis:names:tc:opendocument:xmlns:svg-compatible:1.0\" office:version=\"1.2\" "
+    "office:mimetype=\"application/vnd.oasis.opendocument.presentation\"><office:body><office:presentation>"
+    "<draw:page draw:name=\"page1\"><draw:frame svg:width=\"20cm\" svg:height=\"3cm\" svg:x=\"2cm\" "
+    "svg:y=\"2cm\"><draw:text-box><text:p>Slide words here</text:p></draw:text-box></draw:frame>"
+    "</draw:page></office:presentation></office:body></office:document>";
+
+struct OfficeCase
+{
+    const char* name;     // the stored file's name
+    const char* source;   // the plain source's name
+    const char* content;  // its bytes
+    const char* ext;      // converted to
+    const char* shown;    // a text of the first page
+};
+
+class OfficePreviewTest : public FileViewTest, public ::testing::WithParamInterface<OfficeCase>
+{
+protected:
+    void SetUp() override
+    {
+        FileViewTest::SetUp();
+        if (FilePreview::FindOfficeConverter().empty())
+            GTEST_SKIP() << "no office suite installed (the setup script installs it)";
+    }
+
+    std::string Fixture(const OfficeCase& c)
+    {
+        const std::string source = mSources.File(c.source);
+        std::ofstream(source, std::ios::binary) << c.content;
+        return ConvertFixture(source, c.ext, mSources.Path());
+    }
+
+    static CPdfView* Pages(CFileRenderer& view)
+    {
+        auto* office = dynamic_cast<CFilePreviewer_Office*>(view.mPreviewer);
+        return office ? office->mPages : nullptr;
+    }
+
+    static bool PageShows(CPdfView& pages, const std::string& text)
+    {
+        return PumpUntil(
+            [&]
+            {
+                return !pages.PagesPainted().empty() && pages.FirstShownPage() >= 0 &&
+                       pages.Document().TextOfPage(pages.FirstShownPage()).find(text) != std::string::npos;
+            },
+            std::chrono::milliseconds(20000));
+    }
+};
+
+TEST_P(OfficePreviewTest, TheDocumentsFirstPageIsShownWithItsText)
+{
+    const OfficeCase& c = GetParam();
+    const std::string file = Fixture(c);
+    ASSERT_FALSE(file.empty()) << "the converter made no " << c.ext;
+    CFileRenderer* view = View(FileItem(c.name, file));
+    ASSERT_NE(view, nullptr);
+    ASSERT_EQ(view->mNotebook->GetPageCount(), 2u);
+    EXPECT_EQ(view->mNotebook->GetPageText(1), " Preview ");
+    CPdfView* pages = Pages(*view);
+    ASSERT_NE(pages, nullptr);
+    SelectTab(*view, 1);
+    ASSERT_EQ(view->mNotebook->GetSelection(), 1);
+    EXPECT_TRUE(PageShows(*pages, c.shown)) << pages->Document().TextOfPage(0);
+    EXPECT_FALSE(view->IsDirty());
+    view->Destroy();
+    PumpEvents();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Kinds, OfficePreviewTest,
+    ::testing::Values(OfficeCase{"Letter to Ann.docx", "letter.txt", "Quarterly words in a letter\n", "docx",
+                                 "Quarterly words in a letter"},
+                      OfficeCase{"Letter #2.odt", "letter2.txt", "Words of an open letter\n", "odt",
+                                 "Words of an open letter"},
+                      OfficeCase{"sales.xlsx", "sheet.csv", "Region,Sales\nNorth,4711\n", "xlsx", "4711"},
+                      OfficeCase{"talk.pptx", "slides.fodp", kSlidesFodp, "pptx", "Slide words here"}),
+    [](const ::testing::TestParamInfo<OfficeCase>& info) { return std::string(info.param.ext); });
+
+} // namespace
+
+TEST_F(FileViewTest, InEditModeTheOfficeDocumentIsEditedOutsideAndTheChangeComesBackIntoThePreview)
+{
+    if (FilePreview::FindOfficeConverter().empty())
+        GTEST_SKIP() << "no office suite installed (the setup script installs it)";
+    const std::string first = mSources.File("memo.txt");
+    std::ofstream(first) << "The first version of the memo\n";
+    const std::string docx = ConvertFixture(first, "docx", mSources.Path());
+    ASSERT_FALSE(docx.empty());
+    const std::string changedSource = mSources.File("changed/memo.txt");
+    ASSERT_EQ(mkdir(mSources.File("changed").c_str(), 0700), 0);
+    std::ofstream(changedSource) << "The second version of the memo\n";
+    const std::string changed = ConvertFixture(changedSource, "docx", mSources.File("changed"));
+    ASSERT_FALSE(changed.empty());
+
+    CFileRenderer::SetPreference(FILE_PREF_AUTO_EDIT, 1);
+    const uint32_t id = FileItem("memo.docx", docx);
+    CFileRenderer* view = View(id);
+    ASSERT_NE(view, nullptr);
+    EXPECT_EQ(view->mNotebook->GetPageText(1), " Edit ");
+    auto* office = dynamic_cast<CFilePreviewer_Office*>(view->mPreviewer);
+    ASSERT_NE(office, nullptr);
+    SelectTab(*view, 1);
+    ASSERT_TRUE(PumpUntil(
+        [&] { return office->mPages->Document().TextOfPage(0).find("first version") != std::string::npos; },
+        std::chrono::milliseconds(20000)));
+
+    // The edit button, clicked for real.
+    auto* edit = dynamic_cast<wxButton*>(office->GetWindow()->FindWindow(CFilePreviewer_Office::kEditOutsideId));
+    ASSERT_NE(edit, nullptr);
+    mFrame->Raise();
+    PumpEvents();
+    wxUIActionSimulator input;
+    input.MouseMove(edit->GetScreenRect().GetPosition() + wxPoint(edit->GetSize().GetWidth() / 2,
+                                                                   edit->GetSize().GetHeight() / 2));
+    PumpEvents();
+    input.MouseClick();
+    ASSERT_TRUE(PumpUntil([&] { return mLauncher.Records().size() == 1u; }));
+    EXPECT_EQ(view->mActions->mState, STATE_OPEN);
+    EXPECT_EQ(view->mNotebook->GetSelection(), 0);
+    const wxString copy(mLauncher.Records()[0].target);
+
+    // The office program saves its change; Finished takes it back into the item.
+    std::ifstream in(changed, std::ios::binary);
+    const std::string changedBytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    {
+        std::ofstream out(WideToUtf8(copy.ToStdWstring()), std::ios::binary | std::ios::trunc);
+        out << changedBytes;
+    }
+    const timespec times[2] = {{1700000000, 0}, {1700000000, 0}};
+    ASSERT_EQ(utimensat(AT_FDCWD, WideToUtf8(copy.ToStdWstring()).c_str(), times, 0), 0);
+    {
+        DialogScript script;
+        script.MessageBox(wxID_YES, "File changed").MessageBox(wxID_NO, "Revision");
+        PressButton(*view->mActions, CFileRenderer_Actions::kFinishedId);
+    }
+    EXPECT_EQ(view->mActions->mState, STATE_NORMAL);
+    {
+        DocumentInitStruct init = Init(id);
+        CFileDocument document(&init);
+        ASSERT_FALSE(IsError(document.Load()));
+        const std::string out = mSources.File("stored.docx");
+        ASSERT_FALSE(IsError(document.Export(wxString::FromUTF8(out))));
+        std::ifstream stored(out, std::ios::binary);
+        EXPECT_EQ(std::string((std::istreambuf_iterator<char>(stored)), std::istreambuf_iterator<char>()),
+                  changedBytes);
+    }
+    // The next preview converts the changed document.
+    SelectTab(*view, 1);
+    EXPECT_TRUE(PumpUntil(
+        [&] { return office->mPages->Document().TextOfPage(0).find("second version") != std::string::npos; },
+        std::chrono::milliseconds(20000)));
+    view->Destroy();
+    PumpEvents();
+    CFileRenderer::SetPreference(FILE_PREF_AUTO_EDIT, 0);
+}

@@ -375,6 +375,42 @@ TEST_F(ActionsPageTest, ARefusedLaunchSaysUnknownFileTypeAndLeavesNoCopy)
     EXPECT_FALSE(mEnv.Store().HasGroup(kRecoveryGroup));
 }
 
+// The desktop's opener starts and then finds no program for the type (its exit status 3): the page says
+// why in one box, stays on its actions with Open enabled, and leaves neither the copy nor a mark behind.
+TEST_F(ActionsPageTest, AnOpenerThatFindsNoProgramIsAFailureWithItsReason)
+{
+    CFileRenderer_Actions* page = Page(FileItem("data.xyz", "bytes"));
+    ASSERT_NE(page, nullptr);
+    const std::string opener = mSources.File("opener");
+    const std::string seen = mSources.File("seen");
+    {
+        std::ofstream script(opener);
+        script << "#!/bin/sh\nprintf '%s' \"$1\" > '" << seen
+               << "'\necho \"xdg-open: no method available for opening '$1'\" >&2\nexit 3\n";
+    }
+    ASSERT_EQ(chmod(opener.c_str(), 0700), 0);
+    Shell::CDesktopLauncher desktop(Utf8ToWide(opener));
+    Shell::ILauncher* recording = Shell::SetLauncher(&desktop);
+    {
+        DialogScript script;
+        script.MessageBox(wxID_OK, "Error");
+        PressButton(*page, CFileRenderer_Actions::kOpenId);
+        ASSERT_EQ(script.Shown().size(), 1u);
+        EXPECT_EQ(script.Shown()[0].message,
+                  wxString("The file could not be opened in an external program.\n\n") +
+                      Shell::OpenerFailureText(3));
+    }
+    Shell::SetLauncher(recording);
+    const std::string copy = ReadBytes(seen);
+    EXPECT_TRUE(wxString::FromUTF8(copy).EndsWith("/opened-files/0.data.xyz")) << copy;
+    EXPECT_EQ(page->mState, STATE_NORMAL);
+    EXPECT_TRUE(page->mBtnOpen->IsEnabled());
+    EXPECT_FALSE(page->mBtnFinished->IsShown());
+    EXPECT_FALSE(Exists(Utf8ToWide(copy)));
+    EXPECT_FALSE(mEnv.Store().HasGroup(kRecoveryGroup));
+    EXPECT_FALSE(page->IsDirty());
+}
+
 namespace
 {
 

@@ -12,11 +12,14 @@
 #include <wx/button.h>
 #include <wx/dirdlg.h>
 #include <wx/filedlg.h>
+#include <wx/stattext.h>
 
 #include "dialog_script.h"
 #include "file_document.h"
 #include "files_importer.h"
 #include "files_importer_rules.h"
+#include "hint_dialog.h"
+#include "html_document.h"
 #include "import_export_test_env.h"
 #include "progress_dialog.h"
 #include "standard_plugins.h"
@@ -128,6 +131,34 @@ TEST_F(FilesImporterTest, TreeBecomesItsOutlineAndEveryFailureIsReported)
 
 // Saved web pages become web-page items titled by their pages: an HTML file (its objects are in the
 // item, and stay files of their own beside it) and a web archive.
+// No ferrix stands beside this test program: an Outlook file is kept as a file item, and the hint says
+// what is missing here.
+TEST_F(FilesImporterTest, AnOutlookFileWithoutItsConverterIsAFileAndTheHintSaysWhatIsMissing)
+{
+    const std::string root = Folder("in/outlook");
+    WriteFile(root + "/note.msg", "an Outlook file");
+    // Its text cannot be read either, which the report says.
+    DialogScript script;
+    Rows rows;
+    ExpectReport(script, rows);
+    EXPECT_EQ(Import({root + "/note.msg"}).mResult, RESULT_OK);
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0].first, L"note.msg");
+    EXPECT_EQ(Outline(), (std::vector<std::wstring>{L"note [" + std::wstring(kTypeFile) + L"]"}));
+    CHintDialog* hint = nullptr;
+    for (wxWindow* window : wxTopLevelWindows)
+    {
+        if (auto* found = dynamic_cast<CHintDialog*>(window))
+            hint = found;
+    }
+    ASSERT_NE(hint, nullptr);
+    auto* text = dynamic_cast<wxStaticText*>(hint->FindWindow(CHintDialog::kHintTextId));
+    ASSERT_NE(text, nullptr);
+    const wxString said = text->GetLabel();
+    EXPECT_TRUE(said.Contains("ferrix") && said.Contains("msgconvert")) << said;
+    EXPECT_FALSE(said.Contains("Outlook is not installed")) << said;
+}
+
 TEST_F(FilesImporterTest, SavedPagesBecomeWebPageItems)
 {
     const std::string root = Folder("in/saved");
@@ -140,6 +171,57 @@ TEST_F(FilesImporterTest, SavedPagesBecomeWebPageItems)
     EXPECT_EQ(Outline(), (std::vector<std::wstring>{L"saved", L"  Saved page" + html, L"  old" + html,
                                                     L"  page_files",
                                                     L"    pic [" + std::wstring(kTypeFile) + L"]"}));
+}
+
+// The stored files of every web-page item, one text, in the order of their item ids.
+std::string StoredPages(IDbBackend& db, IApplication& application, const std::string& scratch)
+{
+    std::vector<uint32_t> ids;
+    db.GetAllItems(1, ids);
+    std::sort(ids.begin(), ids.end());
+    std::string all;
+    for (uint32_t id : ids)
+    {
+        Item item;
+        db.ReadItem(id, item, -1);
+        if (item.DataType_() != kTypeHtml)
+            continue;
+        const std::string folder = scratch + "/" + std::to_string(id);
+        std::filesystem::create_directories(folder);
+        DocumentInitStruct init;
+        init.mApplication = &application;
+        init.mItemId = id;
+        CHtmlDocument document(&init);
+        EXPECT_EQ(document.Export(wxString::FromUTF8(folder)).mResult, RESULT_OK);
+        for (const auto& entry : std::filesystem::directory_iterator(folder))
+            all += ReadWholeFile(entry.path().string()) + "\n";
+        all += "----\n";
+    }
+    return all;
+}
+
+// A page inside an imported folder may take its files from anywhere in that folder, never from outside
+// it; the same page imported alone takes only what lies in its own folder.
+TEST_F(FilesImporterTest, PagesOfAnImportedFolderTakeFilesOnlyFromInsideIt)
+{
+    const std::string root = Folder("in/site");
+    Folder("in/site/pages");
+    Folder("in/site/images");
+    WriteFile(root + "/images/x.png", "X picture");
+    WriteFile(mDir.File("in/outside.png"), "OUT secret");
+    WriteFile(root + "/pages/p.html",
+              "<title>Scoped page</title><img src=\"../images/x.png\"><img src=\"../../outside.png\">");
+    EXPECT_EQ(Import({root}).mResult, RESULT_OK);
+    const std::string inFolder = StoredPages(mDb, mApp, Folder("out/folder"));
+    EXPECT_NE(inFolder.find("X picture"), std::string::npos);
+    EXPECT_EQ(inFolder.find("OUT secret"), std::string::npos);
+
+    EXPECT_EQ(Import({root + "/pages/p.html"}).mResult, RESULT_OK);
+    const std::string both = StoredPages(mDb, mApp, Folder("out/alone"));
+    const std::string alone = both.substr(both.find("----\n") + 5);
+    EXPECT_NE(alone.find("Scoped page"), std::string::npos);
+    EXPECT_EQ(alone.find("X picture"), std::string::npos);
+    EXPECT_EQ(alone.find("OUT secret"), std::string::npos);
 }
 
 TEST_F(FilesImporterTest, FilesWithoutFullTextAreReportedWithTheirAdvice)
@@ -549,6 +631,49 @@ TEST_F(FilesImporterTest, FileThatCannotBeRenamedIsReportedAndNotImportedAgain)
     // An import the user asks for still takes it.
     EXPECT_EQ(Import({in + "/x.txt"}, false).mResult, RESULT_OK);
     EXPECT_EQ(NormalItemCount(), 2u);
+}
+
+// A monitored folder never follows a symbolic link, wherever it leads: each is named in the report and
+// renamed ".failed" itself, and what it leads to stays untouched and unread. A hard link is a file.
+TEST_F(FilesImporterTest, MonitoredFolderPassesOverSymbolicLinks)
+{
+    const std::string in = Folder("watched");
+    const std::string outside = Folder("elsewhere");
+    WriteFile(outside + "/secret.txt", "secret");
+    WriteFile(outside + "/shared.txt", "shared");
+    ASSERT_EQ(mkdir((outside + "/inner").c_str(), 0700), 0);
+    WriteFile(outside + "/inner/deep.txt", "deep");
+    ASSERT_EQ(symlink((outside + "/secret.txt").c_str(), (in + "/file-link.txt").c_str()), 0);
+    ASSERT_EQ(symlink((outside + "/inner").c_str(), (in + "/folder-link").c_str()), 0);
+    ASSERT_EQ(symlink("/etc/hostname", (in + "/system-link").c_str()), 0);
+    ASSERT_EQ(link((outside + "/shared.txt").c_str(), (in + "/hard.txt").c_str()), 0);
+
+    DialogScript script;
+    Rows rows;
+    ExpectReport(script, rows);
+    EXPECT_EQ(
+        Import({in + "/file-link.txt", in + "/folder-link", in + "/hard.txt", in + "/system-link"}, true)
+            .mResult,
+        RESULT_OK);
+    const std::wstring passedOver =
+        L"A symbolic link: passed over, since a monitored folder imports only what is in it.";
+    EXPECT_EQ(
+        rows,
+        (Rows{{L"file-link.txt", passedOver}, {L"folder-link", passedOver}, {L"system-link", passedOver}}));
+    EXPECT_EQ(Outline(), (std::vector<std::wstring>{L"hard: shared"}));
+
+    std::set<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(in))
+    {
+        names.insert(entry.path().filename().string());
+        if (entry.path().filename().string() != "hard.txt.done")
+            EXPECT_TRUE(entry.is_symlink()) << entry.path();
+    }
+    EXPECT_EQ(names, (std::set<std::string>{"file-link.txt.failed", "folder-link.failed", "hard.txt.done",
+                                            "system-link.failed"}));
+    EXPECT_EQ(ReadWholeFile(outside + "/secret.txt"), "secret");
+    EXPECT_EQ(ReadWholeFile(outside + "/inner/deep.txt"), "deep");
+    EXPECT_TRUE(std::filesystem::exists(outside + "/inner/deep.txt"));
 }
 
 TEST_F(FilesImporterTest, ImportWhatAsksForAFolder)

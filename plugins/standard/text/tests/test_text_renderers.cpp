@@ -1817,3 +1817,158 @@ TEST_F(SpellingViewTest, AStoredChoiceThatNowFallsOnGetMoreAsksNothingWhenAViewO
 }
 
 } // namespace
+
+namespace
+{
+
+// The font of new text as the option page stores it; none: the module's fallback.
+struct TypedFontCase
+{
+    const char* name;
+    const wchar_t* setting;
+    const char* face;
+    int size;
+};
+
+std::ostream& operator<<(std::ostream& out, const TypedFontCase& c)
+{
+    return out << c.name;
+}
+
+class CSettingsApplication : public CTestApplication
+{
+public:
+    using CTestApplication::CTestApplication;
+    ISettings* GetSettings() override { return mUseSettings ? &mSettings : nullptr; }
+    CMapSettings mSettings;
+    bool mUseSettings = false;
+};
+
+class TypedRichTextTest : public TextViewTest, public ::testing::WithParamInterface<TypedFontCase>
+{
+public:
+    CRtfRenderer* OpenView(uint32_t id)
+    {
+        RendererInitStruct init = RendererInit(id);
+        init.mApplication = &mSettingsApplication;
+        auto* view = new CRtfRenderer(&init);
+        EXPECT_EQ(view->Load().mResult, RESULT_OK);
+        view->SetSize(mFrame->GetClientSize());
+        BuildToolbar(*view);
+        return view;
+    }
+    // Where a character stands on the screen, and its font as the view shows it.
+    struct Look
+    {
+        wxRect place;
+        wxString face;
+        int size;
+        bool operator==(const Look& o) const { return place == o.place && face == o.face && size == o.size; }
+    };
+    static Look LookAt(CRtfCtrl& ctrl, long position)
+    {
+        Look look;
+        EXPECT_TRUE(ctrl.GetCaretPositionForIndex(position, look.place));
+        wxRichTextAttr a;
+        ctrl.GetStyle(position, a);
+        look.face = a.GetFontFaceName();
+        look.size = a.GetFontSize();
+        return look;
+    }
+    static wxPoint ScreenPointOf(CRtfCtrl& ctrl, long position)
+    {
+        wxRect caret;
+        EXPECT_TRUE(ctrl.GetCaretPositionForIndex(position, caret));
+        return ctrl.ClientToScreen(ctrl.GetPhysicalPoint(caret.GetPosition()) +
+                                   wxPoint(caret.height / 3, caret.height / 2));
+    }
+
+    CSettingsApplication mSettingsApplication{&mDb};
+};
+
+std::ostream& operator<<(std::ostream& out, const TypedRichTextTest::Look& l)
+{
+    return out << l.face << " " << l.size << " at " << l.place.x << "," << l.place.y;
+}
+
+} // namespace
+
+// Text typed into a new rich-text item looks the same after a save and a reopen: the font of new text
+// (the option page's, or the fallback) is the one it is shown in, the one the toolbar reads and the one
+// the stored RTF names with its size; a web address typed in it is a link again after the reopen, and a
+// click on it opens it.
+TEST_P(TypedRichTextTest, TypedTextLooksTheSameAfterASaveAndAReopenAndItsAddressIsALinkAgain)
+{
+    const TypedFontCase& c = GetParam();
+    if (c.setting)
+    {
+        mSettingsApplication.mUseSettings = true;
+        mSettingsApplication.mSettings.WriteString(kDefaultFontKey, c.setting);
+    }
+    const uint32_t id = RichItem("");
+    CRtfRenderer* view = OpenView(id);
+    CRtfCtrl* ctrl = view->GetControl();
+    {
+        wxUIActionSimulator input;
+        // Without a window manager the keyboard follows the pointer; the click puts the caret in the text.
+        input.MouseMove(ctrl->GetScreenRect().GetLeftTop() + wxPoint(60, 40));
+        PumpEvents();
+        input.MouseClick();
+        PumpEvents();
+        ctrl->SetFocus();
+        PumpEvents();
+        input.Text("Dear all, see www.example.org/page today");
+    }
+    ASSERT_TRUE(PumpUntil([&] { return ctrl->GetValue().EndsWith("today"); }));
+    const wxString text = ctrl->GetValue();
+    ASSERT_EQ(text, "Dear all, see www.example.org/page today");
+    const long link = text.Find("example");
+    PumpEvents();
+    view->UpdateToolStates();
+    EXPECT_EQ(view->GetSizeCombo()->GetValue(), wxString::Format("%d", c.size));
+    EXPECT_EQ(view->GetFontCombo()->GetValue(), c.face);
+    std::vector<Look> typed;
+    for (long p : {0L, 5L, link, static_cast<long>(text.length()) - 1})
+        typed.push_back(LookAt(*ctrl, p));
+    EXPECT_EQ(typed[0].face, c.face);
+    EXPECT_EQ(typed[0].size, c.size);
+
+    ASSERT_EQ(view->Save(false).mResult, RESULT_OK);
+    const std::string rtf = StoredRtf(id);
+    EXPECT_NE(rtf.find(std::string(" ") + c.face + ";}"), std::string::npos) << rtf;
+    EXPECT_NE(rtf.find("\\fs" + std::to_string(2 * c.size) + " "), std::string::npos) << rtf;
+    EXPECT_EQ(rtf.find("HYPERLINK"), std::string::npos) << "a detected address stays plain text in the RTF";
+    view->Delete();
+    PumpEvents();
+
+    view = OpenView(id);
+    ctrl = view->GetControl();
+    PumpEvents();
+    ctrl->LayoutContent();
+    ASSERT_EQ(ctrl->GetValue(), text);
+    std::vector<Look> reopened;
+    for (long p : {0L, 5L, link, static_cast<long>(text.length()) - 1})
+        reopened.push_back(LookAt(*ctrl, p));
+    EXPECT_EQ(reopened, typed);
+    wxRichTextAttr a;
+    ctrl->GetStyle(link, a);
+    EXPECT_EQ(a.GetURL(), "http://www.example.org/page");
+
+    RecordingLauncher launcher;
+    {
+        wxUIActionSimulator input;
+        input.MouseMove(ScreenPointOf(*ctrl, link));
+        PumpEvents();
+        input.MouseClick();
+    }
+    ASSERT_TRUE(PumpUntil([&] { return !launcher.Records().empty(); }));
+    EXPECT_EQ(launcher.Records()[0].kind, LaunchRecord::Kind::Address);
+    EXPECT_EQ(launcher.Records()[0].target, L"http://www.example.org/page");
+    view->Delete();
+}
+
+INSTANTIATE_TEST_SUITE_P(Fonts, TypedRichTextTest,
+                         ::testing::Values(TypedFontCase{"Fallback", nullptr, "Sans", 11},
+                                           TypedFontCase{"Chosen", L"DejaVu Serif 14", "DejaVu Serif", 14}),
+                         [](const ::testing::TestParamInfo<TypedFontCase>& info)
+                         { return std::string(info.param.name); });

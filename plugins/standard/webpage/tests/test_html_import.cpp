@@ -4,9 +4,12 @@
 // stored as they are. Also the rewriter's names and its @font-face filter as logic.
 #include <gtest/gtest.h>
 
+#include <map>
 #include <memory>
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include "html_document.h"
 #include "html_import_checks.h"
@@ -14,7 +17,9 @@
 #include "html_rewriter.h"
 #include "standard_test_db.h"
 #include "standard_types.h"
+#include "web_archive.h"
 #include "web_blob.h"
+#include "webpage_test_env.h"
 #include "zip_fixture.h"
 
 #include <unzip.h>
@@ -69,15 +74,20 @@ protected:
         return std::make_unique<CHtmlDocument>(&init);
     }
 
-    // Imports the source into a new item titled "-"; its id.
-    uint32_t ImportInto(const std::string& source, Result& result, std::vector<wxString>* failed = nullptr)
+    // Imports the source into a new item titled "-"; its id. With copyOutside the box that lets a page
+    // bring files from outside its folder is ticked.
+    uint32_t ImportInto(const std::string& source, Result& result, std::vector<wxString>* failed = nullptr,
+                        bool copyOutside = false, std::map<wxString, wxString>* notices = nullptr)
     {
         const uint32_t itemId = AddItem(L"-", kTypeHtml);
         auto document = Document(itemId);
         EXPECT_FALSE(IsError(document->Load()));
+        document->mCopyOutsideFolder = copyOutside;
         result = document->Import(wxString::FromUTF8(source));
         if (failed)
             *failed = document->mFailedObjects;
+        if (notices)
+            *notices = document->mFailedNotices;
         return itemId;
     }
 
@@ -100,7 +110,8 @@ protected:
 
 } // namespace
 
-// A page in a folder of its own that takes its pictures, scripts and sheets from neighbouring folders.
+// A page in a folder of its own that takes its pictures, scripts and sheets from neighbouring folders,
+// imported with the box that lets it bring files from outside its folder.
 TEST_F(HtmlImports, LocalPageFolderComesAlongWholeAndEveryReferenceNamesAFileOfTheArchive)
 {
     MakeFolders({"site", "site/pages", "site/images", "site/css", "site/css/parts", "site/js"});
@@ -132,7 +143,7 @@ TEST_F(HtmlImports, LocalPageFolderComesAlongWholeAndEveryReferenceNamesAFileOfT
     const std::string source = mDir.File("site/pages/page.html");
     Result result;
     std::vector<wxString> failed;
-    const uint32_t itemId = ImportInto(source, result, &failed);
+    const uint32_t itemId = ImportInto(source, result, &failed, true);
     ASSERT_FALSE(IsError(result)) << result.mResult;
     EXPECT_EQ(std::vector<wxString>{"missing.png"}, failed);
     EXPECT_EQ(L"Local page", Read(itemId).KeyText_());
@@ -162,6 +173,164 @@ TEST_F(HtmlImports, LocalPageFolderComesAlongWholeAndEveryReferenceNamesAFileOfT
                 sawFontFace || ReadFileBytes(folder + "/" + name).find("font-face") != std::string::npos;
     }
     EXPECT_FALSE(sawFontFace);
+}
+
+// Where each reference of a local page leads, and whether its file may come along by default.
+struct LocalReference
+{
+    const char* name;
+    std::string reference; // as written in the page; "@" stands for the test's folder
+    std::string content;   // of the file it leads to
+    bool inside;           // inside the page's folder once links are resolved
+};
+
+// The page lives in "site"; its neighbours in the test's folder are outside it.
+const std::vector<LocalReference>& LocalReferences()
+{
+    static const std::vector<LocalReference> table = {
+        {"inside", "img/in.png", "IN picture", true},
+        {"inside through a link that stays inside", "img/alias.png", "ALIAS picture", true},
+        {"inside as a file address", "file://@/site/img/f.png", "FILEIN picture", true},
+        {"up one folder", "../up.png", "UP secret", false},
+        {"up many folders", "../../../../../../../../@/deep.png", "DEEP secret", false},
+        {"absolute path", "@/abs.png", "ABS secret", false},
+        {"file address", "file://@/file-url.png", "FILEURL secret", false},
+        {"file address of the local host", "file://localhost@/host.png", "HOST secret", false},
+        {"through a symbolic link", "img/link.png", "LINK secret", false},
+        {"through a linked folder", "linked/x.png", "LINKEDDIR secret", false},
+    };
+    return table;
+}
+
+std::string Placed(const std::string& reference, const std::string& folder)
+{
+    std::string out = reference;
+    const size_t at = out.find('@');
+    if (at != std::string::npos)
+        out.replace(at, 1, folder);
+    return out;
+}
+
+// By default a local page brings only what lies inside its folder; every other reference (climbing out
+// with "../", absolute, a file address, a link that leads out) is listed as not copied and left as
+// written, and nothing of those files reaches the item. The box brings them all.
+TEST_F(HtmlImports, LocalPageCopiesOnlyFromInsideItsFolderUnlessAskedTo)
+{
+    MakeFolders({"site", "site/img", "elsewhere"});
+    const std::string root = mDir.Path();
+    WriteFileBytes(mDir.File("site/img/in.png"), "IN picture");
+    WriteFileBytes(mDir.File("site/img/real.png"), "ALIAS picture");
+    ASSERT_EQ(symlink("real.png", mDir.File("site/img/alias.png").c_str()), 0);
+    WriteFileBytes(mDir.File("site/img/f.png"), "FILEIN picture");
+    WriteFileBytes(mDir.File("up.png"), "UP secret");
+    WriteFileBytes(mDir.File("deep.png"), "DEEP secret");
+    WriteFileBytes(mDir.File("abs.png"), "ABS secret");
+    WriteFileBytes(mDir.File("file-url.png"), "FILEURL secret");
+    WriteFileBytes(mDir.File("host.png"), "HOST secret");
+    WriteFileBytes(mDir.File("elsewhere/link-target.png"), "LINK secret");
+    ASSERT_EQ(symlink(mDir.File("elsewhere/link-target.png").c_str(), mDir.File("site/img/link.png").c_str()),
+              0);
+    WriteFileBytes(mDir.File("elsewhere/x.png"), "LINKEDDIR secret");
+    ASSERT_EQ(symlink(mDir.File("elsewhere").c_str(), mDir.File("site/linked").c_str()), 0);
+    WriteFileBytes(mDir.File("outside.css"), "b{color:red} /* SHEET secret */");
+    WriteFileBytes(mDir.File("bg.png"), "BG secret");
+
+    std::string page = "<html><head><title>Scoped</title><link rel=stylesheet href=\"../outside.css\">"
+                       "<style>p{background:url(../bg.png)}</style></head><body><p>words</p>";
+    for (const LocalReference& row : LocalReferences())
+        page += "<img src=\"" + Placed(row.reference, root) + "\">";
+    page += "</body></html>";
+    WriteFileBytes(mDir.File("site/page.html"), page);
+
+    for (const bool copyOutside : {false, true})
+    {
+        SCOPED_TRACE(copyOutside ? "box ticked" : "by default");
+        Result result;
+        std::vector<wxString> failed;
+        std::map<wxString, wxString> notices;
+        const uint32_t itemId =
+            ImportInto(mDir.File("site/page.html"), result, &failed, copyOutside, &notices);
+        ASSERT_FALSE(IsError(result)) << result.mResult;
+        const auto [folder, pageFile] = Exported(itemId, copyOutside ? "ticked" : "default");
+        std::string stored;
+        for (const std::string& name : FilesIn(folder))
+            stored += ReadFileBytes(folder + "/" + name) + "\n";
+        std::vector<wxString> expectedFailed;
+        for (const LocalReference& row : LocalReferences())
+        {
+            EXPECT_EQ(copyOutside || row.inside, stored.find(row.content) != std::string::npos) << row.name;
+            if (!copyOutside && !row.inside)
+                expectedFailed.push_back(wxString::FromUTF8(Placed(row.reference, root)));
+        }
+        // The pictures come first, then the sheets.
+        if (!copyOutside)
+            expectedFailed.insert(expectedFailed.end(), {"../outside.css", "../bg.png"});
+        EXPECT_EQ(copyOutside, stored.find("SHEET secret") != std::string::npos);
+        EXPECT_EQ(copyOutside, stored.find("BG secret") != std::string::npos);
+        EXPECT_EQ(expectedFailed, failed);
+        for (const wxString& object : failed)
+            EXPECT_EQ(wxString("not copied: outside the page's folder"), notices[object]) << object;
+        if (!copyOutside)
+        {
+            // What was not copied is left as the page wrote it.
+            const std::vector<std::string> unresolved = ReferencesWithoutFile(folder, pageFile);
+            for (const LocalReference& row : LocalReferences())
+                EXPECT_EQ(!row.inside, std::find(unresolved.begin(), unresolved.end(),
+                                                 Placed(row.reference, root)) != unresolved.end())
+                    << row.name;
+        }
+    }
+}
+
+// A local page whose meta refresh leads to a file outside its folder is imported as the file that was
+// chosen, titled after it; the refresh is listed. A refresh inside the folder is followed. (A refresh to
+// the web is tested against a server of the test's own.)
+TEST_F(HtmlImports, LocalMetaRefreshNeverTakesTheImportElsewhere)
+{
+    MakeFolders({"site"});
+    WriteFileBytes(mDir.File("outside.html"), "<title>Outside</title><p>outside words</p>");
+    WriteFileBytes(mDir.File("site/next.html"), "<title>Next</title><p>next words</p>");
+    struct Case
+    {
+        std::string target;   // the refresh's address
+        const wchar_t* title; // of the stored item
+        bool listed;          // the refresh is in the report
+    };
+    const std::vector<Case> cases = {
+        {"../outside.html", L"Chosen", true},
+        {"file://" + mDir.File("outside.html"), L"Chosen", true},
+        {"next.html", L"Next", false},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.target);
+        WriteFileBytes(mDir.File("site/chosen.html"),
+                       "<html><head><title>Chosen</title><meta http-equiv=\"refresh\" content=\"0; url=" +
+                           c.target + "\"></head><body><p>chosen words</p></body></html>");
+        Result result;
+        std::vector<wxString> failed;
+        std::map<wxString, wxString> notices;
+        const uint32_t itemId = ImportInto(mDir.File("site/chosen.html"), result, &failed, false, &notices);
+        ASSERT_FALSE(IsError(result));
+        EXPECT_EQ(c.title, Read(itemId).KeyText_());
+        auto document = Document(itemId);
+        ASSERT_FALSE(IsError(document->LoadHeader()));
+        if (c.listed)
+        {
+            EXPECT_EQ(wxString::FromUTF8(mDir.File("site/chosen.html")), document->mOriginalUrl);
+            EXPECT_NE(std::wstring::npos, Read(itemId).FullText_().find(L"chosen"));
+            ASSERT_EQ(1u, failed.size());
+            EXPECT_TRUE(failed[0].EndsWith("elsewhere.html") || failed[0].EndsWith("outside.html"))
+                << failed[0];
+            EXPECT_EQ(wxString("meta refresh not followed: the chosen file was imported"),
+                      notices[failed[0]]);
+        }
+        else
+        {
+            EXPECT_EQ(wxString::FromUTF8(mDir.File("site/next.html")), document->mOriginalUrl);
+            EXPECT_TRUE(failed.empty());
+        }
+    }
 }
 
 // A folder whose name holds "http" is still a folder: its page's objects are copied, not fetched.
@@ -308,6 +477,81 @@ TEST_F(HtmlImports, AddressEndingInMhtIsNoFileToCopy)
 }
 
 // Only the files at the top of the folder go into the archive; the blob is the header and the archive.
+// A page whose archive could not be unpacked again is refused before anything is stored, and the message
+// says which limit it passed: more objects than an archive may hold, or more bytes.
+TEST_F(HtmlImports, ImportFolderRefusesAPageThatCouldNotBeOpenedAgainAndSaysWhy)
+{
+    MakeFolders({"many", "large"});
+    WriteFileBytes(mDir.File("many/index.html"), "<p>x</p>");
+    for (size_t i = 0; i < kMaxPageEntries; ++i)
+    {
+        const int fd =
+            ::open(mDir.File("many/" + std::to_string(i) + "_o.png").c_str(), O_WRONLY | O_CREAT, 0600);
+        ASSERT_GE(fd, 0);
+        ::close(fd);
+    }
+    WriteFileBytes(mDir.File("large/index.html"), "<p>x</p>");
+    // A sparse file: the size counts, the disk holds nothing.
+    const int fd = ::open(mDir.File("large/1_big.bin").c_str(), O_WRONLY | O_CREAT, 0600);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(0, ::ftruncate(fd, static_cast<off_t>(kMaxUnpackedPageBytes)));
+    ::close(fd);
+    struct Case
+    {
+        const char* folder;
+        std::wstring message;
+    };
+    for (const Case& c :
+         {Case{"many",
+               L"The page names 100000 objects; a stored page can hold at most 99999 besides the page "
+               L"itself, so it was not imported."},
+          Case{"large",
+               L"The page and its objects take 1025 MB; a stored page can hold at most 1024 MB, so it "
+               L"was not imported."}})
+    {
+        const uint32_t itemId = AddItem(L"t", kTypeHtml);
+        auto document = Document(itemId);
+        ASSERT_FALSE(IsError(document->Load()));
+        const Result result = document->ImportFolder(wxString::FromUTF8(mDir.File(c.folder)));
+        EXPECT_EQ(ERR_TEXT, result.mResult) << c.folder;
+        EXPECT_EQ(c.message, result.mText);
+        EXPECT_TRUE(Blob(itemId).empty()) << c.folder;
+    }
+}
+
+// A local object larger than the object limit is not stored and is listed with the limit; the page and
+// the other objects are stored.
+TEST_F(HtmlImports, LocalObjectAboveTheLimitIsListedAndNotStored)
+{
+    MakeFolders({"site"});
+    WriteFileBytes(mDir.File("site/big.png"), std::string((1u << 20) + 1, 'b'));
+    WriteFileBytes(mDir.File("site/fits.png"), std::string(1u << 20, 'f'));
+    WriteFileBytes(mDir.File("site/big.css"), "/*" + std::string(1u << 20, 'c') + "*/");
+    WriteFileBytes(
+        mDir.File("site/page.html"),
+        "<title>Sized</title><link rel=stylesheet href=big.css><img src=\"big.png\"><img src=\"fits.png\">");
+    MemorySettings settings;
+    settings.SetPageSetting(L"DownloadMaxMegabytes", 1);
+    const uint32_t itemId = AddItem(L"-", kTypeHtml);
+    auto document = Document(itemId);
+    ASSERT_FALSE(IsError(document->Load()));
+    document->mSettings = &settings;
+    ASSERT_FALSE(IsError(document->Import(wxString::FromUTF8(mDir.File("site/page.html")))));
+    // A style sheet above the limit is not read either; it is listed like any object.
+    const std::vector<wxString> big = {wxString::FromUTF8(mDir.File("site/big.css")),
+                                       wxString::FromUTF8(mDir.File("site/big.png"))};
+    EXPECT_EQ(big, document->mFailedObjects);
+    for (const wxString& object : big)
+        EXPECT_EQ(wxString("not stored: larger than the limit of 1 MB"), document->mFailedNotices[object])
+            << object;
+    const auto [folder, pageFile] = Exported(itemId, "out");
+    std::vector<std::string> sizes;
+    for (const std::string& name : FilesIn(folder))
+        if (name != pageFile)
+            sizes.push_back(std::to_string(ReadFileBytes(folder + "/" + name).size()));
+    EXPECT_EQ(std::vector<std::string>{std::to_string(1u << 20)}, sizes);
+}
+
 TEST_F(HtmlImports, ImportFolderPacksTheTopOfTheFolder)
 {
     MakeFolders({"page", "page/sub"});

@@ -8,10 +8,12 @@
 #include <memory>
 
 #include <wx/button.h>
+#include <wx/checkbox.h>
 #include <wx/gauge.h>
 #include <wx/listctrl.h>
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
+#include <wx/uiaction.h>
 
 #include "dialog_script.h"
 #include "gui_pump.h"
@@ -116,6 +118,69 @@ TEST_F(RemoteImports, PageFromTheServerComesAlongAndWhatCannotBeFetchedIsListed)
     document.reset();
 }
 
+// A page chosen from the disk whose meta refresh leads to the web is imported as the chosen file, titled
+// after it; nothing is asked of the server, and the refresh is listed in the report.
+TEST_F(RemoteImports, LocalPageThatRefreshesToTheWebIsImportedAsTheChosenFile)
+{
+    mServer.Set("/elsewhere.html", "<title>Elsewhere</title><p>web words</p>");
+    const std::string target = mServer.Url("/elsewhere.html");
+    ::mkdir(mDir.File("site").c_str(), 0700);
+    WriteFileBytes(mDir.File("site/chosen.html"),
+                   "<html><head><title>Chosen</title><meta http-equiv=\"refresh\" content=\"0; url=" +
+                       target + "\"></head><body><p>chosen words</p></body></html>");
+    const uint32_t itemId = AddItem(L"-", kTypeHtml);
+    DocumentInitStruct init = Init(itemId);
+    CHtmlDocument document(&init);
+    ASSERT_FALSE(IsError(document.Load()));
+    ASSERT_FALSE(IsError(document.Import(wxString::FromUTF8(mDir.File("site/chosen.html")))));
+    EXPECT_TRUE(mServer.Targets().empty()) << testing::PrintToString(mServer.Targets());
+    EXPECT_EQ(L"Chosen", Read(itemId).KeyText_());
+    EXPECT_NE(std::wstring::npos, Read(itemId).FullText_().find(L"chosen"));
+    EXPECT_EQ(std::wstring::npos, Read(itemId).FullText_().find(L"web"));
+    EXPECT_EQ(wxString::FromUTF8(mDir.File("site/chosen.html")), document.mOriginalUrl);
+    const wxString listed = wxString::FromUTF8(target);
+    EXPECT_EQ(std::vector<wxString>{listed}, document.mFailedObjects);
+    EXPECT_EQ(wxString("meta refresh not followed: the chosen file was imported"),
+              document.mFailedNotices[listed]);
+}
+
+// An object larger than the object limit is not stored, whether its answer announces its size or the
+// size only shows while it streams in; the report names the limit. The page and the other objects come.
+TEST_F(RemoteImports, ObjectsAboveTheLimitAreListedAndNotStored)
+{
+    const std::string large((1u << 20) + 4096, 'L');
+    mServer.Set("/p.html", "<title>Sized</title><img src=\"announced.png\"><img src=\"streamed.png\">"
+                           "<img src=\"small.png\"><p>sized words</p>");
+    mServer.Set("/announced.png", large);
+    mServer.Set("/streamed.png", LoopbackHttpServer::Answer(200, large, -1, true));
+    mServer.Set("/small.png", "small picture");
+    MemorySettings settings;
+    settings.SetPageSetting(L"DownloadMaxMegabytes", 1);
+    const uint32_t itemId = AddItem(L"-", kTypeHtml);
+    DocumentInitStruct init = Init(itemId);
+    CHtmlDocument document(&init);
+    ASSERT_FALSE(IsError(document.Load()));
+    document.mSettings = &settings;
+    ASSERT_FALSE(IsError(document.Import(wxString::FromUTF8(mServer.Url("/p.html")))));
+    std::vector<wxString> failed = document.mFailedObjects;
+    std::sort(failed.begin(), failed.end());
+    EXPECT_EQ((std::vector<wxString>{wxString::FromUTF8(mServer.Url("/announced.png")),
+                                     wxString::FromUTF8(mServer.Url("/streamed.png"))}),
+              failed);
+    for (const wxString& object : failed)
+        EXPECT_EQ(wxString("not stored: larger than the limit of 1 MB"), document.mFailedNotices[object])
+            << object;
+    const std::string folder = mDir.File("out");
+    ::mkdir(folder.c_str(), 0700);
+    CHtmlDocument exported(&init);
+    ASSERT_FALSE(IsError(exported.Export(wxString::FromUTF8(folder))));
+    std::string stored;
+    for (const std::string& name : FilesIn(folder))
+        stored += ReadFileBytes(folder + "/" + name);
+    EXPECT_NE(std::string::npos, stored.find("small picture"));
+    EXPECT_EQ(std::string::npos, stored.find("LLLL"));
+}
+
 // The page's address is the one a meta refresh led to, and its objects resolve against that page.
 TEST_F(RemoteImports, AddressIsWhereTheRefreshLed)
 {
@@ -162,6 +227,42 @@ TEST(HtmlImportWindows, ImportButtonsFollowTheirFields)
         dialog.Show();
         PumpEvents();
         SaveScreenshot(dialog, ScreenshotPath("html_import_options"));
+    }
+}
+
+// The box that lets a page from disk bring files from outside its folder is off until the user ticks it
+// with the mouse; the dialog then reports it with the chosen file.
+TEST(HtmlImportWindows, CopyOutsideBoxIsOffUntilClicked)
+{
+    for (const bool click : {false, true})
+    {
+        SCOPED_TRACE(click ? "clicked" : "left alone");
+        bool shownOff = false;
+        DialogScript script;
+        script.Interact<CHtmlImportOptionsDialog>(
+            [click, &shownOff](CHtmlImportOptionsDialog& d)
+            {
+                shownOff = !d.mCopyOutside->GetValue();
+                if (click)
+                {
+                    ASSERT_TRUE(PumpUntil([&d] { return d.mCopyOutside->IsShownOnScreen(); }));
+                    d.Raise();
+                    PumpEvents();
+                    wxUIActionSimulator sim;
+                    const wxRect box = d.mCopyOutside->GetScreenRect();
+                    sim.MouseMove(box.GetLeftTop() + wxPoint(8, box.GetHeight() / 2));
+                    PumpEvents();
+                    sim.MouseClick();
+                    EXPECT_TRUE(PumpUntil([&d] { return d.mCopyOutside->GetValue(); }));
+                }
+                d.mFile->SetValue("/srv/page.htm");
+                PressButton(d, CHtmlImportOptionsDialog::kImportFileId);
+            });
+        CHtmlImportOptionsDialog dialog(nullptr);
+        EXPECT_EQ(wxID_OK, dialog.ShowModal());
+        EXPECT_TRUE(shownOff);
+        EXPECT_EQ("/srv/page.htm", dialog.GetLocation());
+        EXPECT_EQ(click, dialog.GetCopyOutsideFolder());
     }
 }
 

@@ -7,6 +7,7 @@
 #include <cctype>
 #include <chrono>
 #include <filesystem>
+#include <set>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -16,16 +17,24 @@
 #include <wx/bmpbuttn.h>
 #include <wx/filename.h>
 #include <wx/frame.h>
+#include <wx/checkbox.h>
 #include <wx/listctrl.h>
+#include <wx/stattext.h>
 #include <wx/textctrl.h>
+#include <wx/uiaction.h>
 #include <wx/webview.h>
 
 #include "browser_test_page.h"
 #include "dialog_script.h"
 #include "gui_pump.h"
+#include "html_document.h"
 #include "html_import_dialogs.h"
 #include "html_renderer.h"
+#include "loopback_server.h"
+#include "mime_message.h"
 #include "recording_launcher.h"
+#include "remote_content_strip.h"
+#include "script_text.h"
 #include "screenshot.h"
 #include "standard_test_db.h"
 #include "standard_types.h"
@@ -140,9 +149,14 @@ protected:
         CHtmlRenderer* view = View(itemId, readOnly);
         EXPECT_EQ(view->Load().mResult, RESULT_OK);
         EXPECT_TRUE(view->WaitDocumentComplete(20000));
-        EXPECT_TRUE(PumpUntil([&]
-                              { return Evaluate(view, "document.getElementById('ready') ? 1 : 0") == "1"; },
-                              std::chrono::milliseconds(20000)));
+        // The view's own script goes first: a script of the test started while it waits would cross its
+        // answer.
+        EXPECT_TRUE(PumpUntil(
+            [&] {
+                return !view->HasPendingCheck() &&
+                       Evaluate(view, "document.getElementById('ready') ? 1 : 0") == "1";
+            },
+            std::chrono::milliseconds(20000)));
         return view;
     }
 
@@ -329,14 +343,22 @@ TEST_F(HtmlViewTest, NavigationsStayInsideOnlyForThePagesOwnFolder)
         event.SetEventObject(view->mBrowser);
         view->mBrowser->GetEventHandler()->ProcessEvent(event);
         EXPECT_EQ(event.IsAllowed(), c.expect == Expect::Inside) << url;
-        if (c.expect == Expect::Browser)
-        {
-            ASSERT_EQ(launcher.Records().size(), 1u);
-            EXPECT_EQ(launcher.Records()[0].kind, LaunchRecord::Kind::Address);
-            EXPECT_EQ(launcher.Records()[0].target, url.ToStdWstring());
-        }
-        else
-            EXPECT_TRUE(launcher.Records().empty()) << url;
+        // An event that did not come from a followed link hands nothing to the desktop.
+        EXPECT_TRUE(launcher.Records().empty()) << url;
+        if (c.expect != Expect::Browser)
+            continue;
+        // The same address as a link that the user follows goes to the desktop's program, and the page
+        // stays.
+        const wxString click = "(function(){var a = document.createElement('a'); a.href = " +
+                               wxString(Browser::ScriptStringLiteral(url.ToStdWstring())) +
+                               "; a.textContent = 'link'; document.body.appendChild(a); a.click(); "
+                               "return 'clicked';})()";
+        EXPECT_EQ(Evaluate(view, click), "clicked");
+        ASSERT_TRUE(PumpUntil([&] { return !launcher.Records().empty(); }, std::chrono::milliseconds(10000)));
+        ASSERT_EQ(launcher.Records().size(), 1u);
+        EXPECT_EQ(launcher.Records()[0].kind, LaunchRecord::Kind::Address);
+        EXPECT_EQ(wxString(launcher.Records()[0].target).Lower(), url.Lower());
+        EXPECT_EQ(Evaluate(view, "document.getElementById('text') ? 'kept' : 'gone'"), "kept");
     }
 }
 
@@ -383,6 +405,164 @@ TEST_F(HtmlViewTest, FramesFollowTheSettingAndNeverLaunchAnything)
         EXPECT_TRUE(log.Has("Frame not shown: file:///etc/hostname"));
         view->Destroy();
     }
+}
+
+// A stored page's own refresh, late enough to come after the page has loaded, neither opens the desktop's
+// browser nor asks the server for anything.
+TEST_F(HtmlViewTest, ALateRefreshOfThePageStartsNoProgram)
+{
+    LoopbackHttpServer server(true);
+    server.Set("/next", "<p>next</p>");
+    const uint32_t id = AddItem(L"Refreshing", kTypeHtml);
+    {
+        DocumentInitStruct init = Init(id);
+        CHtmlDocument document(&init);
+        ASSERT_FALSE(IsError(document.Load()));
+        document.mTitle = L"Refreshing";
+        ASSERT_FALSE(IsError(document.StorePage(MakeZip(
+            {{"index.html", "<html><head><meta http-equiv='refresh' content='1; url=" + server.Url("/next") +
+                                "'></head><body><p id='ready'>end</p></body></html>"}}))));
+    }
+    LogCapture log;
+    RecordingLauncher launcher;
+    CHtmlRenderer* view = Shown(id);
+    const wxString shown = Evaluate(view, "document.URL");
+    PumpUntil([&] { return log.Has("Not opened, the page itself asked for it: " + server.Url("/next")); },
+              std::chrono::milliseconds(5000));
+    PumpUntil([] { return false; }, std::chrono::milliseconds(500));
+    for (const LaunchRecord& record : launcher.Records())
+        ADD_FAILURE() << "opened " << WideToUtf8(record.target);
+    for (const std::string& target : server.Targets())
+        ADD_FAILURE() << "asked " << target;
+    EXPECT_TRUE(log.Has("Not opened, the page itself asked for it: " + server.Url("/next")));
+    EXPECT_EQ(Evaluate(view, "document.URL"), shown);
+}
+
+// A stored page shows what it stores: the references it could not keep ask no server until the strip's
+// button is clicked, which loads exactly them, for this showing only.
+TEST_F(HtmlViewTest, RemoteObjectsOfAStoredPageWaitForTheStripsButton)
+{
+    LoopbackHttpServer server(true);
+    const std::set<std::string> remote = {"/pic.png", "/style.css", "/sheet.png"};
+    for (const std::string& path : remote)
+        server.Set(path, "x");
+    const uint32_t id = AddItem(L"Remote", kTypeHtml);
+    {
+        DocumentInitStruct init = Init(id);
+        CHtmlDocument document(&init);
+        ASSERT_FALSE(IsError(document.Load()));
+        document.mTitle = L"Remote";
+        ASSERT_FALSE(IsError(document.StorePage(
+            MakeZip({{"index.html", "<html><head><link rel='stylesheet' href='" + server.Url("/style.css") +
+                                        "'><link rel='stylesheet' href='1_own.css'></head><body>"
+                                        "<img src='" +
+                                        server.Url("/pic.png") +
+                                        "'><div class='back'>x</div>"
+                                        "<p id='ready'>end</p></body></html>"},
+                     {"1_own.css", ".back { background: url('" + server.Url("/sheet.png") + "'); }"}}))));
+    }
+    CHtmlRenderer* view = Shown(id);
+    Browser::CRemoteContentStrip* strip = view->GetRemoteContentStrip();
+    ASSERT_NE(strip, nullptr);
+    EXPECT_TRUE(PumpUntil([&] { return strip->IsShown(); }, std::chrono::milliseconds(10000)));
+    EXPECT_EQ(strip->GetText()->GetLabel(), "Remote pictures and styles of this page are not shown.");
+    // Between the address strip and the page, covering neither.
+    EXPECT_EQ(strip->GetRect().GetTop(), view->StripHeight());
+    EXPECT_EQ(view->mBrowser->GetRect().GetTop(), strip->GetRect().GetBottom() + 1);
+    PumpUntil([] { return false; }, std::chrono::milliseconds(1500));
+    for (const std::string& target : server.Targets())
+        ADD_FAILURE() << "asked before the button: " << target;
+    Picture(*mFrame, "web_page_remote_blocked");
+
+    wxUIActionSimulator input;
+    mFrame->Raise();
+    input.MouseMove(strip->GetLoadButton()->GetScreenRect().GetPosition() + wxPoint(5, 5));
+    PumpEvents();
+    input.MouseClick();
+    EXPECT_TRUE(PumpUntil(
+        [&]
+        {
+            const std::vector<std::string> targets = server.Targets();
+            return std::set<std::string>(targets.begin(), targets.end()) == remote;
+        },
+        std::chrono::milliseconds(15000)));
+    PumpUntil([] { return false; }, std::chrono::milliseconds(500));
+    EXPECT_FALSE(strip->IsShown());
+    EXPECT_EQ(view->mBrowser->GetRect().GetTop(), view->StripHeight());
+    for (const std::string& target : server.Targets())
+        EXPECT_TRUE(remote.count(target)) << "not the page's: " << target;
+
+    // Shown again, the page holds them back again.
+    const size_t asked = server.Targets().size();
+    ASSERT_EQ(view->Load().mResult, RESULT_OK);
+    EXPECT_TRUE(view->WaitDocumentComplete(20000));
+    EXPECT_TRUE(PumpUntil([&] { return strip->IsShown(); }, std::chrono::milliseconds(10000)));
+    PumpUntil([] { return false; }, std::chrono::milliseconds(1000));
+    EXPECT_EQ(server.Targets().size(), asked);
+}
+
+// A page stored from a web archive is shown from its unpacked root page, with the pictures it names by
+// Content-Location and by cid:; saving the item keeps the stored archive as it is.
+TEST_F(HtmlViewTest, APageStoredFromAWebArchiveIsShownWithItsPictures)
+{
+    const std::string png = "iVBORw0KGgoAAAANSUhEUgAAAAIAAAADCAYAAAC56t6BAAAAEklEQVR42mP8z8DAwMDAxAAFAAkAAQ2n"
+                            "DawAAAAASUVORK5CYII=";
+    const std::string archive = "From: <Saved by a browser>\r\nSubject: Archived\r\nMIME-Version: 1.0\r\n"
+                                "Content-Type: multipart/related; boundary=\"B\"; type=\"text/html\"\r\n\r\n"
+                                "--B\r\nContent-Type: text/html; charset=\"utf-8\"\r\n"
+                                "Content-Location: http://example.org/page.html\r\n\r\n"
+                                "<html><body><p id='text'>Archived apples</p>"
+                                "<img id='byLocation' src='http://example.org/pics/one.png'>"
+                                "<img id='byId' src='cid:two@archive'><p id='ready'>end</p></body></html>\r\n"
+                                "--B\r\nContent-Type: image/png\r\nContent-Transfer-Encoding: base64\r\n"
+                                "Content-Location: http://example.org/pics/one.png\r\n\r\n" +
+                                png +
+                                "\r\n"
+                                "--B\r\nContent-Type: image/png\r\nContent-Transfer-Encoding: base64\r\n"
+                                "Content-ID: <two@archive>\r\n\r\n" +
+                                png + "\r\n--B--\r\n";
+    const uint32_t id = AddItem(L"Archived", kTypeHtml);
+    {
+        DocumentInitStruct init = Init(id);
+        CHtmlDocument document(&init);
+        ASSERT_FALSE(IsError(document.Load()));
+        document.mTitle = L"Archived";
+        ASSERT_FALSE(IsError(document.StorePage(MakeZip({{"index.mht", archive}}))));
+    }
+    const std::string before = Blob(id);
+    CHtmlRenderer* view = Shown(id);
+    EXPECT_EQ(Evaluate(view, "document.getElementById('text').textContent"), "Archived apples");
+    for (const char* picture : {"byLocation", "byId"})
+    {
+        SCOPED_TRACE(picture);
+        const wxString size =
+            wxString("(function(){var i = document.getElementById('") + picture +
+            "'); return i.complete ? i.naturalWidth + 'x' + i.naturalHeight : 'loading';})()";
+        EXPECT_TRUE(
+            PumpUntil([&] { return Evaluate(view, size) != "loading"; }, std::chrono::milliseconds(10000)));
+        EXPECT_EQ(Evaluate(view, size), "2x3");
+    }
+    // Shown from the view's own folder, not from the document's.
+    ASSERT_FALSE(view->GetViewFolder().empty());
+    EXPECT_TRUE(view->GetShownFile().StartsWith(view->GetViewFolder() + "/"));
+    EXPECT_FALSE(view->GetRemoteContentStrip()->IsShown());
+    wxArrayString terms;
+    terms.Add("apples");
+    view->HighlightSearch(terms);
+    EXPECT_EQ(Evaluate(view, "document.querySelectorAll('span.korvel-search-hit').length"), "1");
+
+    view->mAddress->SetValue("http://example.org/page.html");
+    {
+        DialogScript script;
+        ASSERT_EQ(view->Save(false).mResult, RESULT_OK);
+    }
+    const std::string after = Blob(id);
+    ASSERT_EQ(after.size(), before.size());
+    EXPECT_EQ(after.substr(SIZE_HTML_HEADER), before.substr(SIZE_HTML_HEADER));
+    const wxString folder = view->GetViewFolder();
+    view->Destroy();
+    PumpEvents();
+    EXPECT_FALSE(wxFileName::DirExists(folder));
 }
 
 TEST_F(HtmlViewTest, SearchedWordsAreMarkedInThePage)
@@ -495,6 +675,69 @@ TEST_F(HtmlViewTest, AnEmptyItemImportsAPageFromDiskAndShowsIt)
     CHtmlRenderer* again = Shown(id);
     EXPECT_FALSE(again->GetShownFile().empty());
     EXPECT_FALSE(again->mReportButton->IsEnabled());
+}
+
+// The view imports a page from disk with the box of the import options as the user left it: unticked, a
+// picture beside the page's folder stays out and the report names it with its notice; ticked, it comes.
+TEST_F(HtmlViewTest, ThePageFromDiskBringsFilesOutsideItsFolderOnlyWhenTheBoxIsTicked)
+{
+    const std::string site = mDir.File("scoped site");
+    ::mkdir(site.c_str(), 0700);
+    ::mkdir((site + "/page").c_str(), 0700);
+    std::ofstream(site + "/beside.png") << "beside picture";
+    std::ofstream(site + "/page/page.html") << "<html><head><title>Scoped</title></head><body><img "
+                                               "src='../beside.png'><p>words</p></body></html>";
+    for (const bool ticked : {false, true})
+    {
+        SCOPED_TRACE(ticked ? "ticked" : "unticked");
+        const uint32_t id = AddItem(L"-", kTypeHtml);
+        CHtmlRenderer* view = View(id);
+        {
+            DialogScript script;
+            script.Interact<CHtmlImportOptionsDialog>(
+                [&](CHtmlImportOptionsDialog& options)
+                {
+                    options.mCopyOutside->SetValue(ticked);
+                    options.mFile->SetValue(wxString::FromUTF8(site + "/page/page.html"));
+                    PressButton(options, CHtmlImportOptionsDialog::kImportFileId);
+                });
+            ASSERT_EQ(view->Load().mResult, RESULT_OK);
+        }
+        EXPECT_EQ(view->mReportButton->IsEnabled(), !ticked);
+        if (!ticked)
+        {
+            std::vector<std::pair<wxString, wxString>> rows;
+            DialogScript script;
+            script.Dialog<CReportDialogHtml>(
+                [&](CReportDialogHtml& report)
+                {
+                    for (long row = 0; row < report.GetList()->GetItemCount(); ++row)
+                        rows.emplace_back(report.GetList()->GetItemText(row, 0),
+                                          report.GetList()->GetItemText(row, 1));
+                    return wxID_OK;
+                },
+                "HTML import report");
+            wxCommandEvent event(wxEVT_BUTTON, CHtmlRenderer::kReportButtonId);
+            event.SetEventObject(view->mReportButton);
+            view->mReportButton->GetEventHandler()->ProcessEvent(event);
+            EXPECT_EQ(rows, (std::vector<std::pair<wxString, wxString>>{
+                                {"../beside.png", "not copied: outside the page's folder"}}));
+        }
+        const std::string folder = mDir.File(ticked ? "exported ticked" : "exported unticked");
+        ::mkdir(folder.c_str(), 0700);
+        DocumentInitStruct init = Init(id);
+        CHtmlDocument stored(&init);
+        ASSERT_EQ(stored.Export(wxString::FromUTF8(folder)).mResult, RESULT_OK);
+        bool found = false;
+        for (const auto& entry : std::filesystem::directory_iterator(folder))
+        {
+            std::ifstream in(entry.path());
+            const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+            found = found || bytes == "beside picture";
+        }
+        EXPECT_EQ(found, ticked);
+        view->Destroy();
+    }
 }
 
 TEST_F(HtmlViewTest, AReadOnlyViewNeverImportsAndNeverBecomesDirty)

@@ -70,6 +70,46 @@ TEST(WebArchive, PageTakesTheItemTitleAndObjectsKeepTheirNames)
     EXPECT_EQ(4u, result.mFiles.size());
 }
 
+struct PageNameCase
+{
+    const char* entry;
+    const char* title;
+    const char* written;
+};
+
+std::ostream& operator<<(std::ostream& out, const PageNameCase& c)
+{
+    return out << c.entry << " titled " << c.title;
+}
+
+class WebArchivePageName : public ::testing::TestWithParam<PageNameCase>
+{
+};
+
+// A title that already carries the page's extension keeps it once, in its own case; any other title,
+// one that is only the extension included, gets the extension added.
+TEST_P(WebArchivePageName, TitleKeepsItsOwnExtensionOnce)
+{
+    TempDir dir;
+    const PageNameCase& c = GetParam();
+    const WebArchiveExport result = Export(MakeZip({{c.entry, "page"}}), dir.Path(), c.title);
+    ASSERT_FALSE(IsError(result.mResult));
+    EXPECT_EQ(c.written, result.mIndexFile);
+    EXPECT_EQ("page", ReadAll(dir.File(c.written)));
+    EXPECT_EQ(1u, result.mFiles.size());
+}
+
+INSTANTIATE_TEST_SUITE_P(Titles, WebArchivePageName,
+                         ::testing::Values(PageNameCase{"index.html", "f.html", "f.html"},
+                                           PageNameCase{"index.html", "Report.HTML", "Report.HTML"},
+                                           PageNameCase{"index.mht", "saved.mht", "saved.mht"},
+                                           PageNameCase{"index.html", "f.htm", "f.htm.html"},
+                                           PageNameCase{"index.mht", "f.html", "f.html.mht"},
+                                           PageNameCase{"index.html", "notes.html.txt",
+                                                        "notes.html.txt.html"},
+                                           PageNameCase{"index.html", ".html", ".html.html"},
+                                           PageNameCase{"index.html", "Zürich.html", "Zürich.html"}));
+
 TEST(WebArchive, EntryNamesThatLeaveTheFolderAreRefused)
 {
     for (const char* bad : {"../evil", "/tmp/evil", "a/../../evil", "./x", "a//b", "dir/", ""})

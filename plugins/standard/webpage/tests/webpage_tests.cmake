@@ -50,9 +50,10 @@ if(TARGET test_html_import_gui)
 endif()
 # The web-page view in a window on real temporary databases, with the browser.
 korvel_add_test(NAME test_html_renderer LABEL gui
-    SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_html_renderer.cpp
-    LIBS korvel_standard storix)
+    SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_html_renderer.cpp ${CMAKE_SOURCE_DIR}/platform/http/tests/loopback_server.cpp
+    LIBS korvel_standard storix Threads::Threads)
 if(TARGET test_html_renderer)
     target_include_directories(test_html_renderer PRIVATE ${CMAKE_SOURCE_DIR}/platform/textfilter/tests
-        ${CMAKE_SOURCE_DIR}/platform/browser/tests ${CMAKE_SOURCE_DIR}/plugins/standard/tests)
+        ${CMAKE_SOURCE_DIR}/platform/browser/tests ${CMAKE_SOURCE_DIR}/plugins/standard/tests
+        ${CMAKE_SOURCE_DIR}/platform/http/tests)
 endif()
