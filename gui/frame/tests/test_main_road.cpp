@@ -342,6 +342,25 @@ TEST_F(MainRoadTest, TheFindDialogReplacesInTheViewAndCtrlSStoresIt)
         input.MouseClick();
         PumpEvents();
     };
+    // The view is parked while another item is shown in its tab, and shown again, the dialog still open.
+    Item other;
+    other.ParentId_() = mFolder;
+    other.KeyText_() = L"Note";
+    other.DataType_() = kRtfType;
+    const std::string blob = TextBlob("{\\rtf1\\ansi Ann again}");
+    other.Data_().SetData(reinterpret_cast<const unsigned char*>(blob.data()),
+                          static_cast<int32_t>(blob.size()));
+    ASSERT_EQ(gDb.AddItem(other).mResult, RESULT_OK);
+    Settle();
+    Select(other.ItemId_());
+    Settle();
+    ASSERT_NE(ViewOf(other.ItemId_()), view);
+    Select(mLetter);
+    Settle();
+    ASSERT_EQ(ViewOf(mLetter), view);
+    // Without a window manager nothing keeps the dialog above its window, as its style asks.
+    dialog->Raise();
+    PumpEvents();
     {
         DialogScript script;
         script.MessageBox(wxID_OK, "Replace all");
@@ -351,6 +370,10 @@ TEST_F(MainRoadTest, TheFindDialogReplacesInTheViewAndCtrlSStoresIt)
     }
     EXPECT_EQ(ctrl->GetValue(), "Dear Eve,\nthank you.");
     EXPECT_TRUE(view->IsDirty());
+    // The other item's view is left alone.
+    if (IRenderer* otherView = ViewOf(other.ItemId_()))
+        if (auto* otherCtrl = wxDynamicCast(otherView->FindWindow(kRtfControlId), wxRichTextCtrl))
+            EXPECT_EQ(otherCtrl->GetValue(), "Ann again");
     click(wxID_CANCEL);
     // The dialog goes (it is not only hidden).
     ASSERT_TRUE(Testing::PumpUntil(
