@@ -131,7 +131,8 @@ void CPdfView::OnPaint(wxPaintEvent&)
     Relay();
     wxAutoBufferedPaintDC dc(this);
     const wxSize client = GetClientSize();
-    dc.SetBackground(wxBrush(wxSystemSettings::GetColour(wxSYS_COLOUR_APPWORKSPACE)));
+    // A grey of its own around the white sheets: the themes' workspace colour is often white too.
+    dc.SetBackground(wxBrush(wxColour(128, 128, 128)));
     dc.Clear();
     mPagesPainted.clear();
     if (!mError.empty())

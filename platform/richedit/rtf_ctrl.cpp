@@ -8,6 +8,7 @@
 #include "text_case.h"
 #include "utf.h"
 
+#include <wx/textfile.h>
 #include <wx/caret.h>
 #include <wx/clipbrd.h>
 #include <wx/dcclient.h>
@@ -330,6 +331,10 @@ bool CRtfCtrl::SetRtf(const std::string& rtf)
         return false;
     }
     Freeze();
+    // The caret may stand in a table's cell, which goes with the old content: editing comes back to the
+    // whole text first (the toolkit's Clear would only empty that cell).
+    SelectNone();
+    SetFocusObject(&GetBuffer(), false);
     Clear();
     mGuessed.clear();
     DocumentToBuffer(doc, GetBuffer()); // which numbers the text and marks it all for layout
@@ -357,19 +362,84 @@ bool CRtfCtrl::InsertDocument(const RtfDocument& doc)
     if (HasSelection())
         DeleteSelection();
     const long at = GetInsertionPoint();
+    // What went in is measured in the text, not in the document: a table's rows and cells take one
+    // place there.
+    const long before = GetFocusObject()->GetOwnRange().GetEnd();
     const bool ok = GetFocusObject()->InsertParagraphsWithUndo(&GetBuffer(), at, box, this, 0);
     EndBatchUndo();
     ForgetSearchText();
-    long length = 0;
-    for (const RtfParagraph& para : doc.paragraphs)
-    {
-        for (const RtfRun& run : para.runs)
-            length += run.kind == RtfRun::Kind::Text ? static_cast<long>(run.text.size()) : 1;
-        if (para.end != RtfParaEnd::None)
-            ++length;
-    }
-    SetInsertionPoint(at + length);
+    SetInsertionPoint(at + std::max(0L, GetFocusObject()->GetOwnRange().GetEnd() - before));
     return ok;
+}
+
+bool CRtfCtrl::EnterNeighbourCell(bool forward)
+{
+    auto* cell = wxDynamicCast(GetFocusObject(), wxRichTextCell);
+    auto* table = cell ? wxDynamicCast(cell->GetParent(), wxRichTextTable) : nullptr;
+    if (!table)
+        return false;
+    const int rows = table->GetRowCount(), columns = table->GetColumnCount();
+    int index = -1;
+    for (int i = 0; i < rows * columns && index < 0; ++i)
+        if (table->GetCell(i / columns, i % columns) == cell)
+            index = i;
+    if (index < 0)
+        return false;
+    // Past the last cell, or before the first, the caret stays where it is and nothing is typed.
+    for (int i = forward ? index + 1 : index - 1; i >= 0 && i < rows * columns; i += forward ? 1 : -1)
+    {
+        wxRichTextCell* next = table->GetCell(i / columns, i % columns);
+        if (!next || !next->IsShown())
+            continue;
+        SelectNone();
+        SetFocusObject(next, true);
+        PositionCaret();
+        return true;
+    }
+    return true;
+}
+
+void CRtfCtrl::LeaveTable()
+{
+    const wxRichTextObject* inner = GetFocusObject();
+    if (!inner || inner == &GetBuffer())
+        return;
+    // Up to the object that stands in one of the whole text's paragraphs: the outermost table.
+    while (inner->GetParent() && inner->GetParent()->GetParent() &&
+           inner->GetParent()->GetParent() != &GetBuffer())
+        inner = inner->GetParent();
+    const long after = inner->GetRange().GetEnd() + 1;
+    SelectNone();
+    SetFocusObject(&GetBuffer(), false);
+    SetInsertionPoint(std::min(after, GetLastPosition()));
+}
+
+bool CRtfCtrl::EnterTableAt(long position)
+{
+    wxRichTextParagraphLayoutBox* box = GetFocusObject();
+    if (!box)
+        return false;
+    for (wxRichTextObject* child : box->GetChildren())
+    {
+        auto* para = wxDynamicCast(child, wxRichTextParagraph);
+        if (!para || para->GetRange().GetEnd() < position)
+            continue;
+        for (wxRichTextObject* obj : para->GetChildren())
+        {
+            auto* table = wxDynamicCast(obj, wxRichTextTable);
+            if (!table || table->GetRange().GetStart() < position || table->GetRowCount() == 0 ||
+                table->GetColumnCount() == 0)
+                continue;
+            wxRichTextCell* cell = table->GetCell(0, 0);
+            if (!cell)
+                return false;
+            SelectNone();
+            // The caret before the cell's first character.
+            SetFocusObject(cell, true);
+            return true;
+        }
+    }
+    return false;
 }
 
 bool CRtfCtrl::RewriteSelection(const std::function<void(RtfRun&)>& change)
@@ -897,6 +967,52 @@ bool CRtfCtrl::SearchTextIsCurrent() const
     return current;
 }
 
+namespace
+{
+
+void AppendIndexText(const wxRichTextParagraphLayoutBox& box, std::wstring& text)
+{
+    bool first = true;
+    for (const wxRichTextObject* child : box.GetChildren())
+    {
+        const auto* para = wxDynamicCast(child, wxRichTextParagraph);
+        if (!para)
+            continue;
+        if (!first)
+            text += L'\n';
+        first = false;
+        for (const wxRichTextObject* obj : para->GetChildren())
+        {
+            const auto* table = wxDynamicCast(obj, wxRichTextTable);
+            if (!table)
+            {
+                text += obj->GetTextForRange(obj->GetRange()).ToStdWstring();
+                continue;
+            }
+            text += L'\n';
+            for (int row = 0; row < table->GetRowCount(); ++row)
+            {
+                for (int column = 0; column < table->GetColumnCount(); ++column)
+                {
+                    if (const wxRichTextCell* cell = table->GetCell(row, column))
+                        AppendIndexText(*cell, text);
+                    text += L'\t';
+                }
+                text += L'\n';
+            }
+        }
+    }
+}
+
+} // namespace
+
+std::wstring CRtfCtrl::GetIndexText() const
+{
+    std::wstring text;
+    AppendIndexText(const_cast<CRtfCtrl*>(this)->GetBuffer(), text);
+    return text;
+}
+
 const std::wstring& CRtfCtrl::GetSearchText() const
 {
     if (!SearchTextIsCurrent())
@@ -1055,7 +1171,22 @@ void CRtfCtrl::Replace(long from, long to, const wxString& value)
                        static_cast<size_t>(to) <= mSearchText.size() &&
                        value.find_first_of(wxS("\r\n\v\f")) == wxString::npos;
     const bool lower = patch && mLowerSearchTextMade;
+    // As in other editors the new text takes the characters' format of the first one it replaces (the
+    // format that character has of its own); the toolkit writes it in the paragraph's.
+    wxRichTextAttr replaced;
+    const bool keepFormat = from < to && !value.empty() && GetUncombinedStyle(from, replaced) &&
+                            (replaced.GetFlags() & wxTEXT_ATTR_CHARACTER) != 0;
+    if (keepFormat)
+        BeginBatchUndo(_("Replace"));
     wxRichTextCtrl::Replace(from, to, value);
+    if (keepFormat)
+    {
+        const long length = static_cast<long>(wxTextFile::Translate(value, wxTextFileType_Unix).length());
+        replaced.SetFlags(replaced.GetFlags() & wxTEXT_ATTR_CHARACTER);
+        SetStyleEx(wxRichTextRange(from, from + length), replaced,
+                   wxRICHTEXT_SETSTYLE_WITH_UNDO | wxRICHTEXT_SETSTYLE_CHARACTERS_ONLY);
+        EndBatchUndo();
+    }
     if (mEditingAsOne)
         if (const wxRichTextParagraph* para = GetBuffer().GetParagraphAtPosition(from))
             mEdited.insert(para);
@@ -1956,6 +2087,12 @@ void CRtfCtrl::OnChar(wxKeyEvent& event)
     {
         mTypingCommand = nullptr;
         event.Skip();
+        return;
+    }
+    // In a table, Tab and Shift+Tab go to the next and the previous cell, as in other editors.
+    if (typed == WXK_TAB && !event.CmdDown() && EnterNeighbourCell(!event.ShiftDown()))
+    {
+        mTypingCommand = nullptr;
         return;
     }
     const bool replacing = HasSelection();

@@ -72,6 +72,12 @@ public:
     bool SetRtf(const std::string& rtf);
     // Replaces the selection by the RTF's content, with undo. False when the RTF cannot be read.
     bool InsertRtf(const std::string& rtf);
+    // Puts the caret at the start of the first cell of the first table that begins at or after position
+    // in the text being edited, as after inserting a table; false (nothing moves) when there is none.
+    bool EnterTableAt(long position);
+    // With the caret in a table's cell: the caret goes to just after the table in the whole text (the
+    // text that the search and its ranges number); elsewhere nothing changes.
+    void LeaveTable();
     // The font of text that has none of its own (new text, text read without a face or size): it is shown
     // in it, the toolbar reads it, and its face and size are written into the RTF for such text, so that a
     // save and a reopen show the text as it was typed. Not set: the window's font, and nothing written.
@@ -96,6 +102,9 @@ public:
     // long text does not rebuild it at each hit.
     const std::wstring& GetSearchText() const;
     const std::wstring& GetLowerSearchText() const;
+    // The words of the whole text for the full-text index: as GetValue, but a table's cells end with a
+    // tab and its rows with a line end, so that the texts of neighbouring cells never run together.
+    std::wstring GetIndexText() const;
 
     // The clipboard's rich text (RTF from other programs) goes in through the RTF reader; anything else as
     // the toolkit's control pastes it. A text-only control pastes the offered text alone, and rings when
@@ -199,6 +208,9 @@ private:
     void CurrentSelection(long& from, long& to) const;
     wxRichTextRange SelectionRange() const;
     bool InsertDocument(const RtfDocument& doc);
+    // With the caret in a table's cell: into the next cell (or the previous one); true when the caret was
+    // in a table.
+    bool EnterNeighbourCell(bool forward);
     // The address of the link at a position (the character after it, or else the one before), and the
     // positions of the link's first character and after its last.
     bool LinkAt(long position, wxString& url, long& start, long& end) const;

@@ -1,6 +1,8 @@
 // HTML, OpenDocument and Office Open XML: the markup is parsed by libxml2 (no network, no entity
 // expansion, no external subset), its text nodes are read in document order with a break after the
 // elements that end a paragraph, a cell or a line. The containers are read by minizip from memory.
+#include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -257,14 +259,14 @@ std::vector<std::string> OpenDocumentEntries(const std::vector<std::string>& nam
     return {};
 }
 
-// The main document, the shared strings of a workbook, or the slides in their numbered order.
+// The main document, or the slides in their numbered order (a workbook is read by its cells).
 std::vector<std::string> OfficeOpenXmlEntries(const std::vector<std::string>& names)
 {
     std::vector<std::string> entries;
     std::vector<std::pair<long, std::string>> slides;
     for (const std::string& name : names)
     {
-        if (name == "word/document.xml" || name == "xl/sharedStrings.xml")
+        if (name == "word/document.xml")
             entries.push_back(name);
         else if (StartsWith(name, "ppt/slides/slide") && EndsWith(name, ".xml"))
             slides.emplace_back(std::strtol(name.c_str() + 16, nullptr, 10), name);
@@ -273,6 +275,142 @@ std::vector<std::string> OfficeOpenXmlEntries(const std::vector<std::string>& na
     for (auto& slide : slides)
         entries.push_back(slide.second);
     return entries;
+}
+
+// The elements named name among the children of node.
+std::vector<const xmlNode*> ChildrenNamed(const xmlNode* node, const char* name)
+{
+    std::vector<const xmlNode*> found;
+    for (const xmlNode* child = node ? node->children : nullptr; child; child = child->next)
+    {
+        if (child->type == XML_ELEMENT_NODE && NameIn(child, {name}))
+            found.push_back(child);
+    }
+    return found;
+}
+
+// The text of the text nodes right under node (a workbook's <t> and <v>).
+std::string OwnText(const xmlNode* node)
+{
+    std::string text;
+    for (const xmlNode* child = node->children; child; child = child->next)
+    {
+        if ((child->type == XML_TEXT_NODE || child->type == XML_CDATA_SECTION_NODE) && child->content)
+            text += reinterpret_cast<const char*>(child->content);
+    }
+    return text;
+}
+
+// A workbook's text item (<si>, or a cell's <is>): its plain text or its runs' texts, without the phonetic
+// readings that some languages add to it.
+std::string ItemText(const xmlNode* item)
+{
+    std::string text;
+    for (const xmlNode* child = item->children; child; child = child->next)
+    {
+        if (child->type != XML_ELEMENT_NODE)
+            continue;
+        if (NameIn(child, {"t"}))
+            text += OwnText(child);
+        else if (NameIn(child, {"r"}))
+            for (const xmlNode* t : ChildrenNamed(child, "t"))
+                text += OwnText(t);
+    }
+    return text;
+}
+
+xmlDoc* ReadOfficeXml(const std::string& bytes)
+{
+    return xmlReadMemory(bytes.data(), static_cast<int>(bytes.size()), "entry.xml", nullptr, kXmlOptions);
+}
+
+// A workbook: the cells of its sheets in the sheets' order, row by row, each cell's text followed by a tab
+// and each row by a line end; a cell of a shared text shows that text where it stands, a number its value,
+// and a formula only its result. Without sheets, the shared texts, one a line.
+FilterResult ExtractWorkbook(ZipReader& zip, const std::vector<std::string>& names, ChunkWriter& writer)
+{
+    std::vector<std::string> shared;
+    std::string xml;
+    bool anyRead = false;
+    if (zip.Read("xl/sharedStrings.xml", xml))
+    {
+        if (xmlDoc* doc = ReadOfficeXml(xml))
+        {
+            anyRead = true;
+            for (const xmlNode* si : ChildrenNamed(xmlDocGetRootElement(doc), "si"))
+                shared.push_back(ItemText(si));
+            xmlFreeDoc(doc);
+        }
+    }
+    std::vector<std::pair<long, std::string>> sheets;
+    for (const std::string& name : names)
+    {
+        if (StartsWith(name, "xl/worksheets/sheet") && EndsWith(name, ".xml"))
+            sheets.emplace_back(std::strtol(name.c_str() + 19, nullptr, 10), name);
+    }
+    std::sort(sheets.begin(), sheets.end());
+    if (sheets.empty())
+    {
+        for (const std::string& text : shared)
+        {
+            writer.Append(reinterpret_cast<const xmlChar*>(text.c_str()));
+            writer.Break(L'\n');
+        }
+        return anyRead ? FILTER_OK : FILTER_INIT_FAILED;
+    }
+    for (const auto& sheet : sheets)
+    {
+        if (!zip.Read(sheet.second, xml))
+            continue;
+        xmlDoc* doc = ReadOfficeXml(xml);
+        if (!doc)
+            continue;
+        anyRead = true;
+        for (const xmlNode* data : ChildrenNamed(xmlDocGetRootElement(doc), "sheetData"))
+            for (const xmlNode* row : ChildrenNamed(data, "row"))
+            {
+                for (const xmlNode* cell : ChildrenNamed(row, "c"))
+                {
+                    xmlChar* type = xmlGetProp(cell, reinterpret_cast<const xmlChar*>("t"));
+                    const std::string kind = type ? reinterpret_cast<const char*>(type) : "";
+                    xmlFree(type);
+                    std::string text;
+                    if (kind == "inlineStr")
+                    {
+                        for (const xmlNode* item : ChildrenNamed(cell, "is"))
+                            text += ItemText(item);
+                    }
+                    else
+                    {
+                        for (const xmlNode* value : ChildrenNamed(cell, "v"))
+                            text += OwnText(value);
+                        if (kind == "s")
+                        {
+                            char* end = nullptr;
+                            const unsigned long index = std::strtoul(text.c_str(), &end, 10);
+                            const bool valid = !text.empty() && end && *end == '\0' && index < shared.size();
+                            text = valid ? shared[index] : std::string();
+                        }
+                    }
+                    writer.Append(reinterpret_cast<const xmlChar*>(text.c_str()));
+                    writer.Break(L'\t');
+                }
+                writer.Break(L'\n');
+            }
+        xmlFreeDoc(doc);
+        writer.Break(L'\n');
+    }
+    return anyRead ? FILTER_OK : FILTER_INIT_FAILED;
+}
+
+bool IsWorkbook(const std::vector<std::string>& names)
+{
+    for (const std::string& name : names)
+    {
+        if (name == "xl/sharedStrings.xml" || StartsWith(name, "xl/worksheets/"))
+            return true;
+    }
+    return false;
 }
 
 } // namespace
@@ -302,6 +440,17 @@ FilterResult ExtractOpenDocument(const char* bytes, size_t size, const ChunkSink
 
 FilterResult ExtractOfficeOpenXml(const char* bytes, size_t size, const ChunkSink& sink)
 {
+    {
+        ZipReader zip(bytes, size);
+        if (!zip.IsOpen())
+            return FILTER_INIT_FAILED;
+        const std::vector<std::string> names = zip.Names();
+        if (IsWorkbook(names))
+        {
+            ChunkWriter writer(sink);
+            return ExtractWorkbook(zip, names, writer);
+        }
+    }
     return ExtractContainer(bytes, size, sink, &OfficeOpenXmlEntries);
 }
 

@@ -191,9 +191,10 @@ private:
 
     void Word(std::string_view word, bool hasParameter, long parameter, bool groupStart)
     {
-        if (word == "par" || word == "line" || word == "row" || word == "sect" || word == "page")
+        if (word == "par" || word == "line" || word == "row" || word == "nestrow" || word == "sect" ||
+            word == "page")
             Put(L'\n', false);
-        else if (word == "tab" || word == "cell")
+        else if (word == "tab" || word == "cell" || word == "nestcell")
             Put(L'\t', false);
         else if (word == "u" && hasParameter)
         {

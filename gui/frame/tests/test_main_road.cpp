@@ -6,13 +6,17 @@
 #include <filesystem>
 #include <set>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include <gtest/gtest.h>
 #include <zlib.h>
 
 #include <wx/checkbox.h>
+#include <wx/fdrepdlg.h>
 #include <wx/richtext/richtextctrl.h>
 #include <wx/textctrl.h>
+#include <wx/uiaction.h>
 #include <wx/utils.h>
 
 #include "choice_dialog.h"
@@ -280,6 +284,122 @@ TEST_F(MainRoadTest, PasswordProtectionAsksToSaveOnceAndTheSavedEditIsInTheProte
     const std::string text = TextOfBlob(stored.Data_());
     EXPECT_NE(text.find("Yours, Bo."), std::string::npos);
     EXPECT_EQ(text.find("P.S."), std::string::npos);
+}
+
+// The text view's find dialog through the window system in the running program: Ctrl+H in the text
+// opens it, typing fills its fields, its Replace all button replaces in the view, Cancel closes it, and
+// Ctrl+S stores the replaced text and its words.
+TEST_F(MainRoadTest, TheFindDialogReplacesInTheViewAndCtrlSStoresIt)
+{
+    Select(mLetter);
+    IRenderer* view = ViewOf(mLetter);
+    ASSERT_NE(view, nullptr);
+    auto* ctrl = wxDynamicCast(view->FindWindow(kRtfControlId), wxRichTextCtrl);
+    ASSERT_NE(ctrl, nullptr);
+    ASSERT_TRUE(
+        Testing::PumpUntil([&] { return view->FindWindow(10107) && view->FindWindow(10107)->IsShown(); }));
+    wxUIActionSimulator input;
+    // Without a window manager the keyboard follows the pointer.
+    auto focusOn = [&](wxWindow& window)
+    {
+        input.MouseMove(window.GetScreenRect().GetLeftTop() + wxPoint(8, window.GetSize().y / 2));
+        PumpEvents();
+        window.SetFocus();
+        PumpEvents();
+    };
+    focusOn(*ctrl);
+    ctrl->SetInsertionPoint(0);
+    input.Char('h', wxMOD_CONTROL);
+    wxFindReplaceDialog* dialog = nullptr;
+    ASSERT_TRUE(Testing::PumpUntil(
+        [&]
+        {
+            for (wxWindow* top : wxTopLevelWindows)
+                if (auto* shown = wxDynamicCast(top, wxFindReplaceDialog))
+                    if (shown->IsShownOnScreen())
+                        dialog = shown;
+            return dialog != nullptr;
+        }));
+    PumpEvents();
+    std::vector<wxTextCtrl*> fields;
+    for (wxWindow* child : dialog->GetChildren())
+        if (auto* field = wxDynamicCast(child, wxTextCtrl))
+            fields.push_back(field);
+    ASSERT_EQ(fields.size(), 2u);
+    for (const auto& [field, text] : {std::make_pair(fields[0], "Ann"), std::make_pair(fields[1], "Eve")})
+    {
+        focusOn(*field);
+        field->SelectAll();
+        input.Text(text);
+        ASSERT_TRUE(Testing::PumpUntil([&] { return field->GetValue() == text; })) << text;
+    }
+    auto click = [&](int id)
+    {
+        wxWindow* button = dialog->FindWindow(id);
+        ASSERT_NE(button, nullptr);
+        input.MouseMove(button->GetScreenRect().GetLeftTop() + button->GetSize() / 2);
+        PumpEvents();
+        input.MouseClick();
+        PumpEvents();
+    };
+    // The view is parked while another item is shown in its tab, and shown again, the dialog still open.
+    Item other;
+    other.ParentId_() = mFolder;
+    other.KeyText_() = L"Note";
+    other.DataType_() = kRtfType;
+    const std::string blob = TextBlob("{\\rtf1\\ansi Ann again}");
+    other.Data_().SetData(reinterpret_cast<const unsigned char*>(blob.data()),
+                          static_cast<int32_t>(blob.size()));
+    ASSERT_EQ(gDb.AddItem(other).mResult, RESULT_OK);
+    Settle();
+    Select(other.ItemId_());
+    Settle();
+    ASSERT_NE(ViewOf(other.ItemId_()), view);
+    Select(mLetter);
+    Settle();
+    ASSERT_EQ(ViewOf(mLetter), view);
+    // Without a window manager nothing keeps the dialog above its window, as its style asks.
+    dialog->Raise();
+    PumpEvents();
+    {
+        DialogScript script;
+        script.MessageBox(wxID_OK, "Replace all");
+        click(wxID_REPLACE_ALL);
+        ASSERT_TRUE(Testing::PumpUntil([&] { return script.Shown().size() == 1; }));
+        EXPECT_EQ(script.Shown()[0].message, "1 replacements.");
+    }
+    EXPECT_EQ(ctrl->GetValue(), "Dear Eve,\nthank you.");
+    EXPECT_TRUE(view->IsDirty());
+    // The other item's view is left alone.
+    if (IRenderer* otherView = ViewOf(other.ItemId_()))
+        if (auto* otherCtrl = wxDynamicCast(otherView->FindWindow(kRtfControlId), wxRichTextCtrl))
+            EXPECT_EQ(otherCtrl->GetValue(), "Ann again");
+    click(wxID_CANCEL);
+    // The dialog goes (it is not only hidden).
+    ASSERT_TRUE(Testing::PumpUntil(
+        [&]
+        {
+            for (wxWindow* top : wxTopLevelWindows)
+                if (top == dialog)
+                    return false;
+            return true;
+        }));
+
+    focusOn(*ctrl);
+    {
+        DialogScript script;
+        script.Interact<CSaveAllDlg>([](CSaveAllDlg& d) { Testing::PressButton(d, CSaveAllDlg::ID_SAVE); },
+                                     "Save modified items...");
+        input.Char('s', wxMOD_CONTROL);
+        ASSERT_TRUE(Testing::PumpUntil([&] { return script.Done(); }));
+    }
+    PumpEvents();
+    Item stored;
+    ASSERT_EQ(gDb.ReadItem(mLetter, stored, -1).mResult, RESULT_OK);
+    const std::string rtf = TextOfBlob(stored.Data_());
+    EXPECT_NE(rtf.find("Dear Eve,"), std::string::npos) << rtf;
+    EXPECT_EQ(rtf.find("Ann"), std::string::npos) << rtf;
+    EXPECT_NE(stored.FullText_().find(L"eve"), std::wstring::npos);
 }
 
 } // namespace

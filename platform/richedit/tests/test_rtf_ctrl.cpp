@@ -833,6 +833,58 @@ TEST_F(RtfCtrlTest, InsertRtfReplacesTheSelectionWithUndo)
     EXPECT_FALSE(ctrl->InsertRtf("not rtf"));
 }
 
+// A replaced text takes the format of the first character it replaces, not the control's default style,
+// and what is typed afterwards is as before.
+TEST_F(RtfCtrlTest, AReplacementKeepsTheFormatOfWhatItReplaces)
+{
+    Load("{\\rtf1 {\\b\\fs40 big} small\\par}");
+    ctrl->SetInsertionPointEnd();
+    const wxRichTextAttr typing = ctrl->GetDefaultStyleEx();
+    ctrl->Replace(0, 3, "huge");
+    ctrl->Replace(5, 10, "tiny");
+    const RtfDocument doc = Parse(Rtf());
+    EXPECT_EQ(RtfDocumentText(doc), L"huge tiny\n");
+    ASSERT_EQ(doc.paragraphs[0].runs.size(), 2u) << Rtf();
+    EXPECT_EQ(doc.paragraphs[0].runs[0].text, L"huge");
+    EXPECT_TRUE(doc.paragraphs[0].runs[0].format.bold);
+    EXPECT_EQ(doc.paragraphs[0].runs[0].format.size, 40);
+    EXPECT_FALSE(doc.paragraphs[0].runs[1].format.bold);
+    EXPECT_EQ(ctrl->GetDefaultStyleEx().GetFontWeight(), typing.GetFontWeight());
+    EXPECT_EQ(ctrl->GetDefaultStyleEx().GetFontSize(), typing.GetFontSize());
+}
+
+// New content while the caret stands in a table's cell (a reload after a save): the old table goes whole,
+// and editing goes on in the new text, not in the cell that went with it.
+TEST_F(RtfCtrlTest, NewContentWhileTheCaretIsInACellReplacesEverything)
+{
+    Load("{\\rtf1 \\trowd\\cellx1000\\cellx2000\\pard\\intbl one\\cell two\\cell\\row \\pard after\\par}");
+    wxRichTextTable* table = nullptr;
+    for (wxRichTextObject* child : ctrl->GetBuffer().GetChildren())
+        for (wxRichTextObject* obj : static_cast<wxRichTextCompositeObject*>(child)->GetChildren())
+            if (!table)
+                table = wxDynamicCast(obj, wxRichTextTable);
+    ASSERT_NE(table, nullptr);
+    ctrl->SetFocusObject(table->GetCell(0, 1), true);
+    ASSERT_TRUE(ctrl->SetRtf("{\\rtf1 fresh\\par}"));
+    EXPECT_EQ(ctrl->GetFocusObject(), &ctrl->GetBuffer());
+    EXPECT_EQ(ctrl->GetValue(), "fresh");
+    ctrl->SetInsertionPointEnd();
+    ctrl->WriteText("!");
+    EXPECT_EQ(ctrl->GetValue(), "fresh!");
+}
+
+// After inserted RTF the caret stands right after what went in, also when that holds a table (whose rows
+// and cells take one place in the text): what is typed next follows the inserted text.
+TEST_F(RtfCtrlTest, TheCaretFollowsInsertedRtfWithATable)
+{
+    Load("{\\rtf1 before\\par after\\par}");
+    ctrl->SetInsertionPoint(7);
+    ASSERT_TRUE(ctrl->InsertRtf("{\\rtf1 \\trowd\\cellx1000\\cellx2000\\pard\\intbl one\\cell two\\cell\\row "
+                                "\\pard tail}"));
+    ctrl->WriteText("|");
+    EXPECT_NE(ctrl->GetValue().Find("tail|after"), wxNOT_FOUND) << ctrl->GetValue();
+}
+
 // Insert a link, find it at the caret, edit it and remove it, as the link dialog's answers say.
 TEST_F(RtfCtrlTest, LinkIsInsertedFoundEditedAndRemoved)
 {

@@ -61,6 +61,16 @@ std::string OdfContent(const std::string& body)
            body + "</office:text></office:body></office:document-content>";
 }
 
+std::string OdfTable(const std::string& rows)
+{
+    return "<?xml version=\"1.0\"?><office:document-content "
+           "xmlns:office=\"urn:oasis:names:tc:opendocument:xmlns:office:1.0\" "
+           "xmlns:table=\"urn:oasis:names:tc:opendocument:xmlns:table:1.0\" "
+           "xmlns:text=\"urn:oasis:names:tc:opendocument:xmlns:text:1.0\"><office:body><office:spreadsheet>"
+           "<table:table>" +
+           rows + "</table:table></office:spreadsheet></office:body></office:document-content>";
+}
+
 std::string WordDocument(const std::string& body)
 {
     return "<?xml version=\"1.0\"?><w:document "
@@ -122,6 +132,51 @@ std::vector<FilterCase> Cases()
          MakeZip({{"word/document.xml",
                    "<!DOCTYPE d [<!ENTITY e SYSTEM \"file:///etc/passwd\">]><d><p>&e;x</p></d>"}}),
          FILTER_OK, L"x\n"},
+        // Tables: every cell's text ends with a tab and every row with a line end, so that the words of
+        // neighbouring cells stay apart.
+        {"RtfTable", "a.rtf",
+         "{\\rtf1 \\trowd\\cellx1000\\cellx2000\\cellx3000\\pard\\intbl coffee\\cell 120\\cell 95\\cell\\row "
+         "\\trowd\\cellx1000\\cellx2000\\cellx3000\\pard\\intbl tea\\cell 80\\cell\\cell\\row after}",
+         FILTER_OK, L"coffee\t120\t95\t\ntea\t80\t\t\nafter"},
+        {"RtfNestedTable", "a.rtf",
+         "{\\rtf1 \\pard\\intbl\\itap2 in1\\nestcell in2\\nestcell{\\*\\nesttableprops\\trowd\\cellx500"
+         "\\cellx900\\nestrow}{\\nonesttables\\par}\\itap1 outer\\cell\\row}",
+         FILTER_OK, L"in1\tin2\t\nouter\t\n"},
+        {"OpenDocumentTable", "a.odt",
+         MakeZip({{"content.xml",
+                   OdfTable("<table:table-row><table:table-cell><text:p>coffee</text:p></table:table-cell>"
+                            "<table:table-cell office:value=\"120\"><text:p>120</text:p></table:table-cell>"
+                            "<table:covered-table-cell><text:p>95</text:p></table:covered-table-cell>"
+                            "</table:table-row><table:table-row><table:table-cell><text:p>tea</text:p>"
+                            "</table:table-cell></table:table-row>")}}),
+         FILTER_OK, L"coffee\n120\n95\ntea\n"},
+        {"WordTable", "a.docx",
+         MakeZip({{"word/document.xml",
+                   WordDocument("<w:tbl><w:tr><w:tc><w:p><w:r><w:t>coffee</w:t></w:r></w:p></w:tc><w:tc><w:p>"
+                                "<w:r><w:t>120</w:t></w:r></w:p></w:tc></w:tr><w:tr><w:tc><w:p><w:r><w:t>tea"
+                                "</w:t></w:r></w:p></w:tc></w:tr></w:tbl>")}}),
+         FILTER_OK, L"coffee\n120\ntea\n"},
+        // A workbook's cells in their sheets' order, the shared texts in their cells and numbers too;
+        // formulas are no part of the text.
+        {"WorkbookCells", "a.xlsx",
+         MakeZip(
+             {{"xl/sharedStrings.xml",
+               "<sst><si><t>coffee</t></si><si><r><t>green </t></r><r><t>tea</t></r><rPh><t>x</t></rPh>"
+               "</si></sst>"},
+              {"xl/worksheets/sheet2.xml",
+               "<worksheet><sheetData><row><c t=\"inlineStr\"><is><t>second</t></is></c></row></sheetData>"
+               "</worksheet>"},
+              {"xl/worksheets/sheet1.xml",
+               "<worksheet><sheetData><row r=\"1\"><c r=\"A1\" t=\"s\"><v>0</v></c><c r=\"B1\"><v>120</v>"
+               "</c><c r=\"C1\"><f>B1-25</f><v>95</v></c></row><row r=\"2\"><c t=\"s\"><v>1</v></c>"
+               "<c t=\"s\"><v>7</v></c></row></sheetData></worksheet>"}}),
+         FILTER_OK, L"coffee\t120\t95\t\ngreen tea\t\nsecond\t\n"},
+        {"SlideTable", "a.pptx",
+         MakeZip({{"ppt/slides/slide1.xml",
+                   "<sld xmlns:a=\"a\"><a:tbl><a:tr><a:tc><a:txBody><a:p><a:r><a:t>coffee</a:t></a:r></a:p>"
+                   "</a:txBody></a:tc><a:tc><a:txBody><a:p><a:r><a:t>120</a:t></a:r></a:p></a:txBody>"
+                   "</a:tc></a:tr></a:tbl></sld>"}}),
+         FILTER_OK, L"coffee\n120\n"},
         {"NotAZip", "a.docx", "PK but not really", FILTER_INIT_FAILED, L""},
         // A saved web archive: the page's HTML part decoded from its transfer encoding and charset.
         {"WebArchive", "page.MHT",

@@ -157,9 +157,9 @@ TEST(EditorNextOccurrenceTest, TestModeIsIsoAndOtherwiseNamesTheDay)
     const wxDateTime at(12, wxDateTime::Mar, 2026, 9, 5);
     EXPECT_EQ(Rules::NextOccurrenceText(at, kNow, true), "2026-03-12 09:05:00");
     EXPECT_EQ(Rules::NextOccurrenceText(wxInvalidDateTime, kNow, true), "-");
-    EXPECT_EQ(Rules::NextOccurrenceText(wxInvalidDateTime, kNow, false), "Next occurence: Never");
+    EXPECT_EQ(Rules::NextOccurrenceText(wxInvalidDateTime, kNow, false), "Next occurrence: Never");
     const wxString text = Rules::NextOccurrenceText(at, kNow, false);
-    EXPECT_TRUE(text.StartsWith("Next occurence: " + at.Format("%A") + " ")) << text;
+    EXPECT_TRUE(text.StartsWith("Next occurrence: " + at.Format("%A") + " ")) << text;
     EXPECT_TRUE(text.EndsWith("(due in 1 days 21 hours)")) << text;
 }
 

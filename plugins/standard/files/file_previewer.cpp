@@ -234,9 +234,7 @@ CFilePreviewer_Office::~CFilePreviewer_Office()
     }
     {
         FilePreview::CWaitDlg wait(_("Closing preview..."));
-        wait.Show();
-        wait.Update();
-        wait.Refresh();
+        wait.ShowAndDraw();
         mPages->Close();
     }
     if (!mFolder.empty())
@@ -275,9 +273,7 @@ bool CFilePreviewer_Office::Preview(const wxString& filename)
     std::string error;
     {
         FilePreview::CWaitDlg wait(waitText);
-        wait.Show();
-        wait.Update();
-        wait.Refresh();
+        wait.ShowAndDraw();
         if (mFolder.empty())
             mFolder = NewPreviewFolder();
         const std::string key = FilePreview::ContentKey(path);

@@ -1,6 +1,10 @@
 #include "file_previewer_wait_dialog.h"
 
+#include <chrono>
+#include <thread>
+
 #include <wx/display.h>
+#include <wx/evtloop.h>
 #include <wx/sizer.h>
 #include <wx/statbmp.h>
 #include <wx/stattext.h>
@@ -28,6 +32,25 @@ CWaitDlg::CWaitDlg(const wxString& message)
     const Point at =
         WaitWindowPosition(screen.GetWidth(), screen.GetHeight(), size.GetWidth(), size.GetHeight());
     Move(screen.GetX() + at.x, screen.GetY() + at.y);
+}
+
+void CWaitDlg::ShowAndDraw()
+{
+    Show();
+    wxEventLoopBase* loop = wxEventLoopBase::GetActive();
+    if (!loop)
+    {
+        Update();
+        return;
+    }
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(300);
+    while (!IsShownOnScreen() && std::chrono::steady_clock::now() < until)
+    {
+        loop->YieldFor(wxEVT_CATEGORY_UI);
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    loop->YieldFor(wxEVT_CATEGORY_UI);
+    Update();
 }
 
 } // namespace Korvel::FilePreview

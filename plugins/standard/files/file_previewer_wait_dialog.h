@@ -16,6 +16,11 @@ public:
 
     const wxString& GetMessage() const { return mMessage; }
 
+    // Shows the window and lets the toolkit draw it before the blocking call that follows: paint and size
+    // events only, never input, and only until the window is on screen (a desktop without a window
+    // manager may never say so, hence the short limit).
+    void ShowAndDraw();
+
 private:
     wxString mMessage;
 };

@@ -136,8 +136,8 @@ bool CPlainTextRenderer::FindNext(wxFindDialogEvent& event, int32_t& start, int3
     const int flags = event.GetFlags();
     const std::wstring& text =
         (flags & kFindMatchCase) != 0 ? mCtrl->GetSearchText() : mCtrl->GetLowerSearchText();
-    const bool found = search.FindNextIn(text, event.GetFindString().ToStdWstring(), flags,
-                                         mCtrl->GetInsertionPoint(), from, to);
+    const bool found =
+        search.FindNextIn(text, event.GetFindString().ToStdWstring(), flags, SearchCaret(), from, to);
     mSearchPosition = search.mPosition;
     if (!found)
         return false;

@@ -316,7 +316,7 @@ Result CRtfRenderer::Save(bool createRevision)
     if (!mCtrl->GetRtf(rtf, false))
         return Result(ERR_INTERNAL);
     mDocument.mRtf = rtf;
-    mDocument.mFullText = mCtrl->GetValue();
+    mDocument.mFullText = wxString(mCtrl->GetIndexText());
     const Result saved = mDocument.Save(createRevision);
     if (!IsError(saved))
         mCtrl->DiscardEdits();
@@ -368,7 +368,7 @@ Result CRtfRenderer::SetProperty(const wxString& name, void* value)
 
 bool CRtfRenderer::FindNext(wxFindDialogEvent& event, int32_t& start, int32_t& end)
 {
-    const long from = mSearchPosition == -1 ? mCtrl->GetInsertionPoint() : mSearchPosition;
+    const long from = mSearchPosition == -1 ? SearchCaret() : mSearchPosition;
     FindTextEx find;
     find.chrg = {from, -1};
     find.text = event.GetFindString().ToStdWstring();

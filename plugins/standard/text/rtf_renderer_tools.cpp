@@ -103,8 +103,16 @@ void CRtfRenderer::InsertTable()
     dialog.GetResult(params);
     // The table is an edit: the marks of a search go first and never come back over it.
     RemoveSearchHighlight(*mCtrl, *this);
+    // The table goes where the selection starts (the selection goes), or at the caret.
+    const long at =
+        mCtrl->HasSelection() ? mCtrl->GetSelectionRange().GetStart() : mCtrl->GetInsertionPoint();
     if (!mCtrl->InsertRtf(GenerateRtfTable(params)))
+    {
         KV_LOG(LOG_UNEXPECTED) << "InsertRtf failed";
+        return;
+    }
+    // What is typed next goes into the new table.
+    mCtrl->EnterTableAt(at);
 }
 
 void CRtfRenderer::SetExternalToolsEnabled(bool enable)

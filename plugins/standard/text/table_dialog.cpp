@@ -1,6 +1,8 @@
 // The insert-table dialog (see table_dialog.h).
 #include "table_dialog.h"
 
+#include <algorithm>
+
 #include <wx/button.h>
 #include <wx/dcclient.h>
 #include <wx/intl.h>
@@ -148,8 +150,8 @@ CTableDlg::CTableDlg(wxWindow* parent)
     {
         auto* box = new wxSpinCtrl(this, id, wxString(), wxDefaultPosition, wxDefaultSize,
                                    wxSP_ARROW_KEYS | wxALIGN_RIGHT, low, high, value);
-        // Room for the largest number beside the theme's own buttons: a fixed width cuts them off.
-        box->SetInitialSize(box->GetSizeFromTextSize(box->GetTextExtent(wxString::Format("%d", high)).GetWidth()));
+        // 60 pixels wide, or as wide as the toolkit's box needs for its field and both arrow buttons.
+        box->SetInitialSize(wxSize(std::max(60, box->GetBestSize().x), -1));
         return box;
     };
     mRows = spin(wxID_ANY, 1, kTableMaxRows, 2);

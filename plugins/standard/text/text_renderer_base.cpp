@@ -2,6 +2,7 @@
 #include "text_renderer_base.h"
 
 #include <algorithm>
+#include <vector>
 
 #include <wx/aui/auibar.h>
 #include <wx/clipbrd.h>
@@ -9,6 +10,8 @@
 #include <wx/fontenum.h>
 #include <wx/intl.h>
 #include <wx/msgdlg.h>
+#include <wx/sizer.h>
+#include <wx/stattext.h>
 #include <wx/utils.h>
 
 #include "auto_delete_ptr.h"
@@ -59,6 +62,30 @@ wxFont FallbackFont()
                   wxFONTENCODING_DEFAULT);
 }
 
+// The toolkit's dialog makes its field labels of one fixed width, which cuts off a longer text ("Replace
+// with:" in a larger font or another language): they get the width of the longest, and the dialog the
+// room for that.
+void FitFindDialogLabels(wxFindReplaceDialog& dialog)
+{
+    std::vector<wxStaticText*> labels;
+    int width = 0;
+    for (wxWindow* child : dialog.GetChildren())
+    {
+        if (auto* label = wxDynamicCast(child, wxStaticText))
+        {
+            labels.push_back(label);
+            label->InvalidateBestSize();
+            width = std::max({width, label->GetMinSize().x, label->GetBestSize().x});
+        }
+    }
+    if (labels.empty())
+        return;
+    for (wxStaticText* label : labels)
+        label->SetMinSize(wxSize(width, label->GetMinSize().y));
+    if (wxSizer* sizer = dialog.GetSizer())
+        sizer->SetSizeHints(&dialog);
+}
+
 } // namespace
 
 std::unique_ptr<RichEdit::IRichEditSettings> MakeRichEditSettings(ISettings* settings)
@@ -84,9 +111,10 @@ CTextRendererBase::~CTextRendererBase()
 {
     // Saves the checker's settings and ignore list.
     mSpellChecker.Disable();
-    // The dialog works on the view's find data, which goes with the view.
-    delete mFindDialog;
+    // The dialog works on the view's find data and sends its events here: it goes with the view.
+    wxFindReplaceDialog* dialog = mFindDialog;
     mFindDialog = nullptr;
+    delete dialog;
 }
 
 void CTextRendererBase::SetDefaultStyle(RichEdit::CRtfCtrl& ctrl)
@@ -142,6 +170,7 @@ void CTextRendererBase::HighlightSearch(RichEdit::CRtfCtrl& ctrl, const wxArrayS
     KV_ENTRY("Korvel::CTextRendererBase::HighlightSearch");
     wxBusyCursor busy;
     RemoveSearchHighlight(ctrl, *this);
+    ctrl.LeaveTable();
     wxFindDialogEvent event(wxEVT_FIND_NEXT);
     event.SetFlags(wxFR_DOWN);
     std::vector<std::wstring> words;
@@ -214,6 +243,18 @@ void CTextRendererBase::ShowFindReplaceDialog(bool replace)
         mFindData.SetFindString(ctrl->GetStringSelection());
     mFindDialog =
         new wxFindReplaceDialog(this, &mFindData, wxS("Find in this item"), replace ? wxFR_REPLACEDIALOG : 0);
+    // The toolkit gives the dialog the top-level window as its parent and hands what the dialog does to
+    // that window, never to this view: the view takes the events on the dialog itself, so that each open
+    // dialog works on its own view wherever the view is parked.
+    mFindDialog->Bind(wxEVT_FIND, &CTextRendererBase::OnFindDialog, this);
+    mFindDialog->Bind(wxEVT_FIND_NEXT, &CTextRendererBase::OnFindDialog, this);
+    mFindDialog->Bind(wxEVT_FIND_REPLACE, &CTextRendererBase::OnFindDialog, this);
+    mFindDialog->Bind(wxEVT_FIND_REPLACE_ALL, &CTextRendererBase::OnFindDialog, this);
+    mFindDialog->Bind(wxEVT_FIND_CLOSE, &CTextRendererBase::OnFindDialogClose, this);
+    // The top-level window may destroy the dialog before the view goes (when the program closes). Bound
+    // to members of the view, these handlers go with the view.
+    mFindDialog->Bind(wxEVT_DESTROY, &CTextRendererBase::OnFindDialogDestroyed, this);
+    FitFindDialogLabels(*mFindDialog);
     mFindDialog->Show();
 }
 
@@ -223,6 +264,8 @@ void CTextRendererBase::OnFindDialog(wxFindDialogEvent& event)
     RichEdit::CRtfCtrl* ctrl = GetTextCtrl();
     if (!ctrl)
         return;
+    // The search and its hits are in the whole text; from a table's cell it goes on after the table.
+    ctrl->LeaveTable();
     const wxEventType type = event.GetEventType();
     auto findOnce = [&]()
     {
@@ -275,6 +318,13 @@ void CTextRendererBase::OnFindDialog(wxFindDialogEvent& event)
     }
 }
 
+void CTextRendererBase::OnFindDialogDestroyed(wxWindowDestroyEvent& event)
+{
+    if (event.GetEventObject() == mFindDialog)
+        mFindDialog = nullptr;
+    event.Skip();
+}
+
 void CTextRendererBase::OnFindDialogClose(wxFindDialogEvent&)
 {
     KV_USRENTRY("Korvel::CTextRendererBase::OnFindDialogClose");
@@ -287,6 +337,16 @@ void CTextRendererBase::OnFindDialogClose(wxFindDialogEvent&)
     if (RichEdit::CRtfCtrl* ctrl = GetTextCtrl())
         ctrl->SetFocus();
     mSearchPosition = -1;
+}
+
+long CTextRendererBase::SearchCaret() const
+{
+    RichEdit::CRtfCtrl* ctrl = GetTextCtrl();
+    if (!ctrl)
+        return 0;
+    if (ctrl->HasSelection())
+        return ctrl->GetSelectionRange().GetStart();
+    return ctrl->GetInsertionPoint();
 }
 
 bool CTextRendererBase::KeepsSearchHighlight(int keyCode)

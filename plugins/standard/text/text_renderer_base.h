@@ -79,7 +79,8 @@ public:
     void ShowFindReplaceDialog(bool replace);
     wxFindReplaceDialog* GetFindDialog() const { return mFindDialog; }
     wxFindReplaceData& GetFindData() { return mFindData; }
-    // The dialog's find, replace and replace-all events, and its closing.
+    // The dialog's find, replace and replace-all events, and its closing; they come from the dialog, and
+    // sent to the view straight they work the same.
     void OnFindDialog(wxFindDialogEvent& event);
     void OnFindDialogClose(wxFindDialogEvent& event);
 
@@ -99,6 +100,9 @@ public:
 
     // Where the next search step starts: -1 at the caret.
     int32_t mSearchPosition = -1;
+    // The caret as a search starts from it: with a selection, where the selection starts (the text
+    // control's caret stands at its end), so that a selected hit is found and replaced too.
+    long SearchCaret() const;
 
 protected:
     // The control the view edits in.
@@ -120,6 +124,9 @@ protected:
     CSpellChecker mSpellChecker;
 
     friend void RemoveSearchHighlight(RichEdit::CRtfCtrl& ctrl, CTextRendererBase& renderer);
+
+private:
+    void OnFindDialogDestroyed(wxWindowDestroyEvent& event);
 };
 
 // Takes the renderer's search marks away; nothing else changes.

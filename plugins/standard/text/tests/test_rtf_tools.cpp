@@ -7,7 +7,9 @@
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
+#include <functional>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -16,19 +18,23 @@
 
 #include <wx/aui/auibar.h>
 #include <wx/button.h>
+#include <wx/fdrepdlg.h>
 #include <wx/frame.h>
 #include <wx/richtext/richtextbuffer.h>
 #include <wx/spinctrl.h>
+#include <wx/uiaction.h>
 
 #include "dialog_script.h"
 #include "label_fit.h"
 #include "external_edit_rules.h"
 #include "external_edit_stub.h"
 #include "gui_pump.h"
+#include "label_fit.h"
 #include "recording_launcher.h"
 #include "screenshot.h"
 #include "rtf_ctrl.h"
 #include "rtf_renderer.h"
+#include "search_mode.h"
 #include "standard_test_db.h"
 #include "standard_types.h"
 #include "table_dialog.h"
@@ -255,6 +261,191 @@ TEST_F(RichToolsTest, ATableInsideAParagraphOrAtTheEndIsKept)
             EXPECT_NE(again->GetControl()->GetValue().Find("ore"), wxNOT_FOUND);
         again->Delete();
         PumpEvents();
+    }
+}
+
+struct TablePlaceCase
+{
+    const char* name;
+    long caret;
+    const char* outside; // the item's text outside the table afterwards
+};
+
+void PrintTo(const TablePlaceCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class TableCaretTest : public RichToolsTest, public ::testing::WithParamInterface<TablePlaceCase>
+{
+};
+
+// After the tool's table goes in, the caret stands in its first cell: what is typed next, and a Tab to
+// the next cell, go into the table, and the text around it stays as it was, also once saved and loaded.
+TEST_P(TableCaretTest, TypingAfterInsertGoesIntoTheFirstCellsOfTheTable)
+{
+    const TablePlaceCase& c = GetParam();
+    const uint32_t id = RichItem(L"Table", "{\\rtf1\\ansi before\\par after}");
+    CRtfRenderer* view = Open(id);
+    CRtfCtrl* ctrl = view->GetControl();
+    ctrl->SetInsertionPoint(c.caret);
+    {
+        DialogScript script;
+        script.Dialog<CTableDlg>(
+            [](CTableDlg& dialog)
+            {
+                dialog.GetRowsBox()->SetValue(2);
+                dialog.GetColumnsBox()->SetValue(3);
+                dialog.GetAdjuster()->SetColCount(3);
+                return wxID_OK;
+            });
+        view->RunCommand(CMD_INSERT_TABLE);
+    }
+    wxRichTextTable* table = FindTable(*ctrl);
+    ASSERT_TRUE(table);
+    // Real keys; without a window manager the keyboard follows the pointer, which is not clicked.
+    wxUIActionSimulator input;
+    input.MouseMove(ctrl->GetScreenRect().GetLeftTop() +
+                    wxPoint(ctrl->GetSize().x - 30, ctrl->GetSize().y - 30));
+    PumpEvents();
+    ctrl->SetFocus();
+    PumpEvents();
+    input.Text("coffee");
+    input.Char(WXK_TAB);
+    input.Text("120");
+    ASSERT_TRUE(PumpUntil([&] { return CellText(*table, 0, 1) == "120"; }))
+        << CellText(*table, 0, 0) << "|" << CellText(*table, 0, 1) << "|" << ctrl->GetValue();
+    EXPECT_EQ(CellText(*table, 0, 0), "coffee");
+    // Shift+Tab goes back to the start of the cell before.
+    input.Char(WXK_TAB, wxMOD_SHIFT);
+    input.Char('-');
+    ASSERT_TRUE(PumpUntil([&] { return CellText(*table, 0, 0) == "-coffee"; })) << CellText(*table, 0, 0);
+    EXPECT_EQ(CellText(*table, 0, 1), "120");
+    ASSERT_EQ(view->Save(false).mResult, RESULT_OK);
+    // The host loads a shown item again after its write, with the caret still in the cell.
+    ASSERT_EQ(view->Load().mResult, RESULT_OK);
+    ASSERT_TRUE(FindTable(*ctrl));
+    EXPECT_EQ(CellText(*FindTable(*ctrl), 0, 1), "120");
+    view->Delete();
+    PumpEvents();
+
+    CRtfRenderer* again = Open(id);
+    wxRichTextTable* reloaded = FindTable(*again->GetControl());
+    ASSERT_TRUE(reloaded);
+    EXPECT_EQ(CellText(*reloaded, 0, 0), "-coffee");
+    EXPECT_EQ(CellText(*reloaded, 0, 1), "120");
+    wxString outside;
+    for (wxRichTextObject* child : again->GetControl()->GetBuffer().GetChildren())
+        if (auto* para = wxDynamicCast(child, wxRichTextParagraph))
+            for (wxRichTextObject* obj : para->GetChildren())
+                if (auto* text = wxDynamicCast(obj, wxRichTextPlainText))
+                    outside += text->GetText();
+    EXPECT_EQ(outside, c.outside);
+    again->Delete();
+}
+
+INSTANTIATE_TEST_SUITE_P(Places, TableCaretTest,
+                         ::testing::Values(TablePlaceCase{"AtAParagraphStart", 7, "beforeafter"},
+                                           TablePlaceCase{"InsideAWord", 3, "beforeafter"},
+                                           TablePlaceCase{"AtTheStart", 0, "beforeafter"},
+                                           TablePlaceCase{"AtTheEnd", 12, "beforeafter"}),
+                         [](const ::testing::TestParamInfo<TablePlaceCase>& info)
+                         { return std::string(info.param.name); });
+
+// A window of the rich-text view, shown for real, and its texts that do not fit.
+struct ToolWindowCase
+{
+    const char* name;
+    std::function<std::vector<std::string>(CRtfRenderer&)> cutOff;
+};
+
+void PrintTo(const ToolWindowCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class ToolWindowLayoutTest : public RichToolsTest, public ::testing::WithParamInterface<ToolWindowCase>
+{
+};
+
+std::vector<std::string> FindDialogCutOff(CRtfRenderer& view, bool replace)
+{
+    view.ShowFindReplaceDialog(replace);
+    wxFindReplaceDialog* dialog = view.GetFindDialog();
+    if (!dialog || !PumpUntil([&] { return dialog->IsShownOnScreen(); }))
+        return {"the dialog is not shown"};
+    PumpEvents();
+    return LabelsCutOff(*dialog);
+}
+
+std::vector<std::string> TableDialogCutOff(CRtfRenderer& view)
+{
+    std::vector<std::string> cutOff{"the dialog is not shown"};
+    DialogScript script;
+    script.Interact<CTableDlg>(
+        [&](CTableDlg& dialog)
+        {
+            dialog.Layout();
+            cutOff = LabelsCutOff(dialog);
+            // The number boxes show their field and both arrow buttons whole.
+            for (wxWindow* child : dialog.GetChildren())
+                if (auto* box = wxDynamicCast(child, wxSpinCtrl))
+                    if (box->GetSize().x < box->GetBestSize().x)
+                        cutOff.push_back("a number box is narrower than its field and buttons");
+            PressButton(dialog, wxID_CANCEL);
+        },
+        "Insert a table");
+    view.RunCommand(CMD_INSERT_TABLE);
+    return cutOff;
+}
+
+// At the size its sizers give it, every text of the window fits its control.
+TEST_P(ToolWindowLayoutTest, EveryTextFitsItsControl)
+{
+    CRtfRenderer* view = Open(RichItem(L"Layout", "{\\rtf1\\ansi text}"));
+    const std::vector<std::string> cutOff = GetParam().cutOff(*view);
+    std::string all;
+    for (const std::string& line : cutOff)
+        all += line + "\n";
+    EXPECT_TRUE(cutOff.empty()) << all;
+    view->Delete();
+    PumpEvents();
+}
+
+INSTANTIATE_TEST_SUITE_P(Windows, ToolWindowLayoutTest,
+                         ::testing::Values(ToolWindowCase{"InsertTable", &TableDialogCutOff},
+                                           ToolWindowCase{"Find", [](CRtfRenderer& view)
+                                                          { return FindDialogCutOff(view, false); }},
+                                           ToolWindowCase{"Replace", [](CRtfRenderer& view)
+                                                          { return FindDialogCutOff(view, true); }}),
+                         [](const ::testing::TestParamInfo<ToolWindowCase>& info)
+                         { return std::string(info.param.name); });
+
+// The words of a table's cells are indexed apart from each other (and from the text around the table):
+// a search for the word of one cell finds the item, the run-together words of two cells do not.
+TEST_F(RichToolsTest, TheWordsOfEachCellAreFoundByTheFullTextSearch)
+{
+    const uint32_t id = RichItem(
+        L"Prices",
+        "{\\rtf1\\ansi before\\par\\trowd\\cellx2000\\cellx4000\\cellx6000\\pard\\intbl coffee\\cell 120"
+        "\\cell 95\\cell\\row\\trowd\\cellx2000\\cellx4000\\cellx6000\\pard\\intbl tea\\cell 80\\cell"
+        "\\cell\\row\\pard after\\par}");
+    CRtfRenderer* view = Open(id);
+    ASSERT_TRUE(FindTable(*view->GetControl()));
+    view->GetControl()->MarkDirty();
+    ASSERT_EQ(view->Save(false).mResult, RESULT_OK);
+    view->Delete();
+    for (const wchar_t* word : {L"before", L"coffee", L"120", L"95", L"tea", L"80", L"after"})
+    {
+        std::vector<uint32_t> found;
+        EXPECT_EQ(mDb.Search(word, found, FULL_TEXT, IItem::NORMAL, {}).mResult, RESULT_OK);
+        EXPECT_EQ(found, std::vector<uint32_t>{id}) << wxString(word);
+    }
+    for (const wchar_t* runTogether : {L"coffee120", L"12095", L"95tea", L"beforecoffee", L"80after"})
+    {
+        std::vector<uint32_t> found;
+        EXPECT_EQ(mDb.Search(runTogether, found, FULL_TEXT, IItem::NORMAL, {}).mResult, RESULT_OK);
+        EXPECT_TRUE(found.empty()) << wxString(runTogether);
     }
 }
 

@@ -89,25 +89,123 @@ TEST(TableRules, LastParametersPresetTheNextDialog)
     EXPECT_TRUE(DividersFromParams(MakeTableParams(1, 100, {})).empty());
 }
 
-std::string ExpectedTable(int rows, const std::vector<uint32_t>& edges)
+// Empty tables written out line by line: rows, columns, width in percent, and their RTF.
+struct WrittenTable
 {
-    std::string out = "{\\rtf1\\ansi\\deff0\n";
-    for (int r = 0; r < rows; ++r)
-    {
-        out += "\\trowd\\trgaph108\\trleft-108\\trbrdrl\\brdrs\\brdrw10 \\trbrdrt\\brdrs\\brdrw10 "
-               "\\trbrdrr\\brdrs"
-               "\\brdrw10 \\trbrdrb\\brdrs\\brdrw10 \\trpaddl108\\trpaddr108\\trpaddfl3\\trpaddfr3\n";
-        for (uint32_t e : edges)
-            out += "\\clbrdrl\\brdrw10\\brdrs\\clbrdrt\\brdrw10\\brdrs\\clbrdrr\\brdrw10\\brdrs\\clbrdrb\\brd"
-                   "rw10\\brdrs"
-                   "\n\\cellx" +
-                   std::to_string(e) + "\n";
-        for (size_t c = 0; c < edges.size(); ++c)
-            out += "\\pard\\intbl\\cell \n";
-        out += "\\row\n";
-    }
-    return out + "};\n";
-}
+    int rows, columns, percent;
+    const char* rtf;
+};
+
+const WrittenTable kWrittenTables[] = {
+    {2, 3, 100,
+     "{\\rtf1\\ansi\\deff0\n"
+     "\\trowd\\trgaph108\\trleft-108\\trbrdrl\\brdrs\\brdrw10 \\trbrdrt\\brdrs\\brdrw10 \\trbrdrr\\brdrs"
+     "\\brdrw10 \\trbrdrb\\brdrs\\brdrw10 \\trpaddl108\\trpaddr108\\trpaddfl3\\trpaddfr3\n"
+     "\\clbrdrl\\brdrw10\\brdrs\\clbrdrt\\brdrw10\\brdrs\\clbrdrr\\brdrw10\\brdrs\\clbrdrb\\brdrw10\\brdrs\n"
+     "\\cellx3200\n"
+     "\\clbrdrl\\brdrw10\\brdrs\\clbrdrt\\brdrw10\\brdrs\\clbrdrr\\brdrw10\\brdrs\\clbrdrb\\brdrw10\\brdrs\n"
+     "\\cellx6400\n"
+     "\\clbrdrl\\brdrw10\\brdrs\\clbrdrt\\brdrw10\\brdrs\\clbrdrr\\brdrw10\\brdrs\\clbrdrb\\brdrw10\\brdrs\n"
+     "\\cellx9600\n"
+     "\\pard\\intbl\\cell \n"
+     "\\pard\\intbl\\cell \n"
+     "\\pard\\intbl\\cell \n"
+     "\\row\n"
+     "\\trowd\\trgaph108\\trleft-108\\trbrdrl\\brdrs\\brdrw10 \\trbrdrt\\brdrs\\brdrw10 \\trbrdrr\\brdrs"
+     "\\brdrw10 \\trbrdrb\\brdrs\\brdrw10 \\trpaddl108\\trpaddr108\\trpaddfl3\\trpaddfr3\n"
+     "\\clbrdrl\\brdrw10\\brdrs\\clbrdrt\\brdrw10\\brdrs\\clbrdrr\\brdrw10\\brdrs\\clbrdrb\\brdrw10\\brdrs\n"
+     "\\cellx3200\n"
+     "\\clbrdrl\\brdrw10\\brdrs\\clbrdrt\\brdrw10\\brdrs\\clbrdrr\\brdrw10\\brdrs\\clbrdrb\\brdrw10\\brdrs\n"
+     "\\cellx6400\n"
+     "\\clbrdrl\\brdrw10\\brdrs\\clbrdrt\\brdrw10\\brdrs\\clbrdrr\\brdrw10\\brdrs\\clbrdrb\\brdrw10\\brdrs\n"
+     "\\cellx9600\n"
+     "\\pard\\intbl\\cell \n"
+     "\\pard\\intbl\\cell \n"
+     "\\pard\\intbl\\cell \n"
+     "\\row\n"
+     "};\n"},
+    {1, 6, 100,
+     "{\\rtf1\\ansi\\deff0\n"
+     "\\trowd\\trgaph108\\trleft-108\\trbrdrl\\brdrs\\brdrw10 \\trbrdrt\\brdrs\\brdrw10 \\trbrdrr\\brdrs"
+     "\\brdrw10 \\trbrdrb\\brdrs\\brdrw10 \\trpaddl108\\trpaddr108\\trpaddfl3\\trpaddfr3\n"
+     "\\clbrdrl\\brdrw10\\brdrs\\clbrdrt\\brdrw10\\brdrs\\clbrdrr\\brdrw10\\brdrs\\clbrdrb\\brdrw10\\brdrs\n"
+     "\\cellx1600\n"
+     "\\clbrdrl\\brdrw10\\brdrs\\clbrdrt\\brdrw10\\brdrs\\clbrdrr\\brdrw10\\brdrs\\clbrdrb\\brdrw10\\brdrs\n"
+     "\\cellx3200\n"
+     "\\clbrdrl\\brdrw10\\brdrs\\clbrdrt\\brdrw10\\brdrs\\clbrdrr\\brdrw10\\brdrs\\clbrdrb\\brdrw10\\brdrs\n"
+     "\\cellx4800\n"
+     "\\clbrdrl\\brdrw10\\brdrs\\clbrdrt\\brdrw10\\brdrs\\clbrdrr\\brdrw10\\brdrs\\clbrdrb\\brdrw10\\brdrs\n"
+     "\\cellx6400\n"
+     "\\clbrdrl\\brdrw10\\brdrs\\clbrdrt\\brdrw10\\brdrs\\clbrdrr\\brdrw10\\brdrs\\clbrdrb\\brdrw10\\brdrs\n"
+     "\\cellx7999\n"
+     "\\clbrdrl\\brdrw10\\brdrs\\clbrdrt\\brdrw10\\brdrs\\clbrdrr\\brdrw10\\brdrs\\clbrdrb\\brdrw10\\brdrs\n"
+     "\\cellx9600\n"
+     "\\pard\\intbl\\cell \n"
+     "\\pard\\intbl\\cell \n"
+     "\\pard\\intbl\\cell \n"
+     "\\pard\\intbl\\cell \n"
+     "\\pard\\intbl\\cell \n"
+     "\\pard\\intbl\\cell \n"
+     "\\row\n"
+     "};\n"},
+    {3, 4, 63,
+     "{\\rtf1\\ansi\\deff0\n"
+     "\\trowd\\trgaph108\\trleft-108\\trbrdrl\\brdrs\\brdrw10 \\trbrdrt\\brdrs\\brdrw10 \\trbrdrr\\brdrs"
+     "\\brdrw10 \\trbrdrb\\brdrs\\brdrw10 \\trpaddl108\\trpaddr108\\trpaddfl3\\trpaddfr3\n"
+     "\\clbrdrl\\brdrw10\\brdrs\\clbrdrt\\brdrw10\\brdrs\\clbrdrr\\brdrw10\\brdrs\\clbrdrb\\brdrw10\\brdrs\n"
+     "\\cellx1512\n"
+     "\\clbrdrl\\brdrw10\\brdrs\\clbrdrt\\brdrw10\\brdrs\\clbrdrr\\brdrw10\\brdrs\\clbrdrb\\brdrw10\\brdrs\n"
+     "\\cellx3024\n"
+     "\\clbrdrl\\brdrw10\\brdrs\\clbrdrt\\brdrw10\\brdrs\\clbrdrr\\brdrw10\\brdrs\\clbrdrb\\brdrw10\\brdrs\n"
+     "\\cellx4536\n"
+     "\\clbrdrl\\brdrw10\\brdrs\\clbrdrt\\brdrw10\\brdrs\\clbrdrr\\brdrw10\\brdrs\\clbrdrb\\brdrw10\\brdrs\n"
+     "\\cellx6048\n"
+     "\\pard\\intbl\\cell \n"
+     "\\pard\\intbl\\cell \n"
+     "\\pard\\intbl\\cell \n"
+     "\\pard\\intbl\\cell \n"
+     "\\row\n"
+     "\\trowd\\trgaph108\\trleft-108\\trbrdrl\\brdrs\\brdrw10 \\trbrdrt\\brdrs\\brdrw10 \\trbrdrr\\brdrs"
+     "\\brdrw10 \\trbrdrb\\brdrs\\brdrw10 \\trpaddl108\\trpaddr108\\trpaddfl3\\trpaddfr3\n"
+     "\\clbrdrl\\brdrw10\\brdrs\\clbrdrt\\brdrw10\\brdrs\\clbrdrr\\brdrw10\\brdrs\\clbrdrb\\brdrw10\\brdrs\n"
+     "\\cellx1512\n"
+     "\\clbrdrl\\brdrw10\\brdrs\\clbrdrt\\brdrw10\\brdrs\\clbrdrr\\brdrw10\\brdrs\\clbrdrb\\brdrw10\\brdrs\n"
+     "\\cellx3024\n"
+     "\\clbrdrl\\brdrw10\\brdrs\\clbrdrt\\brdrw10\\brdrs\\clbrdrr\\brdrw10\\brdrs\\clbrdrb\\brdrw10\\brdrs\n"
+     "\\cellx4536\n"
+     "\\clbrdrl\\brdrw10\\brdrs\\clbrdrt\\brdrw10\\brdrs\\clbrdrr\\brdrw10\\brdrs\\clbrdrb\\brdrw10\\brdrs\n"
+     "\\cellx6048\n"
+     "\\pard\\intbl\\cell \n"
+     "\\pard\\intbl\\cell \n"
+     "\\pard\\intbl\\cell \n"
+     "\\pard\\intbl\\cell \n"
+     "\\row\n"
+     "\\trowd\\trgaph108\\trleft-108\\trbrdrl\\brdrs\\brdrw10 \\trbrdrt\\brdrs\\brdrw10 \\trbrdrr\\brdrs"
+     "\\brdrw10 \\trbrdrb\\brdrs\\brdrw10 \\trpaddl108\\trpaddr108\\trpaddfl3\\trpaddfr3\n"
+     "\\clbrdrl\\brdrw10\\brdrs\\clbrdrt\\brdrw10\\brdrs\\clbrdrr\\brdrw10\\brdrs\\clbrdrb\\brdrw10\\brdrs\n"
+     "\\cellx1512\n"
+     "\\clbrdrl\\brdrw10\\brdrs\\clbrdrt\\brdrw10\\brdrs\\clbrdrr\\brdrw10\\brdrs\\clbrdrb\\brdrw10\\brdrs\n"
+     "\\cellx3024\n"
+     "\\clbrdrl\\brdrw10\\brdrs\\clbrdrt\\brdrw10\\brdrs\\clbrdrr\\brdrw10\\brdrs\\clbrdrb\\brdrw10\\brdrs\n"
+     "\\cellx4536\n"
+     "\\clbrdrl\\brdrw10\\brdrs\\clbrdrt\\brdrw10\\brdrs\\clbrdrr\\brdrw10\\brdrs\\clbrdrb\\brdrw10\\brdrs\n"
+     "\\cellx6048\n"
+     "\\pard\\intbl\\cell \n"
+     "\\pard\\intbl\\cell \n"
+     "\\pard\\intbl\\cell \n"
+     "\\pard\\intbl\\cell \n"
+     "\\row\n"
+     "};\n"},
+    {1, 1, 150,
+     "{\\rtf1\\ansi\\deff0\n"
+     "\\trowd\\trgaph108\\trleft-108\\trbrdrl\\brdrs\\brdrw10 \\trbrdrt\\brdrs\\brdrw10 \\trbrdrr\\brdrs"
+     "\\brdrw10 \\trbrdrb\\brdrs\\brdrw10 \\trpaddl108\\trpaddr108\\trpaddfl3\\trpaddfr3\n"
+     "\\clbrdrl\\brdrw10\\brdrs\\clbrdrt\\brdrw10\\brdrs\\clbrdrr\\brdrw10\\brdrs\\clbrdrb\\brdrw10\\brdrs\n"
+     "\\cellx14400\n"
+     "\\pard\\intbl\\cell \n"
+     "\\row\n"
+     "};\n"},
+};
 
 // The exact text of the empty table, for tables of several shapes; and it reads as rows of empty cells
 // with their edges.
@@ -129,15 +227,11 @@ TEST(TableRules, GeneratedRtfIsExactAndReadsAsRows)
         "\\pard\\intbl\\cell \n"
         "\\row\n"
         "};\n");
-    const struct
-    {
-        int rows, columns, percent;
-    } cases[] = {{2, 3, 100}, {1, 6, 100}, {3, 4, 63}, {1, 1, 150}};
-    for (const auto& c : cases)
+    for (const WrittenTable& c : kWrittenTables)
     {
         const TableParams params = MakeTableParams(c.rows, c.percent, EqualDividers(c.columns));
         const std::string rtf = GenerateRtfTable(params);
-        EXPECT_EQ(rtf, ExpectedTable(c.rows, params.columnEdges)) << c.rows << "x" << c.columns;
+        EXPECT_EQ(rtf, c.rtf) << c.rows << "x" << c.columns;
         RichEdit::RtfDocument doc;
         std::string error;
         ASSERT_TRUE(RichEdit::ReadRtfDocument(rtf, doc, error)) << error;

@@ -23,6 +23,7 @@
 #include <wx/frame.h>
 #include <wx/menu.h>
 #include <wx/notebook.h>
+#include <wx/panel.h>
 #include <wx/printdlg.h>
 #include <wx/settings.h>
 #include <wx/textctrl.h>
@@ -942,6 +943,291 @@ TEST_F(TextViewTest, TheFindDialogTakesTheSelectionIsOneAtATimeAndGoesWhenClosed
     PumpEvents();
     view->Delete();
 }
+
+// The find dialog as the user meets it: shown for real, its buttons clicked and its fields typed into
+// with the window system's own input.
+class FindWindowTest : public TextViewTest, public ::testing::WithParamInterface<bool>
+{
+protected:
+    // A view of a new item of the text, with the caret at its start.
+    CTextRendererBase* OpenView(const wchar_t* text, uint32_t& id)
+    {
+        CRtfCtrl* ctrl = nullptr;
+        CTextRendererBase* view = nullptr;
+        if (GetParam())
+        {
+            id = RichItem("{\\rtf1\\ansi\\ansicpg65001 " + std::string(wxString(text).utf8_str()) + "}");
+            auto* rich = Open<CRtfRenderer>(id);
+            view = rich;
+            ctrl = rich->GetControl();
+        }
+        else
+        {
+            id = PlainItem(text);
+            auto* plain = Open<CPlainTextRenderer>(id);
+            view = plain;
+            ctrl = plain->GetControl();
+        }
+        ctrl->SetSelection(0, 0);
+        ctrl->SetInsertionPoint(0);
+        return view;
+    }
+
+    static CRtfCtrl& CtrlOf(CTextRendererBase& view)
+    {
+        if (auto* rich = dynamic_cast<CRtfRenderer*>(&view))
+            return *rich->GetControl();
+        return *static_cast<CPlainTextRenderer&>(view).GetControl();
+    }
+
+    // The dialog of the view, shown on the screen.
+    static wxFindReplaceDialog& ShownDialog(CTextRendererBase& view)
+    {
+        wxFindReplaceDialog* dialog = view.GetFindDialog();
+        EXPECT_NE(dialog, nullptr);
+        EXPECT_TRUE(PumpUntil([&] { return dialog->IsShownOnScreen(); }));
+        PumpEvents();
+        return *dialog;
+    }
+
+    // The dialog's text fields in their order: what to find, then what to replace it with.
+    static wxTextCtrl* Field(wxWindow& dialog, size_t index)
+    {
+        std::vector<wxTextCtrl*> fields;
+        for (wxWindow* child : dialog.GetChildren())
+            if (auto* field = wxDynamicCast(child, wxTextCtrl))
+                fields.push_back(field);
+        return index < fields.size() ? fields[index] : nullptr;
+    }
+
+    // Types text into a field of the dialog; without a window manager the keyboard follows the pointer.
+    void TypeInto(wxTextCtrl& field, const char* text)
+    {
+        mInput.MouseMove(field.GetScreenRect().GetLeftTop() + wxPoint(8, field.GetSize().y / 2));
+        PumpEvents();
+        field.SetFocus();
+        field.SelectAll();
+        PumpEvents();
+        mInput.Text(text);
+        ASSERT_TRUE(PumpUntil([&] { return field.GetValue() == text; })) << field.GetValue();
+    }
+
+    void Click(wxWindow& dialog, int id)
+    {
+        wxWindow* button = dialog.FindWindow(id);
+        ASSERT_NE(button, nullptr) << id;
+        ASSERT_TRUE(button->IsEnabled()) << id;
+        mInput.MouseMove(button->GetScreenRect().GetLeftTop() + button->GetSize() / 2);
+        PumpEvents();
+        mInput.MouseClick();
+        PumpEvents();
+    }
+
+    void PressEnterIn(wxTextCtrl& field)
+    {
+        mInput.MouseMove(field.GetScreenRect().GetLeftTop() + wxPoint(8, field.GetSize().y / 2));
+        PumpEvents();
+        field.SetFocus();
+        PumpEvents();
+        mInput.Char(WXK_RETURN);
+        PumpEvents();
+    }
+
+    static std::pair<long, long> Selection(CTextRendererBase& view)
+    {
+        long from = 0, to = 0;
+        CtrlOf(view).GetSelection(&from, &to);
+        return {from, to};
+    }
+
+    // The text the item holds in the database.
+    std::wstring Stored(uint32_t id)
+    {
+        if (!GetParam())
+            return StoredPlainText(id);
+        RtfDocument doc;
+        std::string error;
+        EXPECT_TRUE(ReadRtfDocument(StoredRtf(id), doc, error)) << error;
+        std::wstring text;
+        for (const auto& para : doc.paragraphs)
+            for (const auto& run : para.runs)
+                text += run.text;
+        return text;
+    }
+
+    wxUIActionSimulator mInput;
+};
+
+// Find and Enter in the find field select the next hit; past the last one the view says so; Cancel closes
+// the dialog.
+TEST_P(FindWindowTest, FindAndEnterSelectTheNextHitAndCancelCloses)
+{
+    uint32_t id = 0;
+    CTextRendererBase* view = OpenView(L"cat dog cat", id);
+    view->ShowFindReplaceDialog(false);
+    wxFindReplaceDialog& dialog = ShownDialog(*view);
+    wxTextCtrl* find = Field(dialog, 0);
+    ASSERT_NE(find, nullptr);
+    TypeInto(*find, "cat");
+    Click(dialog, wxID_FIND);
+    ASSERT_TRUE(PumpUntil([&] { return Selection(*view) == std::make_pair(0L, 3L); }))
+        << Selection(*view).first;
+    PressEnterIn(*find);
+    ASSERT_TRUE(PumpUntil([&] { return Selection(*view) == std::make_pair(8L, 11L); }))
+        << Selection(*view).first;
+    {
+        DialogScript script;
+        script.MessageBox(wxID_OK, "Find");
+        Click(dialog, wxID_FIND);
+        ASSERT_TRUE(PumpUntil([&] { return script.Shown().size() == 1; }));
+        EXPECT_EQ(script.Shown()[0].message, "Edge of item reached. The requested text was not found.");
+    }
+    EXPECT_FALSE(view->IsDirty());
+    Click(dialog, wxID_CANCEL);
+    ASSERT_TRUE(PumpUntil([&] { return view->GetFindDialog() == nullptr; }));
+    PumpEvents();
+    for (wxWindow* top : wxTopLevelWindows)
+        EXPECT_FALSE(wxDynamicCast(top, wxFindReplaceDialog) && top->IsShown()) << "the dialog is gone";
+    view->Delete();
+}
+
+// Replace changes the found hit and finds the next, Replace all the rest; the item is changed, and what is
+// saved is the replaced text.
+TEST_P(FindWindowTest, ReplaceAndReplaceAllChangeTheItemAndAreSaved)
+{
+    uint32_t id = 0;
+    CTextRendererBase* view = OpenView(L"cat dog cat cat", id);
+    CRtfCtrl& ctrl = CtrlOf(*view);
+    view->ShowFindReplaceDialog(true);
+    wxFindReplaceDialog& dialog = ShownDialog(*view);
+    ASSERT_NE(Field(dialog, 1), nullptr);
+    TypeInto(*Field(dialog, 0), "cat");
+    TypeInto(*Field(dialog, 1), "cow");
+    Click(dialog, wxID_FIND);
+    ASSERT_TRUE(PumpUntil([&] { return Selection(*view) == std::make_pair(0L, 3L); }));
+    Click(dialog, wxID_REPLACE);
+    ASSERT_TRUE(PumpUntil([&] { return ctrl.GetValue() == "cow dog cat cat"; })) << ctrl.GetValue();
+    EXPECT_EQ(Selection(*view), std::make_pair(8L, 11L)) << "the next hit is selected";
+    EXPECT_TRUE(view->IsDirty());
+    // Replace all goes on from the caret, the selected hit included.
+    {
+        DialogScript script;
+        script.MessageBox(wxID_OK, "Replace all");
+        Click(dialog, wxID_REPLACE_ALL);
+        ASSERT_TRUE(PumpUntil([&] { return script.Shown().size() == 1; }));
+        EXPECT_EQ(script.Shown()[0].message, "2 replacements.");
+    }
+    EXPECT_EQ(ctrl.GetValue(), "cow dog cow cow");
+    EXPECT_TRUE(view->IsDirty());
+    ASSERT_EQ(view->Save(false).mResult, RESULT_OK);
+    EXPECT_EQ(Stored(id), L"cow dog cow cow");
+    Click(dialog, wxID_CANCEL);
+    ASSERT_TRUE(PumpUntil([&] { return view->GetFindDialog() == nullptr; }));
+    view->Delete();
+}
+
+// Two views with a dialog each: each dialog works on its own view, also after its view was parked
+// (taken out of its place and hidden) and shown again.
+TEST_P(FindWindowTest, EachDialogWorksOnItsOwnViewAlsoAfterParking)
+{
+    uint32_t firstId = 0, secondId = 0;
+    CTextRendererBase* first = OpenView(L"one cat", firstId);
+    CTextRendererBase* second = OpenView(L"two cat", secondId);
+    first->SetSize(0, 0, 440, 580);
+    second->SetSize(440, 0, 440, 580);
+    first->ShowFindReplaceDialog(true);
+    second->ShowFindReplaceDialog(true);
+    ASSERT_NE(first->GetFindDialog(), second->GetFindDialog());
+    // The first view is parked and comes back, as the tabs do with a view that is not shown.
+    auto* parking = new wxPanel(mFrame, wxID_ANY, wxDefaultPosition, wxSize(10, 10));
+    parking->Hide();
+    first->Hide();
+    first->Reparent(parking);
+    PumpEvents();
+    first->Reparent(mFrame);
+    first->Show();
+    PumpEvents();
+    const struct
+    {
+        CTextRendererBase* view;
+        const char* with;
+        const char* result;
+    } steps[] = {{second, "dog", "two dog"}, {first, "cow", "one cow"}};
+    for (const auto& step : steps)
+    {
+        wxFindReplaceDialog& dialog = ShownDialog(*step.view);
+        TypeInto(*Field(dialog, 0), "cat");
+        TypeInto(*Field(dialog, 1), step.with);
+        DialogScript script;
+        script.MessageBox(wxID_OK, "Replace all");
+        Click(dialog, wxID_REPLACE_ALL);
+        ASSERT_TRUE(PumpUntil([&] { return script.Shown().size() == 1; })) << step.with;
+        EXPECT_EQ(CtrlOf(*step.view).GetValue(), step.result);
+    }
+    EXPECT_EQ(CtrlOf(*first).GetValue(), "one cow");
+    EXPECT_EQ(CtrlOf(*second).GetValue(), "two dog");
+    first->Delete();
+    second->Delete();
+    PumpEvents();
+}
+
+// Rich text only: the caret in a table's cell.
+class RichFindWindowTest : public FindWindowTest
+{
+};
+
+// With the caret in a table's cell, a search goes on after the table, and its hit is selected in the text
+// around the table; Replace replaces that hit.
+TEST_P(RichFindWindowTest, FromACellTheSearchGoesOnAfterTheTable)
+{
+    const uint32_t id =
+        RichItem("{\\rtf1\\ansi cat before\\par\\trowd\\cellx2000\\cellx4000\\pard\\intbl one\\cell "
+                 "two\\cell\\row\\pard a cat after\\par}");
+    auto* view = Open<CRtfRenderer>(id);
+    CRtfCtrl& ctrl = *view->GetControl();
+    wxRichTextTable* table = nullptr;
+    for (wxRichTextObject* child : ctrl.GetBuffer().GetChildren())
+        for (wxRichTextObject* obj : static_cast<wxRichTextCompositeObject*>(child)->GetChildren())
+            if (!table)
+                table = wxDynamicCast(obj, wxRichTextTable);
+    ASSERT_NE(table, nullptr);
+    ctrl.SetFocusObject(table->GetCell(0, 1), true);
+    view->ShowFindReplaceDialog(true);
+    wxFindReplaceDialog& dialog = ShownDialog(*view);
+    TypeInto(*Field(dialog, 0), "cat");
+    TypeInto(*Field(dialog, 1), "dog");
+    Click(dialog, wxID_FIND);
+    ASSERT_TRUE(PumpUntil([&] { return ctrl.GetStringSelection() == "cat"; })) << ctrl.GetStringSelection();
+    EXPECT_EQ(ctrl.GetFocusObject(), &ctrl.GetBuffer());
+    const long hit = Selection(*view).first;
+    EXPECT_EQ(ctrl.GetSearchText().substr(static_cast<size_t>(hit) - 2, 5), L"a cat");
+    {
+        // The hit is replaced; there is none after it.
+        DialogScript script;
+        script.MessageBox(wxID_OK, "Find");
+        Click(dialog, wxID_REPLACE);
+        ASSERT_TRUE(PumpUntil([&] { return script.Shown().size() == 1; }));
+    }
+    EXPECT_NE(ctrl.GetValue().Find("a dog after"), wxNOT_FOUND) << ctrl.GetValue();
+    EXPECT_NE(ctrl.GetValue().Find("cat before"), wxNOT_FOUND) << ctrl.GetValue();
+    EXPECT_EQ(table->GetCell(0, 1)->GetText(), "two");
+    // The marks of a full-text search, from a cell too, select the earliest hit in the whole text.
+    Click(dialog, wxID_CANCEL);
+    ctrl.SetFocusObject(table->GetCell(0, 0), true);
+    wxArrayString terms;
+    terms.Add("before");
+    view->HighlightSearch(terms);
+    EXPECT_EQ(ctrl.GetStringSelection(), "before");
+    EXPECT_EQ(ctrl.GetFocusObject(), &ctrl.GetBuffer());
+    view->Delete();
+}
+
+INSTANTIATE_TEST_SUITE_P(Views, RichFindWindowTest, ::testing::Values(true),
+                         [](const ::testing::TestParamInfo<bool>&) { return std::string("RichText"); });
+
+INSTANTIATE_TEST_SUITE_P(Views, FindWindowTest, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool>& info)
+                         { return std::string(info.param ? "RichText" : "PlainText"); });
 
 TEST_F(TextViewTest, AClickedLinkGoesToItsItemOrItsProgramAndFilesAskFirst)
 {
