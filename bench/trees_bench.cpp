@@ -30,6 +30,7 @@
 #include <wx/frame.h>
 #include <wx/init.h>
 #include <wx/treebase.h>
+#include <wx/uiaction.h>
 
 #include <sqlcipher/sqlite3.h>
 
@@ -182,6 +183,84 @@ void AddUnder(CDbBackend& db, uint32_t parent, int count, std::mt19937& random)
 
 bool gExpandOnly = false;
 
+// The point on screen of the node's expander, found by hit-testing across its row; false when the row
+// is not on screen.
+bool ExpanderOnScreen(CMainTree* tree, const wxTreeItemId& node, wxPoint& point)
+{
+    wxRect row;
+    if (!tree->GetBoundingRect(node, row))
+        return false;
+    const int y = row.y + row.height / 2;
+    for (int x = 0; x < tree->GetClientSize().x; ++x)
+    {
+        int flags = 0;
+        if (tree->HitTest(wxPoint(x, y), flags) == node && (flags & wxTREE_HITTEST_ONITEMBUTTON))
+        {
+            point = tree->ClientToScreen(wxPoint(x + 2, y));
+            return true;
+        }
+    }
+    return false;
+}
+
+// A click on the folder's expander as the user makes it, an X event through the server, to the end of
+// the first paint of its rows: eight times, each on the folder filled anew, sorted. Empty when the
+// expander cannot be found or a click does not arrive.
+std::vector<double> ClickExpandMs(CMainTree* tree, uint32_t folderId)
+{
+    const wxTreeItemId folder = tree->GetNode(folderId);
+    wxWindow* rows = tree->GetMainWindow();
+    bool painted = false;
+    const auto onPaint = [&](wxPaintEvent& event)
+    {
+        if (tree->IsExpanded(folder))
+            painted = true;
+        event.Skip();
+    };
+    rows->Bind(wxEVT_PAINT, onPaint);
+    std::vector<double> times;
+    wxUIActionSimulator input;
+    for (int run = 0; run < kFlatExpands; ++run)
+    {
+        // The folder's row at the top, so that its children fill the pane below it.
+        tree->ScrollTo(folder);
+        tree->Update();
+        Pump();
+        wxPoint point;
+        if (!ExpanderOnScreen(tree, folder, point))
+            break;
+        input.MouseMove(point);
+        const auto settle = std::chrono::steady_clock::now() + std::chrono::milliseconds(200);
+        while (std::chrono::steady_clock::now() < settle)
+            Pump();
+        painted = false;
+        const auto start = std::chrono::steady_clock::now();
+        input.MouseClick();
+        const auto limit = start + std::chrono::seconds(10);
+        while (!(painted && tree->IsExpanded(folder)) && std::chrono::steady_clock::now() < limit)
+        {
+            wxEventLoopBase* loop = wxEventLoopBase::GetActive();
+            if (loop->Pending())
+                loop->Dispatch();
+            else
+                wxTheApp->ProcessIdle();
+        }
+        const double ms =
+            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+        if (!painted)
+            break;
+        times.push_back(ms);
+        tree->Collapse(folder);
+        tree->DeleteChildren(folder);
+        Pump();
+    }
+    rows->Unbind(wxEVT_PAINT, onPaint);
+    if (times.size() != static_cast<size_t>(kFlatExpands))
+        times.clear();
+    std::sort(times.begin(), times.end());
+    return times;
+}
+
 void Run(size_t items, wxFrame* frame)
 {
     TempFolder dir("trees_bench");
@@ -290,6 +369,21 @@ void Run(size_t items, wxFrame* frame)
            "plain read of ids and titles");
     Report("  its PreviewChildren as the tree reads it", items, plainRows, refFlatAsTree, refPlain,
            "plain read of ids and titles");
+    // The same seen from outside: the click as an X event to the rows drawn, and the part of it that is
+    // not the expand itself (the event's way in, the paint of the rows on screen).
+    const std::vector<double> clickFlat = ClickExpandMs(tree, outline.flat);
+    if (clickFlat.empty())
+        std::fprintf(stderr, "  (the click on the 10,000-child folder's expander could not be made)\n");
+    else
+    {
+        Report("click its expander to rows drawn (middle of 8)", items, plainRows, clickFlat[kFlatExpands / 2],
+               refPlain, "plain read of ids and titles");
+        Report("  the fastest of the 8", items, plainRows, clickFlat.front(), refPlain,
+               "plain read of ids and titles");
+        Report("  outside Expand + Update (the middles)", items, plainRows,
+               std::max(0.0, clickFlat[kFlatExpands / 2] - expandFlat[kFlatExpands / 2]),
+               expandFlat[kFlatExpands / 2], "Expand + Update, middle of 8");
+    }
     const std::vector<double> expandVaried = expandEight(outline.varied);
     Report("expand a 10,000-child folder of varied items", items, variedRows, expandVaried[kFlatExpands / 2],
            refVariedPlain, "plain read of ids and titles");
