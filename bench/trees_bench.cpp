@@ -30,7 +30,6 @@
 #include <wx/frame.h>
 #include <wx/init.h>
 #include <wx/treebase.h>
-#include <wx/uiaction.h>
 
 #include <sqlcipher/sqlite3.h>
 
@@ -42,6 +41,10 @@
 #include "storix/records.h"
 #include "tree_pane.h"
 #include "utf.h"
+
+// Last: the X headers define short macro names.
+#include <X11/Xlib.h>
+#include <X11/extensions/XTest.h>
 
 using namespace Korvel;
 using namespace Korvel::Bench;
@@ -203,11 +206,20 @@ bool ExpanderOnScreen(CMainTree* tree, const wxTreeItemId& node, wxPoint& point)
     return false;
 }
 
-// A click on the folder's expander as the user makes it, an X event through the server, to the end of
-// the first paint of its rows: eight times, each on the folder filled anew, sorted. Empty when the
-// expander cannot be found or a click does not arrive.
+// A press on the folder's expander as the user makes it, an X event sent through the server on a
+// connection of its own (so that nothing in this process stands between the press and its handling),
+// to the end of the first paint of its rows: eight times, each on the folder filled anew, sorted. Empty
+// when the expander cannot be found or a press does not arrive.
 std::vector<double> ClickExpandMs(CMainTree* tree, uint32_t folderId)
 {
+    Display* display = XOpenDisplay(nullptr);
+    int event = 0, error = 0, major = 0, minor = 0;
+    if (!display || !XTestQueryExtension(display, &event, &error, &major, &minor))
+    {
+        if (display)
+            XCloseDisplay(display);
+        return {};
+    }
     const wxTreeItemId folder = tree->GetNode(folderId);
     wxWindow* rows = tree->GetMainWindow();
     bool painted = false;
@@ -219,7 +231,6 @@ std::vector<double> ClickExpandMs(CMainTree* tree, uint32_t folderId)
     };
     rows->Bind(wxEVT_PAINT, onPaint);
     std::vector<double> times;
-    wxUIActionSimulator input;
     for (int run = 0; run < kFlatExpands; ++run)
     {
         // The folder's row at the top, so that its children fill the pane below it.
@@ -229,13 +240,16 @@ std::vector<double> ClickExpandMs(CMainTree* tree, uint32_t folderId)
         wxPoint point;
         if (!ExpanderOnScreen(tree, folder, point))
             break;
-        input.MouseMove(point);
-        const auto settle = std::chrono::steady_clock::now() + std::chrono::milliseconds(200);
+        XTestFakeMotionEvent(display, -1, point.x, point.y, 0);
+        XFlush(display);
+        // Longer than a double click's time, so that each press is a click of its own.
+        const auto settle = std::chrono::steady_clock::now() + std::chrono::milliseconds(600);
         while (std::chrono::steady_clock::now() < settle)
             Pump();
         painted = false;
         const auto start = std::chrono::steady_clock::now();
-        input.MouseClick();
+        XTestFakeButtonEvent(display, 1, True, 0);
+        XFlush(display);
         const auto limit = start + std::chrono::seconds(10);
         while (!(painted && tree->IsExpanded(folder)) && std::chrono::steady_clock::now() < limit)
         {
@@ -247,6 +261,9 @@ std::vector<double> ClickExpandMs(CMainTree* tree, uint32_t folderId)
         }
         const double ms =
             std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+        XTestFakeButtonEvent(display, 1, False, 0);
+        XFlush(display);
+        Pump();
         if (!painted)
             break;
         times.push_back(ms);
@@ -255,6 +272,7 @@ std::vector<double> ClickExpandMs(CMainTree* tree, uint32_t folderId)
         Pump();
     }
     rows->Unbind(wxEVT_PAINT, onPaint);
+    XCloseDisplay(display);
     if (times.size() != static_cast<size_t>(kFlatExpands))
         times.clear();
     std::sort(times.begin(), times.end());
@@ -369,14 +387,14 @@ void Run(size_t items, wxFrame* frame)
            "plain read of ids and titles");
     Report("  its PreviewChildren as the tree reads it", items, plainRows, refFlatAsTree, refPlain,
            "plain read of ids and titles");
-    // The same seen from outside: the click as an X event to the rows drawn, and the part of it that is
+    // The same seen from outside: the press as an X event to the rows drawn, and the part of it that is
     // not the expand itself (the event's way in, the paint of the rows on screen).
     const std::vector<double> clickFlat = ClickExpandMs(tree, outline.flat);
     if (clickFlat.empty())
-        std::fprintf(stderr, "  (the click on the 10,000-child folder's expander could not be made)\n");
+        std::fprintf(stderr, "  (no press on the 10,000-child folder's expander could be made)\n");
     else
     {
-        Report("click its expander to rows drawn (middle of 8)", items, plainRows, clickFlat[kFlatExpands / 2],
+        Report("press its expander to rows drawn (middle of 8)", items, plainRows, clickFlat[kFlatExpands / 2],
                refPlain, "plain read of ids and titles");
         Report("  the fastest of the 8", items, plainRows, clickFlat.front(), refPlain,
                "plain read of ids and titles");
