@@ -210,7 +210,13 @@ bool ExpanderOnScreen(CMainTree* tree, const wxTreeItemId& node, wxPoint& point)
 // connection of its own (so that nothing in this process stands between the press and its handling),
 // to the end of the first paint of its rows: eight times, each on the folder filled anew, sorted. Empty
 // when the expander cannot be found or a press does not arrive.
-std::vector<double> ClickExpandMs(CMainTree* tree, uint32_t folderId)
+struct PressTimes
+{
+    std::vector<double> total;   // the press to the end of the first paint of the rows
+    std::vector<double> outside; // the same less the expand (from its expanding event to its expanded one)
+};
+
+PressTimes ClickExpandMs(CMainTree* tree, uint32_t folderId)
 {
     Display* display = XOpenDisplay(nullptr);
     int event = 0, error = 0, major = 0, minor = 0;
@@ -220,6 +226,20 @@ std::vector<double> ClickExpandMs(CMainTree* tree, uint32_t folderId)
             XCloseDisplay(display);
         return {};
     }
+    using SteadyClock = std::chrono::steady_clock;
+    SteadyClock::time_point expanding, expanded;
+    const auto onExpanding = [&](wxTreeEvent& event)
+    {
+        expanding = SteadyClock::now();
+        event.Skip();
+    };
+    const auto onExpanded = [&](wxTreeEvent& event)
+    {
+        expanded = SteadyClock::now();
+        event.Skip();
+    };
+    tree->Bind(wxEVT_TREE_ITEM_EXPANDING, onExpanding);
+    tree->Bind(wxEVT_TREE_ITEM_EXPANDED, onExpanded);
     const wxTreeItemId folder = tree->GetNode(folderId);
     wxWindow* rows = tree->GetMainWindow();
     bool painted = false;
@@ -230,7 +250,7 @@ std::vector<double> ClickExpandMs(CMainTree* tree, uint32_t folderId)
         event.Skip();
     };
     rows->Bind(wxEVT_PAINT, onPaint);
-    std::vector<double> times;
+    PressTimes times;
     for (int run = 0; run < kFlatExpands; ++run)
     {
         // The folder's row at the top, so that its children fill the pane below it.
@@ -266,16 +286,20 @@ std::vector<double> ClickExpandMs(CMainTree* tree, uint32_t folderId)
         Pump();
         if (!painted)
             break;
-        times.push_back(ms);
+        times.total.push_back(ms);
+        times.outside.push_back(ms - std::chrono::duration<double, std::milli>(expanded - expanding).count());
         tree->Collapse(folder);
         tree->DeleteChildren(folder);
         Pump();
     }
     rows->Unbind(wxEVT_PAINT, onPaint);
+    tree->Unbind(wxEVT_TREE_ITEM_EXPANDING, onExpanding);
+    tree->Unbind(wxEVT_TREE_ITEM_EXPANDED, onExpanded);
     XCloseDisplay(display);
-    if (times.size() != static_cast<size_t>(kFlatExpands))
-        times.clear();
-    std::sort(times.begin(), times.end());
+    if (times.total.size() != static_cast<size_t>(kFlatExpands))
+        return {};
+    std::sort(times.total.begin(), times.total.end());
+    std::sort(times.outside.begin(), times.outside.end());
     return times;
 }
 
@@ -389,17 +413,16 @@ void Run(size_t items, wxFrame* frame)
            "plain read of ids and titles");
     // The same seen from outside: the press as an X event to the rows drawn, and the part of it that is
     // not the expand itself (the event's way in, the paint of the rows on screen).
-    const std::vector<double> clickFlat = ClickExpandMs(tree, outline.flat);
-    if (clickFlat.empty())
+    const PressTimes pressFlat = ClickExpandMs(tree, outline.flat);
+    if (pressFlat.total.empty())
         std::fprintf(stderr, "  (no press on the 10,000-child folder's expander could be made)\n");
     else
     {
-        Report("press its expander to rows drawn (middle of 8)", items, plainRows, clickFlat[kFlatExpands / 2],
-               refPlain, "plain read of ids and titles");
-        Report("  the fastest of the 8", items, plainRows, clickFlat.front(), refPlain,
+        Report("press its expander to rows drawn (middle of 8)", items, plainRows,
+               pressFlat.total[kFlatExpands / 2], refPlain, "plain read of ids and titles");
+        Report("  the fastest of the 8", items, plainRows, pressFlat.total.front(), refPlain,
                "plain read of ids and titles");
-        Report("  outside Expand + Update (the middles)", items, plainRows,
-               std::max(0.0, clickFlat[kFlatExpands / 2] - expandFlat[kFlatExpands / 2]),
+        Report("  of it outside the expand (middle of 8)", items, plainRows, pressFlat.outside[kFlatExpands / 2],
                expandFlat[kFlatExpands / 2], "Expand + Update, middle of 8");
     }
     const std::vector<double> expandVaried = expandEight(outline.varied);
