@@ -42,6 +42,10 @@
 #include "tree_pane.h"
 #include "utf.h"
 
+// Last: the X headers define short macro names.
+#include <X11/Xlib.h>
+#include <X11/extensions/XTest.h>
+
 using namespace Korvel;
 using namespace Korvel::Bench;
 
@@ -182,6 +186,123 @@ void AddUnder(CDbBackend& db, uint32_t parent, int count, std::mt19937& random)
 
 bool gExpandOnly = false;
 
+// The point on screen of the node's expander, found by hit-testing across its row; false when the row
+// is not on screen.
+bool ExpanderOnScreen(CMainTree* tree, const wxTreeItemId& node, wxPoint& point)
+{
+    wxRect row;
+    if (!tree->GetBoundingRect(node, row))
+        return false;
+    const int y = row.y + row.height / 2;
+    for (int x = 0; x < tree->GetClientSize().x; ++x)
+    {
+        int flags = 0;
+        if (tree->HitTest(wxPoint(x, y), flags) == node && (flags & wxTREE_HITTEST_ONITEMBUTTON))
+        {
+            point = tree->ClientToScreen(wxPoint(x + 2, y));
+            return true;
+        }
+    }
+    return false;
+}
+
+// A press on the folder's expander as the user makes it, an X event sent through the server on a
+// connection of its own (so that nothing in this process stands between the press and its handling),
+// to the end of the first paint of its rows: eight times, each on the folder filled anew, sorted. Empty
+// when the expander cannot be found or a press does not arrive.
+struct PressTimes
+{
+    std::vector<double> total;   // the press to the end of the first paint of the rows
+    std::vector<double> outside; // the same less the expand (from its expanding event to its expanded one)
+};
+
+PressTimes ClickExpandMs(CMainTree* tree, uint32_t folderId)
+{
+    Display* display = XOpenDisplay(nullptr);
+    int event = 0, error = 0, major = 0, minor = 0;
+    if (!display || !XTestQueryExtension(display, &event, &error, &major, &minor))
+    {
+        if (display)
+            XCloseDisplay(display);
+        return {};
+    }
+    using SteadyClock = std::chrono::steady_clock;
+    SteadyClock::time_point expanding, expanded;
+    const auto onExpanding = [&](wxTreeEvent& event)
+    {
+        expanding = SteadyClock::now();
+        event.Skip();
+    };
+    const auto onExpanded = [&](wxTreeEvent& event)
+    {
+        expanded = SteadyClock::now();
+        event.Skip();
+    };
+    tree->Bind(wxEVT_TREE_ITEM_EXPANDING, onExpanding);
+    tree->Bind(wxEVT_TREE_ITEM_EXPANDED, onExpanded);
+    const wxTreeItemId folder = tree->GetNode(folderId);
+    wxWindow* rows = tree->GetMainWindow();
+    bool painted = false;
+    const auto onPaint = [&](wxPaintEvent& event)
+    {
+        if (tree->IsExpanded(folder))
+            painted = true;
+        event.Skip();
+    };
+    rows->Bind(wxEVT_PAINT, onPaint);
+    PressTimes times;
+    for (int run = 0; run < kFlatExpands; ++run)
+    {
+        // The folder's row at the top, so that its children fill the pane below it.
+        tree->ScrollTo(folder);
+        tree->Update();
+        Pump();
+        wxPoint point;
+        if (!ExpanderOnScreen(tree, folder, point))
+            break;
+        XTestFakeMotionEvent(display, -1, point.x, point.y, 0);
+        XFlush(display);
+        // Longer than a double click's time, so that each press is a click of its own.
+        const auto settle = std::chrono::steady_clock::now() + std::chrono::milliseconds(600);
+        while (std::chrono::steady_clock::now() < settle)
+            Pump();
+        painted = false;
+        const auto start = std::chrono::steady_clock::now();
+        XTestFakeButtonEvent(display, 1, True, 0);
+        XFlush(display);
+        const auto limit = start + std::chrono::seconds(10);
+        while (!(painted && tree->IsExpanded(folder)) && std::chrono::steady_clock::now() < limit)
+        {
+            wxEventLoopBase* loop = wxEventLoopBase::GetActive();
+            if (loop->Pending())
+                loop->Dispatch();
+            else
+                wxTheApp->ProcessIdle();
+        }
+        const double ms =
+            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+        XTestFakeButtonEvent(display, 1, False, 0);
+        XFlush(display);
+        Pump();
+        if (!painted)
+            break;
+        times.total.push_back(ms);
+        times.outside.push_back(ms - std::chrono::duration<double, std::milli>(expanded - expanding).count());
+        tree->Collapse(folder);
+        tree->DeleteChildren(folder);
+        Pump();
+    }
+    rows->Unbind(wxEVT_PAINT, onPaint);
+    tree->Unbind(wxEVT_TREE_ITEM_EXPANDING, onExpanding);
+    tree->Unbind(wxEVT_TREE_ITEM_EXPANDED, onExpanded);
+    XCloseDisplay(display);
+    if (times.total.size() != static_cast<size_t>(kFlatExpands))
+        return {};
+    std::sort(times.total.begin(), times.total.end());
+    std::sort(times.outside.begin(), times.outside.end());
+    return times;
+}
+
 void Run(size_t items, wxFrame* frame)
 {
     TempFolder dir("trees_bench");
@@ -290,6 +411,20 @@ void Run(size_t items, wxFrame* frame)
            "plain read of ids and titles");
     Report("  its PreviewChildren as the tree reads it", items, plainRows, refFlatAsTree, refPlain,
            "plain read of ids and titles");
+    // The same seen from outside: the press as an X event to the rows drawn, and the part of it that is
+    // not the expand itself (the event's way in, the paint of the rows on screen).
+    const PressTimes pressFlat = ClickExpandMs(tree, outline.flat);
+    if (pressFlat.total.empty())
+        std::fprintf(stderr, "  (no press on the 10,000-child folder's expander could be made)\n");
+    else
+    {
+        Report("press its expander to rows drawn (middle of 8)", items, plainRows,
+               pressFlat.total[kFlatExpands / 2], refPlain, "plain read of ids and titles");
+        Report("  the fastest of the 8", items, plainRows, pressFlat.total.front(), refPlain,
+               "plain read of ids and titles");
+        Report("  of it outside the expand (middle of 8)", items, plainRows, pressFlat.outside[kFlatExpands / 2],
+               expandFlat[kFlatExpands / 2], "Expand + Update, middle of 8");
+    }
     const std::vector<double> expandVaried = expandEight(outline.varied);
     Report("expand a 10,000-child folder of varied items", items, variedRows, expandVaried[kFlatExpands / 2],
            refVariedPlain, "plain read of ids and titles");

@@ -18,9 +18,9 @@ PACKAGES=(
     libhunspell-dev hunspell-en-us hunspell-de-de
     libemail-outlook-message-perl
     libemail-address-perl
-    curl
+    curl wget
     tzdata python3
-    libx11-dev xdotool openbox dbus python3-dbus python3-gi
+    libx11-dev libxtst-dev xdotool openbox dbus python3-dbus python3-gi
 )
 
 missing=()

@@ -378,8 +378,14 @@ public:
 
 private:
     void OnPaint(wxPaintEvent&);
+    // The heights of a line of text in the control's font and in its bold one, measured once a paint.
+    struct TextHeights
+    {
+        int normal = 0;
+        int bold = 0;
+    };
     void PaintRow(wxDC& dc, TreeNode* node, int y, int rowWidth,
-                  const std::vector<CTreeListCtrl::Impl::Span>& spans);
+                  const std::vector<CTreeListCtrl::Impl::Span>& spans, const TextHeights& heights);
     void PaintLines(wxDC& dc, const TreeNode* node, int cellLeft, int y, int depth);
     void PaintReferenceMark(wxDC& dc, int x, int y, int imageHeight);
     void OnMouse(wxMouseEvent& event);
@@ -914,13 +920,18 @@ void RowsWindow::OnPaint(wxPaintEvent&)
     const size_t last = std::min(count, static_cast<size_t>((topLeft.y + client.y) / rowHeight + 1));
     const std::vector<CTreeListCtrl::Impl::Span> spans = mImpl->Spans(client.x);
     const int rowWidth = std::max(mImpl->columns.TotalWidth(), topLeft.x + client.x);
+    // Measuring text is costly on this toolkit: once here, not for every row.
+    TextHeights heights;
+    dc.SetFont(mImpl->boldFont.IsOk() ? mImpl->boldFont : GetFont());
+    heights.bold = dc.GetCharHeight();
     dc.SetFont(GetFont());
+    heights.normal = dc.GetCharHeight();
     for (size_t row = first; row < last; ++row)
-        PaintRow(dc, mImpl->rows.At(row), static_cast<int>(row) * rowHeight, rowWidth, spans);
+        PaintRow(dc, mImpl->rows.At(row), static_cast<int>(row) * rowHeight, rowWidth, spans, heights);
 }
 
 void RowsWindow::PaintRow(wxDC& dc, TreeNode* node, int y, int rowWidth,
-                          const std::vector<CTreeListCtrl::Impl::Span>& spans)
+                          const std::vector<CTreeListCtrl::Impl::Span>& spans, const TextHeights& heights)
 {
     const int rowHeight = mImpl->rowHeight;
     const wxRect rowRect(0, y, rowWidth, rowHeight);
@@ -990,7 +1001,7 @@ void RowsWindow::PaintRow(wxDC& dc, TreeNode* node, int y, int rowWidth,
                 PaintReferenceMark(dc, span.left + TreeList::ImageLeft(m, depth), y + 2, rowHeight - 4);
             dc.SetFont(node->bold ? mImpl->boldFont : GetFont());
             const int textX = span.left + TreeList::TextLeft(m, depth, hasImage);
-            dc.DrawText(text, textX, y + (rowHeight - dc.GetCharHeight()) / 2);
+            dc.DrawText(text, textX, y + (rowHeight - (node->bold ? heights.bold : heights.normal)) / 2);
             dc.SetFont(GetFont());
             if (node == mImpl->current && focused)
                 wxRendererNative::Get().DrawFocusRect(this, dc, rowRect, 0);
@@ -1006,7 +1017,7 @@ void RowsWindow::PaintRow(wxDC& dc, TreeNode* node, int y, int rowWidth,
         if (hasImage)
             images->Draw(image, dc, left, y + (rowHeight - imageHeight) / 2, wxIMAGELIST_DRAW_TRANSPARENT);
         if (!text.empty())
-            dc.DrawText(text, left + imageRoom, y + (rowHeight - dc.GetCharHeight()) / 2);
+            dc.DrawText(text, left + imageRoom, y + (rowHeight - heights.normal) / 2);
     }
 }
 

@@ -170,6 +170,8 @@ void LoopbackHttpServer::Answer1(int fd)
                 "\r\n";
     if (!answer.location.empty())
         head += "Location: " + answer.location + "\r\n";
+    if (!answer.contentType.empty())
+        head += "Content-Type: " + answer.contentType + "\r\n";
     head += "Connection: close\r\n\r\n";
     // Waits are cut into short sleeps so that a server being destroyed ends them at once.
     auto pause = [this](int ms)

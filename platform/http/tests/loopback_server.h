@@ -34,6 +34,7 @@ public:
         std::string location;   // a Location header (for redirects)
         int delayMs = 0;        // waited before the head is sent
         int dripMs = 0;         // > 0: the body is sent one byte at a time with this pause between bytes
+        std::string contentType; // a Content-Type header; empty: none is sent
     };
 
     // concurrent: every connection is answered on a thread of its own, so that delays overlap.

@@ -137,13 +137,17 @@ Result CHtmlDocument::LoadHeader()
             if (icon)
             {
                 icon->GetImage().SetData(WebpagePictures::kWebpage16Png, sizeof WebpagePictures::kWebpage16Png);
+                // The picture and the item naming it in one commit.
+                CDbBatch batch(mDb);
+                const bool ownBatch = !IsError(batch.Begin());
                 if (!IsError(mDb->AddIcon(*icon)))
                 {
                     CAutoDeletePtr<IItem> withIcon(mDb->CreateItemObject());
                     withIcon->ItemId_() = mItemId;
                     withIcon->IconId_() = icon->GetIconId();
                     uint32_t revision = 0;
-                    mDb->WriteItem(*withIcon, WRITE_ICONID, false, revision);
+                    if (!IsError(mDb->WriteItem(*withIcon, WRITE_ICONID, false, revision)) && ownBatch)
+                        batch.Commit();
                 }
             }
         }
@@ -419,6 +423,10 @@ Result CHtmlDocument::StorePage(const std::string& archive)
         return Result(ERR_OUT_OF_MEMORY);
     item->ItemId_() = mItemId;
     item->Data_().SetZeroBlobSize(static_cast<int32_t>(SIZE_HTML_HEADER + archive.size()));
+    // The blob, its header, the text and the title reach the disk in one durable commit, and a failure
+    // on the way leaves the item as it was. Inside a caller's batch the writes join that batch instead.
+    CDbBatch batch(mDb);
+    const bool ownBatch = !IsError(batch.Begin());
     uint32_t revision = 0;
     Result result = mDb->WriteItem(*item, WRITE_BLOB, false, revision);
     if (IsError(result))
@@ -426,7 +434,10 @@ Result CHtmlDocument::StorePage(const std::string& archive)
     result = SaveHeaderAndFulltext();
     if (IsError(result))
         return result;
-    return SaveStream(archive);
+    result = SaveStream(archive);
+    if (IsError(result) || !ownBatch)
+        return result;
+    return batch.Commit();
 }
 
 namespace

@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
+#include <cstdio>
 #include <memory>
 
 #include <wx/button.h>
@@ -21,9 +23,12 @@
 #include "html_import_checks.h"
 #include "html_import_dialogs.h"
 #include "loopback_server.h"
+#include "page_loading.h"
 #include "screenshot.h"
 #include "standard_test_db.h"
 #include "standard_types.h"
+#include "utf.h"
+#include "web_blob.h"
 #include "webpage_test_env.h"
 
 using namespace Korvel;
@@ -197,6 +202,117 @@ TEST_F(RemoteImports, AddressIsWhereTheRefreshLed)
     EXPECT_EQ(L"Moved", Read(itemId).KeyText_());
     std::vector<std::string> targets = mServer.Targets();
     EXPECT_NE(targets.end(), std::find(targets.begin(), targets.end(), "/moved/pic.png"));
+}
+
+namespace
+{
+
+// The engine's count of the write transactions committed to the database file: its header's change
+// counter, read from the file.
+int CommittedTransactions(const std::string& database)
+{
+    const std::string header = ReadFileBytes(database).substr(0, 28);
+    if (header.size() < 28)
+        return -1;
+    const auto byte = [&header](size_t i) { return static_cast<int>(static_cast<unsigned char>(header[i])); };
+    return byte(24) << 24 | byte(25) << 16 | byte(26) << 8 | byte(27);
+}
+
+std::string Replaced(std::string text, const std::string& from, const std::string& to)
+{
+    for (size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
+        text.replace(at, from.size(), to);
+    return text;
+}
+
+// 64-bit FNV-1a: a digest that stays the same from build to build.
+std::string Digest(const std::string& bytes)
+{
+    uint64_t hash = 14695981039346656037ull;
+    for (const char c : bytes)
+    {
+        hash ^= static_cast<unsigned char>(c);
+        hash *= 1099511628211ull;
+    }
+    char text[17];
+    std::snprintf(text, sizeof text, "%016llx", static_cast<unsigned long long>(hash));
+    return text;
+}
+
+} // namespace
+
+// A page with style sheets (one imported by another, both naming pictures with url()), pictures and a
+// script is stored in one commit of the item (the picture its first Load gives it in another), and its
+// archive unpacks to the same files, byte for byte, as the import has always stored (the server's
+// changing port written as a placeholder).
+TEST_F(RemoteImports, SavedPageIsOneCommitAndUnpacksToTheFilesItAlwaysDid)
+{
+    mServer.Set("/doc/page.html",
+                "<html><head><title>Fixed page</title><link rel=\"stylesheet\" href=\"../css/a.css\">"
+                "<script src=\"/js/s.js\"></script><style>h1{background:url(../img/h.png)}</style></head>"
+                "<body><h1>Fixed</h1><p>fixed words <a href=\"other.html\">other</a></p>"
+                "<img src=\"../img/one.png\"><img src=\"../img/two.png\" alt=\"two\">"
+                "<div style=\"background:url(../img/one.png)\">x</div></body></html>");
+    mServer.Set("/css/a.css", "@import url(\"b.css\");\nbody{background:url(../img/bg.png)}\n");
+    mServer.Set("/css/b.css", "li{list-style-image:url('dot.png')}\np{color:#123}\n");
+    for (const char* path : {"/img/h.png", "/img/one.png", "/img/two.png", "/img/bg.png", "/css/dot.png",
+                             "/js/s.js"})
+        mServer.Set(path, std::string("bytes of ") + path);
+
+    const uint32_t itemId = AddItem(L"-", kTypeHtml);
+    DocumentInitStruct init = Init(itemId);
+    CHtmlDocument document(&init);
+    const std::string database = mDir.File("test.kvd");
+    const int added = CommittedTransactions(database);
+    ASSERT_GT(added, 0);
+    // The first Load of a new item gives it the type's picture: the picture and the item in one commit.
+    ASSERT_FALSE(IsError(document.Load()));
+    const int before = CommittedTransactions(database);
+    EXPECT_EQ(added + 1, before);
+    EXPECT_NE(0u, Read(itemId).IconId_());
+    const std::string address = mServer.Url("/doc/page.html");
+    ASSERT_FALSE(IsError(document.Import(wxString::FromUTF8(address))));
+    EXPECT_EQ(before + 1, CommittedTransactions(database));
+    EXPECT_TRUE(document.mFailedObjects.empty()) << testing::PrintToString(document.mFailedObjects);
+    EXPECT_EQ(L"Fixed page", Read(itemId).KeyText_());
+    EXPECT_NE(std::wstring::npos, Read(itemId).FullText_().find(L"fixed"));
+
+    const std::string blob = Blob(itemId);
+    ASSERT_GT(blob.size(), SIZE_HTML_HEADER);
+    HtmlHeader header;
+    ASSERT_EQ(HtmlHeaderRead::Ok, DecodeHtmlHeader(reinterpret_cast<const unsigned char*>(blob.data()),
+                                                   SIZE_HTML_HEADER, header));
+    EXPECT_EQ(L"Fixed page", header.mTitle);
+    EXPECT_EQ(Utf8ToWide(address), header.mOriginalUrl);
+
+    const std::string folder = mDir.File("out");
+    ::mkdir(folder.c_str(), 0700);
+    CHtmlDocument exported(&init);
+    ASSERT_FALSE(IsError(exported.Export(wxString::FromUTF8(folder))));
+    // Objects named by their whole address are numbered after it, the server's port included.
+    std::vector<std::pair<std::string, std::string>> placeholders{{mServer.HostPort(), "HOST"}};
+    for (const char* path : {"/img/one.png", "/img/two.png", "/js/s.js"})
+        placeholders.emplace_back(std::to_string(HashString(wxString::FromUTF8(mServer.Url(path)))) + "_",
+                                  "NUMBER_");
+    const auto normal = [&placeholders](std::string text)
+    {
+        for (const auto& [from, to] : placeholders)
+            text = Replaced(text, from, to);
+        return text;
+    };
+    std::vector<std::string> files;
+    for (const std::string& name : FilesIn(folder))
+    {
+        const std::string bytes = normal(ReadFileBytes(folder + "/" + name));
+        files.push_back(normal(name) + " " + std::to_string(bytes.size()) + " " + Digest(bytes));
+    }
+    std::sort(files.begin(), files.end());
+    EXPECT_EQ((std::vector<std::string>{"35190_h.png 19 27e64545e23b0e55", "66950_a.css 63 e1346b29aacd6c2f",
+                                        "75418_bg.png 20 350d48b464fe7e8a", "88928_dot.png 21 eeb13043668e36be",
+                                        "92818_b.css 56 c21a2e2190d8d02e", "Fixed page.html 471 0093f1cf9911445b",
+                                        "NUMBER_one.png 21 dd8e2725d7508cd9", "NUMBER_s.js 17 c90898f6c2cc5b8a",
+                                        "NUMBER_two.png 21 232c2647db7fd293"}),
+              files);
 }
 
 TEST_F(RemoteImports, PageThatDoesNotArriveFailsAndStoresNothing)
