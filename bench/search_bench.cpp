@@ -7,9 +7,10 @@
 // measured twice, with the log discarded and with the log written to a file as the program ships, and the
 // table shows the cost of the log as a ratio. Needs an X display.
 //
-//     xvfb-run -a build/bin/search_bench [--items 100000] [--hits 10000] [--runs 9]
+//     xvfb-run -a build/bin/search_bench [--items 100000] [--hits 10000] [--runs 9] [--keep FILE]
 #include <algorithm>
 #include <cstdio>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <stdexcept>
@@ -189,6 +190,15 @@ Timings Measure(wxFrame* frame, size_t hits, size_t runs)
     return t;
 }
 
+// The text after the option's name, empty without it.
+std::string Option(int argc, char** argv, const std::string& name)
+{
+    for (int i = 1; i + 1 < argc; ++i)
+        if (argv[i] == name)
+            return argv[i + 1];
+    return {};
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -203,9 +213,16 @@ int main(int argc, char** argv)
     try
     {
         TempFolder dir("search_bench");
-        Ok(gDb.OpenDatabase(Utf8ToWide(dir.File("search.kvd")), L""), "OpenDatabase");
-        std::fprintf(stderr, "building %zu items, %zu of them hits...\n", items, hits);
-        Build(gDb, items, hits);
+        // --keep FILE: the database is built into FILE once and opened from there by later runs (a
+        // million items take minutes to build); the caller removes it.
+        const std::string kept = Option(argc, argv, "--keep");
+        const bool reuse = !kept.empty() && std::filesystem::exists(kept);
+        Ok(gDb.OpenDatabase(Utf8ToWide(kept.empty() ? dir.File("search.kvd") : kept), L""), "OpenDatabase");
+        if (!reuse)
+        {
+            std::fprintf(stderr, "building %zu items, %zu of them hits...\n", items, hits);
+            Build(gDb, items, hits);
+        }
 
         // Untimed: the first pages and searches warm the engine's cache and the allocator.
         Measure(session.Frame(), hits, 2);

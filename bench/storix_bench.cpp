@@ -30,6 +30,7 @@
 #include "logger.h"
 #include "raw_engine.h"
 #include "search_conditions.h"
+#include "sync_counter.h"
 #include <sqlcipher/sqlite3.h>
 #include "utf.h"
 
@@ -268,6 +269,7 @@ public:
 
         Reads(db, n);
         Writes(db, n, content);
+        Saves(db, n, content);
         Searches(db, n, content);
         WrittenElsewhere(db, n, base);
         const auto [flatStorix, flatRaw] = AddFlatParent(db, content, mSiblings);
@@ -534,6 +536,72 @@ private:
                second[second.size() / 2] * 1e3, "ms", "raw column: the second write (no check)");
     }
 
+    // A save of one edited item as the text views make it (new words and a new title, each save its own
+    // commit), many times over: the syncs and the time of each save, their mean and their worst, beside
+    // the same writes on the engine. A save that also merges the index's segments shows as a worst case
+    // of many syncs and a long time.
+    void Saves(Databases& db, size_t n, ContentGenerator& content)
+    {
+        if (!SyncCounter::Installed())
+            return;
+        const size_t count = 400;
+        ContentGenerator random(17);
+        std::vector<size_t> picks;
+        for (size_t i = 0; i < count; ++i)
+            picks.push_back(random.Random(static_cast<uint32_t>(n)));
+        struct Tally
+        {
+            double seconds = 0;
+            double slowest = 0;
+            uint64_t syncs = 0;
+            uint64_t mostSyncs = 0;
+        };
+        const auto measure = [&](const std::function<void(size_t)>& save)
+        {
+            Tally tally;
+            for (size_t i = 0; i < count; ++i)
+            {
+                const uint64_t before = SyncCounter::Syncs();
+                const double s = Seconds([&] { save(i); });
+                const uint64_t syncs = SyncCounter::Syncs() - before;
+                tally.seconds += s;
+                tally.slowest = std::max(tally.slowest, s);
+                tally.syncs += syncs;
+                tally.mostSyncs = std::max(tally.mostSyncs, syncs);
+            }
+            return tally;
+        };
+        std::vector<std::wstring> words(count);
+        for (size_t i = 0; i < count; ++i)
+            words[i] = content.Word(static_cast<int>(i)) + L" " + content.Word(static_cast<int>(i * 7 + 3));
+        const Tally storix = measure(
+            [&](size_t i)
+            {
+                Item item;
+                Ok(db.storix->ReadItem(db.idsStorix[picks[i]], item, -1), "ReadItem");
+                item.KeyText_() = words[i] + L" " + item.KeyText_().substr(0, 40);
+                item.FullText_() = words[i] + L" " + item.FullText_();
+                Ok(Write(*db.storix, item, ItemWrite::kKeyText | ItemWrite::kFullText), "WriteItem");
+            });
+        const Tally raw = measure(
+            [&](size_t i)
+            {
+                db.raw->Begin();
+                db.raw->WriteTitle(db.idsRaw[picks[i]], words[i] + L" title");
+                db.raw->WriteFullText(db.idsRaw[picks[i]], words[i] + L" full text");
+                db.raw->Commit();
+            });
+        const double per = static_cast<double>(count);
+        Report("save of an edited item: syncs, mean", n, static_cast<double>(storix.syncs) / per,
+               static_cast<double>(raw.syncs) / per, "syncs", std::to_string(count) + " saves");
+        Report("save of an edited item: syncs, most", n, static_cast<double>(storix.mostSyncs),
+               static_cast<double>(raw.mostSyncs), "syncs", std::to_string(count) + " saves");
+        Report("save of an edited item: time, mean", n, storix.seconds / per * 1e3, raw.seconds / per * 1e3, "ms",
+               std::to_string(count) + " saves");
+        Report("save of an edited item: time, slowest", n, storix.slowest * 1e3, raw.slowest * 1e3, "ms",
+               std::to_string(count) + " saves");
+    }
+
     void Searches(Databases& db, size_t n, ContentGenerator& content)
     {
         struct Case
@@ -755,6 +823,8 @@ int main(int argc, char** argv)
             return 2;
         }
     }
+    // Before any connection opens: each one keeps the file layer it was opened with.
+    SyncCounter::Install();
     bool ownDir = false;
     if (dir.empty())
     {
