@@ -7,9 +7,9 @@
 #include <cstdint>
 #include <cstring>
 
-#include <sqlcipher/sqlite3.h>
+#include <sqlcipher/sqlite3.h> // the back end's own forwarders in its tests, the engine itself in the benchmarks
 
-namespace Korvel::Bench
+namespace Korvel::Testing
 {
 
 class SyncCounter
@@ -114,4 +114,4 @@ private:
     }
 };
 
-} // namespace Korvel::Bench
+} // namespace Korvel::Testing
