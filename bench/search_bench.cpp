@@ -86,6 +86,7 @@ struct Timings
     double showSize = 0;
     double search = 0;
     double reread = 0;
+    double opened = 0;
 };
 
 void CheckHits(const CSearchResultFrame& page, size_t hits)
@@ -123,6 +124,26 @@ Timings Measure(wxFrame* frame, size_t hits, size_t runs)
                 reference->NeedAttr(attr);
         }
         fresh->Destroy();
+        Pump();
+    }
+
+    // A page made for the search as it runs, from its creation to its rows drawn and the events it
+    // raised handled: what the new-page row leaves out.
+    for (size_t i = 0; i < std::max<size_t>(runs, 1); ++i)
+    {
+        CSearchResultFrame* opened = nullptr;
+        const double ms = Ms(
+            [&]
+            {
+                opened = new CSearchResultFrame(frame, "Search results 3");
+                opened->SetSize(frame->GetClientSize());
+                opened->DoSearch(Query(), 0);
+                opened->Update();
+                Pump();
+            });
+        t.opened = i == 0 ? ms : std::min(t.opened, ms);
+        CheckHits(*opened, hits);
+        opened->Destroy();
         Pump();
     }
 
@@ -247,6 +268,7 @@ int main(int argc, char** argv)
                         logged.*page, logged.search, ratio(logged.*page, logged.search),
                         ratio(logged.*page, discarded.*page), discarded.reread);
         };
+        row("result page made, filled and drawn", &Timings::opened);
         row("result page filled (a new page)", &Timings::newPage);
         row("result page run again (the same hits)", &Timings::again);
         row("  the same with the Size column shown", &Timings::withSize);
