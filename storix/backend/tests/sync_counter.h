@@ -18,7 +18,8 @@ public:
     // Installs the counting layer once; later calls do nothing. False when the engine refused it.
     static bool Install()
     {
-        static const bool installed = [] {
+        static const bool installed = []
+        {
             sqlite3_vfs* real = sqlite3_vfs_find(nullptr);
             if (!real)
                 return false;
@@ -78,13 +79,15 @@ private:
         { return Real(f)->pMethods->xRead(Real(f), p, n, at); };
         m.xWrite = [](sqlite3_file* f, const void* p, int n, sqlite3_int64 at)
         { return Real(f)->pMethods->xWrite(Real(f), p, n, at); };
-        m.xTruncate = [](sqlite3_file* f, sqlite3_int64 size) { return Real(f)->pMethods->xTruncate(Real(f), size); };
+        m.xTruncate = [](sqlite3_file* f, sqlite3_int64 size)
+        { return Real(f)->pMethods->xTruncate(Real(f), size); };
         m.xSync = [](sqlite3_file* f, int flags)
         {
             ++State().syncs;
             return Real(f)->pMethods->xSync(Real(f), flags);
         };
-        m.xFileSize = [](sqlite3_file* f, sqlite3_int64* size) { return Real(f)->pMethods->xFileSize(Real(f), size); };
+        m.xFileSize = [](sqlite3_file* f, sqlite3_int64* size)
+        { return Real(f)->pMethods->xFileSize(Real(f), size); };
         m.xLock = [](sqlite3_file* f, int level) { return Real(f)->pMethods->xLock(Real(f), level); };
         m.xUnlock = [](sqlite3_file* f, int level) { return Real(f)->pMethods->xUnlock(Real(f), level); };
         m.xCheckReservedLock = [](sqlite3_file* f, int* out)
@@ -101,7 +104,8 @@ private:
             m.xShmLock = [](sqlite3_file* f, int offset, int n, int flags)
             { return Real(f)->pMethods->xShmLock(Real(f), offset, n, flags); };
             m.xShmBarrier = [](sqlite3_file* f) { Real(f)->pMethods->xShmBarrier(Real(f)); };
-            m.xShmUnmap = [](sqlite3_file* f, int remove) { return Real(f)->pMethods->xShmUnmap(Real(f), remove); };
+            m.xShmUnmap = [](sqlite3_file* f, int remove)
+            { return Real(f)->pMethods->xShmUnmap(Real(f), remove); };
         }
         if (real->iVersion >= 3)
         {

@@ -49,8 +49,8 @@ std::map<int, int> Levels(CDbBackend& db)
 {
     std::map<int, int> levels;
     sqlite3_stmt* statement = nullptr;
-    sqlite3_prepare_v2(db.GetConnection(), "SELECT level, count(*) FROM FullTextTbl_segdir GROUP BY level", -1,
-                       &statement, nullptr);
+    sqlite3_prepare_v2(db.GetConnection(), "SELECT level, count(*) FROM FullTextTbl_segdir GROUP BY level",
+                       -1, &statement, nullptr);
     while (statement && sqlite3_step(statement) == SQLITE_ROW)
         levels[sqlite3_column_int(statement, 0)] = sqlite3_column_int(statement, 1);
     sqlite3_finalize(statement);
