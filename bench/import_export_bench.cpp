@@ -8,6 +8,7 @@
 // with the cost of the log as a ratio.
 //
 //     xvfb-run -a build/bin/import_export_bench [--files 10000] [--log-modes both|discarded|file] [--log FILE]
+//         [--keep FOLDER]   (each exported tree copied there, to compare two builds' files)
 #include <algorithm>
 #include <cstdio>
 #include <fstream>
@@ -83,6 +84,9 @@ struct Line
 // The lines of the pass with the log discarded, and of the pass with the log written to a file.
 std::vector<Line> gLines[2];
 int gPass = 0;
+// Where --keep copies each exported folder tree (left empty: nothing is kept), to compare the files of
+// two builds.
+std::string gKeep;
 
 void Run(size_t files, IPluginManager* manager, wxWindow* frame)
 {
@@ -119,6 +123,8 @@ void Run(size_t files, IPluginManager* manager, wxWindow* frame)
     gLines[gPass].push_back({files, "export it to folders",
                              Ms([&] { Ok(exporter.ExportTo(wxString::FromUTF8(out), 1), "ExportTo"); }),
                              copyMs});
+    if (!gKeep.empty())
+        CopyTree(out, gKeep + "/" + std::to_string(files) + "-" + std::to_string(gPass));
     CKvDbExporter databaseExporter(&exportInit);
     gLines[gPass].push_back(
         {files, "export it to a new database",
@@ -142,6 +148,9 @@ std::string Ratio(double a, double b)
 int main(int argc, char** argv)
 {
     const size_t files = Argument(argc, argv, "--files", 10000);
+    for (int i = 1; i + 1 < argc; ++i)
+        if (std::string(argv[i]) == "--keep")
+            gKeep = argv[i + 1];
     LogModes modes("import_export_bench");
     if (!modes.Choose(argc, argv))
     {

@@ -7,9 +7,10 @@
 // measured twice, with the log discarded and with the log written to a file as the program ships, and the
 // table shows the cost of the log as a ratio. Needs an X display.
 //
-//     xvfb-run -a build/bin/search_bench [--items 100000] [--hits 10000] [--runs 9]
+//     xvfb-run -a build/bin/search_bench [--items 100000] [--hits 10000] [--runs 9] [--keep FILE]
 #include <algorithm>
 #include <cstdio>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <stdexcept>
@@ -85,6 +86,7 @@ struct Timings
     double showSize = 0;
     double search = 0;
     double reread = 0;
+    double opened = 0;
 };
 
 void CheckHits(const CSearchResultFrame& page, size_t hits)
@@ -122,6 +124,26 @@ Timings Measure(wxFrame* frame, size_t hits, size_t runs)
                 reference->NeedAttr(attr);
         }
         fresh->Destroy();
+        Pump();
+    }
+
+    // A page made for the search as it runs, from its creation to its rows drawn and the events it
+    // raised handled: what the new-page row leaves out.
+    for (size_t i = 0; i < std::max<size_t>(runs, 1); ++i)
+    {
+        CSearchResultFrame* opened = nullptr;
+        const double ms = Ms(
+            [&]
+            {
+                opened = new CSearchResultFrame(frame, "Search results 3");
+                opened->SetSize(frame->GetClientSize());
+                opened->DoSearch(Query(), 0);
+                opened->Update();
+                Pump();
+            });
+        t.opened = i == 0 ? ms : std::min(t.opened, ms);
+        CheckHits(*opened, hits);
+        opened->Destroy();
         Pump();
     }
 
@@ -189,6 +211,15 @@ Timings Measure(wxFrame* frame, size_t hits, size_t runs)
     return t;
 }
 
+// The text after the option's name, empty without it.
+std::string Option(int argc, char** argv, const std::string& name)
+{
+    for (int i = 1; i + 1 < argc; ++i)
+        if (argv[i] == name)
+            return argv[i + 1];
+    return {};
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -203,9 +234,16 @@ int main(int argc, char** argv)
     try
     {
         TempFolder dir("search_bench");
-        Ok(gDb.OpenDatabase(Utf8ToWide(dir.File("search.kvd")), L""), "OpenDatabase");
-        std::fprintf(stderr, "building %zu items, %zu of them hits...\n", items, hits);
-        Build(gDb, items, hits);
+        // --keep FILE: the database is built into FILE once and opened from there by later runs (a
+        // million items take minutes to build); the caller removes it.
+        const std::string kept = Option(argc, argv, "--keep");
+        const bool reuse = !kept.empty() && std::filesystem::exists(kept);
+        Ok(gDb.OpenDatabase(Utf8ToWide(kept.empty() ? dir.File("search.kvd") : kept), L""), "OpenDatabase");
+        if (!reuse)
+        {
+            std::fprintf(stderr, "building %zu items, %zu of them hits...\n", items, hits);
+            Build(gDb, items, hits);
+        }
 
         // Untimed: the first pages and searches warm the engine's cache and the allocator.
         Measure(session.Frame(), hits, 2);
@@ -230,6 +268,7 @@ int main(int argc, char** argv)
                         logged.*page, logged.search, ratio(logged.*page, logged.search),
                         ratio(logged.*page, discarded.*page), discarded.reread);
         };
+        row("result page made, filled and drawn", &Timings::opened);
         row("result page filled (a new page)", &Timings::newPage);
         row("result page run again (the same hits)", &Timings::again);
         row("  the same with the Size column shown", &Timings::withSize);

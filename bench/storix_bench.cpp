@@ -30,11 +30,13 @@
 #include "logger.h"
 #include "raw_engine.h"
 #include "search_conditions.h"
+#include "sync_counter.h"
 #include <sqlcipher/sqlite3.h>
 #include "utf.h"
 
 using namespace Korvel;
 using namespace Korvel::Bench;
+using Korvel::Testing::SyncCounter;
 
 namespace
 {
@@ -268,6 +270,8 @@ public:
 
         Reads(db, n);
         Writes(db, n, content);
+        Saves(db, n, content);
+        SavesOnBatchedIndex(n, base);
         Searches(db, n, content);
         WrittenElsewhere(db, n, base);
         const auto [flatStorix, flatRaw] = AddFlatParent(db, content, mSiblings);
@@ -534,6 +538,114 @@ private:
                second[second.size() / 2] * 1e3, "ms", "raw column: the second write (no check)");
     }
 
+    // A save of one edited item as the text views make it (new words and a new title, each save its own
+    // commit), many times over: the syncs and the time of each save, their mean and their worst, beside
+    // the same writes on the engine. A save that also merges the index's segments shows as a worst case
+    // of many syncs and a long time.
+    void Saves(Databases& db, size_t n, ContentGenerator& content, const std::string& built = "one commit")
+    {
+        if (!SyncCounter::Installed())
+            return;
+        const size_t count = 400;
+        ContentGenerator random(17);
+        std::vector<size_t> picks;
+        for (size_t i = 0; i < count; ++i)
+            picks.push_back(random.Random(static_cast<uint32_t>(n)));
+        struct Tally
+        {
+            double seconds = 0;
+            double slowest = 0;
+            uint64_t syncs = 0;
+            uint64_t mostSyncs = 0;
+        };
+        const auto measure = [&](const std::function<void(size_t)>& save)
+        {
+            Tally tally;
+            for (size_t i = 0; i < count; ++i)
+            {
+                const uint64_t before = SyncCounter::Syncs();
+                const double s = Seconds([&] { save(i); });
+                const uint64_t syncs = SyncCounter::Syncs() - before;
+                tally.seconds += s;
+                tally.slowest = std::max(tally.slowest, s);
+                tally.syncs += syncs;
+                tally.mostSyncs = std::max(tally.mostSyncs, syncs);
+            }
+            return tally;
+        };
+        std::vector<std::wstring> words(count);
+        for (size_t i = 0; i < count; ++i)
+            words[i] = content.Word(static_cast<int>(i)) + L" " + content.Word(static_cast<int>(i * 7 + 3));
+        const Tally storix = measure(
+            [&](size_t i)
+            {
+                Item item;
+                Ok(db.storix->ReadItem(db.idsStorix[picks[i]], item, -1), "ReadItem");
+                item.KeyText_() = words[i] + L" " + item.KeyText_().substr(0, 40);
+                item.FullText_() = words[i] + L" " + item.FullText_();
+                Ok(Write(*db.storix, item, ItemWrite::kKeyText | ItemWrite::kFullText), "WriteItem");
+            });
+        const Tally raw = measure(
+            [&](size_t i)
+            {
+                db.raw->Begin();
+                db.raw->WriteTitle(db.idsRaw[picks[i]], words[i] + L" title");
+                db.raw->WriteFullText(db.idsRaw[picks[i]], words[i] + L" full text");
+                db.raw->Commit();
+            });
+        const double per = static_cast<double>(count);
+        const std::string note = std::to_string(count) + " saves, index built in " + built;
+        Report("save of an edited item: syncs, mean", n, static_cast<double>(storix.syncs) / per,
+               static_cast<double>(raw.syncs) / per, "syncs", note);
+        Report("save of an edited item: syncs, most", n, static_cast<double>(storix.mostSyncs),
+               static_cast<double>(raw.mostSyncs), "syncs", note);
+        Report("save of an edited item: time, mean", n, storix.seconds / per * 1e3, raw.seconds / per * 1e3, "ms",
+               note);
+        Report("save of an edited item: time, slowest", n, storix.slowest * 1e3, raw.slowest * 1e3, "ms", note);
+    }
+
+    // The saves again on databases whose index was written in commits of 400 items, as imports and
+    // day-to-day edits write it: its segments lie in many levels, and a save that fills one merges it
+    // inside its commit. The build itself is not timed (and runs with synchronous = OFF).
+    void SavesOnBatchedIndex(size_t n, const std::string& base)
+    {
+        Databases db;
+        std::remove((base + ".batched.kvd").c_str());
+        std::remove((base + ".batched.raw").c_str());
+        db.storix = std::make_unique<CDbBackend>();
+        Ok(db.storix->OpenDatabase(Utf8ToWide(base + ".batched.kvd"), L""), "OpenDatabase");
+        db.raw = std::make_unique<RawDb>(base + ".batched.raw");
+        sqlite3_exec(db.storix->GetConnection(), "PRAGMA synchronous = OFF", nullptr, nullptr, nullptr);
+        sqlite3_exec(db.raw->Db(), "PRAGMA synchronous = OFF", nullptr, nullptr, nullptr);
+        ContentGenerator content(7);
+        const size_t batch = 400;
+        for (size_t at = 0; at < n; at += batch)
+        {
+            std::vector<ItemText> texts;
+            for (size_t i = at; i < std::min(n, at + batch); ++i)
+                texts.push_back(content.Next());
+            db.storix->GetTransaction().BeginTransaction();
+            for (const ItemText& text : texts)
+            {
+                Item item = MakeItem(text, 0);
+                Ok(db.storix->AddItem(item), "AddItem");
+                db.idsStorix.push_back(item.ItemId_());
+            }
+            db.storix->GetTransaction().Commit();
+            db.raw->Begin();
+            for (const ItemText& text : texts)
+                db.idsRaw.push_back(db.raw->Add(0, text));
+            db.raw->Commit();
+        }
+        sqlite3_exec(db.storix->GetConnection(), "PRAGMA synchronous = FULL", nullptr, nullptr, nullptr);
+        sqlite3_exec(db.raw->Db(), "PRAGMA synchronous = FULL", nullptr, nullptr, nullptr);
+        Saves(db, n, content, "commits of " + std::to_string(batch));
+        Ok(db.storix->CloseDatabase(), "CloseDatabase");
+        db.raw.reset();
+        std::remove((base + ".batched.kvd").c_str());
+        std::remove((base + ".batched.raw").c_str());
+    }
+
     void Searches(Databases& db, size_t n, ContentGenerator& content)
     {
         struct Case
@@ -755,6 +867,8 @@ int main(int argc, char** argv)
             return 2;
         }
     }
+    // Before any connection opens: each one keeps the file layer it was opened with.
+    SyncCounter::Install();
     bool ownDir = false;
     if (dir.empty())
     {

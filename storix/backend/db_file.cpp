@@ -47,6 +47,24 @@ Result LockIdentity(CDbLockFile& lock, const std::string& path)
     return lock.Acquire(identityPath);
 }
 
+// How many bytes of changed pages a transaction may hold before the engine writes them out early.
+constexpr int64_t kCacheSpillBytes = 32 << 20;
+
+// The spill threshold in pages of the file; an engine that refuses it keeps its own.
+void SetCacheSpill(sqlite3* connection, int64_t bytes)
+{
+    sqlite3_stmt* statement = nullptr;
+    int64_t pageSize = 0;
+    if (sqlite3_prepare_v2(connection, "PRAGMA page_size", -1, &statement, nullptr) == SQLITE_OK &&
+        sqlite3_step(statement) == SQLITE_ROW)
+        pageSize = sqlite3_column_int64(statement, 0);
+    sqlite3_finalize(statement);
+    if (pageSize <= 0)
+        return;
+    const std::string sql = "PRAGMA cache_spill = " + std::to_string(bytes / pageSize);
+    sqlite3_exec(connection, sql.c_str(), nullptr, nullptr, nullptr);
+}
+
 bool CanOpen(const std::string& path, int flags)
 {
     const int fd = ::open(path.c_str(), flags | O_CLOEXEC);
@@ -365,6 +383,11 @@ Result CDbBackend::OpenFile(const std::wstring& thepath, const std::wstring& pas
         // Every commit reaches the disk before it is reported: with the rollback journal (which other
         // programs read) a power loss or a crash of the system then keeps each commit whole.
         CDbUtil::ExecSql(L"PRAGMA synchronous = FULL; ", mConnection);
+        // A write that fills a level of the full-text index's segments merges it inside its commit; past
+        // the page cache's size the engine writes changed pages out early, and every such spill syncs
+        // the journal twice more (a save of one item took 11 syncs instead of 3). Changed pages may now
+        // fill this much before they spill; clean pages are still held to the cache's own size.
+        SetCacheSpill(mConnection, kCacheSpillBytes);
 
         mDbPath = thepath;
         mOpened = true;

@@ -47,4 +47,5 @@ korvel_add_test(NAME test_db_branches LABEL unit
 korvel_add_test(NAME test_db_items_facade LABEL unit
     SOURCES ${CMAKE_CURRENT_LIST_DIR}/tests/test_db_items_facade.cpp
             ${CMAKE_CURRENT_LIST_DIR}/tests/test_db_queries.cpp
+            ${CMAKE_CURRENT_LIST_DIR}/tests/test_index_merge_syncs.cpp
     LIBS storix_testing)

@@ -39,10 +39,22 @@ bool CExporterHelper::CheckChild(uint32_t itemId) const
 {
     if (!mDb || !mItemIds)
         return false;
+    // What was found inside holds for this selection in this open file only.
+    if (!mDb->IsDatabaseOpened() || *mItemIds != mInsideRoots || mDb->GetDbPath() != mInsideFile)
+    {
+        mInside.clear();
+        mInsideRoots = *mItemIds;
+        mInsideFile = mDb->IsDatabaseOpened() ? mDb->GetDbPath() : std::wstring();
+    }
+    else if (mInside.count(itemId) != 0)
+        return true;
     for (uint32_t root : *mItemIds)
     {
         if (LiesInBranchOf(itemId, root))
+        {
+            mInside.insert(itemId);
             return true;
+        }
     }
     return false;
 }
@@ -60,7 +72,10 @@ Result CExporterHelper::GetBranch(uint32_t itemId, std::set<uint32_t>& ids, int3
     KV_ENTRY("Korvel::CExporterHelper::GetBranch");
     if (!CheckChild(itemId))
         return Refuse();
-    return mDb->GetBranch(itemId, ids, statusMask);
+    const Result found = mDb->GetBranch(itemId, ids, statusMask);
+    if (!IsError(found))
+        mInside.insert(ids.begin(), ids.end());
+    return found;
 }
 
 Result CExporterHelper::GetChildren(uint32_t itemId, std::set<uint32_t>& ids, int32_t statusMask) const
@@ -68,7 +83,10 @@ Result CExporterHelper::GetChildren(uint32_t itemId, std::set<uint32_t>& ids, in
     KV_ENTRY("Korvel::CExporterHelper::GetChildren");
     if (!CheckChild(itemId))
         return Refuse();
-    return mDb->GetChildren(itemId, ids, statusMask);
+    const Result found = mDb->GetChildren(itemId, ids, statusMask);
+    if (!IsError(found))
+        mInside.insert(ids.begin(), ids.end());
+    return found;
 }
 
 Result CExporterHelper::GetDocument(uint32_t itemId, IDocument*& document) const

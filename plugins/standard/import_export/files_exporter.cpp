@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include <cerrno>
+#include <chrono>
 
 #include <wx/app.h>
 #include <wx/button.h>
@@ -33,6 +34,7 @@ namespace
 {
 
 constexpr long kYieldMask = wxEVT_CATEGORY_ALL & ~wxEVT_CATEGORY_TIMER;
+constexpr std::chrono::milliseconds kProgressInterval(50);
 constexpr const char* kNoExportMarker = "some items in this branch do not support exporting";
 
 wxString Tr(const char* text)
@@ -257,6 +259,15 @@ Result CFilesExporter::CalcAllItemsCount()
     return Result(RESULT_OK);
 }
 
+bool CFilesExporter::ProgressDue()
+{
+    const auto now = std::chrono::steady_clock::now();
+    if (mCount != 0 && now - mLastShown < kProgressInterval)
+        return false;
+    mLastShown = now;
+    return true;
+}
+
 void CFilesExporter::WriteNoExportMarker(const wxString& folder)
 {
     CTextModeFile marker;
@@ -267,7 +278,10 @@ void CFilesExporter::WriteNoExportMarker(const wxString& folder)
 void CFilesExporter::DoExport(uint32_t itemId, const wxString& givenPath)
 {
     KV_ENTRY_ARGS("Korvel::CFilesExporter::DoExport", L"itemId=" + std::to_wstring(itemId));
-    if (wxTheApp && mProgress)
+    // The dialog is brought up to date a few times a second: letting the toolkit lay out and draw its
+    // texts for every small item cost several times the item's own export. Cancel is read at every item.
+    const bool showProgress = ProgressDue();
+    if (showProgress && wxTheApp && mProgress)
         wxTheApp->SafeYieldFor(mProgress, kYieldMask);
     if (mProgress && mProgress->IsCancelled())
     {
@@ -312,7 +326,7 @@ void CFilesExporter::DoExport(uint32_t itemId, const wxString& givenPath)
     KV_LOG(LOG_DEBUG) << "Loading document";
     const Result loaded = document->Load();
     document->SetProgressSubscriber(mProgress);
-    if (mProgress)
+    if (mProgress && showProgress)
     {
         mProgress->mMessageLabel->SetLabel(
             wxString::Format(Tr("Exporting item %d of %d"), mCount + 1, static_cast<int>(mAll)));

@@ -10,6 +10,7 @@
 // A failure to read an item of the selection ends the export with that failure.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -99,6 +100,8 @@ private:
     // Throws a Result when an item of the selection cannot be read or has no document.
     void DoExport(uint32_t itemId, const wxString& path);
     void WriteNoExportMarker(const wxString& folder);
+    // Whether the dialog is due to be brought up to date (the first item, then every interval).
+    bool ProgressDue();
 
     wxWindow* mParentWindow;
     const std::vector<uint32_t>* mItemIds;
@@ -108,6 +111,7 @@ private:
     int32_t mStatusMask = 1;
     uint32_t mAll = 0;
     int mCount = 0;
+    std::chrono::steady_clock::time_point mLastShown;
     CExportOutcome mOutcome;
 };
 

@@ -114,6 +114,31 @@ TEST_F(HelperTest, ExporterReadsTheSelectedBranchesOnly)
     EXPECT_FALSE(helper.CheckChild(mA1));
 }
 
+TEST_F(HelperTest, ExporterForgetsWhatItFoundInsideWhenTheSelectionOrTheFileChanges)
+{
+    std::vector<uint32_t> roots = {mA1};
+    ExporterInitStruct init;
+    init.mApplication = &mApplication;
+    init.mItemIds = &roots;
+    CExporterHelper helper(&init);
+    std::set<uint32_t> ids;
+    ASSERT_EQ(helper.GetBranch(mA1, ids, 1).mResult, RESULT_OK);
+    ASSERT_EQ(helper.GetChildren(mA1, ids, 1).mResult, RESULT_OK);
+    EXPECT_TRUE(helper.CheckChild(mA11));
+
+    roots = {mB};
+    EXPECT_FALSE(helper.CheckChild(mA1));
+    EXPECT_FALSE(helper.CheckChild(mA11));
+    Item item;
+    EXPECT_EQ(helper.ReadItem(mA11, item).mResult, ERR_ITEM_ID);
+
+    roots = {mA1};
+    EXPECT_TRUE(helper.CheckChild(mA11));
+    mDb.CloseDatabase();
+    EXPECT_FALSE(helper.CheckChild(mA11));
+    ASSERT_FALSE(IsError(mDb.OpenDatabase(mDir.WFile("test.kvd"), L"")));
+}
+
 TEST_F(HelperTest, ClosedDatabaseRefusesEveryId)
 {
     std::vector<uint32_t> roots = {mA};
