@@ -314,6 +314,12 @@ void OnViewFinalized(gpointer, GObject* view)
     LiveViews().erase(view);
 }
 
+// A view being destroyed closes its page: no view is made related to it any more.
+void OnViewDestroyed(GObject* view, gpointer)
+{
+    LiveViews().erase(view);
+}
+
 bool HookViewConstruction()
 {
     static const bool hooked = []
@@ -363,7 +369,10 @@ wxWebView* CreateBrowser(wxWindow* parent, int id)
         return nullptr;
     if (auto* native = static_cast<GObject*>(view->GetNativeBackend());
         native && LiveViews().insert(native).second)
+    {
         g_object_weak_ref(native, &OnViewFinalized, nullptr);
+        g_signal_connect(native, "destroy", G_CALLBACK(&OnViewDestroyed), nullptr);
+    }
     view->EnableContextMenu(false);
     SetPageScriptsEnabled(view, false);
     WatchNavigationDecisions();

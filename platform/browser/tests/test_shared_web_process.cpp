@@ -206,5 +206,34 @@ TEST_F(SharedWebProcessTest, ViewsSharingTheProcessKeepTheirOwnSwitchesAndAParke
         EXPECT_NE(target, "/blocked.png");
 }
 
+TEST_F(SharedWebProcessTest, ViewsMadeAfterOthersAreClosedShowTheirPagesOnTheProcessesLeft)
+{
+    std::vector<CIeHtmlWin*> views;
+    for (int i = 0; i < 3; ++i)
+    {
+        views.push_back(Open());
+        ASSERT_NE(views.back(), nullptr);
+        views.back()->GetBrowser()->SetPage(
+            wxString::Format("<html><body><p id='ready'>first %d</p></body></html>", i), "about:blank");
+        ASSERT_TRUE(WaitForReady(views.back()->GetBrowser(), wxString::Format("first %d", i)));
+    }
+    const size_t ofThree = CountWebProcesses();
+    // Every view but the shown one closed, some while the next is made at once.
+    views[0]->Destroy();
+    views[1]->Destroy();
+    for (int i = 0; i < 3; ++i)
+    {
+        SCOPED_TRACE(i);
+        CIeHtmlWin* view = Open();
+        ASSERT_NE(view, nullptr);
+        view->GetBrowser()->SetPage(
+            wxString::Format("<html><body><p id='ready'>then %d</p></body></html>", i), "about:blank");
+        ASSERT_TRUE(WaitForReady(view->GetBrowser(), wxString::Format("then %d", i)));
+    }
+    EXPECT_LE(CountWebProcesses(), ofThree);
+    ShowInTab(views[2]);
+    EXPECT_EQ(Ready(views[2]->GetBrowser()), "first 2");
+}
+
 } // namespace
 } // namespace Korvel::Browser
