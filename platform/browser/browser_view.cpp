@@ -2,7 +2,9 @@
 
 #include <dlfcn.h>
 
+#include <cstring>
 #include <map>
+#include <set>
 #include <string>
 
 #include <gio/gio.h>
@@ -224,6 +226,123 @@ std::map<void*, bool>& BlockedViews()
     return blocked;
 }
 
+// What a view of the program is made with, beyond the toolkit's defaults. WebKit gives each new view a web
+// process of its own unless the view is made related to a live one, and each composited page holds its GL
+// surfaces while it is parked: a few hundred MB for a handful of open items. The toolkit makes its views
+// itself, so while CreateBrowser makes one, the view class's constructor fills in the related view (the
+// web process and the context are shared; each view keeps its own settings and content rules, so that
+// scripts and the remote-content block stay per view) and settings of the view's own that draw without
+// compositing, as a viewer of stored documents and mail needs.
+struct ViewConstruction
+{
+    bool active = false;
+    GObject* relatedTo = nullptr;
+};
+ViewConstruction gConstruction; // GUI thread only
+
+struct WebKitViewCalls
+{
+    using GetType = GType (*)();
+    using NewSettings = void* (*)();
+    using SetPolicy = void (*)(void* settings, int policy);
+    using GetContext = void* (*)();
+    using SetCacheModel = void (*)(void* context, int model);
+    GetType viewType = nullptr;
+    NewSettings newSettings = nullptr;
+    SetPolicy setAccelerationPolicy = nullptr;
+    GetContext defaultContext = nullptr;
+    SetCacheModel setCacheModel = nullptr;
+
+    bool Complete() const { return viewType && newSettings && setAccelerationPolicy; }
+};
+
+const WebKitViewCalls& ViewCalls()
+{
+    static const WebKitViewCalls calls = []
+    {
+        WebKitViewCalls found;
+        found.viewType =
+            reinterpret_cast<WebKitViewCalls::GetType>(dlsym(RTLD_DEFAULT, "webkit_web_view_get_type"));
+        found.newSettings =
+            reinterpret_cast<WebKitViewCalls::NewSettings>(dlsym(RTLD_DEFAULT, "webkit_settings_new"));
+        found.setAccelerationPolicy = reinterpret_cast<WebKitViewCalls::SetPolicy>(
+            dlsym(RTLD_DEFAULT, "webkit_settings_set_hardware_acceleration_policy"));
+        found.defaultContext = reinterpret_cast<WebKitViewCalls::GetContext>(
+            dlsym(RTLD_DEFAULT, "webkit_web_context_get_default"));
+        found.setCacheModel = reinterpret_cast<WebKitViewCalls::SetCacheModel>(
+            dlsym(RTLD_DEFAULT, "webkit_web_context_set_cache_model"));
+        return found;
+    }();
+    return calls;
+}
+
+constexpr int kAccelerationNever = 2;   // WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER
+constexpr int kCacheDocumentViewer = 0; // WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER
+
+using ObjectConstructor = GObject* (*)(GType, guint, GObjectConstructParam*);
+ObjectConstructor gViewConstructor = nullptr;
+
+GObject* ConstructView(GType type, guint count, GObjectConstructParam* params)
+{
+    for (guint i = 0; gConstruction.active && i < count; ++i)
+    {
+        const char* name = params[i].pspec->name;
+        if (!G_VALUE_HOLDS_OBJECT(params[i].value) || g_value_get_object(params[i].value))
+            continue;
+        if (gConstruction.relatedTo && std::strcmp(name, "related-view") == 0)
+            g_value_set_object(params[i].value, gConstruction.relatedTo);
+        else if (std::strcmp(name, "settings") == 0)
+        {
+            // Given before the view's first page: switched later, a composited page does not load.
+            void* settings = ViewCalls().newSettings();
+            ViewCalls().setAccelerationPolicy(settings, kAccelerationNever);
+            g_value_take_object(params[i].value, settings);
+        }
+    }
+    return gViewConstructor(type, count, params);
+}
+
+// The native views alive now (GUI thread only), each removed when it is finalized.
+std::set<void*>& LiveViews()
+{
+    static std::set<void*> views;
+    return views;
+}
+
+void OnViewFinalized(gpointer, GObject* view)
+{
+    LiveViews().erase(view);
+}
+
+// A view being destroyed closes its page: no view is made related to it any more.
+void OnViewDestroyed(GObject* view, gpointer)
+{
+    LiveViews().erase(view);
+}
+
+bool HookViewConstruction()
+{
+    static const bool hooked = []
+    {
+        const WebKitViewCalls& calls = ViewCalls();
+        if (!calls.Complete())
+            return false;
+        // Kept referenced: the class must not go while its constructor is the one below.
+        auto* viewClass = static_cast<GObjectClass*>(g_type_class_ref(calls.viewType()));
+        if (!viewClass || !viewClass->constructor ||
+            !g_object_class_find_property(viewClass, "related-view") ||
+            !g_object_class_find_property(viewClass, "settings"))
+            return false;
+        gViewConstructor = viewClass->constructor;
+        viewClass->constructor = &ConstructView;
+        // The views show stored documents, not sites browsed on: the smallest caches.
+        if (calls.defaultContext && calls.setCacheModel)
+            calls.setCacheModel(calls.defaultContext(), kCacheDocumentViewer);
+        return true;
+    }();
+    return hooked;
+}
+
 } // namespace
 
 NavigationCause TakeNavigationCause(wxWebView* view)
@@ -241,10 +360,19 @@ wxWebView* CreateBrowser(wxWindow* parent, int id)
 {
     if (!wxWebView::IsBackendAvailable(wxWebViewBackendWebKit))
         return nullptr;
+    gConstruction.active = HookViewConstruction();
+    gConstruction.relatedTo = LiveViews().empty() ? nullptr : static_cast<GObject*>(*LiveViews().begin());
     wxWebView* view = wxWebView::New(parent, id, wxWebViewDefaultURLStr, wxDefaultPosition, wxDefaultSize,
                                      wxWebViewBackendWebKit);
+    gConstruction = ViewConstruction();
     if (!view)
         return nullptr;
+    if (auto* native = static_cast<GObject*>(view->GetNativeBackend());
+        native && LiveViews().insert(native).second)
+    {
+        g_object_weak_ref(native, &OnViewFinalized, nullptr);
+        g_signal_connect(native, "destroy", G_CALLBACK(&OnViewDestroyed), nullptr);
+    }
     view->EnableContextMenu(false);
     SetPageScriptsEnabled(view, false);
     WatchNavigationDecisions();

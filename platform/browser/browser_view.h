@@ -9,8 +9,10 @@ class wxWindow;
 namespace Korvel::Browser
 {
 
-// A web view on WebKit in the parent, showing an empty page, its page scripts off. Null when the toolkit
-// has no WebKit back end.
+// A web view on WebKit in the parent, showing an empty page, its page scripts off. Every view shares the
+// web process of the views alive when it is made (each keeps its own settings and content rules) and draws
+// without compositing, so that the views parked with open items hold little beside the shown one. Null when
+// the toolkit has no WebKit back end.
 wxWebView* CreateBrowser(wxWindow* parent, int id = -1);
 
 // Turns the scripts of the pages the view shows on or off; false when the native view has no such switch.
