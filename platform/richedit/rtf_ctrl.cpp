@@ -1544,6 +1544,9 @@ void CRtfCtrl::OnLayoutSlice(wxTimerEvent&)
         // worth it.
         limit = std::clamp<size_t>(laid * kLayoutSliceMs / std::max(1L, took), 64, 4096);
     }
+    // The scroll range first: a scroll to a place past the old range's end (the text above grew) would
+    // stop at that end.
+    SetupScrollbars();
     if (topPosition >= 0)
         if (const wxRichTextLine* line = GetBuffer().GetLineAtPosition(topPosition))
         {
@@ -1553,7 +1556,6 @@ void CRtfCtrl::OnLayoutSlice(wxTimerEvent&)
             if (unitY > 0 && want != top)
                 Scroll(-1, (want + unitY / 2) / unitY);
         }
-    SetupScrollbars();
     if (!mGuessed.empty())
         mLayoutTimer.StartOnce(1);
 }
