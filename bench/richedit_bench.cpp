@@ -17,6 +17,11 @@
 //   replace    the first 100 hits of another word replaced one after the other as one edit, as replace
 //              all does
 // each with the log discarded and with the log going to a file as shipped, and the ratio of the two.
+// Then keys pressed through the window system on a fresh control with the long text and with a short one
+// (60 of the same paragraphs), each timed from the press to its result drawn: Ctrl+End, a letter typed
+// there and Ctrl+Home while the long text is still being laid out, the same once it is, whether Ctrl+End
+// showed the true end, and the process's resident memory with the text shown and once it is laid out; the
+// ratio long / short beside them.
 //
 // Usage: richedit_bench [--runs N] [--paragraphs 40000] [--control-only] [--show-only]. The first part needs
 // no display; --control-only leaves it out, --show-only also the control's steps after the show. The best
@@ -35,6 +40,7 @@
 #include <wx/init.h>
 #include <wx/mstream.h>
 #include <wx/richtext/richtextbuffer.h>
+#include <wx/uiaction.h>
 
 #include <algorithm>
 #include <chrono>
@@ -42,6 +48,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <functional>
+#include <malloc.h>
 #include <random>
 #include <memory>
 #include <string>
@@ -240,6 +247,165 @@ ShowTimes ShowRound(wxFrame& frame, const std::string& rtf)
     return t;
 }
 
+// Keys pressed through the window system (as a user's arrive) while the long text is still being laid out
+// and again once it is, each timed from the press until its result is drawn; and the process's memory.
+struct KeyTimes
+{
+    double endKey = 0, typedAtEnd = 0, homeKey = 0; // during the background layout
+    double endKeyAfter = 0, typedAtEndAfter = 0, homeKeyAfter = 0;
+    bool endReached = true, endReachedAfter = true, typedDuring = false;
+    double heapShown = 0, heapLaidOut = 0; // MiB more than before the control was made
+};
+
+// The heap the program holds, in MiB: the difference before and after a text is loaded is what the text
+// costs, which the resident size of a process that freed earlier rounds cannot tell.
+double HeapMiB()
+{
+    const struct mallinfo2 info = mallinfo2();
+    return static_cast<double>(info.uordblks + info.hblkhd) / (1024.0 * 1024.0);
+}
+
+// The last paragraph of the text is on screen.
+bool EndIsShown(CRtfCtrl& ctrl)
+{
+    const wxRichTextParagraph* last = ctrl.GetBuffer().GetParagraphAtPosition(ctrl.GetLastPosition());
+    if (!last)
+        return false;
+    int unitX = 1, unitY = 1;
+    ctrl.GetScrollPixelsPerUnit(&unitX, &unitY);
+    const int top = ctrl.GetViewStart().y * unitY;
+    return last->GetPosition().y + last->GetCachedSize().y >= top &&
+           last->GetPosition().y <= top + ctrl.GetClientSize().y;
+}
+
+// Presses a key and runs the events until `done`, then draws what changed; the seconds it took.
+double TimedKey(CRtfCtrl& ctrl, const std::function<void(wxUIActionSimulator&)>& press,
+                const std::function<bool()>& done)
+{
+    wxUIActionSimulator input;
+    const auto start = Clock::now();
+    press(input);
+    const auto limit = start + std::chrono::seconds(60);
+    while (!done() && Clock::now() < limit)
+    {
+        wxEventLoopBase::GetActive()->Dispatch();
+        wxEventLoopBase* loop = wxEventLoopBase::GetActive();
+        while (loop->Pending() && !done())
+            loop->Dispatch();
+    }
+    ctrl.Update();
+    return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+KeyTimes KeysRound(wxFrame& frame, const std::string& rtf)
+{
+    KeyTimes t;
+    const double heapBefore = HeapMiB();
+    auto* ctrl = new CRtfCtrl(&frame, wxID_ANY, nullptr, nullptr, wxString(), nullptr, wxDefaultPosition,
+                              frame.GetClientSize());
+    Pump();
+    {
+        // Without a window manager the keyboard follows the pointer.
+        wxUIActionSimulator input;
+        input.MouseMove(ctrl->GetScreenRect().GetLeftTop() + wxPoint(200, 200));
+    }
+    Pump();
+    if (!ctrl->SetRtf(rtf))
+        std::abort();
+    ctrl->SetFocus();
+    ctrl->Update();
+    t.heapShown = HeapMiB() - heapBefore;
+    t.typedDuring = !ctrl->IsFullyLaidOut();
+    const auto atEnd = [ctrl] { return ctrl->GetCaretPosition() >= ctrl->GetLastPosition() - 1; };
+    const auto atStart = [ctrl] { return ctrl->GetCaretPosition() <= -1 || ctrl->GetInsertionPoint() == 0; };
+    for (int pass = 0; pass < 2; ++pass)
+    {
+        double& endKey = pass ? t.endKeyAfter : t.endKey;
+        double& typed = pass ? t.typedAtEndAfter : t.typedAtEnd;
+        double& home = pass ? t.homeKeyAfter : t.homeKey;
+        bool& reached = pass ? t.endReachedAfter : t.endReached;
+        endKey = TimedKey(
+            *ctrl, [](wxUIActionSimulator& input) { input.Char(WXK_END, wxMOD_CONTROL); }, atEnd);
+        reached = atEnd() && EndIsShown(*ctrl);
+        const long length = ctrl->GetLastPosition();
+        typed = TimedKey(
+            *ctrl, [](wxUIActionSimulator& input) { input.Char('x'); },
+            [ctrl, length] { return ctrl->GetLastPosition() > length; });
+        reached = reached && EndIsShown(*ctrl);
+        home = TimedKey(
+            *ctrl, [](wxUIActionSimulator& input) { input.Char(WXK_HOME, wxMOD_CONTROL); }, atStart);
+        if (pass == 0)
+        {
+            while (!ctrl->IsFullyLaidOut())
+            {
+                wxEventLoopBase::GetActive()->Dispatch();
+                Pump();
+            }
+            t.heapLaidOut = HeapMiB() - heapBefore;
+        }
+    }
+    ctrl->Destroy();
+    Pump();
+    return t;
+}
+
+void PrintKeys(int runs, wxFrame& frame, const std::string& longRtf, const std::string& shortRtf)
+{
+    std::printf("\nkeys through the window system, pressed to drawn, best of %d; the heap the text holds (the "
+                "long RTF is %.2f MB)\n",
+                runs, longRtf.size() / 1e6);
+    std::printf("%-22s %9s %9s %9s %9s %9s %9s %9s %9s %7s\n", "log / text", "ctrl+end", "typed", "ctrl+home",
+                "end after", "typed aft", "home aft", "heap shwn", "heap laid", "at end");
+    KeyTimes rows[2][2];
+    for (int mode = 0; mode < 2; ++mode)
+    {
+        char logName[] = "/tmp/richedit_bench.XXXXXX";
+        const int fd = mkstemp(logName);
+        if (fd >= 0)
+            close(fd);
+        gLogFile.Open(mode == 0 || fd < 0 ? std::wstring(L"NUL") : wxString(logName).ToStdWstring());
+        for (int text = 0; text < 2; ++text)
+        {
+            KeyTimes& b = rows[mode][text];
+            for (int r = 0; r < runs; ++r)
+            {
+                const KeyTimes k = KeysRound(frame, text == 0 ? longRtf : shortRtf);
+                if (r == 0)
+                {
+                    b = k;
+                    continue;
+                }
+                b.endKey = std::min(b.endKey, k.endKey);
+                b.typedAtEnd = std::min(b.typedAtEnd, k.typedAtEnd);
+                b.homeKey = std::min(b.homeKey, k.homeKey);
+                b.endKeyAfter = std::min(b.endKeyAfter, k.endKeyAfter);
+                b.typedAtEndAfter = std::min(b.typedAtEndAfter, k.typedAtEndAfter);
+                b.homeKeyAfter = std::min(b.homeKeyAfter, k.homeKeyAfter);
+                b.endReached = b.endReached && k.endReached;
+                b.endReachedAfter = b.endReachedAfter && k.endReachedAfter;
+                b.heapShown = std::max(b.heapShown, k.heapShown);
+                b.heapLaidOut = std::max(b.heapLaidOut, k.heapLaidOut);
+            }
+            std::printf("%-22s %8.4fs %8.4fs %8.4fs %8.4fs %8.4fs %8.4fs %6.1fMiB %6.1fMiB %7s\n",
+                        (std::string(mode == 0 ? "discarded" : "to a file") + (text == 0 ? ", long" : ", short"))
+                            .c_str(),
+                        b.endKey, b.typedAtEnd, b.homeKey, b.endKeyAfter, b.typedAtEndAfter, b.homeKeyAfter,
+                        b.heapShown, b.heapLaidOut,
+                        b.endReached && b.endReachedAfter ? "yes" : "NO");
+        }
+        gLogFile.Open(L"NUL");
+        if (fd >= 0)
+            unlink(logName);
+        const KeyTimes& l = rows[mode][0];
+        const KeyTimes& s = rows[mode][1];
+        std::printf("%-22s %9.2f %9.2f %9.2f %9.2f %9.2f %9.2f\n", "long / short", l.endKey / s.endKey,
+                    l.typedAtEnd / s.typedAtEnd, l.homeKey / s.homeKey, l.endKeyAfter / s.endKeyAfter,
+                    l.typedAtEndAfter / s.typedAtEndAfter, l.homeKeyAfter / s.homeKeyAfter);
+        if (!l.typedDuring)
+            std::printf("(the long text was laid out before the first key: its \"during\" columns are not)\n");
+    }
+}
+
 // The control's part, on the toolkit started with a display.
 int ShowInControl(int runs, int paragraphs)
 {
@@ -290,6 +456,12 @@ int ShowInControl(int runs, int paragraphs)
                     best[1].find / best[0].find, best[1].highlight / best[0].highlight,
                     best[1].replace / best[0].replace);
         std::printf("%-22s %8.3fs/MB %8.3fs/MB\n", "per MB", best[0].show / mb, best[0].laidOut / mb);
+        if (!gShowOnly)
+        {
+            // The short text: the same paragraphs, as many as one screen and a half holds.
+            std::mt19937 shortRandom(11);
+            PrintKeys(runs, *frame, rtf, MakeDocument(60, 0, static_cast<size_t>(5e6 * 60 / 40000), shortRandom));
+        }
         frame->Destroy();
         Pump();
         wxTheApp->OnExit();

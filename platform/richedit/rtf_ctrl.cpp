@@ -1452,7 +1452,9 @@ void CRtfCtrl::DoLayoutBuffer(wxRichTextBuffer& buffer, wxDC& dc, wxRichTextDraw
     {
         size_t count = 0, last = first;
         long from = -1, to = -1;
-        for (auto node = children.Item(first); node; node = node->GetNext(), ++last)
+        const auto firstNode = children.Item(first);
+        const wxRichTextObject* lastLaid = nullptr;
+        for (auto node = firstNode; node; node = node->GetNext(), ++last)
         {
             const wxRichTextObject* child = node->GetData();
             if (child->GetPosition().y > bottom && count > 0)
@@ -1461,16 +1463,15 @@ void CRtfCtrl::DoLayoutBuffer(wxRichTextBuffer& buffer, wxDC& dc, wxRichTextDraw
                 from = child->GetRange().GetStart();
             to = child->GetRange().GetEnd();
             mGuessed.erase(child);
+            lastLaid = child;
             ++count;
         }
         if (count == 0)
             break;
-        for (auto node = children.Item(first); node && node->GetData()->GetRange().GetStart() <= to;
-             node = node->GetNext())
+        for (auto node = firstNode; node && node->GetData()->GetRange().GetStart() <= to; node = node->GetNext())
             node->GetData()->Invalidate(wxRICHTEXT_ALL);
         CInvalidRange::Set(buffer, wxRichTextRange(from, to));
         wxRichTextCtrl::DoLayoutBuffer(buffer, use, context, rect, parentRect, flags);
-        const wxRichTextObject* lastLaid = children.Item(last - 1)->GetData();
         if (last >= children.GetCount() || lastLaid->GetPosition().y + lastLaid->GetCachedSize().y > bottom)
             break;
         first = last;
@@ -1521,7 +1522,7 @@ void CRtfCtrl::GuessParagraph(wxRichTextParagraph& para, const wxPoint& at, int 
     para.SetMaxSize(size);
 }
 
-size_t CRtfCtrl::LayOutGuessed(size_t first, size_t limit, int bottom)
+size_t CRtfCtrl::LayOutGuessed(wxRichTextObjectList::compatibility_iterator first, size_t limit, int bottom)
 {
     wxRichTextBuffer& buffer = GetBuffer();
     // The text laid out so far was for another width (the scroll bar came, the window was resized): it
@@ -1533,14 +1534,17 @@ size_t CRtfCtrl::LayOutGuessed(size_t first, size_t limit, int bottom)
         Refresh(false);
         return 0;
     }
-    // A change waiting for its layout goes first, the toolkit's way.
+    // A change waiting for its layout goes first, the toolkit's way; it may merge or drop objects, so the
+    // caller picks its paragraphs again after it.
     if (buffer.IsDirty())
+    {
         LayoutContent();
-    const wxRichTextObjectList& children = buffer.GetChildren();
-    if (first >= children.GetCount())
         return 0;
+    }
+    const wxRichTextObjectList& children = buffer.GetChildren();
     std::vector<wxRichTextObject*> paragraphs;
-    for (auto node = children.Item(first); node && paragraphs.size() < limit; node = node->GetNext())
+    wxRichTextObjectList::compatibility_iterator after;
+    for (auto node = first; node && paragraphs.size() < limit; node = node->GetNext())
     {
         wxRichTextObject* child = node->GetData();
         if (bottom >= 0 && child->GetPosition().y > bottom)
@@ -1552,6 +1556,7 @@ size_t CRtfCtrl::LayOutGuessed(size_t first, size_t limit, int bottom)
             continue;
         }
         paragraphs.push_back(child);
+        after = node->GetNext();
     }
     if (paragraphs.empty())
         return 0;
@@ -1564,7 +1569,6 @@ size_t CRtfCtrl::LayOutGuessed(size_t first, size_t limit, int bottom)
     CInvalidRange::Set(buffer, range);
     // The toolkit would move every paragraph after these, down to their words; the guessed ones are
     // left out of its layout and only given their new places below.
-    auto after = children.Find(paragraphs.back())->GetNext();
     std::vector<wxRichTextObject*> hidden;
     for (auto node = after; node; node = node->GetNext())
         if (node->GetData()->IsShown() && mGuessed.count(node->GetData()))
@@ -1642,9 +1646,18 @@ void CRtfCtrl::OnLayoutSlice(wxTimerEvent&)
     size_t& limit = mSliceLimit;
     while (!mGuessed.empty() && (wxGetLocalTimeMillis() - start).GetValue() < kLayoutSliceMs)
     {
-        while (mSliceFrom < children.GetCount() && !mGuessed.count(children.Item(mSliceFrom)->GetData()))
+        if (GetBuffer().IsDirty())
+            LayoutContent();
+        // One walk to the slices' place, then on from there: asking the list for each index walks it anew.
+        wxRichTextObjectList::compatibility_iterator node;
+        if (mSliceFrom < children.GetCount())
+            node = children.Item(mSliceFrom);
+        while (node && !mGuessed.count(node->GetData()))
+        {
+            node = node->GetNext();
             ++mSliceFrom;
-        if (mSliceFrom >= children.GetCount())
+        }
+        if (!node)
         {
             // Edits took some away or moved them before the slices' place: once more from the start.
             mSliceFrom = 0;
@@ -1656,7 +1669,7 @@ void CRtfCtrl::OnLayoutSlice(wxTimerEvent&)
             continue;
         }
         const wxLongLong before = wxGetLocalTimeMillis();
-        const size_t laid = LayOutGuessed(mSliceFrom, limit, -1);
+        const size_t laid = LayOutGuessed(node, limit, -1);
         mSliceFrom += laid;
         const long took = (wxGetLocalTimeMillis() - before).GetValue();
         // The next pass sized to take about a slice; each pass also moves every paragraph after it, which
@@ -1664,6 +1677,9 @@ void CRtfCtrl::OnLayoutSlice(wxTimerEvent&)
         // worth it.
         limit = std::clamp<size_t>(laid * kLayoutSliceMs / std::max(1L, took), 64, 4096);
     }
+    // The scroll range first: a scroll to a place past the old range's end (the text above grew) would
+    // stop at that end.
+    SetupScrollbars();
     if (topPosition >= 0)
         if (const wxRichTextLine* line = GetBuffer().GetLineAtPosition(topPosition))
         {
@@ -1673,7 +1689,6 @@ void CRtfCtrl::OnLayoutSlice(wxTimerEvent&)
             if (unitY > 0 && want != top)
                 Scroll(-1, (want + unitY / 2) / unitY);
         }
-    SetupScrollbars();
     if (!mGuessed.empty())
         mLayoutTimer.StartOnce(1);
 }
@@ -1683,54 +1698,84 @@ void CRtfCtrl::OnPaint(wxPaintEvent& event)
     // Paragraphs that come into sight are laid out before they are drawn.
     if (!mGuessed.empty())
     {
+        if (GetBuffer().IsDirty())
+            LayoutContent();
         const wxRichTextObjectList& children = GetBuffer().GetChildren();
         const int top = GetUnscaledPoint(GetLogicalPoint(wxPoint(0, 0))).y;
         const int bottom = top + std::max(10, GetUnscaledSize(GetClientSize()).y);
-        size_t index = 0;
-        for (const wxRichTextObject* child : children)
+        auto node = children.GetFirst();
+        while (node && node->GetData()->GetPosition().y + node->GetData()->GetCachedSize().y <= top)
+            node = node->GetNext();
+        while (node && node->GetData()->GetPosition().y <= bottom)
         {
-            if (child->GetPosition().y + child->GetCachedSize().y > top)
-                break;
-            ++index;
-        }
-        while (index < children.GetCount() && children.Item(index)->GetData()->GetPosition().y <= bottom)
-        {
-            if (!mGuessed.count(children.Item(index)->GetData()))
+            if (!mGuessed.count(node->GetData()))
             {
-                ++index;
+                node = node->GetNext();
                 continue;
             }
-            if (LayOutGuessed(index, children.GetCount(), bottom) == 0)
+            const size_t laid = LayOutGuessed(node, children.GetCount(), bottom);
+            if (laid == 0)
                 break;
+            for (size_t i = 0; i < laid && node; ++i)
+                node = node->GetNext();
         }
     }
     event.Skip();
 }
 
+void CRtfCtrl::LayOutAround(long position)
+{
+    if (mGuessed.empty())
+        return;
+    if (GetBuffer().IsDirty())
+        LayoutContent();
+    const wxRichTextParagraph* para = GetBuffer().GetParagraphAtPosition(position);
+    const wxRichTextObjectList& children = GetBuffer().GetChildren();
+    wxRichTextObjectList::compatibility_iterator node;
+    if (para)
+        node = children.Find(const_cast<wxRichTextParagraph*>(para));
+    if (!node)
+        return;
+    // The screens above it too: laid out once it is shown, they would push it out of sight.
+    size_t count = 1;
+    int room = 2 * std::max(10, GetUnscaledSize(GetClientSize()).y);
+    while (node->GetPrevious() && room > 0)
+    {
+        node = node->GetPrevious();
+        room -= node->GetData()->GetCachedSize().y;
+        ++count;
+    }
+    bool laidAny = false;
+    while (node && count > 0 && !mGuessed.empty())
+    {
+        size_t laid = 1;
+        if (mGuessed.count(node->GetData()))
+        {
+            // None laid: the text was laid out anew for another width, its paragraphs guessed again.
+            laid = LayOutGuessed(node, count, -1);
+            if (laid == 0)
+                break;
+            laidAny = true;
+        }
+        for (; laid > 0 && node; --laid, --count)
+            node = node->GetNext();
+    }
+    if (laidAny)
+        SetupScrollbars(); // the text grew or shrank: the scroll range reaches the position again
+}
+
 void CRtfCtrl::ShowPosition(long position)
 {
-    const wxRichTextParagraph* para =
-        mGuessed.empty() ? nullptr : GetBuffer().GetParagraphAtPosition(position);
-    const wxRichTextObjectList& children = GetBuffer().GetChildren();
-    const int index = para ? children.IndexOf(const_cast<wxRichTextParagraph*>(para)) : -1;
-    if (index >= 0)
-    {
-        // The screens above it too: laid out once it is shown, they would push it out of sight.
-        size_t first = static_cast<size_t>(index);
-        int room = 2 * std::max(10, GetUnscaledSize(GetClientSize()).y);
-        for (auto node = children.Item(first); node->GetPrevious() && room > 0; --first)
-        {
-            node = node->GetPrevious();
-            room -= node->GetData()->GetCachedSize().y;
-        }
-        for (size_t i = first; i <= static_cast<size_t>(index) && !mGuessed.empty();)
-        {
-            const size_t laid = LayOutGuessed(i, static_cast<size_t>(index) - i + 1, -1);
-            i += laid ? laid : 1;
-        }
-        SetupScrollbars(); // the text grew or shrank: the scroll range reaches the position again
-    }
+    LayOutAround(position);
     wxRichTextCtrl::ShowPosition(position);
+}
+
+bool CRtfCtrl::ScrollIntoView(long position, int keyCode)
+{
+    // The keys that move the caret far (Ctrl+End, Ctrl+Home, page keys) scroll to where its line is: it
+    // must be laid out there first, or the view lands where its guessed place was.
+    LayOutAround(position);
+    return wxRichTextCtrl::ScrollIntoView(position, keyCode);
 }
 
 void CRtfCtrl::PaintBackground(wxDC& dc)

@@ -175,6 +175,7 @@ public:
     // or at once when they come into sight. True once every paragraph is laid out.
     bool IsFullyLaidOut() const { return mGuessed.empty(); }
     void ShowPosition(long position) override;
+    bool ScrollIntoView(long position, int keyCode) override;
 
     // Ctrl+Shift+Z redoes, beside the toolkit's Ctrl+Y; Shift+F10 opens the context menu, as the menu key
     // does.
@@ -218,7 +219,9 @@ private:
 
     // Paragraphs from `first` on, up to `limit` of them waiting or the first one past `bottom`, laid out
     // where they stand; returns how many were.
-    size_t LayOutGuessed(size_t first, size_t limit, int bottom);
+    size_t LayOutGuessed(wxRichTextObjectList::compatibility_iterator first, size_t limit, int bottom);
+    // The paragraph of a position and the screens above it laid out, if they wait.
+    void LayOutAround(long position);
     void GuessAll(wxDC& dc, const wxRect& rect);
     void OnLayoutSlice(wxTimerEvent& event);
     void OnPaint(wxPaintEvent& event);

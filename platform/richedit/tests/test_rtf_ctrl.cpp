@@ -30,6 +30,7 @@
 #include "dialog_script.h"
 #include "gui_pump.h"
 
+#include <wx/evtloop.h>
 #include <wx/uiaction.h>
 
 #include <unistd.h>
@@ -341,6 +342,76 @@ TEST_F(RtfCtrlTest, ALongTextShownAtItsEndOrEditedBeforeItsLayoutIsDoneEndsLaidO
     const std::vector<Placed> expected = LaidOutOnTheWindowsContext(*ctrl);
     ExpectSamePlaces(placed, expected);
     EXPECT_TRUE(ctrl->GetValue().StartsWith("typed first "));
+}
+
+// The last paragraph of the text lies on screen.
+bool EndIsShown(CRtfCtrl& ctrl)
+{
+    const wxRichTextParagraph* last = ctrl.GetBuffer().GetParagraphAtPosition(ctrl.GetLastPosition());
+    if (!last)
+        return false;
+    int unitX = 0, unitY = 0;
+    ctrl.GetScrollPixelsPerUnit(&unitX, &unitY);
+    const int top = ctrl.GetViewStart().y * unitY;
+    return last->GetPosition().y + last->GetCachedSize().y >= top &&
+           last->GetPosition().y <= top + ctrl.GetClientSize().y;
+}
+
+// Runs the events one at a time until `done`, as they come while the user types: the layout's slices go
+// on between them instead of all being run first, as a pump until nothing is pending would.
+bool DispatchUntil(const std::function<bool()>& done)
+{
+    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    wxEventLoopBase* loop = wxEventLoopBase::GetActive();
+    while (!done() && std::chrono::steady_clock::now() < limit)
+        if (loop->Pending())
+            loop->Dispatch();
+        else
+            wxMilliSleep(1);
+    return done();
+}
+
+// Keys pressed while the slices are still at work reach the true end and start of the text, and what is
+// typed there ends, once the layout is done, in the text and the places of a whole layout of it.
+TEST_F(RtfCtrlTest, KeysDuringTheBackgroundLayoutReachTheEndsAndEndLaidOutAsAWhole)
+{
+    wxUIActionSimulator input;
+    // Without a window manager the keyboard follows the pointer.
+    input.MouseMove(ctrl->GetScreenRect().GetLeftTop() + wxPoint(300, 300));
+    ctrl->SetFocus();
+    Testing::PumpEvents();
+    Load(LongRtf(1500));
+    ctrl->Update();
+    ASSERT_FALSE(ctrl->IsFullyLaidOut());
+    const wxString loaded = ctrl->GetValue();
+    const auto atEnd = [&] { return ctrl->GetInsertionPoint() == ctrl->GetLastPosition(); };
+    input.Char(WXK_END, wxMOD_CONTROL);
+    EXPECT_TRUE(DispatchUntil(atEnd));
+    ctrl->Update();
+    EXPECT_FALSE(ctrl->IsFullyLaidOut()) << "the key did not wait for the whole layout";
+    EXPECT_TRUE(EndIsShown(*ctrl)) << "Ctrl+End shows the last paragraph";
+    input.Text("tail");
+    EXPECT_TRUE(DispatchUntil([&] { return ctrl->GetValue() == loaded + "tail"; }));
+    ctrl->Update();
+    EXPECT_TRUE(EndIsShown(*ctrl)) << "the typed text stays in sight";
+    input.Char(WXK_HOME, wxMOD_CONTROL);
+    EXPECT_TRUE(DispatchUntil([&] { return ctrl->GetInsertionPoint() == 0; }));
+    ctrl->Update();
+    EXPECT_EQ(ctrl->GetViewStart().y, 0);
+    input.Text("head ");
+    EXPECT_TRUE(DispatchUntil([&] { return ctrl->GetValue() == "head " + loaded + "tail"; }));
+    // Back to the end while the text above it is still being laid out.
+    input.Char(WXK_END, wxMOD_CONTROL);
+    EXPECT_TRUE(DispatchUntil(atEnd));
+    ctrl->Update();
+    EXPECT_TRUE(EndIsShown(*ctrl)) << "Ctrl+End shows the last paragraph again";
+    Testing::PumpUntil([&] { return ctrl->IsFullyLaidOut(); }, std::chrono::milliseconds(60000));
+    ASSERT_TRUE(ctrl->IsFullyLaidOut());
+    EXPECT_TRUE(EndIsShown(*ctrl)) << "the finished layout above leaves the end in sight";
+    EXPECT_EQ(ctrl->GetValue(), "head " + loaded + "tail");
+    std::vector<Placed> placed;
+    Geometry(ctrl->GetBuffer(), placed);
+    ExpectSamePlaces(placed, LaidOutOnTheWindowsContext(*ctrl));
 }
 
 TEST_F(RtfCtrlTest, UnreadableRtfFailsWithTheBoxAndKeepsTheContent)
