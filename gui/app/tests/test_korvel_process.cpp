@@ -390,29 +390,41 @@ TEST_P(KorvelDesktopTest, ThePasswordPromptAtStartUpIsInFrontAndAskedAgainInFron
     {
         SCOPED_TRACE(start);
         const pid_t pid = run.Start(KORVEL_PROGRAM, args, {{"DISPLAY", desktop.Display()}});
-        const bool inFront = WaitFor([&] { return desktop.ActiveWindow().title == "Password protection"; },
-                                     std::chrono::seconds(20));
+        // The window manager sets the active window and the stacking list one after the other: both are
+        // waited for, with the main window already shown below the prompt (a prompt that came up first
+        // and was then covered by the main window never gets there).
+        const bool inFront = WaitFor(
+            [&]
+            {
+                const std::vector<Testing::DesktopWindow> stacking = desktop.Stacking();
+                bool mainShown = false;
+                for (const Testing::DesktopWindow& window : stacking)
+                    mainShown = mainShown || window.title.find("Calvanet Max") != std::string::npos;
+                return desktop.ActiveWindow().title == "Password protection" && mainShown &&
+                       stacking.back().title == "Password protection";
+            },
+            std::chrono::seconds(20));
         const std::vector<Testing::DesktopWindow> stacking = desktop.Stacking();
         kill(pid, SIGKILL);
         run.Wait(pid);
         ASSERT_TRUE(inFront) << Describe(stacking);
-        EXPECT_TRUE(!stacking.empty() && stacking.back().title == "Password protection") << Describe(stacking);
         ASSERT_TRUE(WaitFor([&] { return desktop.Stacking().empty(); }, std::chrono::seconds(20)));
     }
 
     const pid_t pid = run.Start(KORVEL_PROGRAM, args, {{"DISPLAY", desktop.Display()}});
     const auto activeIs = [&](const std::string& title, bool dialog)
     {
+        // Active and above every other window of the desktop (the two are set one after the other).
         const bool reached = WaitFor(
             [&]
             {
                 const Testing::DesktopWindow active = desktop.ActiveWindow();
-                return active.title == title && active.transient == dialog;
+                const std::vector<Testing::DesktopWindow> stacking = desktop.Stacking();
+                return active.title == title && active.transient == dialog && !stacking.empty() &&
+                       stacking.back().title == title;
             },
             std::chrono::seconds(20));
-        // Above every other window of the desktop, too.
-        const std::vector<Testing::DesktopWindow> stacking = desktop.Stacking();
-        EXPECT_TRUE(!stacking.empty() && stacking.back().title == title) << Describe(stacking);
+        EXPECT_TRUE(reached) << Describe(desktop.Stacking());
         return reached;
     };
 
