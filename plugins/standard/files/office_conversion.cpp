@@ -9,6 +9,7 @@
 #include <sstream>
 #include <vector>
 
+#include "file_previewer_rules.h"
 #include "run_captured.h"
 #include "utf.h"
 
@@ -32,25 +33,6 @@ std::string LeafWithoutExtension(const std::string& path)
     if (dot != std::string::npos && dot > 0)
         leaf.erase(dot);
     return leaf;
-}
-
-// The file: address of a folder, for the converter's profile; its bytes percent-encoded but the safe ones.
-std::string FolderUrl(const std::string& folder)
-{
-    static const char hex[] = "0123456789ABCDEF";
-    std::string url = "file://";
-    for (unsigned char c : folder)
-    {
-        if (isalnum(c) || c == '/' || c == '-' || c == '_' || c == '.' || c == '~')
-            url += static_cast<char>(c);
-        else
-        {
-            url += '%';
-            url += hex[c >> 4];
-            url += hex[c & 15];
-        }
-    }
-    return url;
 }
 
 } // namespace
@@ -91,7 +73,7 @@ OfficeConversion ConvertToPdf(const std::string& converter, const std::string& d
         L"--norestore",
         L"--nologo",
         L"--nolockcheck",
-        Utf8ToWide("-env:UserInstallation=" + FolderUrl(folder + "/profile")),
+        Utf8ToWide("-env:UserInstallation=" + FileUrl(folder + "/profile")),
         L"--convert-to",
         L"pdf",
         L"--outdir",
