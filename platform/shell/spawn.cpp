@@ -59,6 +59,26 @@ int WaitFor(pid_t pid)
     return status;
 }
 
+// The path and the arguments as the exec call takes them, made before any fork: a child may not allocate.
+struct ArgVector
+{
+    ArgVector(const std::string& file, const std::vector<std::wstring>& args)
+    {
+        strings.reserve(args.size() + 1);
+        strings.push_back(file);
+        for (const std::wstring& arg : args)
+            strings.push_back(WideToUtf8(arg));
+        for (std::string& s : strings)
+            argv.push_back(s.data());
+        argv.push_back(nullptr);
+    }
+    ArgVector(const ArgVector&) = delete;
+    ArgVector& operator=(const ArgVector&) = delete;
+
+    std::vector<std::string> strings;
+    std::vector<char*> argv;
+};
+
 } // namespace
 
 SpawnOutcome StartProgram(const std::wstring& path, const std::vector<std::wstring>& args)
@@ -71,15 +91,8 @@ SpawnOutcome StartProgram(const std::wstring& path, const std::vector<std::wstri
     }
     // Everything the children need is made before the fork: they may not allocate.
     const std::string file = WideToUtf8(path);
-    std::vector<std::string> strings;
-    strings.reserve(args.size() + 1);
-    strings.push_back(file);
-    for (const std::wstring& arg : args)
-        strings.push_back(WideToUtf8(arg));
-    std::vector<char*> argv;
-    for (std::string& s : strings)
-        argv.push_back(s.data());
-    argv.push_back(nullptr);
+    ArgVector command(file, args);
+    char** const argvData = command.argv.data();
 
     int report[2];
     if (pipe2(report, O_CLOEXEC) != 0)
@@ -104,7 +117,7 @@ SpawnOutcome StartProgram(const std::wstring& path, const std::vector<std::wstri
         if (program == 0)
         {
             setsid();
-            ExecInChild(argv[0], argv.data(), report[1]);
+            ExecInChild(argvData[0], argvData, report[1]);
         }
         const Report message{program > 0 ? kPid : kExecError, program > 0 ? program : errno};
         ssize_t ignored = write(report[1], &message, sizeof message);
@@ -153,15 +166,8 @@ WatchedStart StartProgramWatched(const std::wstring& path, const std::vector<std
         return outcome;
     }
     const std::string file = WideToUtf8(path);
-    std::vector<std::string> strings;
-    strings.reserve(args.size() + 1);
-    strings.push_back(file);
-    for (const std::wstring& arg : args)
-        strings.push_back(WideToUtf8(arg));
-    std::vector<char*> argv;
-    for (std::string& s : strings)
-        argv.push_back(s.data());
-    argv.push_back(nullptr);
+    ArgVector command(file, args);
+    char** const argvData = command.argv.data();
 
     // In memory, not a pipe: a program still running after the limit may go on writing to it unread.
     const int errors = memfd_create("korvel-started-stderr", MFD_CLOEXEC);
@@ -194,7 +200,7 @@ WatchedStart StartProgramWatched(const std::wstring& path, const std::vector<std
             setsid();
             if (errors >= 0)
                 dup2(errors, STDERR_FILENO);
-            ExecInChild(argv[0], argv.data(), report[1]);
+            ExecInChild(argvData[0], argvData, report[1]);
         }
         const Report message{program > 0 ? kPid : kExecError, program > 0 ? program : errno};
         ssize_t ignored = write(report[1], &message, sizeof message);
