@@ -9,7 +9,10 @@
 //   load       read, then the document into the toolkit's rich-text buffer (each picture checked to load)
 //   save       the buffer back to a document and to RTF
 //
-// Then, under a display, a text of 40,000 short paragraphs (5 MB) in the editing control on a shown frame:
+// Then, under a display, first the memory: a short text (60 paragraphs) and then a text of 40,000 short
+// paragraphs (5 MB) each shown in a fresh control and laid out, with the process's resident memory before,
+// shown, laid out and at its peak, the heap the text holds, and the resident growth per MB of RTF.
+// Then the long text in the editing control on a shown frame:
 //   show       the RTF set into the control and the control painted (what is on screen laid out)
 //   laid out   the event loop run until the rest of the text is laid out, in slices between its events
 //   find       every hit of a word found one search after the other, as find next does
@@ -23,9 +26,9 @@
 // showed the true end, and the process's resident memory with the text shown and once it is laid out; the
 // ratio long / short beside them.
 //
-// Usage: richedit_bench [--runs N] [--paragraphs 40000] [--control-only] [--show-only]. The first part needs
-// no display; --control-only leaves it out, --show-only also the control's steps after the show. The best
-// of the runs is reported.
+// Usage: richedit_bench [--runs N] [--paragraphs 40000] [--control-only] [--show-only] [--memory-only]. The
+// first part needs no display; --control-only leaves it out, --show-only also the control's steps after the
+// show, --memory-only everything after the memory rows. The best of the runs is reported.
 #include "logger.h"
 #include "rtf_buffer.h"
 #include "rtf_ctrl.h"
@@ -163,6 +166,8 @@ constexpr size_t kReplaced = 100;
 
 // --show-only: each round ends after the show step (to profile it alone).
 bool gShowOnly = false;
+// --memory-only: the memory rows alone.
+bool gMemoryOnly = false;
 
 struct ShowTimes
 {
@@ -263,6 +268,79 @@ double HeapMiB()
 {
     const struct mallinfo2 info = mallinfo2();
     return static_cast<double>(info.uordblks + info.hblkhd) / (1024.0 * 1024.0);
+}
+
+// The process's resident memory and its high-water mark, in MiB (VmRSS, VmHWM): what the system sees the
+// program hold, freed heap that is not given back included.
+void ResidentMiB(double& resident, double& peak)
+{
+    resident = peak = 0;
+    if (FILE* status = std::fopen("/proc/self/status", "r"))
+    {
+        char line[256];
+        while (std::fgets(line, sizeof line, status))
+        {
+            long kb = 0;
+            if (std::sscanf(line, "VmRSS: %ld kB", &kb) == 1)
+                resident = kb / 1024.0;
+            else if (std::sscanf(line, "VmHWM: %ld kB", &kb) == 1)
+                peak = kb / 1024.0;
+        }
+        std::fclose(status);
+    }
+}
+
+struct MemoryRow
+{
+    double residentBefore = 0, residentShown = 0, residentLaidOut = 0, residentPeak = 0;
+    double heapShown = 0, heapLaidOut = 0;
+};
+
+// One text set into a fresh control and laid out, with the process's memory at each step. Only the first
+// texts a process shows tell its resident memory: later ones reuse what earlier ones freed.
+MemoryRow MemoryRound(wxFrame& frame, const std::string& rtf)
+{
+    MemoryRow m;
+    double peak = 0;
+    ResidentMiB(m.residentBefore, peak);
+    const double heapBefore = HeapMiB();
+    auto* ctrl = new CRtfCtrl(&frame, wxID_ANY, nullptr, nullptr, wxString(), nullptr, wxDefaultPosition,
+                              frame.GetClientSize());
+    Pump();
+    if (!ctrl->SetRtf(rtf))
+        std::abort();
+    ctrl->Update();
+    Pump();
+    ResidentMiB(m.residentShown, peak);
+    m.heapShown = HeapMiB() - heapBefore;
+    while (!ctrl->IsFullyLaidOut())
+    {
+        wxEventLoopBase::GetActive()->Dispatch();
+        Pump();
+    }
+    ResidentMiB(m.residentLaidOut, m.residentPeak);
+    m.heapLaidOut = HeapMiB() - heapBefore;
+    ctrl->Destroy();
+    Pump();
+    return m;
+}
+
+// The memory the short and then the long text take, first thing in the process, beside the RTF's size.
+void PrintMemory(wxFrame& frame, const std::string& longRtf, const std::string& shortRtf)
+{
+    std::printf("\nmemory, the text shown and laid out in a fresh control, first in the process, log "
+                "discarded (MiB)\n");
+    std::printf("%-10s %9s %9s %9s %9s %9s %9s %9s %9s\n", "text", "RTF MB", "rss befor", "rss shown",
+                "rss laid", "rss peak", "heap shwn", "heap laid", "rss/MB");
+    for (int text = 1; text >= 0; --text)
+    {
+        const std::string& rtf = text == 0 ? longRtf : shortRtf;
+        const MemoryRow m = MemoryRound(frame, rtf);
+        const double mb = rtf.size() / 1e6;
+        std::printf("%-10s %9.2f %9.1f %9.1f %9.1f %9.1f %9.1f %9.1f %9.1f\n", text == 0 ? "long" : "short",
+                    mb, m.residentBefore, m.residentShown, m.residentLaidOut, m.residentPeak, m.heapShown,
+                    m.heapLaidOut, (m.residentLaidOut - m.residentBefore) / mb);
+    }
 }
 
 // The last paragraph of the text is on screen.
@@ -425,6 +503,18 @@ int ShowInControl(int runs, int paragraphs)
         if (fd < 0)
             return 1;
         close(fd);
+        std::mt19937 shortRandom(11);
+        const std::string shortRtf = MakeDocument(60, 0, static_cast<size_t>(5e6 * 60 / 40000), shortRandom);
+        gLogFile.Open(L"NUL");
+        PrintMemory(*frame, rtf, shortRtf);
+        if (gMemoryOnly)
+        {
+            frame->Destroy();
+            Pump();
+            wxTheApp->OnExit();
+            wxEntryCleanup();
+            return 0;
+        }
         std::printf("\n%.2f MB, %d paragraphs in the control; best of %d\n", mb, paragraphs, runs);
         std::printf("%-22s %10s %10s %10s %10s %10s %8s\n", "log", "show", "laid out", "find", "highlight",
                     "replace", "hits");
@@ -457,11 +547,7 @@ int ShowInControl(int runs, int paragraphs)
                     best[1].replace / best[0].replace);
         std::printf("%-22s %8.3fs/MB %8.3fs/MB\n", "per MB", best[0].show / mb, best[0].laidOut / mb);
         if (!gShowOnly)
-        {
-            // The short text: the same paragraphs, as many as one screen and a half holds.
-            std::mt19937 shortRandom(11);
-            PrintKeys(runs, *frame, rtf, MakeDocument(60, 0, static_cast<size_t>(5e6 * 60 / 40000), shortRandom));
-        }
+            PrintKeys(runs, *frame, rtf, shortRtf);
         frame->Destroy();
         Pump();
         wxTheApp->OnExit();
@@ -492,8 +578,9 @@ int main(int argc, char** argv)
     {
         controlOnly = controlOnly || std::strcmp(argv[i], "--control-only") == 0;
         gShowOnly = gShowOnly || std::strcmp(argv[i], "--show-only") == 0;
+        gMemoryOnly = gMemoryOnly || std::strcmp(argv[i], "--memory-only") == 0;
     }
-    controlOnly = controlOnly || gShowOnly;
+    controlOnly = controlOnly || gShowOnly || gMemoryOnly;
     for (int i = 1; i + 1 < argc; ++i)
     {
         if (std::strcmp(argv[i], "--runs") == 0)

@@ -9,6 +9,9 @@
 
 #include <cmath>
 #include <cstring>
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 
 namespace Korvel::RichEdit
 {
@@ -817,7 +820,20 @@ void RegisterKeptFieldType()
     static Registration registration;
 }
 
-void DocumentToBuffer(const RtfDocument& doc, wxRichTextParagraphLayoutBox& box)
+namespace
+{
+
+// What a paragraph holds beyond its format, given back once it is in the box.
+void Release(RtfParagraph& para)
+{
+    std::vector<RtfRun>().swap(para.runs);
+    std::string().swap(para.rowDefinition);
+    std::vector<int32_t>().swap(para.cellEdges);
+}
+
+// spent: the same document when its paragraphs may be released as they go into the box, so that a long
+// text is not held twice over and the toolkit's objects reuse the memory of the runs they came from.
+void FillBuffer(const RtfDocument& doc, wxRichTextParagraphLayoutBox& box, RtfDocument* spent)
 {
     box.DeleteChildren();
     CharAttrCache attrs;
@@ -856,6 +872,9 @@ void DocumentToBuffer(const RtfDocument& doc, wxRichTextParagraphLayoutBox& box)
             if (!rows.empty())
             {
                 box.AppendChild(MakeTable(rows, box, attrs));
+                if (spent)
+                    for (size_t k = i; k < taken; ++k)
+                        Release(spent->paragraphs[k]);
                 i = taken;
                 previous = RtfNumbering::None;
                 continue;
@@ -867,6 +886,8 @@ void DocumentToBuffer(const RtfDocument& doc, wxRichTextParagraphLayoutBox& box)
         number = kind == previous ? number + 1 : para.format.numberingStart;
         previous = kind;
         box.AppendChild(MakeParagraph(para, number, box, attrs));
+        if (spent)
+            Release(spent->paragraphs[i - 1]);
     }
     if (doc.paragraphs.empty())
         box.AppendChild(MakeParagraph(RtfParagraph(), 0, box, attrs));
@@ -876,6 +897,31 @@ void DocumentToBuffer(const RtfDocument& doc, wxRichTextParagraphLayoutBox& box)
     box.GetProperties().SetProperty(kPropHeader, header);
     box.UpdateRanges();
     box.Invalidate(wxRICHTEXT_ALL);
+}
+
+} // namespace
+
+void DocumentToBuffer(const RtfDocument& doc, wxRichTextParagraphLayoutBox& box)
+{
+    FillBuffer(doc, box, nullptr);
+}
+
+void DocumentToBuffer(RtfDocument&& doc, wxRichTextParagraphLayoutBox& box)
+{
+    FillBuffer(doc, box, &doc);
+    doc = RtfDocument();
+}
+
+void ReturnFreedMemory(size_t rtfBytes)
+{
+#ifdef __GLIBC__
+    // A load frees several times its RTF's size; below this the pages given back are too few to count.
+    constexpr size_t kWorthIt = 1 << 20;
+    if (rtfBytes >= kWorthIt)
+        malloc_trim(0);
+#else
+    (void)rtfBytes;
+#endif
 }
 
 RtfDocument BufferToDocument(const wxRichTextParagraphLayoutBox& box, const wxRichTextRange* range,

@@ -322,8 +322,9 @@ bool CRtfCtrl::SetRtf(const std::string& rtf)
 {
     RtfDocument doc;
     std::string error;
-    const std::string bytes = rtf.substr(0, rtf.find('\0'));
-    if (!ReadRtfDocument(bytes, doc, error))
+    // A copy only when a NUL ends the text early: a long text is not held once more while it is read.
+    const size_t nul = rtf.find('\0');
+    if (!ReadRtfDocument(nul == std::string::npos ? rtf : rtf.substr(0, nul), doc, error))
     {
         CLog(3, gLogFile) << "Could not write to RTF control. Error " << error;
         wxMessageBox(_("Could not write to the text editor. The data will not be displayed."), _("Error"),
@@ -337,7 +338,7 @@ bool CRtfCtrl::SetRtf(const std::string& rtf)
     SetFocusObject(&GetBuffer(), false);
     Clear();
     mGuessed.clear();
-    DocumentToBuffer(doc, GetBuffer()); // which numbers the text and marks it all for layout
+    DocumentToBuffer(std::move(doc), GetBuffer()); // which numbers the text and marks it all for layout
     ForgetSearchText();
     ApplyMargins();
     mHighlights.clear();
@@ -348,6 +349,7 @@ bool CRtfCtrl::SetRtf(const std::string& rtf)
     Refresh();
     DiscardEdits();
     GetCommandProcessor()->ClearCommands();
+    ReturnFreedMemory(rtf.size());
     return true;
 }
 

@@ -42,6 +42,32 @@ TEST_P(BufferCorpus, DocumentComesBackFromTheBuffer)
     EXPECT_EQ(Normalised(back), Normalised(doc));
 }
 
+namespace
+{
+
+std::string BufferRtf(const wxRichTextBuffer& buffer)
+{
+    return WriteRtfDocument(BufferToDocument(buffer));
+}
+
+} // namespace
+
+// A document handed over to the buffer, which gives its paragraphs back as they go in, fills the buffer
+// exactly as a document that is kept does, and is left empty.
+TEST_P(BufferCorpus, AHandedOverDocumentFillsTheBufferAsAKeptOneDoes)
+{
+    RtfDocument doc;
+    std::string error;
+    ASSERT_TRUE(ReadRtfDocument(GetParam().rtf, doc, error)) << error;
+    RtfDocument handed = doc;
+    wxRichTextBuffer kept, filled;
+    DocumentToBuffer(doc, kept);
+    DocumentToBuffer(std::move(handed), filled);
+    EXPECT_TRUE(handed.paragraphs.empty());
+    EXPECT_TRUE(handed.kept.empty());
+    EXPECT_EQ(BufferRtf(filled), BufferRtf(kept));
+}
+
 INSTANTIATE_TEST_SUITE_P(Samples, BufferCorpus, testing::ValuesIn(Samples::Corpus()),
                          [](const testing::TestParamInfo<Samples::Sample>& info) { return info.param.name; });
 
@@ -99,4 +125,35 @@ TEST(Buffer, TableRowsBecomeTheToolkitsTable)
     EXPECT_EQ(table->GetRowCount(), 2);
     EXPECT_EQ(table->GetColumnCount(), 3);
     EXPECT_EQ(BufferToDocument(buffer), doc);
+}
+
+// Every kind of paragraph one after the other, tables between text, numbered lists that go on across them:
+// each part given back as it goes in must not reach the parts still to come.
+TEST(Buffer, AHandedOverMixedDocumentFillsTheBufferAsAKeptOneDoes)
+{
+    RtfDocument mixed;
+    for (int round = 0; round < 3; ++round)
+        for (const Samples::Sample& sample : Samples::Corpus())
+        {
+            RtfDocument doc;
+            std::string error;
+            ASSERT_TRUE(ReadRtfDocument(sample.rtf, doc, error)) << sample.name << ": " << error;
+            if (!doc.paragraphs.empty() && doc.paragraphs.back().end == RtfParaEnd::None)
+                doc.paragraphs.back().end = RtfParaEnd::Par;
+            mixed.paragraphs.insert(mixed.paragraphs.end(), doc.paragraphs.begin(), doc.paragraphs.end());
+            if (mixed.kept.empty())
+                mixed.kept = doc.kept;
+        }
+    RtfDocument handed = mixed;
+    wxRichTextBuffer kept, filled;
+    DocumentToBuffer(mixed, kept);
+    DocumentToBuffer(std::move(handed), filled);
+    EXPECT_TRUE(handed.paragraphs.empty());
+    const std::string rtf = BufferRtf(filled);
+    EXPECT_EQ(rtf, BufferRtf(kept));
+    // And what was written reads back to the document it came from.
+    RtfDocument back;
+    std::string error;
+    ASSERT_TRUE(ReadRtfDocument(rtf, back, error)) << error;
+    EXPECT_EQ(Normalised(back), Normalised(mixed));
 }
