@@ -9,9 +9,6 @@
 
 #include <cmath>
 #include <cstring>
-#ifdef __GLIBC__
-#include <malloc.h>
-#endif
 
 namespace Korvel::RichEdit
 {
@@ -910,18 +907,6 @@ void DocumentToBuffer(RtfDocument&& doc, wxRichTextParagraphLayoutBox& box)
 {
     FillBuffer(doc, box, &doc);
     doc = RtfDocument();
-}
-
-void ReturnFreedMemory(size_t rtfBytes)
-{
-#ifdef __GLIBC__
-    // A load frees several times its RTF's size; below this the pages given back are too few to count.
-    constexpr size_t kWorthIt = 1 << 20;
-    if (rtfBytes >= kWorthIt)
-        malloc_trim(0);
-#else
-    (void)rtfBytes;
-#endif
 }
 
 RtfDocument BufferToDocument(const wxRichTextParagraphLayoutBox& box, const wxRichTextRange* range,

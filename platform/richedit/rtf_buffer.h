@@ -20,11 +20,6 @@ void DocumentToBuffer(const RtfDocument& doc, wxRichTextParagraphLayoutBox& box)
 // The same, giving each paragraph's memory back as soon as it is in the box; `doc` is left empty.
 void DocumentToBuffer(RtfDocument&& doc, wxRichTextParagraphLayoutBox& box);
 
-// After a text of `rtfBytes` has been loaded: the parse tree, the document and the copies that reading it
-// freed are given back to the system when they are large, which the allocator would otherwise keep
-// resident below the buffer's objects for as long as the process runs.
-void ReturnFreedMemory(size_t rtfBytes);
-
 // The document of the box's content, or of the range of it only. textFont: the font that text without a
 // face or size of its own is shown in; its face and size are written for such text, so that the document
 // shows as the box did wherever it is read (none: such text is written without them).

@@ -349,7 +349,6 @@ bool CRtfCtrl::SetRtf(const std::string& rtf)
     Refresh();
     DiscardEdits();
     GetCommandProcessor()->ClearCommands();
-    ReturnFreedMemory(rtf.size());
     return true;
 }
 
