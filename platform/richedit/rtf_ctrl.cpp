@@ -324,7 +324,8 @@ bool CRtfCtrl::SetRtf(const std::string& rtf)
     std::string error;
     // A copy only when a NUL ends the text early: a long text is not held once more while it is read.
     const size_t nul = rtf.find('\0');
-    if (!ReadRtfDocument(nul == std::string::npos ? rtf : rtf.substr(0, nul), doc, error))
+    const std::string cut = nul == std::string::npos ? std::string() : rtf.substr(0, nul);
+    if (!ReadRtfDocument(nul == std::string::npos ? rtf : cut, doc, error))
     {
         CLog(3, gLogFile) << "Could not write to RTF control. Error " << error;
         wxMessageBox(_("Could not write to the text editor. The data will not be displayed."), _("Error"),
