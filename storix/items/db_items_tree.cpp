@@ -33,7 +33,7 @@ void CDbItems::GetChildren(uint32_t parentId, std::set<uint32_t>& ids, int32_t s
 {
     KV_ENTRY_ARGS("Korvel::CDbItems::GetChildren",
                   L"parentId=" + std::to_wstring(parentId) + L", statusMask=" + std::to_wstring(statusMask));
-    if (parentId != 0 && !CDbUtil::ItemExists(parentId, mConnection))
+    if (parentId != 0 && !ExistsKept(parentId))
         KV_RAISE(Result(ERR_NOT_FOUND));
     GetAllChildren(parentId, ids, GenerateStatusQuery(statusMask), false, 0);
 }
@@ -42,7 +42,7 @@ void CDbItems::GetBranch(uint32_t rootId, std::set<uint32_t>& ids, int32_t statu
 {
     KV_ENTRY_ARGS("Korvel::CDbItems::GetBranch",
                   L"rootId=" + std::to_wstring(rootId) + L", statusMask=" + std::to_wstring(statusMask));
-    if (rootId != 0 && !CDbUtil::ItemExists(rootId, mConnection))
+    if (rootId != 0 && !ExistsKept(rootId))
         KV_RAISE(Result(ERR_NOT_FOUND));
     GetAllChildren(rootId, ids, GenerateStatusQuery(statusMask), true, 0);
 }
@@ -54,20 +54,46 @@ void CDbItems::GetAllChildren(uint32_t parentId, std::set<uint32_t>& ids, const 
                          L"parentId=" + std::to_wstring(parentId) + L", depth=" + std::to_wstring(depth));
     if (depth > kMaxBranchDepth)
         KV_RAISE(Result(ERR_RECURSION));
+    const auto take = [&](CSqliteQuery& query)
+    {
+        uint32_t id = 0;
+        query.GetRowUInt(0, id);
+        if (id == 0)
+            KV_RAISE(Result(ERR_INTERNAL));
+        ids.insert(id);
+        return id;
+    };
+    if (!recursive)
+    {
+        // One level is what an export and the tree ask for every item they visit: the statement is kept
+        // per status condition, the parent bound.
+        const CKeptRun query(
+            mBackend.KeptStatementLoggingNumbers(L"SELECT ItemId FROM items WHERE ParentId=?1" + statusCondition));
+        query->BindInt(1, parentId);
+        ForEachRow(*query, [&] { take(*query); });
+        return;
+    }
+    // The outer statement stays open while the child's level is read, so each level has its own.
     CSqliteQuery query(mConnection);
     query.Prepare(L"SELECT ItemId FROM items WHERE ParentId=" + std::to_wstring(parentId) + statusCondition);
     ForEachRow(query,
                [&]
-               {
-                   uint32_t id = 0;
-                   query.GetRowUInt(0, id);
-                   if (id == 0)
-                       KV_RAISE(Result(ERR_INTERNAL));
-                   ids.insert(id);
-                   // The outer statement stays open while the child's level is read.
-                   if (recursive)
-                       GetAllChildren(id, ids, statusCondition, recursive, depth + 1);
-               });
+               { GetAllChildren(take(query), ids, statusCondition, recursive, depth + 1); });
+}
+
+bool CDbItems::ExistsKept(uint32_t itemId)
+{
+    KV_DETAIL_ENTRY_ARGS("Korvel::CDbItems::ExistsKept", L"itemId=" + std::to_wstring(itemId));
+    if (itemId == 0)
+    {
+        KV_LOG(LOG_DEBUG) << "Return true";
+        return true;
+    }
+    const CKeptRun query(mBackend.KeptStatementLoggingNumbers(L"SELECT ItemId FROM items WHERE ItemId=?1"));
+    query->BindInt(1, itemId);
+    const bool exists = query->Execute().mResult == RESULT_ROW;
+    KV_LOG(LOG_DEBUG) << (exists ? "Return true" : "Return false");
+    return exists;
 }
 
 void CDbItems::PreviewChildren(uint32_t parentId, std::vector<Item>& children, int32_t statusMask,
