@@ -381,9 +381,10 @@ std::shared_ptr<CSqliteQuery> CDbBackend::KeptStatement(const std::wstring& sql)
     return kept;
 }
 
-std::shared_ptr<CSqliteQuery> CDbBackend::KeptStatementLoggingNumbers(const std::wstring& sql) const
+std::shared_ptr<CSqliteQuery> CDbBackend::KeptStatementLoggingNumbers(const std::wstring& sql,
+                                                                      uint32_t copy) const
 {
-    std::shared_ptr<CSqliteQuery>& kept = mSchema.keptLoggingNumbers[sql];
+    std::shared_ptr<CSqliteQuery>& kept = mSchema.keptLoggingNumbers[{sql, copy}];
     if (!kept)
     {
         auto prepared = std::make_shared<CSqliteQuery>(mConnection);

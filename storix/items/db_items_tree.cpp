@@ -63,22 +63,19 @@ void CDbItems::GetAllChildren(uint32_t parentId, std::set<uint32_t>& ids, const 
         ids.insert(id);
         return id;
     };
-    if (!recursive)
-    {
-        // One level is what an export and the tree ask for every item they visit: the statement is kept
-        // per status condition, the parent bound.
-        const CKeptRun query(
-            mBackend.KeptStatementLoggingNumbers(L"SELECT ItemId FROM items WHERE ParentId=?1" + statusCondition));
-        query->BindInt(1, parentId);
-        ForEachRow(*query, [&] { take(*query); });
-        return;
-    }
-    // The outer statement stays open while the child's level is read, so each level has its own.
-    CSqliteQuery query(mConnection);
-    query.Prepare(L"SELECT ItemId FROM items WHERE ParentId=" + std::to_wstring(parentId) + statusCondition);
-    ForEachRow(query,
+    // An export and the tree ask for one level of every item they visit, and a walk asks for every item
+    // of the branch: the statement is kept per status condition with the parent bound. The outer level's
+    // statement stays open while a child's level is read, so each depth has a copy of its own.
+    const CKeptRun query(mBackend.KeptStatementLoggingNumbers(
+        L"SELECT ItemId FROM items WHERE ParentId=?1" + statusCondition, recursive ? depth : 0));
+    query->BindInt(1, parentId);
+    ForEachRow(*query,
                [&]
-               { GetAllChildren(take(query), ids, statusCondition, recursive, depth + 1); });
+               {
+                   const uint32_t id = take(*query);
+                   if (recursive)
+                       GetAllChildren(id, ids, statusCondition, recursive, depth + 1);
+               });
 }
 
 bool CDbItems::ExistsKept(uint32_t itemId)

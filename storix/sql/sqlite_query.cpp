@@ -157,7 +157,9 @@ void CSqliteQuery::Reset()
 void CSqliteQuery::BindInt(int32_t parameter, int64_t value)
 {
     KV_DETAIL_ENTRY("Korvel::CSqliteQuery::BindInt");
-    KV_LOG(LOG_DEBUG) << "?" << parameter << "=" << static_cast<long long>(value);
+    // A statement logged with its numbers shows the value in its line.
+    if (!mLogBound)
+        KV_LOG(LOG_DEBUG) << "?" << parameter << "=" << static_cast<long long>(value);
     if (!mStatement)
         KV_RAISE(Result(ERR_NOT_PREPARED));
     const int rc = sqlite3_bind_int64(mStatement, parameter, static_cast<sqlite3_int64>(value));

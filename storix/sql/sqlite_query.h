@@ -69,8 +69,8 @@ public:
     void BindBlob(int32_t parameter, const IBlob& blob, bool allowNulls);
     // Called before Prepare: the statement's "SQL: " line is written by the first step of each run, with
     // the numbers bound written in, so that a kept statement logs the very text a statement with those
-    // numbers as literals did. Prepare and Rerun then write none. A run with a text or blob bound logs the
-    // text with its parameters instead, as their values are item content.
+    // numbers as literals did. Prepare, Rerun and BindInt then write none. A run with a text or blob bound
+    // logs the text with its parameters instead, as their values are item content.
     void LogWithBoundNumbers() { mLogBound = true; }
 
     // RESULT_OK, or ERR_NOT_PREPARED (1038) when there is no statement.

@@ -234,7 +234,8 @@ Result CFilesExporter::ExportTo(const wxString& folder, int32_t statusMask)
     {
         const Result committed = reads.Commit();
         if (IsError(committed))
-            KV_LOG(LOG_FAILURE) << "The export's own changes were not kept: " << static_cast<int>(committed.mResult);
+            KV_LOG(LOG_FAILURE) << "The export's own changes were not kept: "
+                                << static_cast<int>(committed.mResult);
     }
     // An export reports nothing else when it went through: the status bar says what was written where.
     if (!IsError(result) && mHelper.GetApplication())

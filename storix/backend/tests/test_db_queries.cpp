@@ -429,9 +429,9 @@ struct StoredLevel
 StoredLevel LevelBySql(sqlite3* connection, uint32_t parent)
 {
     StoredLevel level;
-    level.exists = parent == 0 || !QueryText(connection, L"SELECT ItemId FROM Items WHERE ItemId=" +
-                                                             std::to_wstring(parent))
-                                       .empty();
+    level.exists =
+        parent == 0 ||
+        !QueryText(connection, L"SELECT ItemId FROM Items WHERE ItemId=" + std::to_wstring(parent)).empty();
     CSqliteQuery query(connection);
     query.Prepare(L"SELECT ItemId FROM Items WHERE Status=1 AND ParentId=" + std::to_wstring(parent));
     while (query.Execute().mResult == RESULT_ROW)
@@ -483,10 +483,12 @@ TEST_P(KeptLevelTest, ReadsAfterTheChangeSeeTheFileAsItIsNow)
     if (Db().IsDatabaseOpened() && !Db().IsDatabaseEncrypted())
     {
         sqlite3* other = nullptr;
-        ASSERT_EQ(sqlite3_open_v2(WideToUtf8(Db().GetDbPath()).c_str(), &other, SQLITE_OPEN_READWRITE, nullptr),
-                  SQLITE_OK);
-        EXPECT_EQ(sqlite3_exec(other, "UPDATE Items SET KeyText=KeyText WHERE ItemId=1", nullptr, nullptr, nullptr),
-                  SQLITE_OK)
+        ASSERT_EQ(
+            sqlite3_open_v2(WideToUtf8(Db().GetDbPath()).c_str(), &other, SQLITE_OPEN_READWRITE, nullptr),
+            SQLITE_OK);
+        EXPECT_EQ(
+            sqlite3_exec(other, "UPDATE Items SET KeyText=KeyText WHERE ItemId=1", nullptr, nullptr, nullptr),
+            SQLITE_OK)
             << sqlite3_errmsg(other);
         sqlite3_close(other);
     }
@@ -504,7 +506,8 @@ INSTANTIATE_TEST_SUITE_P(
         KeptLevelCase{"ColumnAddedToTheTable",
                       [](QueriesTest& t)
                       {
-                          CDbUtil::ExecSql(L"ALTER TABLE Items ADD COLUMN Extra TEXT", t.Db().GetConnection());
+                          CDbUtil::ExecSql(L"ALTER TABLE Items ADD COLUMN Extra TEXT",
+                                           t.Db().GetConnection());
                           t.Add(L"After the column", t.Q, L"", L"");
                       }},
         KeptLevelCase{"ReadInsideABatchThenRolledBack",

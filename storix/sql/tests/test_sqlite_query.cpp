@@ -16,7 +16,6 @@ using Korvel::Testing::CapturedLog;
 using Korvel::Testing::RaisedBy;
 using Korvel::Testing::TempDatabase;
 
-
 class SqliteQueryTest : public ::testing::Test
 {
 protected:
@@ -409,25 +408,49 @@ TEST_P(BoundLogTest, EachRunLogsTheLineTheStatementWithLiteralsLogged)
 
 INSTANTIATE_TEST_SUITE_P(
     Statements, BoundLogTest,
-    ::testing::Values(
-        BoundLogCase{"OneId", L"SELECT ItemId FROM t WHERE ItemId=?1", {int64_t{7}},
-                     L"SELECT ItemId FROM t WHERE ItemId=7", false, false},
-        // Ids are unsigned 32-bit numbers: the largest must not turn negative.
-        BoundLogCase{"LargestId", L"SELECT ItemId FROM t WHERE ItemId=?1", {int64_t{4294967295}},
-                     L"SELECT ItemId FROM t WHERE ItemId=4294967295", false, false},
-        BoundLogCase{"Negative", L"SELECT ItemId FROM t WHERE ParentId>?1", {int64_t{-5}},
-                     L"SELECT ItemId FROM t WHERE ParentId>-5", false, false},
-        BoundLogCase{"TwoNumbersAndAConditionAfterThem",
-                     L"SELECT ItemId FROM t WHERE ParentId=?1 AND ItemId<?2 AND (ParentId IN (1,3))",
-                     {int64_t{3}, int64_t{8}},
-                     L"SELECT ItemId FROM t WHERE ParentId=3 AND ItemId<8 AND (ParentId IN (1,3))", false, false},
-        // On an encrypted file the literal texts are masked as they were, the numbers shown.
-        BoundLogCase{"EncryptedWithATextLiteral", L"SELECT ItemId FROM t WHERE s='Top secret title' AND ItemId=?1",
-                     {int64_t{7}}, L"SELECT ItemId FROM t WHERE s='Top secret title' AND ItemId=7", true, false},
-        BoundLogCase{"TextBound", L"SELECT ItemId FROM t WHERE s=?1 AND ItemId=?2",
-                     {std::wstring(L"Top secret title"), int64_t{7}},
-                     L"SELECT ItemId FROM t WHERE s='Top secret title' AND ItemId=7", false, true},
-        BoundLogCase{"BlobBound", L"SELECT ItemId FROM t WHERE ItemId=?2 AND b<>?1",
-                     {std::wstring(), int64_t{7}}, L"SELECT ItemId FROM t WHERE ItemId=7 AND b<>x'00'", false,
-                     true}),
+    ::testing::Values(BoundLogCase{"OneId",
+                                   L"SELECT ItemId FROM t WHERE ItemId=?1",
+                                   {int64_t{7}},
+                                   L"SELECT ItemId FROM t WHERE ItemId=7",
+                                   false,
+                                   false},
+                      // Ids are unsigned 32-bit numbers: the largest must not turn negative.
+                      BoundLogCase{"LargestId",
+                                   L"SELECT ItemId FROM t WHERE ItemId=?1",
+                                   {int64_t{4294967295}},
+                                   L"SELECT ItemId FROM t WHERE ItemId=4294967295",
+                                   false,
+                                   false},
+                      BoundLogCase{"Negative",
+                                   L"SELECT ItemId FROM t WHERE ParentId>?1",
+                                   {int64_t{-5}},
+                                   L"SELECT ItemId FROM t WHERE ParentId>-5",
+                                   false,
+                                   false},
+                      BoundLogCase{
+                          "TwoNumbersAndAConditionAfterThem",
+                          L"SELECT ItemId FROM t WHERE ParentId=?1 AND ItemId<?2 AND (ParentId IN (1,3))",
+                          {int64_t{3}, int64_t{8}},
+                          L"SELECT ItemId FROM t WHERE ParentId=3 AND ItemId<8 AND (ParentId IN (1,3))",
+                          false,
+                          false},
+                      // On an encrypted file the literal texts are masked as they were, the numbers shown.
+                      BoundLogCase{"EncryptedWithATextLiteral",
+                                   L"SELECT ItemId FROM t WHERE s='Top secret title' AND ItemId=?1",
+                                   {int64_t{7}},
+                                   L"SELECT ItemId FROM t WHERE s='Top secret title' AND ItemId=7",
+                                   true,
+                                   false},
+                      BoundLogCase{"TextBound",
+                                   L"SELECT ItemId FROM t WHERE s=?1 AND ItemId=?2",
+                                   {std::wstring(L"Top secret title"), int64_t{7}},
+                                   L"SELECT ItemId FROM t WHERE s='Top secret title' AND ItemId=7",
+                                   false,
+                                   true},
+                      BoundLogCase{"BlobBound",
+                                   L"SELECT ItemId FROM t WHERE ItemId=?2 AND b<>?1",
+                                   {std::wstring(), int64_t{7}},
+                                   L"SELECT ItemId FROM t WHERE ItemId=7 AND b<>x'00'",
+                                   false,
+                                   true}),
     [](const ::testing::TestParamInfo<BoundLogCase>& info) { return std::string(info.param.name); });
