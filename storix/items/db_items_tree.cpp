@@ -31,8 +31,9 @@ template <typename OnRow> void ForEachRow(CSqliteQuery& query, OnRow onRow)
 
 void CDbItems::GetChildren(uint32_t parentId, std::set<uint32_t>& ids, int32_t statusMask)
 {
-    KV_ENTRY_ARGS("Korvel::CDbItems::GetChildren",
-                  L"parentId=" + std::to_wstring(parentId) + L", statusMask=" + std::to_wstring(statusMask));
+    // Asked for every item an export or a tree visits: the facade's entry line, with the id, stands for it.
+    KV_DETAIL_ENTRY_ARGS("Korvel::CDbItems::GetChildren", L"parentId=" + std::to_wstring(parentId) +
+                                                              L", statusMask=" + std::to_wstring(statusMask));
     if (parentId != 0 && !ExistsKept(parentId))
         KV_RAISE(Result(ERR_NOT_FOUND));
     GetAllChildren(parentId, ids, GenerateStatusQuery(statusMask), false, 0);
