@@ -5,10 +5,14 @@
 // alone. korvel.kvp is loaded from the build's plugins folder, as the program loads it. Needs an X
 // display (the importer and the exporter show their progress dialogs). Everything runs with the log
 // discarded and again with the log written to a file, as the program ships, and the table shows both
-// with the cost of the log as a ratio.
+// with the cost of the log as a ratio. A second table gives the processor time of each step (user and
+// system, this process for the program's steps, the child for cp -r) beside cp's, which a loaded machine
+// disturbs less than the wall time.
 //
 //     xvfb-run -a build/bin/import_export_bench [--files 10000] [--log-modes both|discarded|file] [--log FILE]
 //         [--keep FOLDER]   (each exported tree copied there, to compare two builds' files)
+#include <sys/resource.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <fstream>
@@ -65,6 +69,24 @@ void MakeTree(const std::string& root, size_t files)
     }
 }
 
+// Processor time, user and system, of this process or of its waited-for children.
+double CpuMs(int who)
+{
+    rusage usage{};
+    getrusage(who, &usage);
+    const auto ms = [](const timeval& t) { return t.tv_sec * 1000.0 + t.tv_usec / 1000.0; };
+    return ms(usage.ru_utime) + ms(usage.ru_stime);
+}
+
+// The wall time of the work, and its processor time in cpuMs.
+double Ms(const std::function<void()>& work, int who, double& cpuMs)
+{
+    const double before = CpuMs(who);
+    const double ms = Bench::Ms(work);
+    cpuMs = CpuMs(who) - before;
+    return ms;
+}
+
 void CopyTree(const std::string& from, const std::string& to)
 {
     const Shell::CapturedRun run =
@@ -80,6 +102,8 @@ struct Line
     std::string step;
     double ms;
     double copyMs;
+    double cpuMs;
+    double copyCpuMs;
 };
 // The lines of the pass with the log discarded, and of the pass with the log written to a file.
 std::vector<Line> gLines[2];
@@ -93,7 +117,8 @@ void Run(size_t files, IPluginManager* manager, wxWindow* frame)
     TempFolder dir("import_export_bench");
     const std::string tree = dir.File("tree");
     MakeTree(tree, files);
-    const double copyMs = Ms([&] { CopyTree(tree, dir.File("copied")); });
+    double copyCpuMs = 0;
+    const double copyMs = Ms([&] { CopyTree(tree, dir.File("copied")); }, RUSAGE_CHILDREN, copyCpuMs);
 
     CDbBackend db;
     Ok(db.OpenDatabase(Utf8ToWide(dir.File("bench.kvd")), L""), "OpenDatabase");
@@ -105,8 +130,9 @@ void Run(size_t files, IPluginManager* manager, wxWindow* frame)
     CFilesImporter importer(&importInit);
     wxArrayString list;
     list.Add(wxString::FromUTF8(tree));
-    gLines[gPass].push_back(
-        {files, "import the tree", Ms([&] { Ok(importer.Import(&list), "Import"); }), copyMs});
+    double cpuMs = 0;
+    const double importMs = Ms([&] { Ok(importer.Import(&list), "Import"); }, RUSAGE_SELF, cpuMs);
+    gLines[gPass].push_back({files, "import the tree", importMs, copyMs, cpuMs, copyCpuMs});
     if (importer.GetDone() != static_cast<int>(files))
         throw std::runtime_error("not every file was imported");
 
@@ -120,17 +146,16 @@ void Run(size_t files, IPluginManager* manager, wxWindow* frame)
     const std::string out = dir.File("exported");
     std::filesystem::create_directories(out);
     CFilesExporter exporter(&exportInit);
-    gLines[gPass].push_back({files, "export it to folders",
-                             Ms([&] { Ok(exporter.ExportTo(wxString::FromUTF8(out), 1), "ExportTo"); }),
-                             copyMs});
+    const double foldersMs =
+        Ms([&] { Ok(exporter.ExportTo(wxString::FromUTF8(out), 1), "ExportTo"); }, RUSAGE_SELF, cpuMs);
+    gLines[gPass].push_back({files, "export it to folders", foldersMs, copyMs, cpuMs, copyCpuMs});
     if (!gKeep.empty())
         CopyTree(out, gKeep + "/" + std::to_string(files) + "-" + std::to_string(gPass));
     CKvDbExporter databaseExporter(&exportInit);
-    gLines[gPass].push_back(
-        {files, "export it to a new database",
-         Ms([&]
-            { Ok(databaseExporter.DoExport(wxString::FromUTF8(dir.File("copy.kvd")), L""), "DoExport"); }),
-         copyMs});
+    const double databaseMs = Ms(
+        [&] { Ok(databaseExporter.DoExport(wxString::FromUTF8(dir.File("copy.kvd")), L""), "DoExport"); },
+        RUSAGE_SELF, cpuMs);
+    gLines[gPass].push_back({files, "export it to a new database", databaseMs, copyMs, cpuMs, copyCpuMs});
     db.CloseDatabase();
 }
 
@@ -205,6 +230,25 @@ int main(int argc, char** argv)
         }
         std::printf("| %zu | %s |%s %s |\n", l.files, l.step.c_str(), cells.c_str(),
                     d && f ? Ratio(f->ms, d->ms).c_str() : "-");
+    }
+    std::printf("\n| files | step | log discarded: cpu (ms) | cp -r cpu (ms) | cpu ratio to cp -r | log to a file: "
+                "cpu (ms) | cp -r cpu (ms) | cpu ratio to cp -r |\n");
+    std::printf("|---|---|---|---|---|---|---|---|\n");
+    for (size_t i = 0; i < rows; ++i)
+    {
+        const Line* d = i < gLines[0].size() ? &gLines[0][i] : nullptr;
+        const Line* f = i < gLines[1].size() ? &gLines[1][i] : nullptr;
+        const Line& l = d ? *d : *f;
+        std::string cells;
+        for (const Line* pass : {d, f})
+        {
+            char text[128] = " - | - | - |";
+            if (pass)
+                std::snprintf(text, sizeof text, " %.1f | %.1f | %s |", pass->cpuMs, pass->copyCpuMs,
+                              Ratio(pass->cpuMs, pass->copyCpuMs).c_str());
+            cells += text;
+        }
+        std::printf("| %zu | %s |%s\n", l.files, l.step.c_str(), cells.c_str());
     }
     return status;
 }

@@ -198,9 +198,11 @@ std::wstring CDbBackend::GetBuildTime()
     return Utf8ToWcharConverter(__DATE__ " " __TIME__).GetResult();
 }
 
+// The two getters are asked before many operations of the modules (for each item an export reads): their
+// entry lines are debug lines, like the engine's statements.
 bool CDbBackend::IsDatabaseOpened() const
 {
-    KV_ENTRY("Korvel::CDbBackend::IsDatabaseOpened");
+    KV_DETAIL_ENTRY("Korvel::CDbBackend::IsDatabaseOpened");
     return mOpened;
 }
 
@@ -218,7 +220,7 @@ bool CDbBackend::IsDatabaseEncrypted() const
 
 const std::wstring& CDbBackend::GetDbPath() const
 {
-    KV_ENTRY("Korvel::CDbBackend::GetDbPath");
+    KV_DETAIL_ENTRY("Korvel::CDbBackend::GetDbPath");
     return mDbPath;
 }
 

@@ -381,6 +381,20 @@ std::shared_ptr<CSqliteQuery> CDbBackend::KeptStatement(const std::wstring& sql)
     return kept;
 }
 
+std::shared_ptr<CSqliteQuery> CDbBackend::KeptStatementLoggingNumbers(const std::wstring& sql,
+                                                                      uint32_t copy) const
+{
+    std::shared_ptr<CSqliteQuery>& kept = mSchema.keptLoggingNumbers[{sql, copy}];
+    if (!kept)
+    {
+        auto prepared = std::make_shared<CSqliteQuery>(mConnection);
+        prepared->LogWithBoundNumbers();
+        prepared->Prepare(sql);
+        kept = prepared;
+    }
+    return kept;
+}
+
 void CDbBackend::ClearSchemaCache() const
 {
     KV_ENTRY("Korvel::CDbBackend::ClearSchemaCache");

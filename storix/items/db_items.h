@@ -115,6 +115,8 @@ public:
     // ERR_NOT_FOUND (1032) as GetChildren; ERR_RECURSION (1034) when the branch reaches 201 levels below the
     // root, which is also how a cycle of parent ids in a damaged file ends.
     void GetBranch(uint32_t rootId, std::set<uint32_t>& ids, int32_t statusMask);
+    // CDbUtil::ItemExists with a kept statement, logged as that one is.
+    bool ExistsKept(uint32_t itemId);
     // The worker of the two above: depth 0 lists the first level below the parent. ERR_RECURSION (1034) for a
     // depth above 200, ERR_INTERNAL (1024) for a child row with id 0.
     void GetAllChildren(uint32_t parentId, std::set<uint32_t>& ids, const std::wstring& statusCondition,

@@ -31,9 +31,10 @@ template <typename OnRow> void ForEachRow(CSqliteQuery& query, OnRow onRow)
 
 void CDbItems::GetChildren(uint32_t parentId, std::set<uint32_t>& ids, int32_t statusMask)
 {
-    KV_ENTRY_ARGS("Korvel::CDbItems::GetChildren",
-                  L"parentId=" + std::to_wstring(parentId) + L", statusMask=" + std::to_wstring(statusMask));
-    if (parentId != 0 && !CDbUtil::ItemExists(parentId, mConnection))
+    // Asked for every item an export or a tree visits: the facade's entry line, with the id, stands for it.
+    KV_DETAIL_ENTRY_ARGS("Korvel::CDbItems::GetChildren", L"parentId=" + std::to_wstring(parentId) +
+                                                              L", statusMask=" + std::to_wstring(statusMask));
+    if (parentId != 0 && !ExistsKept(parentId))
         KV_RAISE(Result(ERR_NOT_FOUND));
     GetAllChildren(parentId, ids, GenerateStatusQuery(statusMask), false, 0);
 }
@@ -42,7 +43,7 @@ void CDbItems::GetBranch(uint32_t rootId, std::set<uint32_t>& ids, int32_t statu
 {
     KV_ENTRY_ARGS("Korvel::CDbItems::GetBranch",
                   L"rootId=" + std::to_wstring(rootId) + L", statusMask=" + std::to_wstring(statusMask));
-    if (rootId != 0 && !CDbUtil::ItemExists(rootId, mConnection))
+    if (rootId != 0 && !ExistsKept(rootId))
         KV_RAISE(Result(ERR_NOT_FOUND));
     GetAllChildren(rootId, ids, GenerateStatusQuery(statusMask), true, 0);
 }
@@ -54,20 +55,43 @@ void CDbItems::GetAllChildren(uint32_t parentId, std::set<uint32_t>& ids, const 
                          L"parentId=" + std::to_wstring(parentId) + L", depth=" + std::to_wstring(depth));
     if (depth > kMaxBranchDepth)
         KV_RAISE(Result(ERR_RECURSION));
-    CSqliteQuery query(mConnection);
-    query.Prepare(L"SELECT ItemId FROM items WHERE ParentId=" + std::to_wstring(parentId) + statusCondition);
-    ForEachRow(query,
+    const auto take = [&](CSqliteQuery& query)
+    {
+        uint32_t id = 0;
+        query.GetRowUInt(0, id);
+        if (id == 0)
+            KV_RAISE(Result(ERR_INTERNAL));
+        ids.insert(id);
+        return id;
+    };
+    // An export and the tree ask for one level of every item they visit, and a walk asks for every item
+    // of the branch: the statement is kept per status condition with the parent bound. The outer level's
+    // statement stays open while a child's level is read, so each depth has a copy of its own.
+    const CKeptRun query(mBackend.KeptStatementLoggingNumbers(
+        L"SELECT ItemId FROM items WHERE ParentId=?1" + statusCondition, recursive ? depth : 0));
+    query->BindInt(1, parentId);
+    ForEachRow(*query,
                [&]
                {
-                   uint32_t id = 0;
-                   query.GetRowUInt(0, id);
-                   if (id == 0)
-                       KV_RAISE(Result(ERR_INTERNAL));
-                   ids.insert(id);
-                   // The outer statement stays open while the child's level is read.
+                   const uint32_t id = take(*query);
                    if (recursive)
                        GetAllChildren(id, ids, statusCondition, recursive, depth + 1);
                });
+}
+
+bool CDbItems::ExistsKept(uint32_t itemId)
+{
+    KV_DETAIL_ENTRY_ARGS("Korvel::CDbItems::ExistsKept", L"itemId=" + std::to_wstring(itemId));
+    if (itemId == 0)
+    {
+        KV_LOG(LOG_DEBUG) << "Return true";
+        return true;
+    }
+    const CKeptRun query(mBackend.KeptStatementLoggingNumbers(L"SELECT ItemId FROM items WHERE ItemId=?1"));
+    query->BindInt(1, itemId);
+    const bool exists = query->Execute().mResult == RESULT_ROW;
+    KV_LOG(LOG_DEBUG) << (exists ? "Return true" : "Return false");
+    return exists;
 }
 
 void CDbItems::PreviewChildren(uint32_t parentId, std::vector<Item>& children, int32_t statusMask,

@@ -106,7 +106,8 @@ CSqliteQuery::~CSqliteQuery()
 void CSqliteQuery::Prepare(const std::wstring& sql)
 {
     KV_DETAIL_ENTRY("Korvel::CSqliteQuery::Prepare");
-    LogStatement(mConnection, sql);
+    if (!mLogBound)
+        LogStatement(mConnection, sql);
     RefuseEmbeddedNul(sql);
     WcharToUtf8Converter utf8(sql.c_str());
     if (mStatement)
@@ -126,7 +127,18 @@ void CSqliteQuery::Rerun()
     if (!mStatement)
         KV_RAISE(Result(ERR_NOT_PREPARED));
     Reset();
-    LogStatement(mConnection, mSql);
+    if (!mLogBound)
+        LogStatement(mConnection, mSql);
+}
+
+void CSqliteQuery::LogRun()
+{
+    mRunLogged = true;
+    if (!gLogFile.Writes(LOG_DEBUG))
+        return;
+    char* expanded = mOnlyNumbersBound ? sqlite3_expanded_sql(mStatement) : nullptr;
+    LogStatement(mConnection, expanded ? Utf8ToWide(expanded) : mSql);
+    sqlite3_free(expanded);
 }
 
 void CSqliteQuery::Reset()
@@ -138,12 +150,16 @@ void CSqliteQuery::Reset()
     sqlite3_reset(mStatement);
     sqlite3_clear_bindings(mStatement);
     mRowCounter = 0;
+    mRunLogged = false;
+    mOnlyNumbersBound = true;
 }
 
 void CSqliteQuery::BindInt(int32_t parameter, int64_t value)
 {
     KV_DETAIL_ENTRY("Korvel::CSqliteQuery::BindInt");
-    KV_LOG(LOG_DEBUG) << "?" << parameter << "=" << static_cast<long long>(value);
+    // A statement logged with its numbers shows the value in its line.
+    if (!mLogBound)
+        KV_LOG(LOG_DEBUG) << "?" << parameter << "=" << static_cast<long long>(value);
     if (!mStatement)
         KV_RAISE(Result(ERR_NOT_PREPARED));
     const int rc = sqlite3_bind_int64(mStatement, parameter, static_cast<sqlite3_int64>(value));
@@ -157,6 +173,7 @@ void CSqliteQuery::BindText(int32_t parameter, const std::wstring& value)
     if (!mStatement)
         KV_RAISE(Result(ERR_NOT_PREPARED));
     RefuseEmbeddedNul(value);
+    mOnlyNumbersBound = false;
     WcharToUtf8Converter utf8(value.c_str());
     const int rc =
         sqlite3_bind_text(mStatement, parameter, utf8.GetResult(), utf8.Length() - 1, SQLITE_TRANSIENT);
@@ -171,6 +188,7 @@ void CSqliteQuery::BindBlob(int32_t parameter, const IBlob& blob, bool allowNull
         KV_RAISE(Result(ERR_NOT_PREPARED));
     if (!allowNulls && blob.GetZeroBlobSize() == 0 && blob.GetData() == nullptr)
         KV_RAISE(Result(ERR_POINTER));
+    mOnlyNumbersBound = false;
     // No copy of the bytes; a null pointer binds SQL NULL.
     const int rc =
         blob.GetZeroBlobSize() != 0
@@ -199,6 +217,8 @@ Result CSqliteQuery::Execute()
         KV_LOG(LOG_UNEXPECTED) << "Statement not prepared";
         return Result(ERR_NOT_PREPARED);
     }
+    if (mLogBound && !mRunLogged)
+        LogRun();
     const int rc = sqlite3_step(mStatement);
     if (rc == SQLITE_ROW)
     {

@@ -67,6 +67,11 @@ public:
     // does (the blob must outlive the run). Their values are not logged: they are item content.
     void BindText(int32_t parameter, const std::wstring& value);
     void BindBlob(int32_t parameter, const IBlob& blob, bool allowNulls);
+    // Called before Prepare: the statement's "SQL: " line is written by the first step of each run, with
+    // the numbers bound written in, so that a kept statement logs the very text a statement with those
+    // numbers as literals did. Prepare, Rerun and BindInt then write none. A run with a text or blob bound
+    // logs the text with its parameters instead, as their values are item content.
+    void LogWithBoundNumbers() { mLogBound = true; }
 
     // RESULT_OK, or ERR_NOT_PREPARED (1038) when there is no statement.
     Result Finalize();
@@ -82,6 +87,11 @@ private:
     std::wstring mDestructorSql;
     mutable std::map<std::wstring, int32_t> mColumnIndex;
     int32_t mRowCounter = 0;
+    bool mLogBound = false;
+    // For LogWithBoundNumbers: whether this run's line is written, and whether only numbers are bound.
+    bool mRunLogged = false;
+    bool mOnlyNumbersBound = true;
+    void LogRun();
 };
 
 // One run of a statement the back end keeps prepared (CDbBackend::KeptStatement): it is readied for the run
@@ -94,6 +104,7 @@ public:
     CKeptRun(const CKeptRun&) = delete;
     CKeptRun& operator=(const CKeptRun&) = delete;
     CSqliteQuery* operator->() const { return mQuery.get(); }
+    CSqliteQuery& operator*() const { return *mQuery; }
     // Steps a statement that returns no rows; raises the engine's failure.
     void Done() const;
 

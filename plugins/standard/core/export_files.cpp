@@ -21,7 +21,8 @@ constexpr int32_t kReadTitleAndStatus = ItemRead::kProperties | ItemRead::kStatu
 Result GenerateExportFilename(const wxString& pattern, IDbBackend* db, const wxString& folder,
                               uint32_t itemId, wxString& filename)
 {
-    KV_ENTRY("Korvel::GenerateExportFilename");
+    // Run for every file an export writes: the caller's entry line and the back end's read stand for it.
+    KV_DETAIL_ENTRY("Korvel::GenerateExportFilename");
     if (!db)
         return Result(ERR_POINTER);
     CAutoDeletePtr<IItem> item(db->CreateItemObject());

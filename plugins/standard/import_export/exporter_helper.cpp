@@ -59,9 +59,11 @@ bool CExporterHelper::CheckChild(uint32_t itemId) const
     return false;
 }
 
+// The three calls an export makes for every item write debug entry lines: the back end's entry line of
+// each read stands for them at the shipped level, and a line costs about as much as a small item's read.
 Result CExporterHelper::ReadItem(uint32_t itemId, IItem& item) const
 {
-    KV_ENTRY("Korvel::CExporterHelper::ReadItem");
+    KV_DETAIL_ENTRY("Korvel::CExporterHelper::ReadItem");
     if (!CheckChild(itemId))
         return Refuse();
     return mDb->ReadItem(itemId, item, kReadForExport);
@@ -80,7 +82,7 @@ Result CExporterHelper::GetBranch(uint32_t itemId, std::set<uint32_t>& ids, int3
 
 Result CExporterHelper::GetChildren(uint32_t itemId, std::set<uint32_t>& ids, int32_t statusMask) const
 {
-    KV_ENTRY("Korvel::CExporterHelper::GetChildren");
+    KV_DETAIL_ENTRY("Korvel::CExporterHelper::GetChildren");
     if (!CheckChild(itemId))
         return Refuse();
     const Result found = mDb->GetChildren(itemId, ids, statusMask);
@@ -91,7 +93,7 @@ Result CExporterHelper::GetChildren(uint32_t itemId, std::set<uint32_t>& ids, in
 
 Result CExporterHelper::GetDocument(uint32_t itemId, IDocument*& document) const
 {
-    KV_ENTRY("Korvel::CExporterHelper::GetDocument");
+    KV_DETAIL_ENTRY("Korvel::CExporterHelper::GetDocument");
     document = nullptr;
     if (!CheckChild(itemId))
         return Refuse();

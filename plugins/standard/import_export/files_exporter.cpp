@@ -202,6 +202,12 @@ Result CFilesExporter::ExportTo(const wxString& folder, int32_t statusMask)
         std::make_unique<CProgressDialog_Exp>(mParentWindow, Tr("Exporting..."));
     mProgress = progress.get();
     progress->Show();
+    // An export reads each item several times. In one transaction the engine takes its file lock, and
+    // checks the file for changes, once for the whole export instead of for every statement, which made
+    // most of a small item's system calls. The few writes an export makes (a file item's first icon) join
+    // it. Where none can be begun (one is open already), the reads run on their own as before.
+    CDbBatch reads(mHelper.GetDb());
+    reads.Begin();
     Result result = CalcAllItemsCount();
     if (!IsError(result))
     {
@@ -223,6 +229,13 @@ Result CFilesExporter::ExportTo(const wxString& folder, int32_t statusMask)
         {
             result = Result(ERR_FILE_WRITE);
         }
+    }
+    if (reads.IsOpen())
+    {
+        const Result committed = reads.Commit();
+        if (IsError(committed))
+            KV_LOG(LOG_FAILURE) << "The export's own changes were not kept: "
+                                << static_cast<int>(committed.mResult);
     }
     // An export reports nothing else when it went through: the status bar says what was written where.
     if (!IsError(result) && mHelper.GetApplication())

@@ -1,6 +1,7 @@
 // The facade's read-only queries: argument checks, forwarding, searches, stop words and attributes.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <map>
 #include <set>
 #include <string>
@@ -28,7 +29,7 @@ public:
 
 class QueriesTest : public ::testing::Test
 {
-protected:
+public:
     // P (normal) with children c1 (normal), c2 (deleted) and a revision of P; Q (normal) with c3.
     void SetUp() override
     {
@@ -415,6 +416,130 @@ TEST(QueriesClosedTest, EveryQueryNeedsAnOpenDatabase)
     EXPECT_EQ(db.GetAttrEnum(L"SortingOrder", names).mResult, ERR_NOT_OPEN);
     EXPECT_TRUE(names.empty());
 }
+
+// ---- The kept statements of one level of children and of the existence check ----
+
+// The children of a parent with status 1 and whether it exists, asked of the file directly.
+struct StoredLevel
+{
+    bool exists = false;
+    std::set<uint32_t> children;
+};
+
+StoredLevel LevelBySql(sqlite3* connection, uint32_t parent)
+{
+    StoredLevel level;
+    level.exists =
+        parent == 0 ||
+        !QueryText(connection, L"SELECT ItemId FROM Items WHERE ItemId=" + std::to_wstring(parent)).empty();
+    CSqliteQuery query(connection);
+    query.Prepare(L"SELECT ItemId FROM Items WHERE Status=1 AND ParentId=" + std::to_wstring(parent));
+    while (query.Execute().mResult == RESULT_ROW)
+    {
+        uint32_t id = 0;
+        query.GetRowUInt(0, id);
+        level.children.insert(id);
+    }
+    return level;
+}
+
+struct KeptLevelCase
+{
+    const char* name;
+    // What happens between the reads; the parents asked about afterwards are P, Q, c1, the root and an
+    // id that no file has.
+    std::function<void(QueriesTest&)> between;
+};
+
+class KeptLevelTest : public QueriesTest, public ::testing::WithParamInterface<KeptLevelCase>
+{
+protected:
+    void ExpectLevelsAsStored()
+    {
+        for (uint32_t parent : {0u, P, Q, c1, 999999u})
+        {
+            SCOPED_TRACE(parent);
+            const StoredLevel stored = LevelBySql(Db().GetConnection(), parent);
+            std::set<uint32_t> ids;
+            const Result r = Db().GetChildren(parent, ids, IItem::NORMAL);
+            EXPECT_EQ(r.mResult, stored.exists ? RESULT_OK : ERR_NOT_FOUND);
+            EXPECT_EQ(ids, stored.children);
+            bool has = false;
+            if (stored.exists)
+            {
+                ASSERT_EQ(Db().HasChildren(parent, IItem::NORMAL, has).mResult, RESULT_OK);
+                EXPECT_EQ(has, !stored.children.empty());
+            }
+        }
+    }
+};
+
+TEST_P(KeptLevelTest, ReadsAfterTheChangeSeeTheFileAsItIsNow)
+{
+    ExpectLevelsAsStored();
+    GetParam().between(*this);
+    ExpectLevelsAsStored();
+    // The kept statements hold no lock between reads: another connection can write.
+    if (Db().IsDatabaseOpened() && !Db().IsDatabaseEncrypted())
+    {
+        sqlite3* other = nullptr;
+        ASSERT_EQ(
+            sqlite3_open_v2(WideToUtf8(Db().GetDbPath()).c_str(), &other, SQLITE_OPEN_READWRITE, nullptr),
+            SQLITE_OK);
+        EXPECT_EQ(
+            sqlite3_exec(other, "UPDATE Items SET KeyText=KeyText WHERE ItemId=1", nullptr, nullptr, nullptr),
+            SQLITE_OK)
+            << sqlite3_errmsg(other);
+        sqlite3_close(other);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Changes, KeptLevelTest,
+    ::testing::Values(
+        KeptLevelCase{"ChildAddedAndOnePurged",
+                      [](QueriesTest& t)
+                      {
+                          t.Add(L"New child", t.P, L"", L"");
+                          ASSERT_EQ(t.Db().PurgeBranch(t.c1).mResult, RESULT_OK);
+                      }},
+        KeptLevelCase{"ColumnAddedToTheTable",
+                      [](QueriesTest& t)
+                      {
+                          CDbUtil::ExecSql(L"ALTER TABLE Items ADD COLUMN Extra TEXT",
+                                           t.Db().GetConnection());
+                          t.Add(L"After the column", t.Q, L"", L"");
+                      }},
+        KeptLevelCase{"ReadInsideABatchThenRolledBack",
+                      [](QueriesTest& t)
+                      {
+                          ASSERT_EQ(t.Db().BeginBatch().mResult, RESULT_OK);
+                          const uint32_t added = t.Add(L"In the batch", t.P, L"", L"");
+                          std::set<uint32_t> ids;
+                          ASSERT_EQ(t.Db().GetChildren(t.P, ids, IItem::NORMAL).mResult, RESULT_OK);
+                          EXPECT_EQ(ids.count(added), 1u);
+                          ASSERT_EQ(t.Db().RollbackBatch().mResult, RESULT_OK);
+                      }},
+        KeptLevelCase{"EncryptedCopyMadeThenOpened",
+                      [](QueriesTest& t)
+                      {
+                          const std::wstring copy = t.mDb.WPath() + L".encrypted";
+                          ASSERT_EQ(t.Db().EncryptDatabaseTo(L"pass word", copy, nullptr, nullptr).mResult,
+                                    RESULT_OK);
+                          t.Add(L"Only in the first", t.Q, L"", L"");
+                          ASSERT_EQ(t.Db().CloseDatabase().mResult, RESULT_OK);
+                          ASSERT_EQ(t.Db().OpenDatabase(copy, L"pass word").mResult, RESULT_OK);
+                          t.Add(L"Only in the copy", t.P, L"", L"");
+                      }},
+        KeptLevelCase{"AnotherFileOpened",
+                      [](QueriesTest& t)
+                      {
+                          ASSERT_EQ(t.Db().CloseDatabase().mResult, RESULT_OK);
+                          ASSERT_EQ(t.Db().OpenDatabase(t.mDb.WPath() + L".other", L"").mResult, RESULT_OK);
+                          const uint32_t top = t.Add(L"Top", 0, L"", L"");
+                          t.Add(L"Below", top, L"", L"");
+                      }}),
+    [](const ::testing::TestParamInfo<KeptLevelCase>& info) { return std::string(info.param.name); });
 
 } // namespace
 } // namespace Korvel::Testing

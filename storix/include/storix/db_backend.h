@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <utility>
 #include <memory>
 #include <set>
 #include <string>
@@ -365,6 +366,11 @@ public:
     // (adds, writes, existence checks), kept and finalized with the schema cache; run it through a
     // CKeptRun. Raises the engine's failure to prepare it.
     std::shared_ptr<CSqliteQuery> KeptStatement(const std::wstring& sql) const;
+    // The same for a statement whose parameters are numbers, logged as CSqliteQuery::LogWithBoundNumbers
+    // says: for reads that were logged with their ids as literals before they were kept. A walk that runs
+    // the statement again while it steps takes a copy of its own for each level (copy 0, 1, ...).
+    std::shared_ptr<CSqliteQuery> KeptStatementLoggingNumbers(const std::wstring& sql,
+                                                              uint32_t copy = 0) const;
 
     // ---- Branch operations (db_branches.cpp) ----
     // Each returns ERR_NOT_OPEN (1030) when closed and publishes its event only on success, after the change.
@@ -473,6 +479,7 @@ private:
         std::map<int32_t, std::shared_ptr<CSqliteQuery>> hasChildren;
         // KeptStatement's statements by their text.
         std::map<std::wstring, std::shared_ptr<CSqliteQuery>> kept;
+        std::map<std::pair<std::wstring, uint32_t>, std::shared_ptr<CSqliteQuery>> keptLoggingNumbers;
     };
     mutable SchemaCache mSchema;
 

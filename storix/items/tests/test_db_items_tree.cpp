@@ -116,6 +116,8 @@ TEST_F(TreeQueryTest, QueriesRunTheirExactStatements)
     std::vector<uint32_t> all;
     mItems.GetAllItems(-1, all);
     mItems.GetAllTemplates(all);
+    std::set<uint32_t> branch;
+    mItems.GetBranch(Id(L"c2"), branch, 3);
 
     const auto sql = [](const std::wstring& text)
     { return "SQL: " + WideToUtf8(text.substr(0, 256)) + "\n"; };
@@ -136,6 +138,13 @@ TEST_F(TreeQueryTest, QueriesRunTheirExactStatements)
               0u);
     EXPECT_EQ(log.Count(sql(L"SELECT ItemId FROM items WHERE 1=1 ")), 1u);
     EXPECT_EQ(log.Count(sql(L"SELECT ItemId FROM Items WHERE IsTemplate=1 AND Status=1")), 1u);
+    // A walk runs the statement of one level for every item it reaches, each with its parent's id.
+    for (const wchar_t* parent : {L"c2", L"c2a"})
+        EXPECT_EQ(log.Count(sql(L"SELECT ItemId FROM items WHERE ParentId=" + std::to_wstring(Id(parent)) +
+                                GenerateStatusQuery(3))),
+                  1u)
+            << log.Text();
+    EXPECT_EQ(log.Count("?1="), 0u) << "parameters logged only through the line with their values";
 }
 
 // ---- The depth limit ----

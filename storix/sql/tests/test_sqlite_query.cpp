@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <set>
+#include <sstream>
+#include <variant>
+#include <vector>
 
 #include "records.h"
 #include "sqlite_query.h"
@@ -12,7 +15,6 @@ using namespace Korvel;
 using Korvel::Testing::CapturedLog;
 using Korvel::Testing::RaisedBy;
 using Korvel::Testing::TempDatabase;
-
 
 class SqliteQueryTest : public ::testing::Test
 {
@@ -306,3 +308,149 @@ TEST_F(SqliteQueryTest, ReadTableColumnsListsNamesAndDeclaredTypesInOrder)
     EXPECT_EQ(columns[2].name + L"|" + columns[2].type, L"c|");
     EXPECT_TRUE(CDbUtil::ReadTableColumns(L"missing", mDb.Db()).empty());
 }
+
+// ---- A kept statement logged with its numbers written in ----
+
+namespace
+{
+// The "SQL: " lines of a log, each without its time and indent.
+std::vector<std::string> StatementLines(const std::string& text)
+{
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);)
+    {
+        const size_t at = line.find("SQL: ");
+        if (at != std::string::npos)
+            lines.push_back(line.substr(at));
+    }
+    return lines;
+}
+
+struct BoundLogCase
+{
+    const char* name;
+    // The statement with parameters, and the same with the values of one run written in as literals.
+    std::wstring withParameters;
+    std::vector<std::variant<int64_t, std::wstring>> values;
+    std::wstring withLiterals;
+    bool encrypted;
+    // A text or blob bound: the line shows the parameters and none of the content.
+    bool contentBound;
+};
+
+class BoundLogTest : public SqliteQueryTest, public ::testing::WithParamInterface<BoundLogCase>
+{
+};
+} // namespace
+
+TEST_P(BoundLogTest, EachRunLogsTheLineTheStatementWithLiteralsLogged)
+{
+    const BoundLogCase& c = GetParam();
+    mDb.Exec(L"CREATE TABLE t (ItemId INTEGER, ParentId INTEGER, s TEXT, b BLOB);"
+             L"INSERT INTO t VALUES (7, 3, 'Top secret title', x'00');");
+    mDb.Backend().SetEncrypted(c.encrypted);
+    std::vector<std::string> literal;
+    {
+        CapturedLog log(mDb.Dir());
+        CSqliteQuery plain(mDb.Db());
+        plain.Prepare(c.withLiterals);
+        while (plain.Execute().mResult == RESULT_ROW)
+        {
+        }
+        literal = StatementLines(log.Text());
+        ASSERT_EQ(literal.size(), 1u) << log.Text();
+    }
+
+    CapturedLog log(mDb.Dir());
+    CSqliteQuery kept(mDb.Db());
+    kept.LogWithBoundNumbers();
+    kept.Prepare(c.withParameters);
+    EXPECT_TRUE(StatementLines(log.Text()).empty()) << "the prepare alone logs nothing\n" << log.Text();
+    CBlob blob;
+    const unsigned char secretBytes[] = {'T', 'o', 'p', ' ', 's', 'e', 'c', 'r', 'e', 't'};
+    blob.SetData(secretBytes, sizeof secretBytes);
+    // Twice, so that the line comes with every run and not with the prepare.
+    for (int run = 0; run < 2; ++run)
+    {
+        kept.Rerun();
+        for (size_t i = 0; i < c.values.size(); ++i)
+        {
+            const int32_t parameter = static_cast<int32_t>(i + 1);
+            if (const int64_t* number = std::get_if<int64_t>(&c.values[i]))
+                kept.BindInt(parameter, *number);
+            else if (std::get<std::wstring>(c.values[i]).empty())
+                kept.BindBlob(parameter, blob, false);
+            else
+                kept.BindText(parameter, std::get<std::wstring>(c.values[i]));
+        }
+        while (kept.Execute().mResult == RESULT_ROW)
+        {
+        }
+    }
+    kept.Reset();
+    const std::vector<std::string> lines = StatementLines(log.Text());
+    ASSERT_EQ(lines.size(), 2u) << log.Text();
+    EXPECT_EQ(lines[0], lines[1]);
+    if (c.contentBound)
+    {
+        CapturedLog shown(mDb.Dir());
+        CSqliteQuery withParameters(mDb.Db());
+        withParameters.Prepare(c.withParameters);
+        EXPECT_EQ(lines[0], StatementLines(shown.Text()).at(0));
+    }
+    else
+        EXPECT_EQ(lines[0], literal[0]);
+    if (c.contentBound || c.encrypted)
+        EXPECT_EQ(log.Text().find("secret"), std::string::npos) << log.Text();
+    mDb.Backend().SetEncrypted(false);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Statements, BoundLogTest,
+    ::testing::Values(BoundLogCase{"OneId",
+                                   L"SELECT ItemId FROM t WHERE ItemId=?1",
+                                   {int64_t{7}},
+                                   L"SELECT ItemId FROM t WHERE ItemId=7",
+                                   false,
+                                   false},
+                      // Ids are unsigned 32-bit numbers: the largest must not turn negative.
+                      BoundLogCase{"LargestId",
+                                   L"SELECT ItemId FROM t WHERE ItemId=?1",
+                                   {int64_t{4294967295}},
+                                   L"SELECT ItemId FROM t WHERE ItemId=4294967295",
+                                   false,
+                                   false},
+                      BoundLogCase{"Negative",
+                                   L"SELECT ItemId FROM t WHERE ParentId>?1",
+                                   {int64_t{-5}},
+                                   L"SELECT ItemId FROM t WHERE ParentId>-5",
+                                   false,
+                                   false},
+                      BoundLogCase{
+                          "TwoNumbersAndAConditionAfterThem",
+                          L"SELECT ItemId FROM t WHERE ParentId=?1 AND ItemId<?2 AND (ParentId IN (1,3))",
+                          {int64_t{3}, int64_t{8}},
+                          L"SELECT ItemId FROM t WHERE ParentId=3 AND ItemId<8 AND (ParentId IN (1,3))",
+                          false,
+                          false},
+                      // On an encrypted file the literal texts are masked as they were, the numbers shown.
+                      BoundLogCase{"EncryptedWithATextLiteral",
+                                   L"SELECT ItemId FROM t WHERE s='Top secret title' AND ItemId=?1",
+                                   {int64_t{7}},
+                                   L"SELECT ItemId FROM t WHERE s='Top secret title' AND ItemId=7",
+                                   true,
+                                   false},
+                      BoundLogCase{"TextBound",
+                                   L"SELECT ItemId FROM t WHERE s=?1 AND ItemId=?2",
+                                   {std::wstring(L"Top secret title"), int64_t{7}},
+                                   L"SELECT ItemId FROM t WHERE s='Top secret title' AND ItemId=7",
+                                   false,
+                                   true},
+                      BoundLogCase{"BlobBound",
+                                   L"SELECT ItemId FROM t WHERE ItemId=?2 AND b<>?1",
+                                   {std::wstring(), int64_t{7}},
+                                   L"SELECT ItemId FROM t WHERE ItemId=7 AND b<>x'00'",
+                                   false,
+                                   true}),
+    [](const ::testing::TestParamInfo<BoundLogCase>& info) { return std::string(info.param.name); });

@@ -172,6 +172,56 @@ TEST_F(BranchExportTest, FolderExportImportsBackToTheSameOutline)
                       }));
 }
 
+// The folder export reads the whole branch in one transaction of the back end: it ends with the export
+// and leaves the file as free and as durable as before, whether or not the caller had a batch open.
+class FolderExportTransactionTest : public BranchExportTest, public ::testing::WithParamInterface<bool>
+{
+};
+
+TEST_P(FolderExportTransactionTest, TheExportEndsItsTransactionAndLeavesTheCallersOwnOpen)
+{
+    const bool callerBatch = GetParam();
+    const uint32_t root = Branch();
+    uint32_t before = 0;
+    if (callerBatch)
+    {
+        ASSERT_EQ(mDb.BeginBatch().mResult, RESULT_OK);
+        before = AddText(L"in the caller's batch", L"kept", root);
+    }
+    const std::string out = Folder("out");
+    ASSERT_EQ(ExportToFolder({root}, out).mResult, RESULT_OK);
+    std::set<std::string> names{"notes", "\xF0\x9F\x8E\xB5 music \xC3\xBC.txt",
+                                "(children of '\xF0\x9F\x8E\xB5 music \xC3\xBC')"};
+    if (callerBatch)
+        names.insert("in the caller's batch.txt");
+    EXPECT_EQ(Names(out + "/Projects"), names);
+    EXPECT_EQ(ReadWholeFile(out + "/Projects/notes/alpha.txt"), "first\nsecond");
+    EXPECT_EQ(ReadWholeFile(out + "/Projects/notes/deep/inner.txt"), "inner text");
+    if (callerBatch)
+    {
+        EXPECT_EQ(ReadWholeFile(out + "/Projects/in the caller's batch.txt"), "kept");
+        // Still the caller's to commit.
+        EXPECT_EQ(mDb.CommitBatch().mResult, RESULT_OK);
+    }
+    // No batch is left open, and what is written after the export reaches the file.
+    EXPECT_EQ(mDb.BeginBatch().mResult, RESULT_OK);
+    EXPECT_EQ(mDb.RollbackBatch().mResult, RESULT_OK);
+    const uint32_t after = AddText(L"after the export", L"stored", root);
+    mDb.CloseDatabase();
+    ASSERT_EQ(mDb.OpenDatabase(mDir.WFile("test.kvd"), L"").mResult, RESULT_OK);
+    for (uint32_t id : {after, before})
+    {
+        if (id == 0)
+            continue;
+        Item item;
+        EXPECT_EQ(mDb.ReadItem(id, item, -1).mResult, RESULT_OK) << id;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(CallerBatch, FolderExportTransactionTest, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool>& info)
+                         { return std::string(info.param ? "CallersBatchOpen" : "NoBatchOpen"); });
+
 TEST_F(BranchExportTest, DatabaseExportHoldsTheSameOutline)
 {
     const uint32_t root = Branch();
