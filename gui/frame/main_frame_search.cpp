@@ -83,6 +83,18 @@ std::wstring DataTypeName(const std::wstring& typeId)
     return std::wstring();
 }
 
+// Shows the page's pane. The manager lays the whole window out again only when that changed something: a
+// page just made is shown and laid out already, and a second layout of every pane would stand between the
+// search and its rows on screen.
+void ShowPage(wxAuiManager& manager, CSearchResultFrame* page)
+{
+    wxAuiPaneInfo& pane = manager.GetPane(page);
+    if (pane.IsShown())
+        return;
+    pane.Show();
+    manager.Update();
+}
+
 } // namespace
 
 void CKvMainFrame::BindSearchCommands()
@@ -220,8 +232,7 @@ void CKvMainFrame::Search(SearchParams& params)
         if (!page)
             page = CreateNewSearchFrame();
     }
-    mAuiManager.GetPane(page).Show();
-    mAuiManager.Update();
+    ShowPage(mAuiManager, page);
     page->DoSearch(params.ToNewSearchCondition(), 0);
     UpdateUI();
 }
@@ -272,8 +283,7 @@ void CKvMainFrame::OnMenu_File_SearchAdvanced(wxCommandEvent&)
     // A page closed while the dialog was open: its hits go to a new one rather than nowhere.
     if (!page)
         page = CreateNewSearchFrame();
-    mAuiManager.GetPane(page).Show();
-    mAuiManager.Update();
+    ShowPage(mAuiManager, page);
     UpdateUI();
     page->DoSearch(query.release(), 0);
 }
@@ -283,8 +293,7 @@ void CKvMainFrame::OnMenu_File_RecycleBin(wxCommandEvent&)
     KV_USRENTRY("Korvel::CKvMainFrame::OnMenu_File_RecycleBin");
     const std::vector<CSearchResultFrame*> pages = GetSearchPages();
     CSearchResultFrame* page = pages.empty() ? CreateNewSearchFrame() : pages.front();
-    mAuiManager.GetPane(page).Show();
-    mAuiManager.Update();
+    ShowPage(mAuiManager, page);
     auto* deleted = new CCompoundCondition(CCompoundCondition::AND);
     deleted->Append(new CItemStatusCondition(Item::DELETED));
     page->DoSearch(deleted, 0);
