@@ -10,14 +10,15 @@
 // Each step runs in a fresh korvel (`--runs` times; the middle and the spread are shown) beside the same
 // step measured inside a test program (search_bench's "result page made, filled and drawn" and
 // trees_bench's "press its expander to rows drawn", both with the log written to a file as korvel does),
-// with their ratio. korvel writes its log to a file as it ships; --log-level passes KORVEL_LOG_LEVEL.
+// with their ratio, and the CPU time korvel's main thread spent from the press to the settled screen
+// (counted by the kernel, so less of the machine's other load than the wall time). korvel writes its log to a file as it ships; --log-level passes KORVEL_LOG_LEVEL.
 // The caret does not blink and scroll bars are not overlaid (GTK settings of the run), so that the screen
 // settles; the window opens at the top left at its default size, where the search box and the expander
 // are found.
 //
 //     build/bin/outside_bench [--items 100000] [--runs 5] [--keep FILE] [--korvel PATH] [--log-level N]
 //                             [--only search|expand] [--dump FOLDER]
-//                             [--outside-only]
+//                             [--outside-only] [--flat FILE]
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -35,7 +36,9 @@
 #include <vector>
 
 #include <fcntl.h>
+#include <linux/perf_event.h>
 #include <poll.h>
+#include <sys/syscall.h>
 #include <signal.h>
 #include <sys/ipc.h>
 #include <sys/shm.h>
@@ -145,6 +148,7 @@ public:
     }
     Child(const Child&) = delete;
     Child& operator=(const Child&) = delete;
+    pid_t Pid() const { return mPid; }
     bool Running() const
     {
         int status = 0;
@@ -191,6 +195,42 @@ struct Drawn
     double first = 0;
     double settled = 0;
     size_t frames = 0;
+    // CPU time of korvel's main thread from the press until the screen settled (less of the machine's
+    // other load than the wall time); negative when it could not be counted.
+    double cpu = -1;
+};
+
+// The CPU time of one thread, counted by the kernel (a software counter: no hardware counters needed).
+class ThreadClock
+{
+public:
+    explicit ThreadClock(pid_t thread)
+    {
+        perf_event_attr attr{};
+        attr.size = sizeof attr;
+        attr.type = PERF_TYPE_SOFTWARE;
+        attr.config = PERF_COUNT_SW_TASK_CLOCK;
+        attr.disabled = 0;
+        mFd = static_cast<int>(syscall(SYS_perf_event_open, &attr, thread, -1, -1, 0));
+    }
+    ~ThreadClock()
+    {
+        if (mFd >= 0)
+            close(mFd);
+    }
+    ThreadClock(const ThreadClock&) = delete;
+    ThreadClock& operator=(const ThreadClock&) = delete;
+    // Milliseconds since the counter was opened; negative when it could not be.
+    double Ms() const
+    {
+        uint64_t ns = 0;
+        if (mFd < 0 || read(mFd, &ns, sizeof ns) != sizeof ns)
+            return -1;
+        return ns / 1e6;
+    }
+
+private:
+    int mFd = -1;
 };
 
 // The benchmark's own connection: input through XTest, the screen's changes through XDamage and MIT-SHM.
@@ -279,10 +319,12 @@ public:
     }
 
     // The action (a press) timed to what it drew, until the screen has settled.
-    Drawn Time(const std::function<void()>& press, int limitMs = 10000)
+    Drawn Time(pid_t program, const std::function<void()>& press, int limitMs = 10000)
     {
         WaitQuiet(kQuietMs, 20000);
         std::vector<std::pair<double, uint64_t>> frames;
+        std::vector<double> cpu;
+        ThreadClock clock(program);
         const auto start = SteadyClock::now();
         press();
         auto last = start;
@@ -294,6 +336,7 @@ public:
             if (Drain())
             {
                 last = SteadyClock::now();
+                cpu.push_back(clock.Ms());
                 frames.emplace_back(MsSince(start, last), Hash());
                 if (!gDumpFolder.empty())
                     Dump(frames.size(), frames.back().first);
@@ -318,6 +361,7 @@ public:
         while (settled > 0 && frames[settled - 1].second == frames.back().second)
             --settled;
         drawn.settled = frames[settled].first;
+        drawn.cpu = cpu[settled];
         return drawn;
     }
 
@@ -408,6 +452,7 @@ public:
         if (!mProcess->Running())
             throw std::runtime_error("korvel ended at start");
     }
+    pid_t Pid() const { return mProcess->Pid(); }
     std::string LogText() const
     {
         std::string text;
@@ -510,7 +555,7 @@ double Middle(std::vector<double> values)
 
 void Print(const Row& row)
 {
-    std::vector<double> first, settled;
+    std::vector<double> first, settled, cpu;
     size_t frames = 0;
     for (const Drawn& d : row.runs)
     {
@@ -519,6 +564,7 @@ void Print(const Row& row)
             continue;
         first.push_back(d.first);
         settled.push_back(d.settled);
+        cpu.push_back(d.cpu);
         frames = std::max(frames, d.frames);
     }
     if (first.empty())
@@ -526,9 +572,12 @@ void Print(const Row& row)
     const auto [fLow, fHigh] = std::minmax_element(first.begin(), first.end());
     const auto [sLow, sHigh] = std::minmax_element(settled.begin(), settled.end());
     const double m = Middle(settled);
-    std::printf("| %s | %zu of %zu | %.1f (%.1f–%.1f) | %.1f (%.1f–%.1f) | %zu | %.1f | %s | %.1f |\n",
+    const auto [cLow, cHigh] = std::minmax_element(cpu.begin(), cpu.end());
+    std::printf("| %s | %zu of %zu | %.1f (%.1f–%.1f) | %.1f (%.1f–%.1f) | %.1f (%.1f–%.1f) | %zu | %.1f | %s | "
+                "%.1f |\n",
                 row.step.c_str(), first.size(), row.runs.size(), Middle(first), *fLow, *fHigh, m, *sLow, *sHigh,
-                frames, row.inside, row.insideName.c_str(), row.inside > 0 ? m / row.inside : 0.0);
+                Middle(cpu), *cLow, *cHigh, frames, row.inside, row.insideName.c_str(),
+                row.inside > 0 ? m / row.inside : 0.0);
 }
 
 } // namespace
@@ -575,12 +624,12 @@ int main(int argc, char** argv)
                 screen.Click(kSearchBoxX, kSearchBoxY);
                 screen.Move(kParkX, kParkY);
                 screen.Type("budget");
-                first.runs.push_back(screen.Time([&] { screen.Key(XK_Return); }, 10000));
+                first.runs.push_back(screen.Time(program.Pid(), [&] { screen.Key(XK_Return); }, 10000));
                 screen.Type("budget");
-                again.runs.push_back(screen.Time([&] { screen.Key(XK_Return); }, 10000));
-                std::fprintf(stderr, "  run %d: made %.1f / %.1f ms, reused %.1f / %.1f ms\n", run,
-                             first.runs.back().first, first.runs.back().settled, again.runs.back().first,
-                             again.runs.back().settled);
+                again.runs.push_back(screen.Time(program.Pid(), [&] { screen.Key(XK_Return); }, 10000));
+                std::fprintf(stderr, "  run %d: made %.1f / %.1f ms (CPU %.1f), reused %.1f / %.1f ms (CPU %.1f)\n",
+                             run, first.runs.back().first, first.runs.back().settled, first.runs.back().cpu,
+                             again.runs.back().first, again.runs.back().settled, again.runs.back().cpu);
             }
             rows.push_back(first);
             rows.push_back(again);
@@ -592,8 +641,10 @@ int main(int argc, char** argv)
                 skipInside ? std::string()
                            : Output(display + "'" + (bin / "trees_bench").string() +
                                     "' --sizes 1000 --expand-only 2>/dev/null");
-            const std::string flatFile = dir.File("flat.kvd");
-            BuildFlatFolder(flatFile);
+            // --flat FILE: the folder's database is built there once and opened from there by later runs.
+            const std::string flatFile = Option(argc, argv, "--flat", dir.File("flat.kvd"));
+            if (!std::filesystem::exists(flatFile))
+                BuildFlatFolder(flatFile);
             Row expand{"click the expander of a 10,000-child folder", {},
                        Cell(table, "press its expander to rows drawn (middle of 8)", 7),
                        "trees_bench: press its expander to rows drawn"};
@@ -602,7 +653,7 @@ int main(int argc, char** argv)
                 Program program(korvel, flatFile, server.Name(), logLevel, screen);
                 screen.Move(kFirstChildExpanderX, kFirstChildExpanderY);
                 expand.runs.push_back(
-                    screen.Time([&] { screen.Click(kFirstChildExpanderX, kFirstChildExpanderY); }));
+                    screen.Time(program.Pid(), [&] { screen.Click(kFirstChildExpanderX, kFirstChildExpanderY); }));
                 std::fprintf(stderr, "  run %d: %.1f / %.1f ms\n", run, expand.runs.back().first,
                              expand.runs.back().settled);
             }
@@ -610,8 +661,9 @@ int main(int argc, char** argv)
         }
 
         std::printf("| step (seen from outside, middle and spread) | runs drawn | press to first drawn (ms) | "
-                    "press to settled (ms) | frames (most) | inside (ms) | inside measure | settled / inside |\n");
-        std::printf("|---|---|---|---|---|---|---|---|\n");
+                    "press to settled (ms) | korvel's CPU to settled (ms) | frames (most) | inside (ms) | inside measure | "
+                    "settled / inside |\n");
+        std::printf("|---|---|---|---|---|---|---|---|---|\n");
         for (const Row& row : rows)
             Print(row);
     }

@@ -9,6 +9,7 @@
 #include <wx/intl.h>
 #include <wx/textctrl.h>
 #include <wx/utils.h>
+#include <wx/wupdlock.h>
 
 #include "command_table.h"
 #include "error_boxes.h"
@@ -148,6 +149,9 @@ CSearchResultFrame* CKvMainFrame::CreateNewSearchFrame()
     ++mSearchFrameCount;
     const wxString name = wxString::Format("%s %d", _("Search results"), mSearchFrameCount);
     KV_LOG(LOG_DETAIL) << L"title: " << name.ToStdWstring();
+    // The layout below paints the window at once, with the page still empty; frozen, the window is
+    // painted once, after the page has its hits.
+    wxWindowUpdateLocker frozen(this);
     auto* page = new CSearchResultFrame(this, name);
     mAuiManager.AddPane(
         page, wxAuiPaneInfo().Name(name).Caption(name).Left().Layer(1).Position(1).BestSize(kSearchPaneSize));
