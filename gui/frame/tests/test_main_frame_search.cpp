@@ -189,6 +189,34 @@ TEST_F(FrameSearchTest, AClosedPageComesBackForTheNextSearchAndAShownOneStaysInP
     }
 }
 
+// Making the first page docks it and shrinks the tree; the window is painted once that page has its hits,
+// not at once with the page still empty, while the search is still to run.
+TEST_F(FrameSearchTest, TheFirstPageIsPaintedWithItsHitsAndNotBeforeTheSearch)
+{
+    CMainTree* tree = mFrame->GetMainTree();
+    ASSERT_NE(tree, nullptr);
+    wxWindow* rows = tree->GetMainWindow();
+    const wxSize before = rows->GetClientSize();
+    int paints = 0;
+    const auto counted = [&](wxPaintEvent& event)
+    {
+        ++paints;
+        event.Skip();
+    };
+    rows->Bind(wxEVT_PAINT, counted);
+    wxTextCtrl* box = mFrame->GetSearchBox();
+    box->ChangeValue("budget");
+    wxCommandEvent enter(wxEVT_TEXT_ENTER, box->GetId());
+    enter.SetEventObject(box);
+    box->ProcessWindowEvent(enter);
+    EXPECT_EQ(paints, 0) << "the tree was painted while the search ran";
+    ASSERT_EQ(mFrame->GetSearchPages().size(), 1u);
+    EXPECT_NE(rows->GetClientSize(), before) << "the new page did not take its place";
+    EXPECT_EQ(Hits(mFrame->GetSearchPages().front()), (std::set<uint32_t>{mA, mB, mD}));
+    EXPECT_TRUE(PumpUntil([&] { return paints > 0; })) << "the tree was not painted at its new size";
+    rows->Unbind(wxEVT_PAINT, counted);
+}
+
 TEST_F(FrameSearchTest, FileSearchAsksTheDialogAndSendsTheHitsWhereItSays)
 {
     DialogScript script;
