@@ -32,6 +32,24 @@ wxEND_EVENT_TABLE()
       mHost(host)
 {
     SetName(name);
+    // The toolkit's bar lays itself out and paints itself at once on every size event. The window's
+    // layout gives it one after every pane shown or hidden, mostly at the size it has, and that paint
+    // stood between a search and its rows on screen; an unchanged size leaves the bar as it is.
+    Bind(wxEVT_SIZE,
+         [this](wxSizeEvent& event)
+         {
+             const wxSize size = GetClientSize();
+             if (size == mLaidOutSize)
+                 return;
+             mLaidOutSize = size;
+             event.Skip();
+         });
+}
+
+bool CCustomizableToolbar::Realize()
+{
+    mLaidOutSize = wxDefaultSize;
+    return wxAuiToolBar::Realize();
 }
 
 wxString CCustomizableToolbar::VisibilityKey(const wxString& toolbarName, const wxString& commandName)

@@ -60,6 +60,8 @@ public:
     void OnRightClick(wxAuiToolBarEvent& event);
     // Forgets the tool records and asks the host to rebuild the bar.
     void Reload();
+    // Lays the tools out again; the next size event is handled whatever its size.
+    bool Realize();
 
     // The toolbar name, also the window's name.
     wxString GetName() const override { return mName; }
@@ -73,6 +75,8 @@ private:
     ICustomizableToolbarHost* mHost;
     std::vector<ToolInfo> mTools;
     bool mSeparatorLast = false;
+    // The client size the bar was last laid out and drawn at by a size event.
+    wxSize mLaidOutSize = wxDefaultSize;
 
     wxDECLARE_EVENT_TABLE();
 };

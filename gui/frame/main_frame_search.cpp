@@ -9,6 +9,7 @@
 #include <wx/intl.h>
 #include <wx/textctrl.h>
 #include <wx/utils.h>
+#include <wx/wupdlock.h>
 
 #include "command_table.h"
 #include "error_boxes.h"
@@ -83,6 +84,18 @@ std::wstring DataTypeName(const std::wstring& typeId)
     return std::wstring();
 }
 
+// Shows the page's pane. The manager lays the whole window out again only when that changed something: a
+// page just made is shown and laid out already, and a second layout of every pane would stand between the
+// search and its rows on screen.
+void ShowPage(wxAuiManager& manager, CSearchResultFrame* page)
+{
+    wxAuiPaneInfo& pane = manager.GetPane(page);
+    if (pane.IsShown())
+        return;
+    pane.Show();
+    manager.Update();
+}
+
 } // namespace
 
 void CKvMainFrame::BindSearchCommands()
@@ -136,6 +149,9 @@ CSearchResultFrame* CKvMainFrame::CreateNewSearchFrame()
     ++mSearchFrameCount;
     const wxString name = wxString::Format("%s %d", _("Search results"), mSearchFrameCount);
     KV_LOG(LOG_DETAIL) << L"title: " << name.ToStdWstring();
+    // The layout below paints the window at once, with the page still empty; frozen, the window is
+    // painted once, after the page has its hits.
+    wxWindowUpdateLocker frozen(this);
     auto* page = new CSearchResultFrame(this, name);
     mAuiManager.AddPane(
         page, wxAuiPaneInfo().Name(name).Caption(name).Left().Layer(1).Position(1).BestSize(kSearchPaneSize));
@@ -220,8 +236,7 @@ void CKvMainFrame::Search(SearchParams& params)
         if (!page)
             page = CreateNewSearchFrame();
     }
-    mAuiManager.GetPane(page).Show();
-    mAuiManager.Update();
+    ShowPage(mAuiManager, page);
     page->DoSearch(params.ToNewSearchCondition(), 0);
     UpdateUI();
 }
@@ -272,8 +287,7 @@ void CKvMainFrame::OnMenu_File_SearchAdvanced(wxCommandEvent&)
     // A page closed while the dialog was open: its hits go to a new one rather than nowhere.
     if (!page)
         page = CreateNewSearchFrame();
-    mAuiManager.GetPane(page).Show();
-    mAuiManager.Update();
+    ShowPage(mAuiManager, page);
     UpdateUI();
     page->DoSearch(query.release(), 0);
 }
@@ -283,8 +297,7 @@ void CKvMainFrame::OnMenu_File_RecycleBin(wxCommandEvent&)
     KV_USRENTRY("Korvel::CKvMainFrame::OnMenu_File_RecycleBin");
     const std::vector<CSearchResultFrame*> pages = GetSearchPages();
     CSearchResultFrame* page = pages.empty() ? CreateNewSearchFrame() : pages.front();
-    mAuiManager.GetPane(page).Show();
-    mAuiManager.Update();
+    ShowPage(mAuiManager, page);
     auto* deleted = new CCompoundCondition(CCompoundCondition::AND);
     deleted->Append(new CItemStatusCondition(Item::DELETED));
     page->DoSearch(deleted, 0);

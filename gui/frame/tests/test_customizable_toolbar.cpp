@@ -9,6 +9,8 @@
 #include <wx/artprov.h>
 #include <wx/checklst.h>
 #include <wx/frame.h>
+#include <wx/panel.h>
+#include <wx/textctrl.h>
 
 #include "dialog_script.h"
 #include "frame_test_env.h"
@@ -194,6 +196,63 @@ TEST_F(CustomizableToolbarTest, CancelWritesNothingAndTwoToolbarsKeepTheirOwnSet
     EXPECT_EQ(Stored("Second bar", "A"), -1);
     mHost.Fill(second);
     EXPECT_EQ(Bar(*second), "1 - 4");
+}
+
+// The window's layout gives the bar a size event after every pane change, mostly at the size it has. The
+// toolkit's bar lays out and paints itself at once on each; an unchanged size must leave it as it is, and
+// a new size, or tools laid out again, must still reach its layout: a control on it stays at the bar's end.
+TEST_F(CustomizableToolbarTest, OnlyANewSizeOrNewToolsLayTheBarOutAndPaintItAtOnce)
+{
+    // A second child, so that the frame does not size its only child to its own client area.
+    new wxPanel(mFrame, wxID_ANY, wxPoint(0, 100), wxSize(50, 50));
+    CCustomizableToolbar* toolbar = Make("Sized bar");
+    auto* box = new wxTextCtrl(toolbar, wxID_ANY, wxEmptyString, wxDefaultPosition, wxSize(80, 22));
+    toolbar->AddControl(box);
+    toolbar->Realize();
+    toolbar->SetSize(0, 0, 400, 40);
+    Testing::PumpEvents();
+    int paints = 0;
+    toolbar->Bind(wxEVT_PAINT,
+                  [&](wxPaintEvent& event)
+                  {
+                      ++paints;
+                      event.Skip();
+                  });
+    struct Step
+    {
+        const char* what;
+        int width;
+        bool realizeFirst;
+        bool laidOut;
+    };
+    const Step steps[] = {
+        {"the same size again", 400, false, false},
+        {"a wider bar", 520, false, true},
+        {"that size once more", 520, false, false},
+        {"the tools laid out anew at that size", 520, true, true},
+        {"a narrower bar", 450, false, true},
+    };
+    for (const Step& step : steps)
+    {
+        SCOPED_TRACE(step.what);
+        if (step.realizeFirst)
+        {
+            toolbar->Realize();
+            Testing::PumpEvents();
+        }
+        // The paints counted are the ones made at once, before any event is pumped. The size event is
+        // sent as the window's layout sends it, also when the size did not change.
+        paints = 0;
+        toolbar->SetSize(0, 0, step.width, 40);
+        wxSizeEvent sized(toolbar->GetSize(), toolbar->GetId());
+        sized.SetEventObject(toolbar);
+        toolbar->ProcessWindowEvent(sized);
+        EXPECT_EQ(paints > 0, step.laidOut);
+        Testing::PumpEvents();
+        EXPECT_EQ(toolbar->GetClientSize().x, step.width);
+        EXPECT_TRUE(box->IsShown());
+        EXPECT_LT(box->GetRect().GetRight(), step.width) << "the control lies on the bar";
+    }
 }
 
 } // namespace

@@ -141,6 +141,82 @@ TEST_F(FrameSearchTest, TheSearchBoxOpensAPageWithItsHitsAndIsCleared)
     EXPECT_TRUE(Enabled(ID_SHOW_SEARCH_RESULTS));
 }
 
+// The page is laid out once when it is made and then kept; a page whose pane was closed comes back for
+// the next search at its place, and the searches of a shown page leave the other panes where they are.
+TEST_F(FrameSearchTest, AClosedPageComesBackForTheNextSearchAndAShownOneStaysInPlace)
+{
+    EnterInSearchBox("budget");
+    ASSERT_EQ(mFrame->GetSearchPages().size(), 1u);
+    CSearchResultFrame* page = mFrame->GetSearchPages().front();
+    Settle();
+    const wxRect placed = page->GetScreenRect();
+    CMainTree* tree = mFrame->GetMainTree();
+    ASSERT_NE(tree, nullptr);
+    const wxRect treePlaced = tree->GetScreenRect();
+
+    struct Step
+    {
+        const char* what;
+        bool closeFirst;
+        const char* query;
+        std::set<uint32_t> hits;
+    };
+    const std::vector<Step> steps = {
+        {"a search in the shown page", false, "finance", {mA}},
+        {"a search after its pane was closed", true, "other", {mD}},
+        {"the same search once more", false, "other", {mD}},
+    };
+    for (const Step& step : steps)
+    {
+        SCOPED_TRACE(step.what);
+        if (step.closeFirst)
+        {
+            // As the pane's close box does: hidden, the page kept.
+            mFrame->GetAuiManager().GetPane(page).Hide();
+            mFrame->GetAuiManager().Update();
+            Settle();
+            ASSERT_FALSE(page->IsShownOnScreen());
+        }
+        EnterInSearchBox(step.query);
+        Settle();
+        ASSERT_EQ(mFrame->GetSearchPages().size(), 1u);
+        EXPECT_EQ(mFrame->GetSearchPages().front(), page);
+        EXPECT_TRUE(mFrame->GetAuiManager().GetPane(page).IsShown());
+        EXPECT_TRUE(page->IsShownOnScreen());
+        EXPECT_EQ(Hits(page), step.hits);
+        EXPECT_EQ(page->GetScreenRect(), placed);
+        EXPECT_EQ(tree->GetScreenRect(), treePlaced);
+    }
+}
+
+// Making the first page docks it and shrinks the tree; the window is painted once that page has its hits,
+// not at once with the page still empty, while the search is still to run.
+TEST_F(FrameSearchTest, TheFirstPageIsPaintedWithItsHitsAndNotBeforeTheSearch)
+{
+    CMainTree* tree = mFrame->GetMainTree();
+    ASSERT_NE(tree, nullptr);
+    wxWindow* rows = tree->GetMainWindow();
+    const wxSize before = rows->GetClientSize();
+    int paints = 0;
+    const auto counted = [&](wxPaintEvent& event)
+    {
+        ++paints;
+        event.Skip();
+    };
+    rows->Bind(wxEVT_PAINT, counted);
+    wxTextCtrl* box = mFrame->GetSearchBox();
+    box->ChangeValue("budget");
+    wxCommandEvent enter(wxEVT_TEXT_ENTER, box->GetId());
+    enter.SetEventObject(box);
+    box->ProcessWindowEvent(enter);
+    EXPECT_EQ(paints, 0) << "the tree was painted while the search ran";
+    ASSERT_EQ(mFrame->GetSearchPages().size(), 1u);
+    EXPECT_NE(rows->GetClientSize(), before) << "the new page did not take its place";
+    EXPECT_EQ(Hits(mFrame->GetSearchPages().front()), (std::set<uint32_t>{mA, mB, mD}));
+    EXPECT_TRUE(PumpUntil([&] { return paints > 0; })) << "the tree was not painted at its new size";
+    rows->Unbind(wxEVT_PAINT, counted);
+}
+
 TEST_F(FrameSearchTest, FileSearchAsksTheDialogAndSendsTheHitsWhereItSays)
 {
     DialogScript script;
