@@ -1778,6 +1778,60 @@ bool CRtfCtrl::ScrollIntoView(long position, int keyCode)
     return wxRichTextCtrl::ScrollIntoView(position, keyCode);
 }
 
+bool CRtfCtrl::LayoutContent(bool onlyVisibleRect)
+{
+    wxRichTextBuffer& buffer = GetBuffer();
+    const wxRichTextRange invalid = buffer.GetInvalidRange();
+    // A layout of the visible part, of everything, or with floating objects (which reach into other
+    // paragraphs) goes the toolkit's way.
+    if (onlyVisibleRect || !buffer.IsDirty() || invalid == wxRICHTEXT_ALL || invalid.GetStart() < 0 ||
+        invalid.GetEnd() < invalid.GetStart() || buffer.GetFloatingObjectCount() > 0)
+        return wxRichTextCtrl::LayoutContent(onlyVisibleRect);
+    // The paragraphs of the change, found by one walk that stops after them.
+    std::vector<wxRichTextParagraph*> touched;
+    for (wxRichTextObject* child : buffer.GetChildren())
+    {
+        if (child->GetRange().GetStart() > invalid.GetEnd())
+            break;
+        auto* para = wxDynamicCast(child, wxRichTextParagraph);
+        if (para && !child->GetRange().IsOutside(invalid))
+            touched.push_back(para);
+    }
+    if (touched.empty())
+        return wxRichTextCtrl::LayoutContent(onlyVisibleRect);
+    wxRect space(GetUnscaledSize(GetClientSize()));
+    space.width = std::max(1, space.width == 0 ? 10 : space.width);
+    space.height = std::max(1, space.height == 0 ? 10 : space.height);
+    wxClientDC dc(this);
+    PrepareDC(dc);
+    dc.SetFont(GetFont());
+    dc.SetUserScale(GetScale(), GetScale());
+    wxRichTextDrawingContext context(&buffer);
+    bool renumber = false;
+    for (wxRichTextParagraph* para : touched)
+    {
+        // Runs the change left side by side with the same format become one again; their places in
+        // the text are counted anew, which keeps the paragraph's own length.
+        para->Defragment(context);
+        const wxRichTextRange before = para->GetRange();
+        long end = before.GetStart();
+        para->CalculateRange(before.GetStart(), end);
+        renumber = renumber || para->GetRange() != before;
+    }
+    // The edit has numbered the text already; only a paragraph whose length the tidying changed (never
+    // seen) has the rest follow it.
+    if (renumber)
+        buffer.UpdateRanges();
+    DoLayoutBuffer(buffer, dc, context, space, space, wxRICHTEXT_FIXED_WIDTH | wxRICHTEXT_VARIABLE_HEIGHT);
+    for (wxRichTextParagraph* para : touched)
+        para->Invalidate(wxRICHTEXT_NONE);
+    CInvalidRange::Set(buffer, wxRICHTEXT_NONE);
+    dc.SetUserScale(1.0, 1.0);
+    if (!IsFrozen())
+        SetupScrollbars();
+    return true;
+}
+
 void CRtfCtrl::PaintBackground(wxDC& dc)
 {
     wxRichTextCtrl::PaintBackground(dc);

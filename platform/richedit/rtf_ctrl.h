@@ -176,6 +176,9 @@ public:
     bool IsFullyLaidOut() const { return mGuessed.empty(); }
     void ShowPosition(long position) override;
     bool ScrollIntoView(long position, int keyCode) override;
+    // After an edit of a few paragraphs (a key typed), only those are tidied before the layout: the
+    // toolkit's own tidies every run of the text and walks all of it again afterwards, at every key.
+    bool LayoutContent(bool onlyVisibleRect = false) override;
 
     // Ctrl+Shift+Z redoes, beside the toolkit's Ctrl+Y; Shift+F10 opens the context menu, as the menu key
     // does.

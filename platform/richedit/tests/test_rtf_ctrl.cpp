@@ -216,6 +216,17 @@ std::vector<Placed> LaidOutOnTheWindowsContext(CRtfCtrl& ctrl)
     return placed;
 }
 
+// The same after the toolkit has tidied the whole text (runs side by side with one format joined, empty
+// ones dropped) and numbered it anew: what an edit left untidy shows as objects that differ.
+std::vector<Placed> TidiedAndLaidOutOnTheWindowsContext(CRtfCtrl& ctrl)
+{
+    wxRichTextBuffer& buffer = ctrl.GetBuffer();
+    wxRichTextDrawingContext context(&buffer);
+    buffer.Defragment(context);
+    buffer.UpdateRanges();
+    return LaidOutOnTheWindowsContext(ctrl);
+}
+
 void ExpectSamePlaces(const std::vector<Placed>& placed, const std::vector<Placed>& expected)
 {
     EXPECT_EQ(placed.size(), expected.size());
@@ -394,6 +405,21 @@ TEST_F(RtfCtrlTest, KeysDuringTheBackgroundLayoutReachTheEndsAndEndLaidOutAsAWho
     EXPECT_TRUE(DispatchUntil([&] { return ctrl->GetValue() == loaded + "tail"; }));
     ctrl->Update();
     EXPECT_TRUE(EndIsShown(*ctrl)) << "the typed text stays in sight";
+    // A new paragraph at the end, a word in it, and Backspace until it is joined to the one before.
+    const size_t paragraphs = ctrl->GetBuffer().GetChildCount();
+    input.Char(WXK_RETURN);
+    EXPECT_TRUE(DispatchUntil([&] { return ctrl->GetValue() == loaded + "tail\n"; }));
+    EXPECT_EQ(ctrl->GetBuffer().GetChildCount(), paragraphs + 1);
+    input.Text("ab");
+    EXPECT_TRUE(DispatchUntil([&] { return ctrl->GetValue() == loaded + "tail\nab"; }));
+    ctrl->Update();
+    EXPECT_TRUE(EndIsShown(*ctrl)) << "the new paragraph is in sight";
+    for (int i = 0; i < 3; ++i)
+        input.Char(WXK_BACK);
+    EXPECT_TRUE(DispatchUntil([&] { return ctrl->GetValue() == loaded + "tail"; }));
+    EXPECT_EQ(ctrl->GetBuffer().GetChildCount(), paragraphs);
+    ctrl->Update();
+    EXPECT_TRUE(EndIsShown(*ctrl)) << "the joined paragraph is in sight";
     input.Char(WXK_HOME, wxMOD_CONTROL);
     EXPECT_TRUE(DispatchUntil([&] { return ctrl->GetInsertionPoint() == 0; }));
     ctrl->Update();
@@ -411,7 +437,46 @@ TEST_F(RtfCtrlTest, KeysDuringTheBackgroundLayoutReachTheEndsAndEndLaidOutAsAWho
     EXPECT_EQ(ctrl->GetValue(), "head " + loaded + "tail");
     std::vector<Placed> placed;
     Geometry(ctrl->GetBuffer(), placed);
+    ExpectSamePlaces(placed, TidiedAndLaidOutOnTheWindowsContext(*ctrl));
+    // Every step undone, the loaded text is back.
+    while (ctrl->CanUndo())
+        ctrl->Undo();
+    Testing::PumpEvents();
+    EXPECT_EQ(ctrl->GetValue(), loaded);
+}
+
+// A key typed tidies the paragraph it changed, not the whole text: that walk over every run of a long text
+// at each key kept typing slow. Runs split by hand, one in the first paragraph and one in the last, show
+// which paragraphs were tidied after a letter typed at the end of the last.
+TEST_F(RtfCtrlTest, AKeyTypedTidiesTheParagraphItChangedOnly)
+{
+    wxUIActionSimulator input;
+    input.MouseMove(ctrl->GetScreenRect().GetLeftTop() + wxPoint(100, 100));
+    ctrl->SetFocus();
+    Testing::PumpEvents();
+    Load("{\\rtf1\\pard first paragraph\\par\\pard middle\\par\\pard last paragraph\\par}");
+    wxRichTextObjectList& paragraphs = ctrl->GetBuffer().GetChildren();
+    auto* first = wxDynamicCast(paragraphs.GetFirst()->GetData(), wxRichTextParagraph);
+    auto* last = wxDynamicCast(paragraphs.Item(2)->GetData(), wxRichTextParagraph);
+    ASSERT_TRUE(first && last);
+    const size_t firstRuns = first->GetChildCount(), lastRuns = last->GetChildCount();
+    first->SplitAt(first->GetRange().GetStart() + 3);
+    last->SplitAt(last->GetRange().GetStart() + 3);
+    ctrl->GetBuffer().UpdateRanges();
+    LaidOutOnTheWindowsContext(*ctrl); // the split runs get their places, untidied
+    ASSERT_EQ(first->GetChildCount(), firstRuns + 1);
+    ASSERT_EQ(last->GetChildCount(), lastRuns + 1);
+    const wxString before = ctrl->GetValue();
+    ctrl->SetInsertionPoint(last->GetRange().GetEnd());
+    input.Text("z");
+    ASSERT_TRUE(DispatchUntil([&] { return ctrl->GetValue() == before + "z"; }));
+    EXPECT_EQ(last->GetChildCount(), lastRuns) << "the changed paragraph is tidy";
+    EXPECT_EQ(first->GetChildCount(), firstRuns + 1) << "the paragraph far from the key is left as it was";
+    // Tidied or not, every run is numbered and laid out where a whole layout puts it.
+    std::vector<Placed> placed;
+    Geometry(ctrl->GetBuffer(), placed);
     ExpectSamePlaces(placed, LaidOutOnTheWindowsContext(*ctrl));
+    EXPECT_EQ(RtfDocumentText(Parse(Rtf())), L"first paragraph\nmiddle\nlast paragraphz\n");
 }
 
 TEST_F(RtfCtrlTest, UnreadableRtfFailsWithTheBoxAndKeepsTheContent)
