@@ -1308,8 +1308,11 @@ void CRtfCtrl::DetectUrls(long from, long to)
     bool changed = false;
     for (wxRichTextObject* child : box.GetChildren())
     {
+        // The paragraphs come in the order of their ranges: the rest of a long text is not walked.
+        if (child->GetRange().GetStart() > to)
+            break;
         auto* para = wxDynamicCast(child, wxRichTextParagraph);
-        if (!para || para->GetRange().GetEnd() < from || para->GetRange().GetStart() > to)
+        if (!para || para->GetRange().GetEnd() < from)
             continue;
         // The old marks go: each run gets its own colour and underline back.
         bool unmarked = false;
