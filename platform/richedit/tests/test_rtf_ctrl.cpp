@@ -479,6 +479,86 @@ TEST_F(RtfCtrlTest, AKeyTypedTidiesTheParagraphItChangedOnly)
     EXPECT_EQ(RtfDocumentText(Parse(Rtf())), L"first paragraph\nmiddle\nlast paragraphz\n");
 }
 
+// Keys at a place of a laid-out text: the paragraph (its index, before the text's picture, so that its
+// positions are those of GetValue), at its start or before its end, and what is pressed ('\r' Return,
+// '\b' Backspace, anything else typed).
+struct EditByKeysCase
+{
+    const char* name;
+    size_t paragraph;
+    bool atEnd;
+    int offset; // from that end, into the paragraph
+    std::string keys;
+};
+
+class EditByKeysTest : public RtfCtrlTest, public testing::WithParamInterface<EditByKeysCase>
+{
+};
+
+// Whatever an edit by keys does to the height of its paragraphs (nothing, a line more, one fewer, a
+// paragraph more or less), the text ends as the keys made it and every object lies where a whole tidy
+// layout of the edited text puts it.
+TEST_P(EditByKeysTest, EndsInTheTextAndPlacesOfAWholeLayout)
+{
+    const EditByKeysCase& c = GetParam();
+    wxUIActionSimulator input;
+    input.MouseMove(ctrl->GetScreenRect().GetLeftTop() + wxPoint(300, 300));
+    ctrl->SetFocus();
+    Testing::PumpEvents();
+    Load(LongRtf(100));
+    Testing::PumpUntil([&] { return ctrl->IsFullyLaidOut(); }, std::chrono::milliseconds(60000));
+    ASSERT_TRUE(ctrl->IsFullyLaidOut());
+    // Laid out once more at the width the scroll bar leaves, which the comparison below is made at.
+    ctrl->GetBuffer().Invalidate(wxRICHTEXT_ALL);
+    ctrl->LayoutContent();
+    wxRichTextObjectList& paragraphs = ctrl->GetBuffer().GetChildren();
+    ASSERT_LT(c.paragraph, paragraphs.GetCount());
+    const wxRichTextRange range = paragraphs.Item(c.paragraph)->GetData()->GetRange();
+    long caret = c.atEnd ? range.GetEnd() - c.offset : range.GetStart() + c.offset;
+    ctrl->SetInsertionPoint(caret);
+    ctrl->ShowPosition(caret);
+    wxString expected = ctrl->GetValue();
+    for (const char key : c.keys)
+    {
+        if (key == '\r')
+        {
+            input.Char(WXK_RETURN);
+            expected.insert(static_cast<size_t>(caret++), "\n");
+        }
+        else if (key == '\b')
+        {
+            input.Char(WXK_BACK);
+            if (caret > 0)
+                expected.erase(static_cast<size_t>(--caret), 1);
+        }
+        else
+        {
+            input.Char(key);
+            expected.insert(static_cast<size_t>(caret++), wxString(key));
+        }
+        ASSERT_TRUE(DispatchUntil([&] { return ctrl->GetValue() == expected; })) << "after " << key;
+    }
+    ctrl->Update();
+    EXPECT_EQ(ctrl->GetInsertionPoint(), caret);
+    std::vector<Placed> placed;
+    Geometry(ctrl->GetBuffer(), placed);
+    ExpectSamePlaces(placed, TidiedAndLaidOutOnTheWindowsContext(*ctrl));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Keys, EditByKeysTest,
+    testing::Values(EditByKeysCase{"LetterInTheMiddle", 50, true, 0, "x"},
+                    EditByKeysCase{"WordsWrappingToANewLine", 50, true, 0,
+                                   "wrapping words wrapping words wrapping words wrapping words wrapping"},
+                    EditByKeysCase{"BackspacesTakingALineAway", 39, true, 0,
+                                   std::string(60, '\b')},
+                    EditByKeysCase{"ReturnSplittingTheFirstParagraph", 0, false, 3, "\r"},
+                    EditByKeysCase{"BackspaceJoiningTwoParagraphs", 50, false, 0, "\b"},
+                    EditByKeysCase{"ReturnAWordAndBackspacesBackToOneParagraph", 59, true, 0, "\rab\b\b\b"},
+                    EditByKeysCase{"LetterAtAParagraphStart", 58, false, 0, "y"},
+                    EditByKeysCase{"LetterInTheLink", 40, true, 2, "z"}),
+    [](const testing::TestParamInfo<EditByKeysCase>& info) { return std::string(info.param.name); });
+
 TEST_F(RtfCtrlTest, UnreadableRtfFailsWithTheBoxAndKeepsTheContent)
 {
     Load("{\\rtf1 kept\\par}");
