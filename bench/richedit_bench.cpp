@@ -22,13 +22,14 @@
 // each with the log discarded and with the log going to a file as shipped, and the ratio of the two.
 // Then keys pressed through the window system on a fresh control with the long text and with a short one
 // (60 of the same paragraphs), each timed from the press to its result drawn: Ctrl+End, a letter typed
-// there and Ctrl+Home while the long text is still being laid out, the same once it is, whether Ctrl+End
-// showed the true end, and the process's resident memory with the text shown and once it is laid out; the
+// there, Return there and Backspace joining the new paragraph again, and Ctrl+Home, while the long text is
+// still being laid out and the same once it is, whether Ctrl+End showed the true end, and the process's resident memory with the text shown and once it is laid out; the
 // ratio long / short beside them.
 //
-// Usage: richedit_bench [--runs N] [--paragraphs 40000] [--control-only] [--show-only] [--memory-only]. The
-// first part needs no display; --control-only leaves it out, --show-only also the control's steps after the
-// show, --memory-only everything after the memory rows. The best of the runs is reported.
+// Usage: richedit_bench [--runs N] [--paragraphs 40000] [--control-only] [--show-only] [--memory-only]
+// [--keys-only]. The first part needs no display; --control-only leaves it out, --show-only also the
+// control's steps after the show, --memory-only everything after the memory rows, --keys-only everything but
+// the keys. The best of the runs is reported.
 #include "logger.h"
 #include "rtf_buffer.h"
 #include "rtf_ctrl.h"
@@ -164,8 +165,8 @@ wxAppConsole* CreateBenchApp()
 // would take hours.
 constexpr size_t kReplaced = 100;
 
-// --show-only: each round ends after the show step (to profile it alone).
-bool gShowOnly = false;
+// --show-only: each round ends after the show step (to profile it alone); --keys-only: the keys alone.
+bool gShowOnly = false, gKeysOnly = false;
 // --memory-only: the memory rows alone.
 bool gMemoryOnly = false;
 
@@ -254,11 +255,27 @@ ShowTimes ShowRound(wxFrame& frame, const std::string& rtf)
 
 // Keys pressed through the window system (as a user's arrive) while the long text is still being laid out
 // and again once it is, each timed from the press until its result is drawn; and the process's memory.
+struct KeyRow
+{
+    // Ctrl+End, a letter typed there, Return there (a new paragraph), Backspace at the start of that
+    // paragraph (the two joined again), Ctrl+Home.
+    double endKey = 0, typed = 0, newParagraph = 0, joined = 0, homeKey = 0;
+    bool endReached = true;
+    void KeepBest(const KeyRow& other)
+    {
+        endKey = std::min(endKey, other.endKey);
+        typed = std::min(typed, other.typed);
+        newParagraph = std::min(newParagraph, other.newParagraph);
+        joined = std::min(joined, other.joined);
+        homeKey = std::min(homeKey, other.homeKey);
+        endReached = endReached && other.endReached;
+    }
+};
+
 struct KeyTimes
 {
-    double endKey = 0, typedAtEnd = 0, homeKey = 0; // during the background layout
-    double endKeyAfter = 0, typedAtEndAfter = 0, homeKeyAfter = 0;
-    bool endReached = true, endReachedAfter = true, typedDuring = false;
+    KeyRow during, after; // during the background layout, and once it is done
+    bool typedDuring = false;
     double heapShown = 0, heapLaidOut = 0; // MiB more than before the control was made
 };
 
@@ -375,6 +392,34 @@ double TimedKey(CRtfCtrl& ctrl, const std::function<void(wxUIActionSimulator&)>&
     return std::chrono::duration<double>(Clock::now() - start).count();
 }
 
+KeyRow KeysAtTheEnds(CRtfCtrl& ctrl)
+{
+    KeyRow row;
+    CRtfCtrl* c = &ctrl;
+    const auto atEnd = [c] { return c->GetCaretPosition() >= c->GetLastPosition() - 1; };
+    const auto atStart = [c] { return c->GetCaretPosition() <= -1 || c->GetInsertionPoint() == 0; };
+    row.endKey = TimedKey(
+        ctrl, [](wxUIActionSimulator& input) { input.Char(WXK_END, wxMOD_CONTROL); }, atEnd);
+    row.endReached = atEnd() && EndIsShown(ctrl);
+    long length = ctrl.GetLastPosition();
+    row.typed = TimedKey(
+        ctrl, [](wxUIActionSimulator& input) { input.Char('x'); },
+        [c, length] { return c->GetLastPosition() > length; });
+    length = ctrl.GetLastPosition();
+    const size_t paragraphs = ctrl.GetBuffer().GetChildCount();
+    row.newParagraph = TimedKey(
+        ctrl, [](wxUIActionSimulator& input) { input.Char(WXK_RETURN); },
+        [c, length] { return c->GetLastPosition() > length; });
+    length = ctrl.GetLastPosition();
+    row.joined = TimedKey(
+        ctrl, [](wxUIActionSimulator& input) { input.Char(WXK_BACK); },
+        [c, length] { return c->GetLastPosition() < length; });
+    row.endReached = row.endReached && EndIsShown(ctrl) && ctrl.GetBuffer().GetChildCount() == paragraphs;
+    row.homeKey = TimedKey(
+        ctrl, [](wxUIActionSimulator& input) { input.Char(WXK_HOME, wxMOD_CONTROL); }, atStart);
+    return row;
+}
+
 KeyTimes KeysRound(wxFrame& frame, const std::string& rtf)
 {
     KeyTimes t;
@@ -394,34 +439,14 @@ KeyTimes KeysRound(wxFrame& frame, const std::string& rtf)
     ctrl->Update();
     t.heapShown = HeapMiB() - heapBefore;
     t.typedDuring = !ctrl->IsFullyLaidOut();
-    const auto atEnd = [ctrl] { return ctrl->GetCaretPosition() >= ctrl->GetLastPosition() - 1; };
-    const auto atStart = [ctrl] { return ctrl->GetCaretPosition() <= -1 || ctrl->GetInsertionPoint() == 0; };
-    for (int pass = 0; pass < 2; ++pass)
+    t.during = KeysAtTheEnds(*ctrl);
+    while (!ctrl->IsFullyLaidOut())
     {
-        double& endKey = pass ? t.endKeyAfter : t.endKey;
-        double& typed = pass ? t.typedAtEndAfter : t.typedAtEnd;
-        double& home = pass ? t.homeKeyAfter : t.homeKey;
-        bool& reached = pass ? t.endReachedAfter : t.endReached;
-        endKey = TimedKey(
-            *ctrl, [](wxUIActionSimulator& input) { input.Char(WXK_END, wxMOD_CONTROL); }, atEnd);
-        reached = atEnd() && EndIsShown(*ctrl);
-        const long length = ctrl->GetLastPosition();
-        typed = TimedKey(
-            *ctrl, [](wxUIActionSimulator& input) { input.Char('x'); },
-            [ctrl, length] { return ctrl->GetLastPosition() > length; });
-        reached = reached && EndIsShown(*ctrl);
-        home = TimedKey(
-            *ctrl, [](wxUIActionSimulator& input) { input.Char(WXK_HOME, wxMOD_CONTROL); }, atStart);
-        if (pass == 0)
-        {
-            while (!ctrl->IsFullyLaidOut())
-            {
-                wxEventLoopBase::GetActive()->Dispatch();
-                Pump();
-            }
-            t.heapLaidOut = HeapMiB() - heapBefore;
-        }
+        wxEventLoopBase::GetActive()->Dispatch();
+        Pump();
     }
+    t.heapLaidOut = HeapMiB() - heapBefore;
+    t.after = KeysAtTheEnds(*ctrl);
     ctrl->Destroy();
     Pump();
     return t;
@@ -429,11 +454,22 @@ KeyTimes KeysRound(wxFrame& frame, const std::string& rtf)
 
 void PrintKeys(int runs, wxFrame& frame, const std::string& longRtf, const std::string& shortRtf)
 {
-    std::printf("\nkeys through the window system, pressed to drawn, best of %d; the heap the text holds (the "
-                "long RTF is %.2f MB)\n",
+    std::printf("\nkeys through the window system, pressed to drawn, best of %d, during the background layout "
+                "and after it; the heap the text holds (the long RTF is %.2f MB)\n",
                 runs, longRtf.size() / 1e6);
-    std::printf("%-22s %9s %9s %9s %9s %9s %9s %9s %9s %7s\n", "log / text", "ctrl+end", "typed", "ctrl+home",
-                "end after", "typed aft", "home aft", "heap shwn", "heap laid", "at end");
+    std::printf("%-30s %9s %9s %9s %9s %9s %7s\n", "log / text / layout", "ctrl+end", "letter", "return",
+                "backspace", "ctrl+home", "at end");
+    const auto print = [](const std::string& label, const KeyRow& k)
+    {
+        std::printf("%-30s %8.4fs %8.4fs %8.4fs %8.4fs %8.4fs %7s\n", label.c_str(), k.endKey, k.typed,
+                    k.newParagraph, k.joined, k.homeKey, k.endReached ? "yes" : "NO");
+    };
+    const auto ratio = [](const std::string& label, const KeyRow& l, const KeyRow& s)
+    {
+        std::printf("%-30s %9.2f %9.2f %9.2f %9.2f %9.2f\n", label.c_str(), l.endKey / s.endKey,
+                    l.typed / s.typed, l.newParagraph / s.newParagraph, l.joined / s.joined,
+                    l.homeKey / s.homeKey);
+    };
     KeyTimes rows[2][2];
     for (int mode = 0; mode < 2; ++mode)
     {
@@ -442,6 +478,7 @@ void PrintKeys(int runs, wxFrame& frame, const std::string& longRtf, const std::
         if (fd >= 0)
             close(fd);
         gLogFile.Open(mode == 0 || fd < 0 ? std::wstring(L"NUL") : wxString(logName).ToStdWstring());
+        const std::string log = mode == 0 ? "discarded" : "to a file";
         for (int text = 0; text < 2; ++text)
         {
             KeyTimes& b = rows[mode][text];
@@ -453,34 +490,26 @@ void PrintKeys(int runs, wxFrame& frame, const std::string& longRtf, const std::
                     b = k;
                     continue;
                 }
-                b.endKey = std::min(b.endKey, k.endKey);
-                b.typedAtEnd = std::min(b.typedAtEnd, k.typedAtEnd);
-                b.homeKey = std::min(b.homeKey, k.homeKey);
-                b.endKeyAfter = std::min(b.endKeyAfter, k.endKeyAfter);
-                b.typedAtEndAfter = std::min(b.typedAtEndAfter, k.typedAtEndAfter);
-                b.homeKeyAfter = std::min(b.homeKeyAfter, k.homeKeyAfter);
-                b.endReached = b.endReached && k.endReached;
-                b.endReachedAfter = b.endReachedAfter && k.endReachedAfter;
+                b.during.KeepBest(k.during);
+                b.after.KeepBest(k.after);
                 b.heapShown = std::max(b.heapShown, k.heapShown);
                 b.heapLaidOut = std::max(b.heapLaidOut, k.heapLaidOut);
             }
-            std::printf("%-22s %8.4fs %8.4fs %8.4fs %8.4fs %8.4fs %8.4fs %6.1fMiB %6.1fMiB %7s\n",
-                        (std::string(mode == 0 ? "discarded" : "to a file") + (text == 0 ? ", long" : ", short"))
-                            .c_str(),
-                        b.endKey, b.typedAtEnd, b.homeKey, b.endKeyAfter, b.typedAtEndAfter, b.homeKeyAfter,
-                        b.heapShown, b.heapLaidOut,
-                        b.endReached && b.endReachedAfter ? "yes" : "NO");
+            const std::string name = log + (text == 0 ? ", long" : ", short");
+            print(name + ", during", b.during);
+            print(name + ", after", b.after);
+            std::printf("%-30s heap %.1f MiB shown, %.1f MiB laid out\n", name.c_str(), b.heapShown,
+                        b.heapLaidOut);
         }
         gLogFile.Open(L"NUL");
         if (fd >= 0)
             unlink(logName);
         const KeyTimes& l = rows[mode][0];
         const KeyTimes& s = rows[mode][1];
-        std::printf("%-22s %9.2f %9.2f %9.2f %9.2f %9.2f %9.2f\n", "long / short", l.endKey / s.endKey,
-                    l.typedAtEnd / s.typedAtEnd, l.homeKey / s.homeKey, l.endKeyAfter / s.endKeyAfter,
-                    l.typedAtEndAfter / s.typedAtEndAfter, l.homeKeyAfter / s.homeKeyAfter);
+        ratio(log + ", long / short, during", l.during, s.during);
+        ratio(log + ", long / short, after", l.after, s.after);
         if (!l.typedDuring)
-            std::printf("(the long text was laid out before the first key: its \"during\" columns are not)\n");
+            std::printf("(the long text was laid out before the first key: its \"during\" rows are not)\n");
     }
 }
 
@@ -506,7 +535,8 @@ int ShowInControl(int runs, int paragraphs)
         std::mt19937 shortRandom(11);
         const std::string shortRtf = MakeDocument(60, 0, static_cast<size_t>(5e6 * 60 / 40000), shortRandom);
         gLogFile.Open(L"NUL");
-        PrintMemory(*frame, rtf, shortRtf);
+        if (!gKeysOnly)
+            PrintMemory(*frame, rtf, shortRtf);
         if (gMemoryOnly)
         {
             frame->Destroy();
@@ -515,37 +545,42 @@ int ShowInControl(int runs, int paragraphs)
             wxEntryCleanup();
             return 0;
         }
-        std::printf("\n%.2f MB, %d paragraphs in the control; best of %d\n", mb, paragraphs, runs);
-        std::printf("%-22s %10s %10s %10s %10s %10s %8s\n", "log", "show", "laid out", "find", "highlight",
-                    "replace", "hits");
-        ShowTimes best[2];
-        for (int mode = 0; mode < 2; ++mode)
+        if (!gKeysOnly)
         {
-            gLogFile.Open(mode == 0 ? std::wstring(L"NUL") : wxString(logName).ToStdWstring());
-            for (int r = 0; r < runs; ++r)
+            std::printf("\n%.2f MB, %d paragraphs in the control; best of %d\n", mb, paragraphs, runs);
+            std::printf("%-22s %10s %10s %10s %10s %10s %8s\n", "log", "show", "laid out", "find", "highlight",
+                        "replace", "hits");
+            ShowTimes best[2];
+            for (int mode = 0; mode < 2; ++mode)
             {
-                const ShowTimes t = ShowRound(*frame, rtf);
-                ShowTimes& b = best[mode];
-                if (r == 0)
-                    b = t;
-                b.show = std::min(b.show, t.show);
-                b.laidOut = std::min(b.laidOut, t.laidOut);
-                b.find = std::min(b.find, t.find);
-                b.highlight = std::min(b.highlight, t.highlight);
-                b.replace = std::min(b.replace, t.replace);
+                gLogFile.Open(mode == 0 ? std::wstring(L"NUL") : wxString(logName).ToStdWstring());
+                for (int r = 0; r < runs; ++r)
+                {
+                    const ShowTimes t = ShowRound(*frame, rtf);
+                    ShowTimes& b = best[mode];
+                    if (r == 0)
+                        b = t;
+                    b.show = std::min(b.show, t.show);
+                    b.laidOut = std::min(b.laidOut, t.laidOut);
+                    b.find = std::min(b.find, t.find);
+                    b.highlight = std::min(b.highlight, t.highlight);
+                    b.replace = std::min(b.replace, t.replace);
+                }
+                const ShowTimes& b = best[mode];
+                std::printf("%-22s %9.3fs %9.3fs %9.3fs %9.3fs %9.3fs %8zu\n",
+                            mode == 0 ? "discarded" : "to a file", b.show, b.laidOut, b.find, b.highlight,
+                            b.replace, b.hits);
             }
-            const ShowTimes& b = best[mode];
-            std::printf("%-22s %9.3fs %9.3fs %9.3fs %9.3fs %9.3fs %8zu\n",
-                        mode == 0 ? "discarded" : "to a file", b.show, b.laidOut, b.find, b.highlight,
-                        b.replace, b.hits);
+            gLogFile.Open(L"NUL");
+            unlink(logName);
+            std::printf("%-22s %10.2f %10.2f %10.2f %10.2f %10.2f\n", "file / discarded",
+                        best[1].show / best[0].show, best[1].laidOut / std::max(1e-6, best[0].laidOut),
+                        best[1].find / best[0].find, best[1].highlight / best[0].highlight,
+                        best[1].replace / best[0].replace);
+            std::printf("%-22s %8.3fs/MB %8.3fs/MB\n", "per MB", best[0].show / mb, best[0].laidOut / mb);
         }
-        gLogFile.Open(L"NUL");
-        unlink(logName);
-        std::printf("%-22s %10.2f %10.2f %10.2f %10.2f %10.2f\n", "file / discarded",
-                    best[1].show / best[0].show, best[1].laidOut / std::max(1e-6, best[0].laidOut),
-                    best[1].find / best[0].find, best[1].highlight / best[0].highlight,
-                    best[1].replace / best[0].replace);
-        std::printf("%-22s %8.3fs/MB %8.3fs/MB\n", "per MB", best[0].show / mb, best[0].laidOut / mb);
+        else
+            unlink(logName);
         if (!gShowOnly)
             PrintKeys(runs, *frame, rtf, shortRtf);
         frame->Destroy();
@@ -579,8 +614,9 @@ int main(int argc, char** argv)
         controlOnly = controlOnly || std::strcmp(argv[i], "--control-only") == 0;
         gShowOnly = gShowOnly || std::strcmp(argv[i], "--show-only") == 0;
         gMemoryOnly = gMemoryOnly || std::strcmp(argv[i], "--memory-only") == 0;
+        gKeysOnly = gKeysOnly || std::strcmp(argv[i], "--keys-only") == 0;
     }
-    controlOnly = controlOnly || gShowOnly || gMemoryOnly;
+    controlOnly = controlOnly || gShowOnly || gMemoryOnly || gKeysOnly;
     for (int i = 1; i + 1 < argc; ++i)
     {
         if (std::strcmp(argv[i], "--runs") == 0)

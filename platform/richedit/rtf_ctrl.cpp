@@ -1310,8 +1310,11 @@ void CRtfCtrl::DetectUrls(long from, long to)
     bool changed = false;
     for (wxRichTextObject* child : box.GetChildren())
     {
+        // The paragraphs come in the order of their ranges: the rest of a long text is not walked.
+        if (child->GetRange().GetStart() > to)
+            break;
         auto* para = wxDynamicCast(child, wxRichTextParagraph);
-        if (!para || para->GetRange().GetEnd() < from || para->GetRange().GetStart() > to)
+        if (!para || para->GetRange().GetEnd() < from)
             continue;
         // The old marks go: each run gets its own colour and underline back.
         bool unmarked = false;
@@ -1778,6 +1781,186 @@ bool CRtfCtrl::ScrollIntoView(long position, int keyCode)
     // must be laid out there first, or the view lands where its guessed place was.
     LayOutAround(position);
     return wxRichTextCtrl::ScrollIntoView(position, keyCode);
+}
+
+bool CRtfCtrl::LayoutContent(bool onlyVisibleRect)
+{
+    wxRichTextBuffer& buffer = GetBuffer();
+    const wxRichTextRange invalid = buffer.GetInvalidRange();
+    // A layout of the visible part, of everything, or with floating objects (which reach into other
+    // paragraphs) goes the toolkit's way.
+    if (onlyVisibleRect || !buffer.IsDirty() || invalid == wxRICHTEXT_ALL || invalid.GetStart() < 0 ||
+        invalid.GetEnd() < invalid.GetStart() || buffer.GetFloatingObjectCount() > 0)
+        return wxRichTextCtrl::LayoutContent(onlyVisibleRect);
+    // The paragraphs of the change, found by one walk that stops after them, the one before them and the
+    // first one after.
+    std::vector<wxRichTextParagraph*> touched;
+    wxRichTextObjectList::compatibility_iterator previous, after;
+    for (auto node = buffer.GetChildren().GetFirst(); node; node = node->GetNext())
+    {
+        wxRichTextObject* child = node->GetData();
+        if (child->GetRange().GetStart() > invalid.GetEnd())
+        {
+            after = node;
+            break;
+        }
+        auto* para = wxDynamicCast(child, wxRichTextParagraph);
+        if (para && !child->GetRange().IsOutside(invalid))
+            touched.push_back(para);
+        else if (touched.empty())
+            previous = node;
+        else
+            return wxRichTextCtrl::LayoutContent(onlyVisibleRect); // not one run of paragraphs
+    }
+    if (touched.empty())
+        return wxRichTextCtrl::LayoutContent(onlyVisibleRect);
+    wxRect space(GetUnscaledSize(GetClientSize()));
+    space.width = std::max(1, space.width == 0 ? 10 : space.width);
+    space.height = std::max(1, space.height == 0 ? 10 : space.height);
+    wxClientDC dc(this);
+    PrepareDC(dc);
+    dc.SetFont(GetFont());
+    dc.SetUserScale(GetScale(), GetScale());
+    wxRichTextDrawingContext context(&buffer);
+    bool renumber = false;
+    for (wxRichTextParagraph* para : touched)
+    {
+        // Runs the change left side by side with the same format become one again; their places in
+        // the text are counted anew, which keeps the paragraph's own length.
+        para->Defragment(context);
+        const wxRichTextRange before = para->GetRange();
+        long end = before.GetStart();
+        para->CalculateRange(before.GetStart(), end);
+        renumber = renumber || para->GetRange() != before;
+    }
+    // The edit has numbered the text already; only a paragraph whose length the tidying changed (never
+    // seen) has the rest follow it.
+    if (renumber)
+        buffer.UpdateRanges();
+    if (!LayOutInPlace(touched, previous, after, dc, context, space))
+    {
+        for (wxRichTextParagraph* para : touched)
+            para->Invalidate(wxRICHTEXT_ALL);
+        CInvalidRange::Set(buffer, wxRichTextRange(touched.front()->GetRange().GetStart(),
+                                                   touched.back()->GetRange().GetEnd()));
+        DoLayoutBuffer(buffer, dc, context, space, space, wxRICHTEXT_FIXED_WIDTH | wxRICHTEXT_VARIABLE_HEIGHT);
+    }
+    for (wxRichTextParagraph* para : touched)
+        para->Invalidate(wxRICHTEXT_NONE);
+    CInvalidRange::Set(buffer, wxRICHTEXT_NONE);
+    dc.SetUserScale(1.0, 1.0);
+    if (!IsFrozen())
+        SetupScrollbars();
+    return true;
+}
+
+bool CRtfCtrl::LayOutInPlace(const std::vector<wxRichTextParagraph*>& paragraphs,
+                             wxRichTextObjectList::compatibility_iterator previous,
+                             wxRichTextObjectList::compatibility_iterator after, wxDC& dc,
+                             wxRichTextDrawingContext& context, const wxRect& space)
+{
+    wxRichTextBuffer& buffer = GetBuffer();
+    // What the toolkit's layout of the box does around its paragraphs, for a box that is not aligned
+    // vertically: the paragraphs go where the one before them ends, at the box's width.
+    wxRichTextAttr attr(buffer.GetAttributes());
+    buffer.AdjustAttributes(attr, context);
+    if ((attr.GetTextBoxAttr().HasVerticalAlignment() &&
+         attr.GetTextBoxAttr().GetVerticalAlignment() > wxTEXT_BOX_ATTR_VERTICAL_ALIGNMENT_TOP) ||
+        buffer.GetPosition() != space.GetPosition() || buffer.GetChildren().IsEmpty())
+        return false;
+    // The paragraphs the edit made next to them (the second half of a split one) were never laid out:
+    // they go with them.
+    std::vector<wxRichTextParagraph*> laid = paragraphs;
+    for (; after; after = after->GetNext())
+    {
+        auto* para = wxDynamicCast(after->GetData(), wxRichTextParagraph);
+        if (!para || !para->GetLines().empty() || mGuessed.count(para))
+            break;
+        laid.push_back(para);
+    }
+    CMeasuringDC measuring(dc);
+    wxDC& use = measuring.IsOk() ? static_cast<wxDC&>(measuring) : dc;
+    wxRect available = buffer.GetAvailableContentArea(use, context, space);
+    attr.GetTextBoxAttr().GetWidth().SetValue(space.GetWidth(), wxTEXT_ATTR_UNITS_PIXELS);
+    // A paragraph as wide as the box or wider may change the box's width: left to the toolkit, as a
+    // paragraph still waiting for the slices is, or one after a paragraph that has no place yet.
+    for (const wxRichTextParagraph* para : laid)
+        if (para->GetCachedSize().x > available.width || mGuessed.count(para))
+            return false;
+    if (previous)
+    {
+        const auto* before = wxDynamicCast(previous->GetData(), wxRichTextParagraph);
+        if (!before || before->GetLines().empty())
+            return false;
+        available.y = before->GetPosition().y + before->GetCachedSize().y;
+    }
+    const wxRichTextObject* lastChild = buffer.GetChildren().GetLast()->GetData();
+    context.SetLayingOut(true);
+    const auto layOut = [&](wxRichTextParagraph& para)
+    {
+        para.LayoutToBestSize(use, context, &buffer, attr, para.GetAttributes(), available, space,
+                              wxRICHTEXT_VARIABLE_HEIGHT);
+        available.y += para.GetCachedSize().y;
+    };
+    for (wxRichTextParagraph* para : laid)
+        layOut(*para);
+    bool wide = false;
+    for (const wxRichTextParagraph* para : laid)
+        wide = wide || para->GetCachedSize().x > available.width;
+    // The paragraphs after them move only when the height changed (a new line, one line fewer); one
+    // among them never laid out is laid out where it comes, as the toolkit does.
+    if (after && available.y != after->GetData()->GetPosition().y)
+        for (auto node = after; node; node = node->GetNext())
+        {
+            wxRichTextObject* child = node->GetData();
+            auto* para = wxDynamicCast(child, wxRichTextParagraph);
+            if (para && para->GetLines().empty() && !mGuessed.count(para))
+            {
+                layOut(*para);
+                wide = wide || para->GetCachedSize().x > available.width;
+                continue;
+            }
+            const wxPoint place(child->GetPosition().x, available.y);
+            if (mGuessed.count(child))
+                child->SetPosition(place);
+            else if (child->GetPosition() != place)
+                child->Move(place);
+            available.y += child->GetCachedSize().y;
+        }
+    context.SetLayingOut(false);
+    if (wide)
+        return false;
+    // The box's sizes, as its layout makes them: the edit took them away. Only the widths are read from
+    // each paragraph.
+    int maxWidth = 0, maxMinWidth = 0, maxMaxWidth = 0;
+    for (const wxRichTextObject* child : buffer.GetChildren())
+    {
+        maxWidth = std::max(maxWidth, child->GetCachedSize().x);
+        maxMinWidth = std::max(maxMinWidth, child->GetMinSize().x);
+        maxMaxWidth = std::max(maxMaxWidth, child->GetMaxSize().x);
+    }
+    int leftMargin = 0, rightMargin = 0, topMargin = 0, bottomMargin = 0;
+    wxRichTextObject::GetTotalMargin(use, &buffer, attr, leftMargin, rightMargin, topMargin, bottomMargin);
+    const int maxHeight =
+        lastChild->GetPosition().y - (buffer.GetPosition().y + topMargin) + lastChild->GetCachedSize().y;
+    if (attr.GetTextBoxAttr().GetSize().GetWidth().IsValid())
+    {
+        const wxRect r = wxRichTextObject::AdjustAvailableSpace(use, &buffer, wxRichTextAttr(), attr, space, space);
+        const int w = r.GetWidth() - leftMargin - rightMargin;
+        maxWidth = std::max(maxWidth, w);
+        maxMaxWidth = std::max(maxMaxWidth, w);
+    }
+    const auto outer = [&](int width)
+    {
+        wxRect marginRect, borderRect, contentRect(0, 0, width, maxHeight), paddingRect, outlineRect;
+        wxRichTextObject::GetBoxRects(use, &buffer, attr, marginRect, borderRect, contentRect, paddingRect,
+                                      outlineRect);
+        return marginRect.GetSize();
+    };
+    buffer.SetCachedSize(outer(maxWidth));
+    buffer.SetMaxSize(outer(maxMaxWidth));
+    buffer.SetMinSize(outer(maxMinWidth));
+    return true;
 }
 
 void CRtfCtrl::PaintBackground(wxDC& dc)

@@ -176,6 +176,9 @@ public:
     bool IsFullyLaidOut() const { return mGuessed.empty(); }
     void ShowPosition(long position) override;
     bool ScrollIntoView(long position, int keyCode) override;
+    // After an edit of a few paragraphs (a key typed), only those are tidied before the layout: the
+    // toolkit's own tidies every run of the text and walks all of it again afterwards, at every key.
+    bool LayoutContent(bool onlyVisibleRect = false) override;
 
     // Ctrl+Shift+Z redoes, beside the toolkit's Ctrl+Y; Shift+F10 opens the context menu, as the menu key
     // does.
@@ -222,6 +225,13 @@ private:
     size_t LayOutGuessed(wxRichTextObjectList::compatibility_iterator first, size_t limit, int bottom);
     // The paragraph of a position and the screens above it laid out, if they wait.
     void LayOutAround(long position);
+    // Lays out the paragraphs of an edit (next to each other, between `previous` and `after`) where the
+    // one before them ends, and moves the ones after them by what their height changed; false, with
+    // nothing to rely on laid out, where the toolkit's layout of the whole box must do it.
+    bool LayOutInPlace(const std::vector<wxRichTextParagraph*>& paragraphs,
+                       wxRichTextObjectList::compatibility_iterator previous,
+                       wxRichTextObjectList::compatibility_iterator after, wxDC& dc,
+                       wxRichTextDrawingContext& context, const wxRect& space);
     void GuessAll(wxDC& dc, const wxRect& rect);
     void OnLayoutSlice(wxTimerEvent& event);
     void OnPaint(wxPaintEvent& event);

@@ -216,6 +216,17 @@ std::vector<Placed> LaidOutOnTheWindowsContext(CRtfCtrl& ctrl)
     return placed;
 }
 
+// The same after the toolkit has tidied the whole text (runs side by side with one format joined, empty
+// ones dropped) and numbered it anew: what an edit left untidy shows as objects that differ.
+std::vector<Placed> TidiedAndLaidOutOnTheWindowsContext(CRtfCtrl& ctrl)
+{
+    wxRichTextBuffer& buffer = ctrl.GetBuffer();
+    wxRichTextDrawingContext context(&buffer);
+    buffer.Defragment(context);
+    buffer.UpdateRanges();
+    return LaidOutOnTheWindowsContext(ctrl);
+}
+
 void ExpectSamePlaces(const std::vector<Placed>& placed, const std::vector<Placed>& expected)
 {
     EXPECT_EQ(placed.size(), expected.size());
@@ -394,6 +405,21 @@ TEST_F(RtfCtrlTest, KeysDuringTheBackgroundLayoutReachTheEndsAndEndLaidOutAsAWho
     EXPECT_TRUE(DispatchUntil([&] { return ctrl->GetValue() == loaded + "tail"; }));
     ctrl->Update();
     EXPECT_TRUE(EndIsShown(*ctrl)) << "the typed text stays in sight";
+    // A new paragraph at the end, a word in it, and Backspace until it is joined to the one before.
+    const size_t paragraphs = ctrl->GetBuffer().GetChildCount();
+    input.Char(WXK_RETURN);
+    EXPECT_TRUE(DispatchUntil([&] { return ctrl->GetValue() == loaded + "tail\n"; }));
+    EXPECT_EQ(ctrl->GetBuffer().GetChildCount(), paragraphs + 1);
+    input.Text("ab");
+    EXPECT_TRUE(DispatchUntil([&] { return ctrl->GetValue() == loaded + "tail\nab"; }));
+    ctrl->Update();
+    EXPECT_TRUE(EndIsShown(*ctrl)) << "the new paragraph is in sight";
+    for (int i = 0; i < 3; ++i)
+        input.Char(WXK_BACK);
+    EXPECT_TRUE(DispatchUntil([&] { return ctrl->GetValue() == loaded + "tail"; }));
+    EXPECT_EQ(ctrl->GetBuffer().GetChildCount(), paragraphs);
+    ctrl->Update();
+    EXPECT_TRUE(EndIsShown(*ctrl)) << "the joined paragraph is in sight";
     input.Char(WXK_HOME, wxMOD_CONTROL);
     EXPECT_TRUE(DispatchUntil([&] { return ctrl->GetInsertionPoint() == 0; }));
     ctrl->Update();
@@ -411,8 +437,127 @@ TEST_F(RtfCtrlTest, KeysDuringTheBackgroundLayoutReachTheEndsAndEndLaidOutAsAWho
     EXPECT_EQ(ctrl->GetValue(), "head " + loaded + "tail");
     std::vector<Placed> placed;
     Geometry(ctrl->GetBuffer(), placed);
-    ExpectSamePlaces(placed, LaidOutOnTheWindowsContext(*ctrl));
+    ExpectSamePlaces(placed, TidiedAndLaidOutOnTheWindowsContext(*ctrl));
+    // Every step undone, the loaded text is back.
+    while (ctrl->CanUndo())
+        ctrl->Undo();
+    Testing::PumpEvents();
+    EXPECT_EQ(ctrl->GetValue(), loaded);
 }
+
+// A key typed tidies the paragraph it changed, not the whole text: that walk over every run of a long text
+// at each key kept typing slow. Runs split by hand, one in the first paragraph and one in the last, show
+// which paragraphs were tidied after a letter typed at the end of the last.
+TEST_F(RtfCtrlTest, AKeyTypedTidiesTheParagraphItChangedOnly)
+{
+    wxUIActionSimulator input;
+    input.MouseMove(ctrl->GetScreenRect().GetLeftTop() + wxPoint(100, 100));
+    ctrl->SetFocus();
+    Testing::PumpEvents();
+    Load("{\\rtf1\\pard first paragraph\\par\\pard middle\\par\\pard last paragraph\\par}");
+    wxRichTextObjectList& paragraphs = ctrl->GetBuffer().GetChildren();
+    auto* first = wxDynamicCast(paragraphs.GetFirst()->GetData(), wxRichTextParagraph);
+    auto* last = wxDynamicCast(paragraphs.Item(2)->GetData(), wxRichTextParagraph);
+    ASSERT_TRUE(first && last);
+    const size_t firstRuns = first->GetChildCount(), lastRuns = last->GetChildCount();
+    first->SplitAt(first->GetRange().GetStart() + 3);
+    last->SplitAt(last->GetRange().GetStart() + 3);
+    ctrl->GetBuffer().UpdateRanges();
+    LaidOutOnTheWindowsContext(*ctrl); // the split runs get their places, untidied
+    ASSERT_EQ(first->GetChildCount(), firstRuns + 1);
+    ASSERT_EQ(last->GetChildCount(), lastRuns + 1);
+    const wxString before = ctrl->GetValue();
+    ctrl->SetInsertionPoint(last->GetRange().GetEnd());
+    input.Text("z");
+    ASSERT_TRUE(DispatchUntil([&] { return ctrl->GetValue() == before + "z"; }));
+    EXPECT_EQ(last->GetChildCount(), lastRuns) << "the changed paragraph is tidy";
+    EXPECT_EQ(first->GetChildCount(), firstRuns + 1) << "the paragraph far from the key is left as it was";
+    // Tidied or not, every run is numbered and laid out where a whole layout puts it.
+    std::vector<Placed> placed;
+    Geometry(ctrl->GetBuffer(), placed);
+    ExpectSamePlaces(placed, LaidOutOnTheWindowsContext(*ctrl));
+    EXPECT_EQ(RtfDocumentText(Parse(Rtf())), L"first paragraph\nmiddle\nlast paragraphz\n");
+}
+
+// Keys at a place of a laid-out text: the paragraph (its index, before the text's picture, so that its
+// positions are those of GetValue), at its start or before its end, and what is pressed ('\r' Return,
+// '\b' Backspace, anything else typed).
+struct EditByKeysCase
+{
+    const char* name;
+    size_t paragraph;
+    bool atEnd;
+    int offset; // from that end, into the paragraph
+    std::string keys;
+};
+
+class EditByKeysTest : public RtfCtrlTest, public testing::WithParamInterface<EditByKeysCase>
+{
+};
+
+// Whatever an edit by keys does to the height of its paragraphs (nothing, a line more, one fewer, a
+// paragraph more or less), the text ends as the keys made it and every object lies where a whole tidy
+// layout of the edited text puts it.
+TEST_P(EditByKeysTest, EndsInTheTextAndPlacesOfAWholeLayout)
+{
+    const EditByKeysCase& c = GetParam();
+    wxUIActionSimulator input;
+    input.MouseMove(ctrl->GetScreenRect().GetLeftTop() + wxPoint(300, 300));
+    ctrl->SetFocus();
+    Testing::PumpEvents();
+    Load(LongRtf(100));
+    Testing::PumpUntil([&] { return ctrl->IsFullyLaidOut(); }, std::chrono::milliseconds(60000));
+    ASSERT_TRUE(ctrl->IsFullyLaidOut());
+    // Laid out once more at the width the scroll bar leaves, which the comparison below is made at.
+    ctrl->GetBuffer().Invalidate(wxRICHTEXT_ALL);
+    ctrl->LayoutContent();
+    wxRichTextObjectList& paragraphs = ctrl->GetBuffer().GetChildren();
+    ASSERT_LT(c.paragraph, paragraphs.GetCount());
+    const wxRichTextRange range = paragraphs.Item(c.paragraph)->GetData()->GetRange();
+    long caret = c.atEnd ? range.GetEnd() - c.offset : range.GetStart() + c.offset;
+    ctrl->SetInsertionPoint(caret);
+    ctrl->ShowPosition(caret);
+    wxString expected = ctrl->GetValue();
+    for (const char key : c.keys)
+    {
+        if (key == '\r')
+        {
+            input.Char(WXK_RETURN);
+            expected.insert(static_cast<size_t>(caret++), "\n");
+        }
+        else if (key == '\b')
+        {
+            input.Char(WXK_BACK);
+            if (caret > 0)
+                expected.erase(static_cast<size_t>(--caret), 1);
+        }
+        else
+        {
+            input.Char(key);
+            expected.insert(static_cast<size_t>(caret++), wxString(key));
+        }
+        ASSERT_TRUE(DispatchUntil([&] { return ctrl->GetValue() == expected; })) << "after " << key;
+    }
+    ctrl->Update();
+    EXPECT_EQ(ctrl->GetInsertionPoint(), caret);
+    std::vector<Placed> placed;
+    Geometry(ctrl->GetBuffer(), placed);
+    ExpectSamePlaces(placed, TidiedAndLaidOutOnTheWindowsContext(*ctrl));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Keys, EditByKeysTest,
+    testing::Values(EditByKeysCase{"LetterInTheMiddle", 50, true, 0, "x"},
+                    EditByKeysCase{"WordsWrappingToANewLine", 50, true, 0,
+                                   "wrapping words wrapping words wrapping words wrapping words wrapping"},
+                    EditByKeysCase{"BackspacesTakingALineAway", 39, true, 0,
+                                   std::string(60, '\b')},
+                    EditByKeysCase{"ReturnSplittingTheFirstParagraph", 0, false, 3, "\r"},
+                    EditByKeysCase{"BackspaceJoiningTwoParagraphs", 50, false, 0, "\b"},
+                    EditByKeysCase{"ReturnAWordAndBackspacesBackToOneParagraph", 59, true, 0, "\rab\b\b\b"},
+                    EditByKeysCase{"LetterAtAParagraphStart", 58, false, 0, "y"},
+                    EditByKeysCase{"LetterInTheLink", 40, true, 2, "z"}),
+    [](const testing::TestParamInfo<EditByKeysCase>& info) { return std::string(info.param.name); });
 
 TEST_F(RtfCtrlTest, UnreadableRtfFailsWithTheBoxAndKeepsTheContent)
 {
