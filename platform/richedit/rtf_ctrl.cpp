@@ -249,11 +249,9 @@ public:
     {
         if (!IsOk())
             return;
+        // The scale of `from` is not set again: the surface shared carries it already, and set on top of it
+        // the text would be measured at its square (hinted for another size than it is drawn at).
         SetFont(from.GetFont());
-        double x = 1, y = 1;
-        from.GetUserScale(&x, &y);
-        if (x != 1 || y != 1)
-            SetUserScale(x, y);
     }
 
 private:
