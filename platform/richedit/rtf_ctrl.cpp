@@ -128,18 +128,35 @@ public:
     }
     wxSize GetPPI() const override { return mPpi; }
 
+    // The layout sets the font of a run before each measure of it, mostly the font already set; the
+    // surface makes a font of its own each time it is given one, so it is given the font only when a
+    // measure is taken on it.
+    void SetFont(const wxFont& font) override
+    {
+        if (mSurfaceFontSet && font.IsSameAs(m_font))
+            return;
+        m_font = font;
+        mSurfaceFontSet = false;
+    }
+
     wxCoord GetCharHeight() const override
     {
         Metrics& metrics = MetricsOf(GetFont());
         if (metrics.charHeight < 0)
+        {
+            GiveSurfaceTheFont();
             metrics.charHeight = wxGCDCImpl::GetCharHeight();
+        }
         return metrics.charHeight;
     }
     wxCoord GetCharWidth() const override
     {
         Metrics& metrics = MetricsOf(GetFont());
         if (metrics.charWidth < 0)
+        {
+            GiveSurfaceTheFont();
             metrics.charWidth = wxGCDCImpl::GetCharWidth();
+        }
         return metrics.charWidth;
     }
     void DoGetTextExtent(const wxString& text, wxCoord* x, wxCoord* y, wxCoord* descent = nullptr,
@@ -150,6 +167,7 @@ public:
         if (found == metrics.extents.end())
         {
             Extent e;
+            GiveSurfaceTheFont();
             wxGCDCImpl::DoGetTextExtent(text, &e.x, &e.y, &e.descent, &e.leading, font);
             found = metrics.extents.emplace(text, e).first;
         }
@@ -170,6 +188,7 @@ public:
         if (found == metrics.partial.end())
         {
             Partial p;
+            GiveSurfaceTheFont();
             p.ok = wxGCDCImpl::DoGetPartialTextExtents(text, p.widths);
             found = metrics.partial.emplace(text, std::move(p)).first;
         }
@@ -178,6 +197,16 @@ public:
     }
 
 protected:
+    void DoDrawText(const wxString& text, wxCoord x, wxCoord y) override
+    {
+        GiveSurfaceTheFont();
+        wxGCDCImpl::DoDrawText(text, x, y);
+    }
+    void DoDrawRotatedText(const wxString& text, wxCoord x, wxCoord y, double angle) override
+    {
+        GiveSurfaceTheFont();
+        wxGCDCImpl::DoDrawRotatedText(text, x, y, angle);
+    }
     void ComputeScaleAndOrigin() override
     {
         const double scaleX = m_scaleX, scaleY = m_scaleY;
@@ -220,6 +249,13 @@ private:
         mKnown.emplace_back(font, metrics);
         return *metrics;
     }
+    void GiveSurfaceTheFont() const
+    {
+        if (mSurfaceFontSet)
+            return;
+        const_cast<CMeasuringDCImpl*>(this)->wxGCDCImpl::SetFont(m_font);
+        mSurfaceFontSet = true;
+    }
     void Forget()
     {
         mKnown.clear();
@@ -229,6 +265,7 @@ private:
     wxSize mPpi;
     mutable std::map<wxString, Metrics> mMetrics;
     mutable std::vector<std::pair<wxFont, Metrics*>> mKnown;
+    mutable bool mSurfaceFontSet = false;
 };
 
 // The range of a box that its next layout covers. Once the whole box is marked, only a layout clears the

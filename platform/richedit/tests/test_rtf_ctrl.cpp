@@ -339,7 +339,7 @@ struct SlicedLayoutCase
 {
     const char* name;
     std::string (*rtf)(int);
-    // What happens once the first slices have run and before the rest are laid out.
+    // What happens before the rest of the text is laid out.
     enum class During
     {
         Nothing,
@@ -363,7 +363,9 @@ TEST_P(SlicedLayoutTest, EndsAsAWholeLayoutOnTheWindowsContext)
     Load(rtf);
     ctrl->Update();
     ASSERT_FALSE(ctrl->IsFullyLaidOut());
-    if (c.during != SlicedLayoutCase::During::Nothing)
+    // The restyle comes right after the show, when only the first screens were measured: where the slices
+    // stand at a later edit depends on the machine's speed.
+    if (c.during != SlicedLayoutCase::During::Nothing && c.during != SlicedLayoutCase::During::Restyled)
     {
         // A few events, among them a slice or two, not all of them.
         wxEventLoopBase* loop = wxEventLoopBase::GetActive();
