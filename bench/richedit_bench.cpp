@@ -25,7 +25,8 @@
 //
 // --layout-only: instead of all that, the background layout alone at a quarter of --paragraphs and at all of
 // them, with repeated words and with words that never repeat, beside the toolkit's layout of the whole
-// smaller text at once on the window's own context; seconds per MB at both sizes and their ratio.
+// smaller text at once on the window's own context; seconds per MB at both sizes and their ratio, and the
+// processor time of a second of events once the text is laid out.
 //
 // Usage: richedit_bench [--runs N] [--paragraphs 40000] [--control-only] [--show-only] [--layout-only]. The
 // first part needs no display; --control-only leaves it out, --show-only also the control's steps after the
@@ -52,6 +53,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <functional>
 #include <malloc.h>
 #include <random>
@@ -435,8 +437,8 @@ int LayoutOnly(int runs, int paragraphs)
         frame->Show();
         Pump();
         std::printf("\nthe background layout, best of %d (the layout writes no log: one log mode)\n", runs);
-        std::printf("%-16s %8s %6s %10s %10s %10s %10s %10s %8s\n", "words", "paras", "MB", "show",
-                    "laid out", "laid s/MB", "whole", "whole s/MB", "laid/whl");
+        std::printf("%-16s %8s %6s %10s %10s %10s %10s %10s %8s %9s\n", "words", "paras", "MB", "show",
+                    "laid out", "laid s/MB", "whole", "whole s/MB", "laid/whl", "idle cpu");
         for (int unique = 0; unique < 2; ++unique)
         {
             double perMb[2] = {0, 0};
@@ -447,7 +449,7 @@ int LayoutOnly(int runs, int paragraphs)
                 const std::string rtf =
                     MakeDocument(count, 0, static_cast<size_t>(5e6 * count / 40000), random, unique != 0);
                 const double mb = rtf.size() / 1e6;
-                double show = 1e30, laid = 1e30, whole = 1e30;
+                double show = 1e30, laid = 1e30, whole = 1e30, idle = 0;
                 for (int r = 0; r < runs; ++r)
                 {
                     auto* ctrl = new CRtfCtrl(frame, wxID_ANY, nullptr, nullptr, wxString(), nullptr,
@@ -466,6 +468,26 @@ int LayoutOnly(int runs, int paragraphs)
                         Pump();
                     }
                     laid = std::min(laid, std::chrono::duration<double>(Clock::now() - start).count());
+                    // Once laid out the program idles: the events run for a second and the processor
+                    // time they took is counted (a timer or a repaint left running would show here).
+                    {
+                        timespec cpu0{}, cpu1{};
+                        clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &cpu0);
+                        // As the program's loop runs: it waits for an event, runs those that came and
+                        // sends the idle event once they are done.
+                        wxEventLoopBase* active = wxEventLoopBase::GetActive();
+                        const auto until = Clock::now() + std::chrono::seconds(1);
+                        while (Clock::now() < until)
+                            if (active->DispatchTimeout(50) > 0)
+                            {
+                                while (active->Pending())
+                                    active->Dispatch();
+                                wxTheApp->ProcessIdle();
+                            }
+                        clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &cpu1);
+                        idle = std::max(idle, (cpu1.tv_sec - cpu0.tv_sec) * 1e3 +
+                                                  (cpu1.tv_nsec - cpu0.tv_nsec) / 1e6);
+                    }
                     // The reference on the smaller text only: at the full size it takes minutes.
                     if (size == 0)
                     {
@@ -486,13 +508,13 @@ int LayoutOnly(int runs, int paragraphs)
                 }
                 perMb[size] = laid / mb;
                 if (size == 0)
-                    std::printf("%-16s %8d %6.2f %9.3fs %9.3fs %10.3f %9.3fs %10.3f %8.2f\n",
+                    std::printf("%-16s %8d %6.2f %9.3fs %9.3fs %10.3f %9.3fs %10.3f %8.2f %6.1fms\n",
                                 unique ? "never repeated" : "repeated", count, mb, show, laid, laid / mb, whole,
-                                whole / mb, laid / whole);
+                                whole / mb, laid / whole, idle);
                 else
-                    std::printf("%-16s %8d %6.2f %9.3fs %9.3fs %10.3f %10s %10s %8s\n",
+                    std::printf("%-16s %8d %6.2f %9.3fs %9.3fs %10.3f %10s %10s %8s %6.1fms\n",
                                 unique ? "never repeated" : "repeated", count, mb, show, laid, laid / mb, "-",
-                                "-", "-");
+                                "-", "-", idle);
             }
             std::printf("%-16s %8s %6s %10s %10s %10.2f  (s/MB full size / quarter size)\n", "", "", "", "", "",
                         perMb[1] / std::max(1e-9, perMb[0]));

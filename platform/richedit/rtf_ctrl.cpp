@@ -314,6 +314,19 @@ CRtfCtrl::CRtfCtrl(wxWindow* parent, wxWindowID id, IDbBackend* database, IAppli
       mLayoutTimer(this), mApplication(application), mDatabase(database), mSettings(std::move(settings))
 {
     Bind(wxEVT_TIMER, &CRtfCtrl::OnLayoutSlice, this, mLayoutTimer.GetId());
+    // After a size change of a long text the toolkit lays all of it out anew once the program idles: here
+    // that guesses every paragraph again and lays the whole text out a second time in slices. Only the
+    // width changes where lines wrap: at the width the text is laid out (or being laid out) for, that
+    // layout is left out. (This runs before the toolkit's own idle handler.)
+    Bind(wxEVT_IDLE,
+         [this](wxIdleEvent& event)
+         {
+             if (GetFullLayoutRequired() && mGuessedWidth >= 0 &&
+                 GetBuffer().GetOwnRange().GetEnd() > GetDelayedLayoutThreshold() &&
+                 std::max(10, GetUnscaledSize(GetClientSize()).x) == mGuessedWidth)
+                 SetFullLayoutRequired(false);
+             event.Skip();
+         });
     EnsureRichTextSetUp();
     EnsureImageHandlers();
     RegisterKeptFieldType();

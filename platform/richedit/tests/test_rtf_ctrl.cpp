@@ -315,6 +315,41 @@ TEST_F(RtfCtrlTest, ALongTextIsShownAtOnceAndLaidOutInSlicesAsAWholeLayoutWould)
     EXPECT_EQ(Normalised(Parse(Rtf())), Normalised(Parse(rtf)));
 }
 
+// Once a long text is laid out, a window made only taller or shorter leaves it as it is (the lines wrap
+// where they did), and the program has nothing more to do; a window made narrower lays it out again, in
+// slices, to the places a whole layout at the new width gives.
+TEST_F(RtfCtrlTest, ALaidOutLongTextIsLaidOutAgainOnlyWhenItsWidthChanges)
+{
+    Load(LongRtf(1500));
+    ctrl->Update();
+    ASSERT_TRUE(Testing::PumpUntil([&] { return ctrl->IsFullyLaidOut(); }, std::chrono::milliseconds(60000)));
+    // Every slice of the layout is a timer event of the control.
+    int slices = 0;
+    ctrl->Bind(wxEVT_TIMER,
+               [&](wxTimerEvent& event)
+               {
+                   ++slices;
+                   event.Skip();
+               });
+    const wxSize size = ctrl->GetSize();
+    const auto idle = [] { Testing::PumpUntil([] { return false; }, std::chrono::milliseconds(800)); };
+    ctrl->SetSize(wxSize(size.x, size.y - 120));
+    // The toolkit's own layout after a size change waits for the program to idle a while.
+    idle();
+    EXPECT_EQ(slices, 0) << "a change of the height alone lays the text out again";
+    ctrl->SetSize(wxSize(size.x, size.y));
+    idle();
+    EXPECT_EQ(slices, 0);
+    EXPECT_TRUE(ctrl->IsFullyLaidOut());
+    ctrl->SetSize(wxSize(size.x - 150, size.y));
+    idle();
+    EXPECT_GT(slices, 0) << "a narrower window lays the text out again";
+    ASSERT_TRUE(Testing::PumpUntil([&] { return ctrl->IsFullyLaidOut(); }, std::chrono::milliseconds(60000)));
+    std::vector<Placed> placed;
+    Geometry(ctrl->GetBuffer(), placed);
+    ExpectSamePlaces(placed, LaidOutOnTheWindowsContext(*ctrl));
+}
+
 // A long text whose paragraphs say the same words in other faces, sizes and styles next to each other, so
 // that a measure of one run taken for another of the same text shows as a wrong place.
 std::string LongMixedFontsRtf(int paragraphs)
