@@ -23,13 +23,18 @@
 // Then keys pressed through the window system on a fresh control with the long text and with a short one
 // (60 of the same paragraphs), each timed from the press to its result drawn: Ctrl+End, a letter typed
 // there, Return there and Backspace joining the new paragraph again, and Ctrl+Home, while the long text is
-// still being laid out and the same once it is, whether Ctrl+End showed the true end, and the process's resident memory with the text shown and once it is laid out; the
-// ratio long / short beside them.
+// still being laid out and the same once it is, whether Ctrl+End showed the true end, and the process's
+// resident memory with the text shown and once it is laid out; the ratio long / short beside them.
+//
+// --layout-only: instead of all that, the background layout alone at a quarter of --paragraphs and at all of
+// them, with repeated words and with words that never repeat, beside the toolkit's layout of the whole
+// smaller text at once on the window's own context; seconds per MB at both sizes and their ratio, and the
+// processor time of a second of events once the text is laid out.
 //
 // Usage: richedit_bench [--runs N] [--paragraphs 40000] [--control-only] [--show-only] [--memory-only]
-// [--keys-only]. The first part needs no display; --control-only leaves it out, --show-only also the
-// control's steps after the show, --memory-only everything after the memory rows, --keys-only everything but
-// the keys. The best of the runs is reported.
+// [--keys-only] [--layout-only]. The first part needs no display; --control-only leaves it out, --show-only
+// also the control's steps after the show, --memory-only everything after the memory rows, --keys-only
+// everything but the keys. The best of the runs is reported.
 #include "logger.h"
 #include "rtf_buffer.h"
 #include "rtf_ctrl.h"
@@ -37,6 +42,7 @@
 #include "rtf_tree.h"
 
 #include <wx/app.h>
+#include <wx/dcclient.h>
 #include <wx/apptrait.h>
 #include <wx/evtloop.h>
 #include <wx/frame.h>
@@ -51,6 +57,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <functional>
 #include <malloc.h>
 #include <random>
@@ -80,9 +87,18 @@ std::string NoisePng(std::mt19937& random, int side)
     return bytes;
 }
 
-// A document of `paragraphs` paragraphs and `pictures` pictures, about `bytes` long.
-std::string MakeDocument(int paragraphs, int pictures, size_t bytes, std::mt19937& random)
+// A document of `paragraphs` paragraphs and `pictures` pictures, about `bytes` long. With `unique`, no word
+// is used twice, as in a real text, where no run of text repeats another.
+std::string MakeDocument(int paragraphs, int pictures, size_t bytes, std::mt19937& random, bool unique = false)
 {
+    size_t counter = 0;
+    const auto uniqueWord = [&counter]
+    {
+        std::string word;
+        for (size_t n = ++counter; n; n /= 26)
+            word += static_cast<char>('a' + n % 26);
+        return word;
+    };
     const std::string png = NoisePng(random, 100);
     const size_t pictureBytes = png.size() * 2 + png.size() / 64 + 64;
     const size_t textBytes = bytes > pictureBytes * pictures ? bytes - pictureBytes * pictures : 0;
@@ -104,9 +120,9 @@ std::string MakeDocument(int paragraphs, int pictures, size_t bytes, std::mt1993
                 out +=
                     "{\\field{\\*\\fldinst{HYPERLINK \"http://example.org/\"}}{\\fldrslt{\\ul\\cf1 link}}} ";
             else if (w % 9 == 3)
-                out += std::string("{\\b ") + words[w % 7] + "} ";
+                out += std::string("{\\b ") + (unique ? uniqueWord() : words[w % 7]) + "} ";
             else
-                out += std::string(words[w % 7]) + " ";
+                out += (unique ? uniqueWord() : std::string(words[w % 7])) + " ";
         }
         if (p % every == 0 && placed < pictures)
         {
@@ -513,6 +529,111 @@ void PrintKeys(int runs, wxFrame& frame, const std::string& longRtf, const std::
     }
 }
 
+// The background layout alone, at a quarter of the size and at the full size, with the words of the other
+// steps and with words that never repeat; beside it, as the reference, the toolkit laying the whole text
+// out at once on the window's own context (what the control did before it laid out in slices on a
+// context of its own). The seconds per MB at both sizes show whether the cost stays flat as the text
+// grows.
+int LayoutOnly(int runs, int paragraphs)
+{
+    {
+        std::unique_ptr<wxEventLoopBase> loop(wxTheApp->GetTraits()->CreateEventLoop());
+        wxEventLoopBase::SetActive(loop.get());
+        wxTheApp->CallOnInit();
+        auto* frame = new wxFrame(nullptr, wxID_ANY, "richedit_bench", wxDefaultPosition, wxSize(1000, 800));
+        frame->Show();
+        Pump();
+        std::printf("\nthe background layout, best of %d (the layout writes no log: one log mode)\n", runs);
+        std::printf("%-16s %8s %6s %10s %10s %10s %10s %10s %8s %9s\n", "words", "paras", "MB", "show",
+                    "laid out", "laid s/MB", "whole", "whole s/MB", "laid/whl", "idle cpu");
+        for (int unique = 0; unique < 2; ++unique)
+        {
+            double perMb[2] = {0, 0};
+            for (int size = 0; size < 2; ++size)
+            {
+                const int count = size == 0 ? std::max(100, paragraphs / 4) : paragraphs;
+                std::mt19937 random(11);
+                const std::string rtf =
+                    MakeDocument(count, 0, static_cast<size_t>(5e6 * count / 40000), random, unique != 0);
+                const double mb = rtf.size() / 1e6;
+                double show = 1e30, laid = 1e30, whole = 1e30, idle = 0;
+                for (int r = 0; r < runs; ++r)
+                {
+                    auto* ctrl = new CRtfCtrl(frame, wxID_ANY, nullptr, nullptr, wxString(), nullptr,
+                                              wxDefaultPosition, frame->GetClientSize());
+                    Pump();
+                    auto start = Clock::now();
+                    if (!ctrl->SetRtf(rtf))
+                        std::abort();
+                    ctrl->Update();
+                    show = std::min(show, std::chrono::duration<double>(Clock::now() - start).count());
+                    start = Clock::now();
+                    Pump();
+                    while (!ctrl->IsFullyLaidOut())
+                    {
+                        wxEventLoopBase::GetActive()->Dispatch();
+                        Pump();
+                    }
+                    laid = std::min(laid, std::chrono::duration<double>(Clock::now() - start).count());
+                    // Once laid out the program idles: the events run for a second and the processor
+                    // time they took is counted (a timer or a repaint left running would show here).
+                    {
+                        timespec cpu0{}, cpu1{};
+                        clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &cpu0);
+                        // As the program's loop runs: it waits for an event, runs those that came and
+                        // sends the idle event once they are done.
+                        wxEventLoopBase* active = wxEventLoopBase::GetActive();
+                        const auto until = Clock::now() + std::chrono::seconds(1);
+                        while (Clock::now() < until)
+                            if (active->DispatchTimeout(50) > 0)
+                            {
+                                while (active->Pending())
+                                    active->Dispatch();
+                                wxTheApp->ProcessIdle();
+                            }
+                        clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &cpu1);
+                        idle = std::max(idle, (cpu1.tv_sec - cpu0.tv_sec) * 1e3 +
+                                                  (cpu1.tv_nsec - cpu0.tv_nsec) / 1e6);
+                    }
+                    // The reference on the smaller text only: at the full size it takes minutes.
+                    if (size == 0)
+                    {
+                        wxRichTextBuffer& buffer = ctrl->GetBuffer();
+                        const wxRect space(wxPoint(0, 0), ctrl->GetUnscaledSize(ctrl->GetClientSize()));
+                        wxClientDC dc(ctrl);
+                        ctrl->PrepareDC(dc);
+                        dc.SetFont(ctrl->GetFont());
+                        wxRichTextDrawingContext context(&buffer);
+                        buffer.Invalidate(wxRICHTEXT_ALL);
+                        start = Clock::now();
+                        buffer.Layout(dc, context, space, space,
+                                      wxRICHTEXT_FIXED_WIDTH | wxRICHTEXT_VARIABLE_HEIGHT);
+                        whole = std::min(whole, std::chrono::duration<double>(Clock::now() - start).count());
+                    }
+                    ctrl->Destroy();
+                    Pump();
+                }
+                perMb[size] = laid / mb;
+                if (size == 0)
+                    std::printf("%-16s %8d %6.2f %9.3fs %9.3fs %10.3f %9.3fs %10.3f %8.2f %6.1fms\n",
+                                unique ? "never repeated" : "repeated", count, mb, show, laid, laid / mb, whole,
+                                whole / mb, laid / whole, idle);
+                else
+                    std::printf("%-16s %8d %6.2f %9.3fs %9.3fs %10.3f %10s %10s %8s %6.1fms\n",
+                                unique ? "never repeated" : "repeated", count, mb, show, laid, laid / mb, "-",
+                                "-", "-", idle);
+            }
+            std::printf("%-16s %8s %6s %10s %10s %10.2f  (s/MB full size / quarter size)\n", "", "", "", "", "",
+                        perMb[1] / std::max(1e-9, perMb[0]));
+        }
+        frame->Destroy();
+        Pump();
+        wxTheApp->OnExit();
+    }
+    wxEntryCleanup();
+    return 0;
+}
+
 // The control's part, on the toolkit started with a display.
 int ShowInControl(int runs, int paragraphs)
 {
@@ -608,15 +729,16 @@ bool StartToolkit(char* argv0, std::unique_ptr<wxInitializer>& console)
 int main(int argc, char** argv)
 {
     int runs = 3, paragraphs = 40000;
-    bool controlOnly = false;
+    bool controlOnly = false, layoutOnly = false;
     for (int i = 1; i < argc; ++i)
     {
         controlOnly = controlOnly || std::strcmp(argv[i], "--control-only") == 0;
+        layoutOnly = layoutOnly || std::strcmp(argv[i], "--layout-only") == 0;
         gShowOnly = gShowOnly || std::strcmp(argv[i], "--show-only") == 0;
         gMemoryOnly = gMemoryOnly || std::strcmp(argv[i], "--memory-only") == 0;
         gKeysOnly = gKeysOnly || std::strcmp(argv[i], "--keys-only") == 0;
     }
-    controlOnly = controlOnly || gShowOnly || gMemoryOnly || gKeysOnly;
+    controlOnly = controlOnly || gShowOnly || gMemoryOnly || gKeysOnly || layoutOnly;
     for (int i = 1; i + 1 < argc; ++i)
     {
         if (std::strcmp(argv[i], "--runs") == 0)
@@ -697,5 +819,5 @@ int main(int argc, char** argv)
         std::printf("(no display: the control's steps are left out; run under xvfb-run)\n");
         return 0;
     }
-    return ShowInControl(runs, paragraphs);
+    return layoutOnly ? LayoutOnly(runs, paragraphs) : ShowInControl(runs, paragraphs);
 }

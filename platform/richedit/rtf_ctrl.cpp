@@ -14,6 +14,7 @@
 #include <wx/dcclient.h>
 #include <wx/dcgraph.h>
 #include <wx/graphics.h>
+#include <wx/hashmap.h>
 #include <wx/dnd.h>
 #include <wx/utils.h>
 #include <wx/image.h>
@@ -26,6 +27,8 @@
 #include <cmath>
 #include <cwctype>
 #include <map>
+#include <unordered_map>
+#include <vector>
 
 namespace Korvel::RichEdit
 {
@@ -111,9 +114,11 @@ bool StartsUrl(const std::wstring& word)
 }
 
 // A context that measures on the drawing surface of the one it is made from, and answers the resolution
-// that one had, without asking the window system again. The layout asks for the resolution at every
-// paragraph and for the height of each run's font by measuring a letter or two, again and again: those
-// answers depend on the font alone and are kept for the context's life (one layout).
+// that one had, without asking the window system again. While it wraps a paragraph the layout measures
+// the same run of text in the same font again and again (each line's and the paragraph's extents, the
+// height of each run's font by a letter or two), and asks for the resolution at every paragraph: for one
+// font, scale and text the answer is always the same, so each is measured once and kept for the
+// context's life (one layout).
 class CMeasuringDCImpl : public wxGCDCImpl
 {
 public:
@@ -123,34 +128,46 @@ public:
     }
     wxSize GetPPI() const override { return mPpi; }
 
+    // The layout sets the font of a run before each measure of it, mostly the font already set; the
+    // surface makes a font of its own each time it is given one, so it is given the font only when a
+    // measure is taken on it.
+    void SetFont(const wxFont& font) override
+    {
+        if (mSurfaceFontSet && font.IsSameAs(m_font))
+            return;
+        m_font = font;
+        mSurfaceFontSet = false;
+    }
+
     wxCoord GetCharHeight() const override
     {
         Metrics& metrics = MetricsOf(GetFont());
         if (metrics.charHeight < 0)
+        {
+            GiveSurfaceTheFont();
             metrics.charHeight = wxGCDCImpl::GetCharHeight();
+        }
         return metrics.charHeight;
     }
     wxCoord GetCharWidth() const override
     {
         Metrics& metrics = MetricsOf(GetFont());
         if (metrics.charWidth < 0)
+        {
+            GiveSurfaceTheFont();
             metrics.charWidth = wxGCDCImpl::GetCharWidth();
+        }
         return metrics.charWidth;
     }
     void DoGetTextExtent(const wxString& text, wxCoord* x, wxCoord* y, wxCoord* descent = nullptr,
                          wxCoord* externalLeading = nullptr, const wxFont* font = nullptr) const override
     {
-        // Only the probes of a font's height are kept: a run's own text is measured once anyway.
-        if (text.length() > 2)
-        {
-            wxGCDCImpl::DoGetTextExtent(text, x, y, descent, externalLeading, font);
-            return;
-        }
         Metrics& metrics = MetricsOf(font && font->IsOk() ? *font : GetFont());
         auto found = metrics.extents.find(text);
         if (found == metrics.extents.end())
         {
             Extent e;
+            GiveSurfaceTheFont();
             wxGCDCImpl::DoGetTextExtent(text, &e.x, &e.y, &e.descent, &e.leading, font);
             found = metrics.extents.emplace(text, e).first;
         }
@@ -164,34 +181,91 @@ public:
         if (externalLeading)
             *externalLeading = e.leading;
     }
+    bool DoGetPartialTextExtents(const wxString& text, wxArrayInt& widths) const override
+    {
+        Metrics& metrics = MetricsOf(GetFont());
+        auto found = metrics.partial.find(text);
+        if (found == metrics.partial.end())
+        {
+            Partial p;
+            GiveSurfaceTheFont();
+            p.ok = wxGCDCImpl::DoGetPartialTextExtents(text, p.widths);
+            found = metrics.partial.emplace(text, std::move(p)).first;
+        }
+        widths = found->second.widths;
+        return found->second.ok;
+    }
+
+protected:
+    void DoDrawText(const wxString& text, wxCoord x, wxCoord y) override
+    {
+        GiveSurfaceTheFont();
+        wxGCDCImpl::DoDrawText(text, x, y);
+    }
+    void DoDrawRotatedText(const wxString& text, wxCoord x, wxCoord y, double angle) override
+    {
+        GiveSurfaceTheFont();
+        wxGCDCImpl::DoDrawRotatedText(text, x, y, angle);
+    }
+    void ComputeScaleAndOrigin() override
+    {
+        const double scaleX = m_scaleX, scaleY = m_scaleY;
+        wxGCDCImpl::ComputeScaleAndOrigin();
+        // Text is measured in logical units, with hinting for the scale on the surface: another scale
+        // measures anew.
+        if (m_scaleX != scaleX || m_scaleY != scaleY)
+            Forget();
+    }
 
 private:
     struct Extent
     {
         wxCoord x = 0, y = 0, descent = 0, leading = 0;
     };
+    struct Partial
+    {
+        bool ok = false;
+        wxArrayInt widths;
+    };
     struct Metrics
     {
         wxCoord charHeight = -1, charWidth = -1;
-        std::map<wxString, Extent> extents;
+        std::unordered_map<wxString, Extent, wxStringHash, wxStringEqual> extents;
+        std::unordered_map<wxString, Partial, wxStringHash, wxStringEqual> partial;
     };
     Metrics& MetricsOf(const wxFont& font) const
     {
-        // Comparing fonts by their values would measure them; the runs of one font mostly share it.
-        if (mLast && mLastFont.IsSameAs(font))
-            return *mLast;
+        // The runs of one font share one font object (the buffer keeps one per format), and a paragraph
+        // switches between a few of them: those met are known by the object, whose value is only read
+        // (which takes longer than most measures) the first time it is met.
+        for (const auto& [known, metrics] : mKnown)
+            if (known.IsSameAs(font))
+                return *metrics;
         wxString key = font.IsOk() ? font.GetNativeFontInfoDesc() : wxString();
         key << (font.IsOk() && font.GetUnderlined() ? "|u" : "")
             << (font.IsOk() && font.GetStrikethrough() ? "|s" : "");
-        mLast = &mMetrics[key];
-        mLastFont = font;
-        return *mLast;
+        Metrics* metrics = &mMetrics[key];
+        // The copy kept holds the object, so another font can never take its place in memory.
+        mKnown.emplace_back(font, metrics);
+        return *metrics;
+    }
+    void GiveSurfaceTheFont() const
+    {
+        if (mSurfaceFontSet)
+            return;
+        const_cast<CMeasuringDCImpl*>(this)->wxGCDCImpl::SetFont(m_font);
+        mSurfaceFontSet = true;
+    }
+    void Forget()
+    {
+        mKnown.clear();
+        mMetrics.clear();
     }
 
     wxSize mPpi;
     mutable std::map<wxString, Metrics> mMetrics;
-    mutable Metrics* mLast = nullptr;
-    mutable wxFont mLastFont;
+    mutable std::vector<std::pair<wxFont, Metrics*>> mKnown;
+    mutable bool mSurfaceFontSet = false;
 };
 
 // The range of a box that its next layout covers. Once the whole box is marked, only a layout clears the
@@ -212,11 +286,9 @@ public:
     {
         if (!IsOk())
             return;
+        // The scale of `from` is not set again: the surface shared carries it already, and set on top of it
+        // the text would be measured at its square (hinted for another size than it is drawn at).
         SetFont(from.GetFont());
-        double x = 1, y = 1;
-        from.GetUserScale(&x, &y);
-        if (x != 1 || y != 1)
-            SetUserScale(x, y);
     }
 
 private:
@@ -242,6 +314,19 @@ CRtfCtrl::CRtfCtrl(wxWindow* parent, wxWindowID id, IDbBackend* database, IAppli
       mLayoutTimer(this), mApplication(application), mDatabase(database), mSettings(std::move(settings))
 {
     Bind(wxEVT_TIMER, &CRtfCtrl::OnLayoutSlice, this, mLayoutTimer.GetId());
+    // After a size change of a long text the toolkit lays all of it out anew once the program idles: here
+    // that guesses every paragraph again and lays the whole text out a second time in slices. Only the
+    // width changes where lines wrap: at the width the text is laid out (or being laid out) for, that
+    // layout is left out. (This runs before the toolkit's own idle handler.)
+    Bind(wxEVT_IDLE,
+         [this](wxIdleEvent& event)
+         {
+             if (GetFullLayoutRequired() && mGuessedWidth >= 0 &&
+                 GetBuffer().GetOwnRange().GetEnd() > GetDelayedLayoutThreshold() &&
+                 std::max(10, GetUnscaledSize(GetClientSize()).x) == mGuessedWidth)
+                 SetFullLayoutRequired(false);
+             event.Skip();
+         });
     EnsureRichTextSetUp();
     EnsureImageHandlers();
     RegisterKeptFieldType();

@@ -208,6 +208,7 @@ std::vector<Placed> LaidOutOnTheWindowsContext(CRtfCtrl& ctrl)
     wxClientDC dc(&ctrl);
     ctrl.PrepareDC(dc);
     dc.SetFont(ctrl.GetFont());
+    dc.SetUserScale(ctrl.GetScale(), ctrl.GetScale());
     wxRichTextDrawingContext context(&buffer);
     buffer.Invalidate(wxRICHTEXT_ALL);
     buffer.Layout(dc, context, space, space, wxRICHTEXT_FIXED_WIDTH | wxRICHTEXT_VARIABLE_HEIGHT);
@@ -324,6 +325,146 @@ TEST_F(RtfCtrlTest, ALongTextIsShownAtOnceAndLaidOutInSlicesAsAWholeLayoutWould)
     EXPECT_EQ(height.y, ctrl->GetBuffer().GetCachedSize().y) << "the scroll range is the text's";
     EXPECT_EQ(Normalised(Parse(Rtf())), Normalised(Parse(rtf)));
 }
+
+// Once a long text is laid out, a window made only taller or shorter leaves it as it is (the lines wrap
+// where they did), and the program has nothing more to do; a window made narrower lays it out again, in
+// slices, to the places a whole layout at the new width gives.
+TEST_F(RtfCtrlTest, ALaidOutLongTextIsLaidOutAgainOnlyWhenItsWidthChanges)
+{
+    Load(LongRtf(1500));
+    ctrl->Update();
+    ASSERT_TRUE(Testing::PumpUntil([&] { return ctrl->IsFullyLaidOut(); }, std::chrono::milliseconds(60000)));
+    // Every slice of the layout is a timer event of the control.
+    int slices = 0;
+    ctrl->Bind(wxEVT_TIMER,
+               [&](wxTimerEvent& event)
+               {
+                   ++slices;
+                   event.Skip();
+               });
+    const wxSize size = ctrl->GetSize();
+    const auto idle = [] { Testing::PumpUntil([] { return false; }, std::chrono::milliseconds(800)); };
+    ctrl->SetSize(wxSize(size.x, size.y - 120));
+    // The toolkit's own layout after a size change waits for the program to idle a while.
+    idle();
+    EXPECT_EQ(slices, 0) << "a change of the height alone lays the text out again";
+    ctrl->SetSize(wxSize(size.x, size.y));
+    idle();
+    EXPECT_EQ(slices, 0);
+    EXPECT_TRUE(ctrl->IsFullyLaidOut());
+    ctrl->SetSize(wxSize(size.x - 150, size.y));
+    idle();
+    EXPECT_GT(slices, 0) << "a narrower window lays the text out again";
+    ASSERT_TRUE(Testing::PumpUntil([&] { return ctrl->IsFullyLaidOut(); }, std::chrono::milliseconds(60000)));
+    std::vector<Placed> placed;
+    Geometry(ctrl->GetBuffer(), placed);
+    ExpectSamePlaces(placed, LaidOutOnTheWindowsContext(*ctrl));
+}
+
+// A long text whose paragraphs say the same words in other faces, sizes and styles next to each other, so
+// that a measure of one run taken for another of the same text shows as a wrong place.
+std::string LongMixedFontsRtf(int paragraphs)
+{
+    static const char* const runs[] = {"same words ",          "{\\f1 same words }",  "{\\f2 same words }",
+                                       "{\\fs40 same words }", "{\\fs14 same words }", "{\\b same words }",
+                                       "{\\i same words }",    "{\\ul same words }",  "{\\strike same words }",
+                                       "{\\super same words }", "{\\b\\i\\f1\\fs30 same words }"};
+    const int kinds = static_cast<int>(sizeof runs / sizeof runs[0]);
+    std::string body;
+    for (int p = 0; p < paragraphs; ++p)
+    {
+        body += p % 2 ? "\\pard\\li360 " : "\\pard\\qc ";
+        for (int r = 0; r < 3 + p % 17; ++r)
+            body += runs[(p + r * 3) % kinds];
+        body += "\\par\n";
+    }
+    return "{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}{\\f1 Courier New;}{\\f2 Times New Roman;}}" + body + "}";
+}
+
+struct SlicedLayoutCase
+{
+    const char* name;
+    std::string (*rtf)(int);
+    // What happens before the rest of the text is laid out.
+    enum class During
+    {
+        Nothing,
+        Zoomed,     // the whole view drawn larger
+        FontsScaled, // every font made larger: the buffer's fonts are new objects
+        Restyled,   // a stretch of the text given another face and size
+    } during;
+};
+
+class SlicedLayoutTest : public RtfCtrlTest, public testing::WithParamInterface<SlicedLayoutCase>
+{
+};
+
+// However the text is measured while it is laid out in slices, it ends where a whole layout of it on the
+// window's own context puts it, with its fonts switching in the middle of paragraphs, the view zoomed or
+// the fonts changed once measures of the old ones were taken.
+TEST_P(SlicedLayoutTest, EndsAsAWholeLayoutOnTheWindowsContext)
+{
+    const SlicedLayoutCase& c = GetParam();
+    const std::string rtf = c.rtf(3000);
+    Load(rtf);
+    ctrl->Update();
+    ASSERT_FALSE(ctrl->IsFullyLaidOut());
+    // The restyle comes right after the show, when only the first screens were measured: where the slices
+    // stand at a later edit depends on the machine's speed.
+    if (c.during != SlicedLayoutCase::During::Nothing && c.during != SlicedLayoutCase::During::Restyled)
+    {
+        // A few events, among them a slice or two, not all of them.
+        wxEventLoopBase* loop = wxEventLoopBase::GetActive();
+        for (int i = 0; i < 3 && !ctrl->IsFullyLaidOut(); ++i)
+        {
+            wxMilliSleep(2);
+            if (loop->Pending())
+                loop->Dispatch();
+        }
+        ASSERT_FALSE(ctrl->IsFullyLaidOut());
+    }
+    switch (c.during)
+    {
+    case SlicedLayoutCase::During::Nothing:
+        break;
+    case SlicedLayoutCase::During::Zoomed:
+        ctrl->SetScale(1.5, true);
+        break;
+    case SlicedLayoutCase::During::FontsScaled:
+        ctrl->SetFontScale(1.3, true);
+        break;
+    case SlicedLayoutCase::During::Restyled:
+    {
+        wxRichTextAttr attr;
+        attr.SetFontFaceName("Courier New");
+        attr.SetFontSize(17);
+        ctrl->SetStyle(200, ctrl->GetLastPosition() / 2, attr);
+        break;
+    }
+    }
+    ctrl->Update();
+    Testing::PumpUntil([&] { return ctrl->IsFullyLaidOut(); }, std::chrono::milliseconds(60000));
+    ASSERT_TRUE(ctrl->IsFullyLaidOut());
+    std::vector<Placed> placed;
+    Geometry(ctrl->GetBuffer(), placed);
+    const int height = ctrl->GetBuffer().GetCachedSize().y;
+    ExpectSamePlaces(placed, LaidOutOnTheWindowsContext(*ctrl));
+    EXPECT_EQ(height, ctrl->GetBuffer().GetCachedSize().y) << "the scroll range is the text's";
+    if (c.during != SlicedLayoutCase::During::Restyled)
+        EXPECT_EQ(Normalised(Parse(Rtf())), Normalised(Parse(rtf)));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Texts, SlicedLayoutTest,
+    testing::Values(SlicedLayoutCase{"FontsSwitchingMidParagraph", LongMixedFontsRtf,
+                                     SlicedLayoutCase::During::Nothing},
+                    SlicedLayoutCase{"ZoomedWhileLaidOut", LongMixedFontsRtf, SlicedLayoutCase::During::Zoomed},
+                    SlicedLayoutCase{"PictureAndTableZoomedWhileLaidOut", LongRtf,
+                                     SlicedLayoutCase::During::Zoomed},
+                    SlicedLayoutCase{"FontsScaledWhileLaidOut", LongMixedFontsRtf,
+                                     SlicedLayoutCase::During::FontsScaled},
+                    SlicedLayoutCase{"RestyledWhileLaidOut", LongRtf, SlicedLayoutCase::During::Restyled}),
+    [](const testing::TestParamInfo<SlicedLayoutCase>& info) { return std::string(info.param.name); });
 
 // What the user reaches before the slices do is laid out when it is shown, and edits in the meantime end
 // in the same layout as the edited text laid out at once.
