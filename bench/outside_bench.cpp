@@ -11,7 +11,8 @@
 //     address of a real-shaped page (webpage_site.h) on a server the benchmark runs on 127.0.0.1 is typed
 //     in, and Space on "Import from the Internet" is timed to the new item's view settled on screen, beside
 //     "wget -p -k" of the same page run right after; a second row times the view alone, from the moment the
-//     import had stored the page (the time of korvel's last log line of the store) to the settled screen.
+//     import had stored the page (korvel's log line of the view's Load after the store's commit) to the settled
+//     screen.
 // Each step runs in a fresh korvel (`--runs` times; the middle and the spread are shown) beside the same
 // step measured inside a test program (search_bench's "result page made, filled and drawn" and
 // trees_bench's "press its expander to rows drawn", both with the log written to a file as korvel does),
@@ -572,10 +573,13 @@ void BuildNewPageItem(const std::string& path)
     db.CloseDatabase();
 }
 
-// The time of the last log line that names the text ("2026-12-28 03:24:27.123 ..."), or nothing.
-bool LastLogTime(const std::string& log, const std::string& text, std::chrono::system_clock::time_point& at)
+// The time of the first log line naming `text` after the last one naming `after` ("2026-12-28
+// 03:24:27.123 ..."), or nothing.
+bool LogTimeAfter(const std::string& log, const std::string& after, const std::string& text,
+                  std::chrono::system_clock::time_point& at)
 {
-    const size_t found = log.rfind(text);
+    const size_t from = log.rfind(after);
+    const size_t found = from == std::string::npos ? from : log.find(text, from + after.size());
     if (found == std::string::npos)
         return false;
     const size_t start = log.rfind('\n', found);
@@ -761,7 +765,9 @@ int main(int argc, char** argv)
             Row import{"Space on Import from the Internet to the new page's view settled (" + objects +
                            " objects on 127.0.0.1)",
                        {}, 0, wget ? "wget -p -k of the same page, right after" : "(wget is not installed)"};
-            Row view{"the page stored (korvel's log) to the view settled", {}, 0, ""};
+            // Stored: the view starts loading the page again once the import's commit is done.
+            Row view{"the page stored (korvel's log: the view's Load after the store) to the view settled", {}, 0,
+                     ""};
             std::vector<double> wgets;
             for (int run = 0; run < runs; ++run)
             {
@@ -790,10 +796,12 @@ int main(int argc, char** argv)
                         screen.Key(XK_space);
                     },
                     60000));
+                if (!gDumpFolder.empty())
+                    std::ofstream(gDumpFolder + "/korvel_webpage" + std::to_string(run) + ".log") << program.LogText();
                 std::chrono::system_clock::time_point stored;
                 Drawn after;
                 if (import.runs.back().frames > 0 &&
-                    LastLogTime(program.LogText(), "CHtmlDocument::StorePage", stored))
+                    LogTimeAfter(program.LogText(), "CHtmlDocument::StorePage", "CHtmlDocument::Load", stored))
                 {
                     after.settled = after.first =
                         import.runs.back().settled -
