@@ -11,8 +11,8 @@
 //     address of a real-shaped page (webpage_site.h) on a server the benchmark runs on 127.0.0.1 is typed
 //     in, and Space on "Import from the Internet" is timed to the new item's view settled on screen, beside
 //     "wget -p -k" of the same page run right after; a second row times the view alone, from the moment the
-//     import had stored the page (korvel's log line of the view's Load after the store's commit) to the settled
-//     screen.
+//     import had stored the page (korvel's log line of the store's commit handing out its change events) to
+//     the settled screen; at --log-level above 1 korvel does not log it and the row is left out.
 // Each step runs in a fresh korvel (`--runs` times; the middle and the spread are shown) beside the same
 // step measured inside a test program (search_bench's "result page made, filled and drawn" and
 // trees_bench's "press its expander to rows drawn", both with the log written to a file as korvel does),
@@ -765,9 +765,8 @@ int main(int argc, char** argv)
             Row import{"Space on Import from the Internet to the new page's view settled (" + objects +
                            " objects on 127.0.0.1)",
                        {}, 0, wget ? "wget -p -k of the same page, right after" : "(wget is not installed)"};
-            // Stored: the view starts loading the page again once the import's commit is done.
-            Row view{"the page stored (korvel's log: the view's Load after the store) to the view settled", {}, 0,
-                     ""};
+            // Stored: the store's commit is done once its held change events go out.
+            Row view{"the page stored (korvel's log: the store's commit done) to the view settled", {}, 0, ""};
             std::vector<double> wgets;
             for (int run = 0; run < runs; ++run)
             {
@@ -801,7 +800,7 @@ int main(int argc, char** argv)
                 std::chrono::system_clock::time_point stored;
                 Drawn after;
                 if (import.runs.back().frames > 0 &&
-                    LogTimeAfter(program.LogText(), "CHtmlDocument::StorePage", "CHtmlDocument::Load", stored))
+                    LogTimeAfter(program.LogText(), "CHtmlDocument::StorePage", "CPublisher::PublishHeld", stored))
                 {
                     after.settled = after.first =
                         import.runs.back().settled -
