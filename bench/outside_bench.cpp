@@ -6,7 +6,13 @@
 // to the last one once nothing has changed for a while), with the number of frames drawn in between:
 //   - Return in the toolbar's search box on the search_bench database (10,000 hits in titles), first
 //     in a window without a result page (the page is made for it), then again in the same window;
-//   - a click on the expander of a 10,000-child folder, first row under the root.
+//   - a click on the expander of a 10,000-child folder, first row under the root;
+//   - a web page imported as a user does it: a click on a new web-page item opens the import dialog, the
+//     address of a real-shaped page (webpage_site.h) on a server the benchmark runs on 127.0.0.1 is typed
+//     in, and Space on "Import from the Internet" is timed to the new item's view settled on screen, beside
+//     "wget -p -k" of the same page run right after; a second row times the view alone, from the moment the
+//     import had stored the page (korvel's log line of the store's commit handing out its change events) to
+//     the settled screen; at --log-level above 1 korvel does not log it and the row is left out.
 // Each step runs in a fresh korvel (`--runs` times; the middle and the spread are shown) beside the same
 // step measured inside a test program (search_bench's "result page made, filled and drawn" and
 // trees_bench's "press its expander to rows drawn", both with the log written to a file as korvel does),
@@ -17,13 +23,14 @@
 // are found.
 //
 //     build/bin/outside_bench [--items 100000] [--runs 5] [--keep FILE] [--korvel PATH] [--log-level N]
-//                             [--only search|expand] [--dump FOLDER]
+//                             [--only search|expand|webpage] [--objects 15] [--dump FOLDER]
 //                             [--outside-only] [--flat FILE]
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -45,12 +52,16 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "loopback_server.h"
+#include "standard_types.h"
 #include "storix/db_backend.h"
 #include "storix/records.h"
 #include "utf.h"
+#include "webpage_site.h"
 
 // Last: the X headers define short macro names.
 #include <X11/Xlib.h>
+#include <X11/XKBlib.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/XShm.h>
 #include <X11/extensions/XTest.h>
@@ -66,6 +77,8 @@ namespace
 // Where korvel's default window puts what the steps press (the window opens at the top left).
 const int kSearchBoxX = 737, kSearchBoxY = 40;
 const int kFirstChildExpanderX = 27, kFirstChildExpanderY = 134;
+// The title of the first row under the root (a click there selects the item and opens its view).
+const int kFirstRowTitleX = 90, kFirstRowTitleY = 134;
 // Off the controls, so that no tooltip or hover look is drawn while a step is timed, but inside the window:
 // without a window manager the keys go to the window under the pointer.
 const int kParkX = 800, kParkY = 500;
@@ -286,9 +299,54 @@ public:
     void Key(KeySym sym)
     {
         const KeyCode code = XKeysymToKeycode(mDisplay, sym);
+        // A sign on the key's second level (':' in an address) needs Shift held.
+        const bool shifted = XkbKeycodeToKeysym(mDisplay, code, 0, 0) != sym;
+        const KeyCode shift = XKeysymToKeycode(mDisplay, XK_Shift_L);
+        if (shifted)
+            XTestFakeKeyEvent(mDisplay, shift, True, 0);
         XTestFakeKeyEvent(mDisplay, code, True, 0);
         XTestFakeKeyEvent(mDisplay, code, False, 0);
+        if (shifted)
+            XTestFakeKeyEvent(mDisplay, shift, False, 0);
         XFlush(mDisplay);
+    }
+    // The top-level window with this title, waited for at most limitMs; its centre, or false.
+    bool FindWindow(const std::string& title, int limitMs, int& x, int& y)
+    {
+        const auto limit = SteadyClock::now() + std::chrono::milliseconds(limitMs);
+        while (SteadyClock::now() < limit)
+        {
+            Drain();
+            Window root = 0, parent = 0;
+            Window* children = nullptr;
+            unsigned int count = 0;
+            bool found = false;
+            if (XQueryTree(mDisplay, mRoot, &root, &parent, &children, &count))
+            {
+                for (unsigned int i = 0; i < count && !found; ++i)
+                {
+                    char* name = nullptr;
+                    XWindowAttributes attributes;
+                    if (XFetchName(mDisplay, children[i], &name) && name)
+                    {
+                        found = title == name && XGetWindowAttributes(mDisplay, children[i], &attributes) &&
+                                attributes.map_state == IsViewable;
+                        if (found)
+                        {
+                            x = attributes.x + attributes.width / 2;
+                            y = attributes.y + attributes.height / 2;
+                        }
+                        XFree(name);
+                    }
+                }
+                if (children)
+                    XFree(children);
+            }
+            if (found)
+                return true;
+            WaitForEvent(20);
+        }
+        return false;
     }
     void Type(const std::string& text)
     {
@@ -501,6 +559,43 @@ void BuildFlatFolder(const std::string& path)
     db.CloseDatabase();
 }
 
+// One web-page item with nothing stored yet, the first row under the root: its view asks what to import.
+void BuildNewPageItem(const std::string& path)
+{
+    CDbBackend db;
+    if (IsError(db.OpenDatabase(Utf8ToWide(path), L"")))
+        throw std::runtime_error("cannot make " + path);
+    Item item;
+    item.KeyText_() = L"-";
+    item.DataType_() = kTypeHtml;
+    if (IsError(db.AddItem(item)))
+        throw std::runtime_error("AddItem failed");
+    db.CloseDatabase();
+}
+
+// The time of the first log line naming `text` after the last one naming `after` ("2026-12-28
+// 03:24:27.123 ..."), or nothing.
+bool LogTimeAfter(const std::string& log, const std::string& after, const std::string& text,
+                  std::chrono::system_clock::time_point& at)
+{
+    const size_t from = log.rfind(after);
+    const size_t found = from == std::string::npos ? from : log.find(text, from + after.size());
+    if (found == std::string::npos)
+        return false;
+    const size_t start = log.rfind('\n', found);
+    const std::string line = log.substr(start == std::string::npos ? 0 : start + 1, 23);
+    std::tm local{};
+    int millis = 0;
+    if (std::sscanf(line.c_str(), "%d-%d-%d %d:%d:%d.%d", &local.tm_year, &local.tm_mon, &local.tm_mday,
+                    &local.tm_hour, &local.tm_min, &local.tm_sec, &millis) != 7)
+        return false;
+    local.tm_year -= 1900;
+    local.tm_mon -= 1;
+    local.tm_isdst = -1;
+    at = std::chrono::system_clock::from_time_t(std::mktime(&local)) + std::chrono::milliseconds(millis);
+    return true;
+}
+
 // The output of a command run under a display.
 std::string Output(const std::string& command)
 {
@@ -658,6 +753,78 @@ int main(int argc, char** argv)
                              expand.runs.back().settled);
             }
             rows.push_back(expand);
+        }
+
+        if (only.empty() || only == "webpage")
+        {
+            const std::string objects = Option(argc, argv, "--objects", "15");
+            Testing::LoopbackHttpServer site(true);
+            MakeSite(site, static_cast<size_t>(std::max(1, std::atoi(objects.c_str()))));
+            const std::string address = site.Url("/doc/page.html");
+            const bool wget = std::system("wget --version >/dev/null 2>&1") == 0;
+            Row import{"Space on Import from the Internet to the new page's view settled (" + objects +
+                           " objects on 127.0.0.1)",
+                       {}, 0, wget ? "wget -p -k of the same page, right after" : "(wget is not installed)"};
+            // Stored: the store's commit is done once its held change events go out.
+            Row view{"the page stored (korvel's log: the store's commit done) to the view settled", {}, 0, ""};
+            std::vector<double> wgets;
+            for (int run = 0; run < runs; ++run)
+            {
+                const std::string file = dir.File("page" + std::to_string(run) + ".kvd");
+                BuildNewPageItem(file);
+                Program program(korvel, file, server.Name(), logLevel, screen);
+                screen.Click(kFirstRowTitleX, kFirstRowTitleY);
+                int x = 0, y = 0;
+                if (!screen.FindWindow("Import a web page", 20000, x, y))
+                    throw std::runtime_error("the import dialog did not open");
+                // Without a window manager the keys go to the window under the pointer.
+                screen.Move(x, y);
+                screen.WaitQuiet(500, 5000);
+                // The field holds "http://" at first: replaced by the whole address.
+                screen.Key(XK_End);
+                for (int i = 0; i < 7; ++i)
+                    screen.Key(XK_BackSpace);
+                screen.Type(address);
+                screen.Key(XK_Tab);
+                auto pressed = std::chrono::system_clock::now();
+                import.runs.push_back(screen.Time(
+                    program.Pid(),
+                    [&]
+                    {
+                        pressed = std::chrono::system_clock::now();
+                        screen.Key(XK_space);
+                    },
+                    60000));
+                if (!gDumpFolder.empty())
+                    std::ofstream(gDumpFolder + "/korvel_webpage" + std::to_string(run) + ".log") << program.LogText();
+                std::chrono::system_clock::time_point stored;
+                Drawn after;
+                if (import.runs.back().frames > 0 &&
+                    LogTimeAfter(program.LogText(), "CHtmlDocument::StorePage", "CPublisher::PublishHeld", stored))
+                {
+                    after.settled = after.first =
+                        import.runs.back().settled -
+                        std::chrono::duration<double, std::milli>(stored - pressed).count();
+                    after.frames = 1;
+                    view.runs.push_back(after);
+                }
+                double fetched = 0;
+                if (wget)
+                {
+                    const std::string into = dir.File("wget" + std::to_string(run));
+                    const auto start = SteadyClock::now();
+                    std::system(("wget -q -p -k -P '" + into + "' '" + address + "' >/dev/null 2>&1").c_str());
+                    fetched = MsSince(start, SteadyClock::now());
+                    wgets.push_back(fetched);
+                    std::filesystem::remove_all(into);
+                }
+                std::fprintf(stderr, "  run %d: import %.1f / %.1f ms, stored to settled %.1f ms, wget %.1f ms\n",
+                             run, import.runs.back().first, import.runs.back().settled,
+                             view.runs.empty() ? 0.0 : view.runs.back().settled, fetched);
+            }
+            import.inside = Middle(wgets);
+            rows.push_back(import);
+            rows.push_back(view);
         }
 
         std::printf("| step (seen from outside, middle and spread) | runs drawn | press to first drawn (ms) | "

@@ -268,7 +268,16 @@ Result CHtmlRenderer::HandleNewItem()
     {
         wxBusyCursor busy;
         mImporting = true;
-        imported = WithProgress([&] { return mDocument.Import(source); });
+        // The stored page is read back for the view under the import's own progress window: a second
+        // window made and shown for a read of milliseconds would delay the page.
+        imported = WithProgress(
+            [&]
+            {
+                Result result = mDocument.Import(source);
+                if (!IsError(result))
+                    mDocument.Load();
+                return result;
+            });
         mImporting = false;
     }
     if (IsError(imported))
@@ -284,8 +293,6 @@ Result CHtmlRenderer::HandleNewItem()
         wxMessageBox(message, _("Error"), wxOK | wxICON_ERROR, mParentWindow);
         return imported;
     }
-    wxBusyCursor busy;
-    WithProgress([this] { return mDocument.Load(); });
     return Result(RESULT_OK);
 }
 
