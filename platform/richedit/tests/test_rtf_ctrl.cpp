@@ -556,7 +556,12 @@ INSTANTIATE_TEST_SUITE_P(
                     EditByKeysCase{"BackspaceJoiningTwoParagraphs", 50, false, 0, "\b"},
                     EditByKeysCase{"ReturnAWordAndBackspacesBackToOneParagraph", 59, true, 0, "\rab\b\b\b"},
                     EditByKeysCase{"LetterAtAParagraphStart", 58, false, 0, "y"},
-                    EditByKeysCase{"LetterInTheLink", 40, true, 2, "z"}),
+                    EditByKeysCase{"LetterInTheLink", 40, true, 2, "z"},
+                    // Past the middle of the text, where the edited paragraphs are looked for from its end.
+                    EditByKeysCase{"ReturnSplittingAParagraphPastTheMiddle", 57, true, 5, "\r"},
+                    EditByKeysCase{"BackspaceJoiningTwoParagraphsPastTheMiddle", 56, false, 0, "\b"},
+                    EditByKeysCase{"LettersAndBackspacesAtTheEndOfAParagraphPastTheMiddle", 55, true, 0,
+                                   "ab\b\bcd"}),
     [](const testing::TestParamInfo<EditByKeysCase>& info) { return std::string(info.param.name); });
 
 TEST_F(RtfCtrlTest, UnreadableRtfFailsWithTheBoxAndKeepsTheContent)
