@@ -1308,9 +1308,19 @@ void CRtfCtrl::DetectUrls(long from, long to)
         to = last;
     }
     bool changed = false;
-    for (wxRichTextObject* child : box.GetChildren())
+    // The paragraphs come in the order of their ranges: the walk starts at the first one the range
+    // reaches, found from the nearer end, and stops after the last, so a key typed near the end of a
+    // long text passes none of the paragraphs above it.
+    wxRichTextObjectList::compatibility_iterator first = box.GetChildren().GetFirst();
+    if (first && from > last / 2)
     {
-        // The paragraphs come in the order of their ranges: the rest of a long text is not walked.
+        first = box.GetChildren().GetLast();
+        while (first->GetPrevious() && first->GetPrevious()->GetData()->GetRange().GetEnd() >= from)
+            first = first->GetPrevious();
+    }
+    for (auto node = first; node; node = node->GetNext())
+    {
+        wxRichTextObject* child = node->GetData();
         if (child->GetRange().GetStart() > to)
             break;
         auto* para = wxDynamicCast(child, wxRichTextParagraph);
