@@ -1393,9 +1393,19 @@ void CRtfCtrl::DetectUrls(long from, long to)
         to = last;
     }
     bool changed = false;
-    for (wxRichTextObject* child : box.GetChildren())
+    // The paragraphs come in the order of their ranges: the walk starts at the first one the range
+    // reaches, found from the nearer end, and stops after the last, so a key typed near the end of a
+    // long text passes none of the paragraphs above it.
+    wxRichTextObjectList::compatibility_iterator first = box.GetChildren().GetFirst();
+    if (first && from > last / 2)
     {
-        // The paragraphs come in the order of their ranges: the rest of a long text is not walked.
+        first = box.GetChildren().GetLast();
+        while (first->GetPrevious() && first->GetPrevious()->GetData()->GetRange().GetEnd() >= from)
+            first = first->GetPrevious();
+    }
+    for (auto node = first; node; node = node->GetNext())
+    {
+        wxRichTextObject* child = node->GetData();
         if (child->GetRange().GetStart() > to)
             break;
         auto* para = wxDynamicCast(child, wxRichTextParagraph);
@@ -1877,26 +1887,58 @@ bool CRtfCtrl::LayoutContent(bool onlyVisibleRect)
     if (onlyVisibleRect || !buffer.IsDirty() || invalid == wxRICHTEXT_ALL || invalid.GetStart() < 0 ||
         invalid.GetEnd() < invalid.GetStart() || buffer.GetFloatingObjectCount() > 0)
         return wxRichTextCtrl::LayoutContent(onlyVisibleRect);
-    // The paragraphs of the change, found by one walk that stops after them, the one before them and the
-    // first one after.
+    // The paragraphs of the change, the one before them and the first one after, found by one walk from
+    // the nearer end of the text that stops at them: a key typed near the end of a long text would
+    // otherwise pass every paragraph above it.
     std::vector<wxRichTextParagraph*> touched;
     wxRichTextObjectList::compatibility_iterator previous, after;
-    for (auto node = buffer.GetChildren().GetFirst(); node; node = node->GetNext())
+    const wxRichTextObjectList& children = buffer.GetChildren();
+    const bool fromTheEnd =
+        !children.IsEmpty() && invalid.GetStart() > children.GetLast()->GetData()->GetRange().GetEnd() / 2;
+    if (fromTheEnd)
     {
-        wxRichTextObject* child = node->GetData();
-        if (child->GetRange().GetStart() > invalid.GetEnd())
-        {
+        auto node = children.GetLast();
+        for (; node && node->GetData()->GetRange().GetStart() > invalid.GetEnd(); node = node->GetPrevious())
             after = node;
-            break;
+        for (; node; node = node->GetPrevious())
+        {
+            wxRichTextObject* child = node->GetData();
+            auto* para = wxDynamicCast(child, wxRichTextParagraph);
+            if (para && !child->GetRange().IsOutside(invalid))
+                touched.push_back(para);
+            else if (touched.empty())
+                return wxRichTextCtrl::LayoutContent(onlyVisibleRect); // not one run of paragraphs
+            else
+            {
+                // The one before them; one among those before it that the change reaches too would
+                // split the run.
+                previous = node;
+                for (auto n = node->GetPrevious(); n && !n->GetData()->GetRange().IsOutside(invalid);
+                     n = n->GetPrevious())
+                    if (wxDynamicCast(n->GetData(), wxRichTextParagraph))
+                        return wxRichTextCtrl::LayoutContent(onlyVisibleRect);
+                break;
+            }
         }
-        auto* para = wxDynamicCast(child, wxRichTextParagraph);
-        if (para && !child->GetRange().IsOutside(invalid))
-            touched.push_back(para);
-        else if (touched.empty())
-            previous = node;
-        else
-            return wxRichTextCtrl::LayoutContent(onlyVisibleRect); // not one run of paragraphs
+        std::reverse(touched.begin(), touched.end());
     }
+    else
+        for (auto node = children.GetFirst(); node; node = node->GetNext())
+        {
+            wxRichTextObject* child = node->GetData();
+            if (child->GetRange().GetStart() > invalid.GetEnd())
+            {
+                after = node;
+                break;
+            }
+            auto* para = wxDynamicCast(child, wxRichTextParagraph);
+            if (para && !child->GetRange().IsOutside(invalid))
+                touched.push_back(para);
+            else if (touched.empty())
+                previous = node;
+            else
+                return wxRichTextCtrl::LayoutContent(onlyVisibleRect); // not one run of paragraphs
+        }
     if (touched.empty())
         return wxRichTextCtrl::LayoutContent(onlyVisibleRect);
     wxRect space(GetUnscaledSize(GetClientSize()));

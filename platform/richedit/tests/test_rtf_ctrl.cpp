@@ -697,7 +697,12 @@ INSTANTIATE_TEST_SUITE_P(
                     EditByKeysCase{"BackspaceJoiningTwoParagraphs", 50, false, 0, "\b"},
                     EditByKeysCase{"ReturnAWordAndBackspacesBackToOneParagraph", 59, true, 0, "\rab\b\b\b"},
                     EditByKeysCase{"LetterAtAParagraphStart", 58, false, 0, "y"},
-                    EditByKeysCase{"LetterInTheLink", 40, true, 2, "z"}),
+                    EditByKeysCase{"LetterInTheLink", 40, true, 2, "z"},
+                    // Past the middle of the text, where the edited paragraphs are looked for from its end.
+                    EditByKeysCase{"ReturnSplittingAParagraphPastTheMiddle", 57, true, 5, "\r"},
+                    EditByKeysCase{"BackspaceJoiningTwoParagraphsPastTheMiddle", 56, false, 0, "\b"},
+                    EditByKeysCase{"LettersAndBackspacesAtTheEndOfAParagraphPastTheMiddle", 55, true, 0,
+                                   "ab\b\bcd"}),
     [](const testing::TestParamInfo<EditByKeysCase>& info) { return std::string(info.param.name); });
 
 TEST_F(RtfCtrlTest, UnreadableRtfFailsWithTheBoxAndKeepsTheContent)
@@ -1650,6 +1655,55 @@ TEST_F(RtfCtrlTest, TheTextFontIsWrittenForTextWithoutAFontOfItsOwn)
     EXPECT_EQ(shownAt(7), monoLook);
     EXPECT_EQ(Rtf(), rtf);
 }
+
+// An address typed into one paragraph of a text of several, near its start or its end: the address is
+// marked, the one edited in place anew, and the addresses of the other paragraphs keep their marks.
+struct TypedAddressCase
+{
+    const char* name;
+    size_t paragraph;
+    long offset;      // into the paragraph, where the keys go
+    const char* keys;
+    long probe;       // into the paragraph, a character of the address afterwards
+    const char* url;  // what it stands for
+    bool lastKept;    // whether the last paragraph's own address is still there
+};
+
+class TypedAddressTest : public RtfCtrlTest, public testing::WithParamInterface<TypedAddressCase>
+{
+};
+
+TEST_P(TypedAddressTest, IsMarkedAndTheOtherParagraphsKeepTheirs)
+{
+    const TypedAddressCase& c = GetParam();
+    Load("{\\rtf1 p0 http://a.org/ x\\par p1 text\\par p2 text\\par p3 text\\par p4 www.e.org end\\par}");
+    const auto start = [&](size_t paragraph)
+    { return ctrl->GetBuffer().GetChildren().Item(paragraph)->GetData()->GetRange().GetStart(); };
+    const auto urlAt = [&](long position)
+    {
+        wxRichTextAttr a;
+        ctrl->GetStyle(position, a);
+        return a.HasURL() ? a.GetURL() : wxString();
+    };
+    wxString expected = ctrl->GetValue();
+    const long caret = start(c.paragraph) + c.offset;
+    expected.insert(static_cast<size_t>(caret), wxString(c.keys));
+    Type(caret, c.keys, expected);
+    Testing::PumpEvents();
+    EXPECT_EQ(urlAt(start(c.paragraph) + c.probe), c.url);
+    EXPECT_EQ(urlAt(ctrl->GetValue().Find("a.org")), "http://a.org/");
+    if (c.lastKept)
+        EXPECT_EQ(urlAt(ctrl->GetValue().Find("e.org")), "http://www.e.org");
+    EXPECT_EQ(urlAt(start(2) + 1), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Paragraphs, TypedAddressTest,
+    testing::Values(TypedAddressCase{"IntoTheFirst", 0, 0, "www.t.org ", 2, "http://www.t.org", true},
+                    TypedAddressCase{"IntoOnePastTheMiddle", 3, 0, "www.t.org ", 2, "http://www.t.org", true},
+                    TypedAddressCase{"IntoTheLast", 4, 0, "www.t.org ", 2, "http://www.t.org", true},
+                    TypedAddressCase{"IntoTheLastOnesOwnAddress", 4, 7, "x", 5, "http://www.xe.org", false}),
+    [](const testing::TestParamInfo<TypedAddressCase>& info) { return std::string(info.param.name); });
 
 // Loading marks the addresses at once and again when the load's own change events have run; the second
 // pass takes the first pass's marks away and must find the addresses again in the runs that merged.
