@@ -56,6 +56,7 @@
 #include "standard_types.h"
 #include "storix/db_backend.h"
 #include "storix/records.h"
+#include "temp_folder.h"
 #include "utf.h"
 #include "webpage_site.h"
 
@@ -99,29 +100,6 @@ std::string Option(int argc, char** argv, const std::string& name, const std::st
             return argv[i + 1];
     return fallback;
 }
-
-class TempFolder
-{
-public:
-    TempFolder()
-    {
-        std::string pattern = (std::filesystem::temp_directory_path() / "outside_bench.XXXXXX").string();
-        if (!mkdtemp(&pattern[0]))
-            throw std::runtime_error("no temporary folder");
-        mPath = pattern;
-    }
-    ~TempFolder()
-    {
-        std::error_code ignored;
-        std::filesystem::remove_all(mPath, ignored);
-    }
-    TempFolder(const TempFolder&) = delete;
-    TempFolder& operator=(const TempFolder&) = delete;
-    std::string File(const std::string& name) const { return mPath + "/" + name; }
-
-private:
-    std::string mPath;
-};
 
 // A child process with its environment; ended (and waited for) when the object goes.
 class Child
@@ -524,7 +502,7 @@ public:
     }
 
 private:
-    TempFolder mHome;
+    Bench::TempFolder mHome{"outside_bench"};
     std::unique_ptr<Child> mProcess;
 };
 
@@ -693,7 +671,7 @@ int main(int argc, char** argv)
     int status = 0;
     try
     {
-        TempFolder dir;
+        Bench::TempFolder dir("outside_bench");
         Server server;
         Watcher screen(server.Name());
         const std::string display = "DISPLAY=" + server.Name() + " ";

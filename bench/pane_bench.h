@@ -25,34 +25,10 @@
 #include "results.h"
 #include "storix/db_backend.h"
 #include "storix/records.h"
+#include "temp_folder.h"
 
 namespace Korvel::Bench
 {
-
-// A private temporary folder, removed with its files.
-class TempFolder
-{
-public:
-    // prefix: the start of the folder's name, so that a left-over folder names its benchmark.
-    explicit TempFolder(const std::string& prefix)
-    {
-        std::string pattern = (std::filesystem::temp_directory_path() / (prefix + ".XXXXXX")).string();
-        if (!mkdtemp(&pattern[0]))
-            throw std::runtime_error("no temporary folder");
-        mPath = pattern;
-    }
-    ~TempFolder()
-    {
-        std::error_code ignored;
-        std::filesystem::remove_all(mPath, ignored);
-    }
-    TempFolder(const TempFolder&) = delete;
-    TempFolder& operator=(const TempFolder&) = delete;
-    std::string File(const std::string& name) const { return mPath + "/" + name; }
-
-private:
-    std::string mPath;
-};
 
 // Milliseconds that work takes.
 inline double Ms(const std::function<void()>& work)
