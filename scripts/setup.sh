@@ -20,7 +20,7 @@ PACKAGES=(
     libemail-address-perl
     curl wget
     tzdata python3
-    libx11-dev libxtst-dev xdotool openbox dbus python3-dbus python3-gi
+    libx11-dev libxtst-dev libxext-dev libxdamage-dev xdotool openbox dbus python3-dbus python3-gi
 )
 
 missing=()
