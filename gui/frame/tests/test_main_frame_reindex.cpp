@@ -3,7 +3,7 @@
 #include "main_frame.h"
 
 #include <gtest/gtest.h>
-#include <sqlite3.h>
+#include <sqlcipher/sqlite3.h>
 
 #include "command_table.h"
 #include "dialog_script.h"

@@ -5,7 +5,7 @@
 #include "reindexer.h"
 
 #include <gtest/gtest.h>
-#include <sqlite3.h>
+#include <sqlcipher/sqlite3.h>
 
 #include <algorithm>
 #include <cstdint>
