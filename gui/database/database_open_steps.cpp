@@ -12,6 +12,7 @@
 #include "choice_dialog.h"
 #include "chooser_folder.h"
 #include "product_name.h"
+#include "save_chooser.h"
 #include "storix/db_backend.h"
 #include "dialog_texts.h"
 #include "error_boxes.h"
@@ -105,12 +106,12 @@ bool PrepareDatabaseOpen(wxWindow* parent, std::wstring& path, bool isNew)
         KV_LOG(LOG_DETAIL) << "User chose copy";
         wxFileDialog save(parent, Tr("Save a copy"), ChooserStartFolder(CSettings::Instance()), wxString(),
                           Tr(kDatabaseWildcard), wxFD_SAVE | wxFD_OVERWRITE_PROMPT);
-        if (save.ShowModal() != wxID_OK)
+        const std::wstring copy = ChooseSavePath(save, L".kvd");
+        if (copy.empty())
         {
             KV_LOG(LOG_DETAIL) << "User cancelled copy";
             return false;
         }
-        const std::wstring copy = save.GetPath().ToStdWstring();
         RememberChosenFolder(CSettings::Instance(), copy);
         if (!ShellCopy(parent, path, copy, Tr("Saving a copy of the database...").ToStdWstring()))
         {

@@ -23,6 +23,7 @@
 #include "main_tree.h"
 #include "password_dialogs.h"
 #include "product_name.h"
+#include "save_chooser.h"
 #include "protection_command.h"
 #include "reindexer.h"
 #include "settings.h"
@@ -203,8 +204,7 @@ void CKvMainFrame::OnMenu_File_New(wxCommandEvent&)
         return;
     wxFileDialog dialog(this, _("Create a new database"), ChooserStartFolder(CSettings::Instance()),
                         wxString(), _(kDatabaseWildcard), wxFD_SAVE | wxFD_OVERWRITE_PROMPT);
-    const std::wstring path =
-        dialog.ShowModal() == wxID_OK ? dialog.GetPath().ToStdWstring() : std::wstring();
+    const std::wstring path = ChooseSavePath(dialog, L".kvd");
     RememberChosenFolder(CSettings::Instance(), path);
     if (path.empty())
     {

@@ -52,4 +52,19 @@ std::wstring SuggestedFileName(const std::wstring& title, const std::wstring& ex
     return name;
 }
 
+std::wstring SavedFileName(const std::wstring& chosen, const std::wstring& extension)
+{
+    const size_t slash = chosen.find_last_of(L'/');
+    const size_t nameStart = slash == std::wstring::npos ? 0 : slash + 1;
+    if (extension.empty() || nameStart >= chosen.size())
+        return chosen;
+    const size_t dot = chosen.find_last_of(L'.');
+    if (dot != std::wstring::npos && dot > nameStart && dot + 1 < chosen.size())
+        return chosen;
+    // "notes." ends in a dot of its own: it is not doubled.
+    if (dot + 1 == chosen.size() && dot > nameStart)
+        return chosen.substr(0, dot) + extension;
+    return chosen + extension;
+}
+
 } // namespace Korvel::Shell

@@ -24,4 +24,10 @@ std::wstring FolderToRemember(const std::wstring& chosen, bool chosenIsFolder);
 std::wstring SuggestedFileName(const std::wstring& title, const std::wstring& extension,
                                const std::wstring& fallback);
 
+// The path a save chooser's answer stands for. The desktop's chooser keeps a name typed without an
+// extension as it is, where a file of that name would not show under the chooser's own filter: the
+// extension (with its dot) is added to a file name that has none, in place of a dot that ends it. A name
+// with an extension of its own is kept; a leading dot (a hidden file's) is no extension.
+std::wstring SavedFileName(const std::wstring& chosen, const std::wstring& extension);
+
 } // namespace Korvel::Shell

@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <functional>
+#include <set>
 
 #include <wx/filedlg.h>
 #include <wx/menu.h>
@@ -241,6 +242,54 @@ TEST_F(FileMenuTest, NewDatabaseMakesAndOpensTheFile)
     EXPECT_EQ(gDb.GetDbPath(), path);
     EXPECT_EQ(mFrame->GetTitle(), "fresh - Calvanet Max");
     EXPECT_TRUE(FileExists(path));
+}
+
+// The desktop's chooser keeps a name typed without an extension as it is; the database gets its ".kvd", and
+// a database of that name is replaced only when the user says so.
+TEST_F(FileMenuTest, NewDatabaseTypedWithoutItsExtensionGetsItAndAFileItNamesIsReplacedOnlyOnYes)
+{
+    const auto itemsUnderRoot = [](const std::wstring& path)
+    {
+        CDbBackend db;
+        EXPECT_EQ(db.OpenDatabase(path, L"").mResult, RESULT_OK);
+        std::set<uint32_t> ids;
+        EXPECT_EQ(db.GetChildren(0, ids, IItem::NORMAL).mResult, RESULT_OK);
+        return ids.size();
+    };
+    {
+        DialogScript script;
+        script.Interact<wxFileDialog>([&](wxFileDialog& d) { AcceptChooser(d, mDir.WFile("fresh")); });
+        Command(ID_NEW_DATABASE);
+        ASSERT_TRUE(gDb.IsDatabaseOpened());
+        EXPECT_EQ(gDb.GetDbPath(), mDir.WFile("fresh.kvd"));
+        EXPECT_FALSE(FileExists(mDir.WFile("fresh")));
+        Command(ID_CLOSE_DATABASE);
+    }
+    const std::wstring kept = MakeDatabase("kept.kvd");
+    {
+        // "No" shows the chooser again; cancelling it opens nothing and leaves the file as it was.
+        DialogScript script;
+        script.Interact<wxFileDialog>([&](wxFileDialog& d) { AcceptChooser(d, mDir.WFile("kept")); })
+            .MessageBox(wxID_NO, "Create a new database")
+            .Dialog<wxFileDialog>(wxID_CANCEL);
+        Command(ID_NEW_DATABASE);
+        EXPECT_TRUE(script.Done());
+        ASSERT_GE(script.Shown().size(), 2u);
+        EXPECT_TRUE(script.Shown().at(1).message.Contains("\"kept.kvd\" already exists"));
+        EXPECT_FALSE(gDb.IsDatabaseOpened());
+        EXPECT_EQ(itemsUnderRoot(kept), 1u);
+    }
+    {
+        DialogScript script;
+        script.Interact<wxFileDialog>([&](wxFileDialog& d) { AcceptChooser(d, mDir.WFile("kept")); })
+            .MessageBox(wxID_YES, "Create a new database");
+        Command(ID_NEW_DATABASE);
+        EXPECT_TRUE(script.Done());
+        ASSERT_TRUE(gDb.IsDatabaseOpened());
+        EXPECT_EQ(gDb.GetDbPath(), kept);
+        Command(ID_CLOSE_DATABASE);
+    }
+    EXPECT_EQ(itemsUnderRoot(kept), 0u);
 }
 
 TEST_F(FileMenuTest, ProtectCompactAndReopenWithThePassword)

@@ -55,6 +55,30 @@ INSTANTIATE_TEST_SUITE_P(
                       SuggestedCase{L"\u00c4pfel \U0001D11E", L".rtf", L"\u00c4pfel \U0001D11E.rtf"},
                       SuggestedCase{std::wstring(250, L'x'), L".pdf", std::wstring(200, L'x') + L".pdf"}));
 
+struct SavedCase
+{
+    const wchar_t* chosen;
+    const wchar_t* expected;
+};
+
+class SavedName : public ::testing::TestWithParam<SavedCase>
+{
+};
+
+TEST_P(SavedName, HasTheFiltersExtensionWhenTypedWithoutOne)
+{
+    EXPECT_EQ(SavedFileName(GetParam().chosen, L".kvd"), GetParam().expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, SavedName,
+                         ::testing::Values(SavedCase{L"/home/ann/notes", L"/home/ann/notes.kvd"},
+                                           SavedCase{L"/home/ann/notes.kvd", L"/home/ann/notes.kvd"},
+                                           SavedCase{L"/home/ann/notes.old", L"/home/ann/notes.old"},
+                                           SavedCase{L"/home/ann/notes.", L"/home/ann/notes.kvd"},
+                                           SavedCase{L"/home/ann/.notes", L"/home/ann/.notes.kvd"},
+                                           SavedCase{L"/home/ann.d/notes", L"/home/ann.d/notes.kvd"},
+                                           SavedCase{L"/home/ann/", L"/home/ann/"}, SavedCase{L"", L""}));
+
 INSTANTIATE_TEST_SUITE_P(Cases, StartFolderChoice,
                          ::testing::Values(StartCase{L"", false, L"/home/ann"},
                                            StartCase{L"/data/notes", true, L"/data/notes"},

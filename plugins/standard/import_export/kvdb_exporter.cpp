@@ -20,6 +20,7 @@
 #include "logger.h"
 #include "module_pictures.h"
 #include "pictures/import_export_pictures.h"
+#include "save_chooser.h"
 
 namespace Korvel
 {
@@ -181,9 +182,9 @@ Result CKvDbExporter::Export(void* param)
                              ChooserStartFolder(settings),
                              Shell::SuggestedFileName(title, L".kvd", Tr("Export").ToStdWstring()),
                              Tr("Calvanet database (*.kvd)|*.kvd"), wxFD_SAVE | wxFD_OVERWRITE_PROMPT);
-        if (chooser.ShowModal() != wxID_OK)
+        path = ChooseSavePath(chooser, L".kvd");
+        if (path.empty())
             return Result(RESULT_OK);
-        path = chooser.GetPath();
         RememberChosenFolder(settings, path.ToStdWstring());
     }
     if (path.empty())

@@ -239,6 +239,23 @@ TEST_F(BranchExportTest, DatabaseExportHoldsTheSameOutline)
     EXPECT_EQ(Names(mDir.Path()).count("copy.kvd.lock"), 0u);
 }
 
+// A name typed without its extension is written as a database the chooser shows again.
+TEST_F(BranchExportTest, ADatabaseNamedWithoutItsExtensionIsWrittenWithIt)
+{
+    const uint32_t root = Branch();
+    std::vector<uint32_t> ids = {root};
+    CKvDbExporter exporter = DatabaseExporter(ids);
+    DialogScript script;
+    script.Interact<wxFileDialog>([&](wxFileDialog& chooser)
+                                  { AcceptChooser(chooser, wxString::FromUTF8(mDir.File("copy"))); });
+    EXPECT_EQ(exporter.Export(nullptr).mResult, RESULT_OK);
+    const std::string path = mDir.File("copy.kvd");
+    EXPECT_EQ(mApp.mStatusTexts,
+              (std::vector<std::wstring>{L"Exported 7 items to " + Utf8ToWide(path) + L"."}));
+    EXPECT_EQ(OutlineOfFile(Utf8ToWide(path)), Outline());
+    EXPECT_EQ(Names(mDir.Path()).count("copy"), 0u);
+}
+
 // The chooser opens in the home (the folder of the user's last choice, were there one), never in the
 // working folder, the program's own, and proposes the branch's title.
 TEST_F(BranchExportTest, TheDatabaseChooserProposesTheBranchTitleInTheHome)
