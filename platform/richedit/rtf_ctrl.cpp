@@ -330,6 +330,11 @@ CRtfCtrl::CRtfCtrl(wxWindow* parent, wxWindowID id, IDbBackend* database, IAppli
     EnsureRichTextSetUp();
     EnsureImageHandlers();
     RegisterKeptFieldType();
+    // The toolkit's basic style puts space after every paragraph. Typed paragraphs take it, the saved
+    // text never says it, so a new text's lines stood apart until it was saved and opened again.
+    wxRichTextAttr basic = GetBasicStyle();
+    basic.SetParagraphSpacingAfter(0);
+    SetBasicStyle(basic);
     ApplyMargins();
     ApplySettings();
     if (mSettings)

@@ -620,6 +620,38 @@ TEST_F(RtfCtrlTest, AKeyTypedTidiesTheParagraphItChangedOnly)
     EXPECT_EQ(RtfDocumentText(Parse(Rtf())), L"first paragraph\nmiddle\nlast paragraphz\n");
 }
 
+// What is typed into an empty text looks as it does once saved and opened again: the toolkit's own basic
+// style puts space after every paragraph, which the saved text does not say, so each line stood apart
+// until the text was opened again.
+TEST_F(RtfCtrlTest, ATypedTextIsShownAsItIsOnceSavedAndOpenedAgain)
+{
+    ctrl->SetTextFont(wxFont(wxFontInfo(11).FaceName("DejaVu Sans")));
+    Type(0, "line one", "line one");
+    Press(WXK_RETURN, 0, "line one\n");
+    Type(-1, "line two", "line one\nline two");
+    Press(WXK_RETURN, 0, "line one\nline two\n");
+    Type(-1, "line three", "line one\nline two\nline three");
+    const auto linesOf = [this]
+    {
+        std::vector<Placed> lines;
+        ctrl->LayoutContent();
+        for (wxRichTextObject* child : ctrl->GetBuffer().GetChildren())
+            if (auto* para = wxDynamicCast(child, wxRichTextParagraph))
+            {
+                lines.push_back({"paragraph " + std::to_string(para->GetRange().GetStart()),
+                                 wxRect(para->GetPosition(), para->GetCachedSize())});
+                for (const wxRichTextLine* line : para->GetLines())
+                    lines.push_back({"line " + std::to_string(line->GetAbsoluteRange().GetStart()),
+                                     wxRect(line->GetAbsolutePosition(), line->GetSize())});
+            }
+        return lines;
+    };
+    const std::vector<Placed> typed = linesOf();
+    Load(Rtf());
+    ASSERT_EQ(ctrl->GetValue(), "line one\nline two\nline three");
+    ExpectSamePlaces(linesOf(), typed);
+}
+
 // Keys at a place of a laid-out text: the paragraph (its index, before the text's picture, so that its
 // positions are those of GetValue), at its start or before its end, and what is pressed ('\r' Return,
 // '\b' Backspace, anything else typed).
@@ -1748,3 +1780,4 @@ TEST_F(RtfCtrlTest, ControlLeavesTheSettingsListenersWhenDestroyed)
 }
 
 } // namespace
+
