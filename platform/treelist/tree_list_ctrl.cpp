@@ -261,6 +261,14 @@ struct CTreeListCtrl::Impl
             Collapse(node);
         else
             Expand(node);
+        SettleLayout();
+    }
+    // The scroll range of a change the user made, set before the next paint: set inside the paint, the
+    // scroll bar is drawn again in a frame of its own after the rows.
+    void SettleLayout()
+    {
+        if (layoutStale)
+            UpdateLayout();
     }
     void EnsureVisible(TreeNode* node);
     void ScrollToRow(size_t row, bool toTop);
@@ -1324,7 +1332,10 @@ void RowsWindow::OnKeyDown(wxKeyEvent& event)
         if (!current)
             return;
         if (current->expanded && mImpl->HasExpander(current))
+        {
             mImpl->Collapse(current);
+            mImpl->SettleLayout();
+        }
         else if (current->parent && rows.IsShown(current->parent))
             MoveTo(current->parent, event);
         return;
@@ -1332,7 +1343,10 @@ void RowsWindow::OnKeyDown(wxKeyEvent& event)
         if (!current)
             return;
         if (!current->expanded && mImpl->HasExpander(current))
+        {
             mImpl->Expand(current);
+            mImpl->SettleLayout();
+        }
         else if (current->expanded && current->firstChild)
             MoveTo(current->firstChild, event);
         return;
