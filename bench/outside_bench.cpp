@@ -17,7 +17,8 @@
 // step measured inside a test program (search_bench's "result page made, filled and drawn" and
 // trees_bench's "press its expander to rows drawn", both with the log written to a file as korvel does),
 // with their ratio, and the CPU time korvel's main thread spent from the press to the settled screen
-// (counted by the kernel, so less of the machine's other load than the wall time). korvel writes its log to a file as it ships; --log-level passes KORVEL_LOG_LEVEL.
+// (counted by the kernel, so less of the machine's other load than the wall time) and the page faults it
+// took meanwhile (fresh memory touched, a count that the load does not change). korvel writes its log to a file as it ships; --log-level passes KORVEL_LOG_LEVEL.
 // The caret does not blink and scroll bars are not overlaid (GTK settings of the run), so that the screen
 // settles; the window opens at the top left at its default size, where the search box and the expander
 // are found.
@@ -189,18 +190,22 @@ struct Drawn
     // CPU time of korvel's main thread from the press until the screen settled (less of the machine's
     // other load than the wall time); negative when it could not be counted.
     double cpu = -1;
+    // Page faults of the main thread over the same span: a count of fresh memory touched that the
+    // machine's load does not change; negative when it could not be counted.
+    double faults = -1;
 };
 
-// The CPU time of one thread, counted by the kernel (a software counter: no hardware counters needed).
+// A count of one thread kept by the kernel (software counters: no hardware counters needed): its CPU time
+// (PERF_COUNT_SW_TASK_CLOCK, read with Ms) or its page faults (PERF_COUNT_SW_PAGE_FAULTS, read with Count).
 class ThreadClock
 {
 public:
-    explicit ThreadClock(pid_t thread)
+    explicit ThreadClock(pid_t thread, uint64_t counter = PERF_COUNT_SW_TASK_CLOCK)
     {
         perf_event_attr attr{};
         attr.size = sizeof attr;
         attr.type = PERF_TYPE_SOFTWARE;
-        attr.config = PERF_COUNT_SW_TASK_CLOCK;
+        attr.config = counter;
         attr.disabled = 0;
         mFd = static_cast<int>(syscall(SYS_perf_event_open, &attr, thread, -1, -1, 0));
     }
@@ -214,10 +219,16 @@ public:
     // Milliseconds since the counter was opened; negative when it could not be.
     double Ms() const
     {
-        uint64_t ns = 0;
-        if (mFd < 0 || read(mFd, &ns, sizeof ns) != sizeof ns)
+        const double ns = Count();
+        return ns < 0 ? -1 : ns / 1e6;
+    }
+    // The count since the counter was opened; negative when it could not be.
+    double Count() const
+    {
+        uint64_t value = 0;
+        if (mFd < 0 || read(mFd, &value, sizeof value) != sizeof value)
             return -1;
-        return ns / 1e6;
+        return static_cast<double>(value);
     }
 
 private:
@@ -359,8 +370,9 @@ public:
     {
         WaitQuiet(kQuietMs, 20000);
         std::vector<std::pair<double, uint64_t>> frames;
-        std::vector<double> cpu;
+        std::vector<double> cpu, faults;
         ThreadClock clock(program);
+        const ThreadClock faultCount(program, PERF_COUNT_SW_PAGE_FAULTS);
         const auto start = SteadyClock::now();
         press();
         auto last = start;
@@ -373,6 +385,7 @@ public:
             {
                 last = SteadyClock::now();
                 cpu.push_back(clock.Ms());
+                faults.push_back(faultCount.Count());
                 frames.emplace_back(MsSince(start, last), Hash());
                 if (!gDumpFolder.empty())
                     Dump(frames.size(), frames.back().first);
@@ -398,6 +411,7 @@ public:
             --settled;
         drawn.settled = frames[settled].first;
         drawn.cpu = cpu[settled];
+        drawn.faults = faults[settled];
         return drawn;
     }
 
@@ -628,7 +642,7 @@ double Middle(std::vector<double> values)
 
 void Print(const Row& row)
 {
-    std::vector<double> first, settled, cpu;
+    std::vector<double> first, settled, cpu, faults;
     size_t frames = 0;
     for (const Drawn& d : row.runs)
     {
@@ -638,6 +652,7 @@ void Print(const Row& row)
         first.push_back(d.first);
         settled.push_back(d.settled);
         cpu.push_back(d.cpu);
+        faults.push_back(d.faults);
         frames = std::max(frames, d.frames);
     }
     if (first.empty())
@@ -646,10 +661,12 @@ void Print(const Row& row)
     const auto [sLow, sHigh] = std::minmax_element(settled.begin(), settled.end());
     const double m = Middle(settled);
     const auto [cLow, cHigh] = std::minmax_element(cpu.begin(), cpu.end());
-    std::printf("| %s | %zu of %zu | %.1f (%.1f–%.1f) | %.1f (%.1f–%.1f) | %.1f (%.1f–%.1f) | %zu | %.1f | %s | "
-                "%.1f |\n",
+    const auto [pLow, pHigh] = std::minmax_element(faults.begin(), faults.end());
+    std::printf("| %s | %zu of %zu | %.1f (%.1f–%.1f) | %.1f (%.1f–%.1f) | %.1f (%.1f–%.1f) | %.0f (%.0f–%.0f) | %zu | "
+                "%.1f | %s | %.1f |\n",
                 row.step.c_str(), first.size(), row.runs.size(), Middle(first), *fLow, *fHigh, m, *sLow, *sHigh,
-                Middle(cpu), *cLow, *cHigh, frames, row.inside, row.insideName.c_str(),
+                Middle(cpu), *cLow, *cHigh, Middle(faults), *pLow, *pHigh, frames, row.inside,
+                row.insideName.c_str(),
                 row.inside > 0 ? m / row.inside : 0.0);
 }
 
@@ -806,9 +823,9 @@ int main(int argc, char** argv)
         }
 
         std::printf("| step (seen from outside, middle and spread) | runs drawn | press to first drawn (ms) | "
-                    "press to settled (ms) | korvel's CPU to settled (ms) | frames (most) | inside (ms) | inside measure | "
-                    "settled / inside |\n");
-        std::printf("|---|---|---|---|---|---|---|---|---|\n");
+                    "press to settled (ms) | korvel's CPU to settled (ms) | korvel's page faults to settled | frames (most) | "
+                    "inside (ms) | inside measure | settled / inside |\n");
+        std::printf("|---|---|---|---|---|---|---|---|---|---|\n");
         for (const Row& row : rows)
             Print(row);
     }

@@ -253,6 +253,7 @@ struct CTreeListCtrl::Impl
                      wxTreeItemData* data);
     void Remove(TreeNode* node);
     void ForgetPointersInto(const TreeNode* top);
+    TreeList::NodeCell& CellForWrite(TreeNode* node, size_t slot);
     bool Expand(TreeNode* node);
     bool Collapse(TreeNode* node);
     void Toggle(TreeNode* node)
@@ -261,6 +262,14 @@ struct CTreeListCtrl::Impl
             Collapse(node);
         else
             Expand(node);
+        SettleLayout();
+    }
+    // The scroll range of a change the user made, set before the next paint: set inside the paint, the
+    // scroll bar is drawn again in a frame of its own after the rows.
+    void SettleLayout()
+    {
+        if (layoutStale)
+            UpdateLayout();
     }
     void EnsureVisible(TreeNode* node);
     void ScrollToRow(size_t row, bool toTop);
@@ -479,8 +488,8 @@ TreeNode* CTreeListCtrl::Impl::Insert(TreeNode* parent, TreeNode* after, std::ws
                                       int selectedImage, wxTreeItemData* data)
 {
     TreeNode* node = store.InsertAfter(parent, after);
-    // Room for every column's cell at once: a list fills several of them right after the insert.
-    node->cells.reserve(std::max<size_t>(columns.Count(), MainSlot() + 1));
+    // Room for the main cell only: many rows have no other, and room for every column is made with the
+    // first cell beyond it (CellForWrite).
     TreeList::NodeCell& cell = node->CellForWrite(MainSlot());
     cell.text = std::move(text);
     cell.image = image;
@@ -493,6 +502,14 @@ TreeNode* CTreeListCtrl::Impl::Insert(TreeNode* parent, TreeNode* after, std::ws
     rows.Inserted(node);
     Changed();
     return node;
+}
+
+TreeList::NodeCell& CTreeListCtrl::Impl::CellForWrite(TreeNode* node, size_t slot)
+{
+    // Room for every column's cell at once: a list fills several of them in a row.
+    if (slot >= node->cells.capacity())
+        node->cells.reserve(std::max<size_t>(columns.Count(), slot + 1));
+    return node->CellForWrite(slot);
 }
 
 void CTreeListCtrl::Impl::ForgetPointersInto(const TreeNode* top)
@@ -888,7 +905,7 @@ void CTreeListCtrl::Impl::FinishEdit(bool cancel)
     // A handler may have removed the node meanwhile; then there is nothing to write.
     if (editResultNode && !cancel && end.IsAllowed())
     {
-        editResultNode->CellForWrite(SlotOf(column)).text = label.ToStdWstring();
+        CellForWrite(editResultNode, SlotOf(column)).text = label.ToStdWstring();
         Repaint();
     }
     editResultNode = nullptr;
@@ -1324,7 +1341,10 @@ void RowsWindow::OnKeyDown(wxKeyEvent& event)
         if (!current)
             return;
         if (current->expanded && mImpl->HasExpander(current))
+        {
             mImpl->Collapse(current);
+            mImpl->SettleLayout();
+        }
         else if (current->parent && rows.IsShown(current->parent))
             MoveTo(current->parent, event);
         return;
@@ -1332,7 +1352,10 @@ void RowsWindow::OnKeyDown(wxKeyEvent& event)
         if (!current)
             return;
         if (!current->expanded && mImpl->HasExpander(current))
+        {
             mImpl->Expand(current);
+            mImpl->SettleLayout();
+        }
         else if (current->expanded && current->firstChild)
             MoveTo(current->firstChild, event);
         return;
@@ -1942,7 +1965,7 @@ void CTreeListCtrl::SetItemText(const wxTreeItemId& item, int column, const wxSt
     wxCHECK_RET(mImpl->columns.IsValid(column) || (column == 0 && mImpl->columns.Count() == 0),
                 "no such column");
     // A text that is there already asks for no repaint (lists refresh every column of a row at once).
-    std::wstring& cell = NodeOf(item)->CellForWrite(mImpl->SlotOf(column)).text;
+    std::wstring& cell = mImpl->CellForWrite(NodeOf(item), mImpl->SlotOf(column)).text;
     if (cell.compare(0, std::wstring::npos, text.wc_str(), text.length()) == 0)
         return;
     cell.assign(text.wc_str(), text.length());
@@ -1954,7 +1977,7 @@ void CTreeListCtrl::SetItemTextView(const wxTreeItemId& item, int column, std::w
     wxCHECK_RET(item.IsOk(), "invalid node");
     wxCHECK_RET(mImpl->columns.IsValid(column) || (column == 0 && mImpl->columns.Count() == 0),
                 "no such column");
-    std::wstring& cell = NodeOf(item)->CellForWrite(mImpl->SlotOf(column)).text;
+    std::wstring& cell = mImpl->CellForWrite(NodeOf(item), mImpl->SlotOf(column)).text;
     if (cell == text)
         return;
     cell.assign(text);
@@ -1992,7 +2015,7 @@ void CTreeListCtrl::SetItemImage(const wxTreeItemId& item, int column, int image
         node->stateImages[which - 1] = image;
     }
     else
-        node->CellForWrite(mImpl->SlotOf(column)).image = image;
+        mImpl->CellForWrite(node, mImpl->SlotOf(column)).image = image;
     mImpl->Repaint();
 }
 

@@ -117,6 +117,9 @@ public:
     void GetBranch(uint32_t rootId, std::set<uint32_t>& ids, int32_t statusMask);
     // CDbUtil::ItemExists with a kept statement, logged as that one is.
     bool ExistsKept(uint32_t itemId);
+    // Room in `children` for every child row of the parent, whatever its status (an upper bound read from
+    // the parent index alone).
+    void ReserveForChildren(uint32_t parentId, std::vector<Item>& children);
     // The worker of the two above: depth 0 lists the first level below the parent. ERR_RECURSION (1034) for a
     // depth above 200, ERR_INTERNAL (1024) for a child row with id 0.
     void GetAllChildren(uint32_t parentId, std::set<uint32_t>& ids, const std::wstring& statusCondition,

@@ -94,6 +94,18 @@ bool CDbItems::ExistsKept(uint32_t itemId)
     return exists;
 }
 
+void CDbItems::ReserveForChildren(uint32_t parentId, std::vector<Item>& children)
+{
+    // A record is large: growing the vector row by row moved every record read so far at each doubling and
+    // touched fresh memory twice, a large share of a big folder's read.
+    const CKeptRun query(mBackend.KeptStatementLoggingNumbers(L"SELECT COUNT(*) FROM items WHERE ParentId=?1"));
+    query->BindInt(1, parentId);
+    uint32_t rows = 0;
+    if (query->Execute().mResult == RESULT_ROW)
+        query->GetRowUInt(0, rows);
+    children.reserve(children.size() + rows);
+}
+
 void CDbItems::PreviewChildren(uint32_t parentId, std::vector<Item>& children, int32_t statusMask,
                                bool withHasChildren)
 {
@@ -120,6 +132,7 @@ void CDbItems::PreviewChildren(uint32_t parentId, std::vector<Item>& children, i
         GenerateStatusQuery(statusMask, L"Child") + L" ORDER BY Child.SeqNumber, Child.ItemId");
     const bool oneStatus =
         statusMask == IItem::NORMAL || statusMask == IItem::DELETED || statusMask == IItem::REVISION;
+    ReserveForChildren(parentId, children);
     ForEachRow(query,
                [&]
                {

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -858,6 +859,93 @@ TEST_F(TreeListTest, NoNodeBelowTheRowsOrOverTheHeaderAndAClickOnTheExpanderTogg
     EXPECT_EQ(log->entries, (std::vector<std::string>{"expanding:a:0", "expanded:a:0"}))
         << "and selects nothing";
 }
+
+// A user's expand or collapse, by a real click on the expander or by a real arrow key, reaches the
+// screen with the scroll range of its rows already set: set only inside the paint, the scroll bar was
+// drawn again in a frame of its own after the rows.
+struct ToggleInput
+{
+    const char* name;
+    bool byKey;
+    bool expandedBefore;
+};
+
+void PrintTo(const ToggleInput& input, std::ostream* out)
+{
+    *out << input.name;
+}
+
+class TreeListToggleInput : public TreeListTest, public ::testing::WithParamInterface<ToggleInput>
+{
+};
+
+TEST_P(TreeListToggleInput, TheFirstPaintAfterItHasTheScrollRangeOfTheRowsShown)
+{
+    const ToggleInput& input = GetParam();
+    // More rows than the window holds without the children too, so that each range is the rows' own.
+    const wxTreeItemId a = Add(root, "a");
+    const int siblings = 60;
+    for (int k = 0; k < siblings; ++k)
+        tree->AppendItem(root, wxString::Format("b%d", k));
+    tree->SetItemHasChildren(a);
+    // Filled as an outline fills a folder, on its first expansion.
+    const size_t children = 500;
+    log->react = [&](wxTreeEvent& event)
+    {
+        if (event.GetEventType() == wxEVT_TREE_ITEM_EXPANDING && tree->GetChildrenCount(a, false) == 0)
+            for (size_t k = 0; k < children; ++k)
+                tree->AppendItem(a, wxString::Format("c%zu", k));
+    };
+    if (input.expandedBefore)
+        tree->Expand(a);
+    wxWindow* rows = tree->GetMainWindow();
+    mFrame->Raise();
+    PumpEvents();
+    wxRect row;
+    ASSERT_TRUE(tree->GetBoundingRect(a, row));
+    wxUIActionSimulator x;
+    if (input.byKey)
+    {
+        tree->SelectItem(a);
+        rows->SetFocus();
+        x.MouseMove(tree->ClientToScreen(PointIn(a, 1)));
+        PumpEvents();
+        ASSERT_TRUE(Testing::PumpUntil([&] { return rows->HasFocus(); }));
+    }
+    else
+    {
+        x.MouseMove(tree->ClientToScreen(PointIn(a, 0, 8)));
+        PumpEvents();
+    }
+    int paints = 0;
+    int heightAtFirstPaint = -1;
+    const auto onPaint = [&](wxPaintEvent& event)
+    {
+        if (paints++ == 0)
+            heightAtFirstPaint = rows->GetVirtualSize().y;
+        event.Skip();
+    };
+    rows->Bind(wxEVT_PAINT, onPaint);
+    if (input.byKey)
+        x.Char(input.expandedBefore ? WXK_LEFT : WXK_RIGHT);
+    else
+        x.MouseClick();
+    const bool expandedAfter = !input.expandedBefore;
+    EXPECT_TRUE(Testing::PumpUntil([&] { return tree->IsExpanded(a) == expandedAfter && paints > 0; }));
+    rows->Unbind(wxEVT_PAINT, onPaint);
+    const int shown = 1 + siblings + (expandedAfter ? static_cast<int>(children) : 0);
+    ASSERT_GT(shown * row.height, rows->GetClientSize().y);
+    EXPECT_EQ(heightAtFirstPaint, shown * row.height);
+    EXPECT_EQ(rows->GetVirtualSize().y, shown * row.height);
+    EXPECT_EQ(tree->GetChildrenCount(a, false), children) << "filled once";
+}
+
+INSTANTIATE_TEST_SUITE_P(ClickAndKeys, TreeListToggleInput,
+                         ::testing::Values(ToggleInput{"ClickExpands", false, false},
+                                           ToggleInput{"ClickCollapses", false, true},
+                                           ToggleInput{"RightExpands", true, false},
+                                           ToggleInput{"LeftCollapses", true, true}),
+                         [](const ::testing::TestParamInfo<ToggleInput>& info) { return info.param.name; });
 
 // --- item data ---
 
