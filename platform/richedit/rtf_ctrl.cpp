@@ -1820,7 +1820,97 @@ void CRtfCtrl::OnPaint(wxPaintEvent& event)
                 node = node->GetNext();
         }
     }
-    event.Skip();
+    // The toolkit's paint, with its drawing of the box left to DrawShownParagraphs; whatever it does, the
+    // box is shown again afterwards.
+    mDrawShownOnly = true;
+    wxRichTextCtrl::OnPaint(event);
+    mDrawShownOnly = false;
+    if (mBoxHiddenForPaint)
+    {
+        GetBuffer().Show(true);
+        mBoxHiddenForPaint = false;
+    }
+}
+
+void CRtfCtrl::PaintAboveContent(wxDC& dc)
+{
+    if (mBoxHiddenForPaint)
+    {
+        GetBuffer().Show(true);
+        mBoxHiddenForPaint = false;
+        DrawShownParagraphs(dc);
+    }
+    wxRichTextCtrl::PaintAboveContent(dc);
+}
+
+void CRtfCtrl::DrawShownParagraphs(wxDC& dc)
+{
+    // What the toolkit's drawing of the top box does, with the same clipping, scale, flags and drawing
+    // context, for the paragraphs that meet the update region only. The paragraphs lie one below the
+    // other, so those above it are passed by from the nearer end of the text, not walked from the first.
+    wxRichTextBuffer& buffer = GetBuffer();
+    wxRect clip(GetUnscaledSize(GetClientSize()));
+    clip.x += buffer.GetLeftMargin();
+    clip.y += buffer.GetTopMargin();
+    clip.width -= buffer.GetLeftMargin() + buffer.GetRightMargin();
+    clip.height -= buffer.GetTopMargin() + buffer.GetBottomMargin();
+    clip = GetScaledRect(clip);
+    clip.SetPosition(GetLogicalPoint(clip.GetPosition()));
+    double scaleX = 1.0, scaleY = 1.0;
+    dc.GetUserScale(&scaleX, &scaleY);
+    dc.SetUserScale(1.0, 1.0);
+    dc.SetClippingRegion(clip);
+    dc.SetUserScale(scaleX, scaleY);
+
+    wxRect area(GetUpdateRegion().GetBox());
+    area.SetPosition(GetUnscaledPoint(GetLogicalPoint(area.GetPosition())));
+    area.SetSize(GetUnscaledSize(area.GetSize()));
+    int style = 0;
+    if ((GetExtraStyle() & wxRICHTEXT_EX_NO_GUIDELINES) == 0)
+        style |= wxRICHTEXT_DRAW_GUIDELINES;
+    const wxRichTextRange range = buffer.GetOwnRange();
+    const wxRichTextSelection& selection = GetSelection();
+    wxRichTextDrawingContext context(&buffer);
+    context.SetLayingOut(false);
+
+    // The box's own background and border (no guide lines at the top), then its floating objects.
+    wxRichTextAttr attr(buffer.GetAttributes());
+    buffer.AdjustAttributes(attr, context);
+    wxRichTextObject::DrawBoxAttributes(dc, &buffer, attr, wxRect(buffer.GetPosition(), buffer.GetCachedSize()),
+                                        buffer.GetParent() ? style : style & ~wxRICHTEXT_DRAW_GUIDELINES,
+                                        &buffer);
+    if (wxRichTextBuffer::GetFloatingLayoutMode())
+        buffer.DrawFloats(dc, context, range, selection, area, 0, style);
+
+    const wxRichTextObjectList& children = buffer.GetChildren();
+    auto node = children.GetFirst();
+    const auto last = children.GetLast();
+    if (last && area.GetTop() > (last->GetData()->GetPosition().y + last->GetData()->GetCachedSize().y) / 2)
+    {
+        // Back from the end to the first paragraph that does not end above the area.
+        node = last;
+        for (auto previous = node->GetPrevious(); previous; previous = node->GetPrevious())
+        {
+            const wxRichTextObject* child = previous->GetData();
+            if (child && child->IsShown() &&
+                wxRect(child->GetPosition(), child->GetCachedSize()).GetBottom() < area.GetTop())
+                break;
+            node = previous;
+        }
+    }
+    for (; node; node = node->GetNext())
+    {
+        wxRichTextObject* child = node->GetData();
+        if (!child || !child->IsShown() || child->GetRange().IsOutside(range))
+            continue;
+        const wxRect childRect(child->GetPosition(), child->GetCachedSize());
+        if (childRect.GetTop() > area.GetBottom())
+            break;
+        if (childRect.GetBottom() < area.GetTop())
+            continue;
+        child->Draw(dc, context, child->IsTopLevel() ? child->GetOwnRange() : range, selection, area, 0, style);
+    }
+    dc.DestroyClippingRegion();
 }
 
 void CRtfCtrl::LayOutAround(long position)
@@ -2115,6 +2205,14 @@ void CRtfCtrl::PaintBackground(wxDC& dc)
                             }
                         });
     }
+    // The box is laid out by now, and the toolkit draws it next: hidden, it is passed by at once, and
+    // PaintAboveContent draws it. One still to be laid out goes the toolkit's way, as hidden it would not be.
+    if (mDrawShownOnly && GetBuffer().IsShown() && !GetBuffer().IsDirty())
+    {
+        GetBuffer().Show(false);
+        mBoxHiddenForPaint = true;
+    }
+    mDrawShownOnly = false;
 }
 
 void CRtfCtrl::ForEachShownBox(wxDC& dc, const std::vector<std::pair<int32_t, int32_t>>& ranges,

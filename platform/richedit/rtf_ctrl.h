@@ -188,6 +188,8 @@ public:
 
 protected:
     void PaintBackground(wxDC& dc) override;
+    // The paragraphs this paint reaches, drawn in place of the toolkit's drawing of the box (see OnPaint).
+    void PaintAboveContent(wxDC& dc) override;
     // Lays the buffer out on a measuring context of the same drawing surface that knows the resolution:
     // the window's own context asks the display for it at every paragraph and picture, a round trip to
     // the window system each time.
@@ -235,6 +237,11 @@ private:
     void GuessAll(wxDC& dc, const wxRect& rect);
     void OnLayoutSlice(wxTimerEvent& event);
     void OnPaint(wxPaintEvent& event);
+    // The toolkit's drawing of the box passes every paragraph above the view at each paint, caret blinks
+    // included: for the paint that OnPaint hands on, the box is hidden from it once it is laid out, and
+    // DrawShownParagraphs draws what it would have, from the paragraphs the update region meets.
+    void DrawShownParagraphs(wxDC& dc);
+    bool mDrawShownOnly = false, mBoxHiddenForPaint = false;
     // The top-level paragraphs that have a guessed place only, and the index the slices go on from.
     std::unordered_set<const wxRichTextObject*> mGuessed;
     size_t mSliceFrom = 0, mSliceLimit = 16;
