@@ -1913,6 +1913,92 @@ void CRtfCtrl::DrawShownParagraphs(wxDC& dc)
     dc.DestroyClippingRegion();
 }
 
+void CRtfCtrl::PositionCaret(wxRichTextParagraphLayoutBox* container)
+{
+    if (!container)
+        container = GetFocusObject();
+    wxRect caretRect;
+    if (!GetCaret() || container != &GetBuffer() || !CaretBoxAt(GetCaretPosition(), caretRect))
+    {
+        wxRichTextCtrl::PositionCaret(container);
+        return;
+    }
+    // From here as the toolkit places it: kept out of the top and bottom margins.
+    const int topMargin = static_cast<int>(0.5 + GetScale() * GetBuffer().GetTopMargin());
+    const int bottomMargin = static_cast<int>(0.5 + GetScale() * GetBuffer().GetBottomMargin());
+    wxSize size = caretRect.GetSize();
+    wxPoint pt = GetPhysicalPoint(caretRect.GetPosition());
+    wxCaret* caret = GetCaret();
+    if (caret->GetPosition() == pt && caret->GetSize() == size)
+        return;
+    caret->Hide();
+    if (caret->GetSize() != size)
+        caret->SetSize(size);
+    const int clientHeight = GetClientSize().y;
+    if (pt.y + size.y <= topMargin || pt.y >= clientHeight - bottomMargin)
+        pt = wxPoint(-200, -200);
+    else if (pt.y < topMargin && pt.y + size.y > topMargin)
+    {
+        size.y -= topMargin - pt.y;
+        if (size.y > 0)
+        {
+            pt.y = topMargin;
+            caret->SetSize(size);
+        }
+    }
+    else if (pt.y < clientHeight - bottomMargin && pt.y + size.y > clientHeight - bottomMargin)
+    {
+        size.y = clientHeight - bottomMargin - pt.y;
+        caret->SetSize(size);
+    }
+    caret->Move(pt);
+    caret->Show();
+}
+
+bool CRtfCtrl::CaretBoxAt(long position, wxRect& rect)
+{
+    const wxRichTextObjectList& children = GetBuffer().GetChildren();
+    if (children.IsEmpty())
+        return false;
+    wxRichTextObjectList::compatibility_iterator node;
+    if (position > children.GetLast()->GetData()->GetRange().GetEnd() / 2)
+    {
+        node = children.GetLast();
+        while (node && node->GetData()->GetRange().GetStart() > position)
+            node = node->GetPrevious();
+    }
+    else
+    {
+        node = children.GetFirst();
+        while (node && node->GetData()->GetRange().GetEnd() < position)
+            node = node->GetNext();
+    }
+    if (!node)
+        return false;
+    wxClientDC dc(this);
+    PrepareDC(dc);
+    dc.SetUserScale(GetScale(), GetScale());
+    dc.SetFont(GetFont());
+    wxRichTextDrawingContext context(&GetBuffer());
+    // The toolkit takes the first paragraph that knows the position; the one before is asked first, as
+    // it would be.
+    const wxRichTextObjectList::compatibility_iterator stop = node->GetNext();
+    wxRichTextObjectList::compatibility_iterator n = node->GetPrevious();
+    for (n = n ? n : node; n && n != stop; n = n->GetNext())
+    {
+        wxPoint pt;
+        int height = 0;
+        if (n->GetData()->FindPosition(dc, context, position, pt, &height, GetCaretAtLineStart()))
+        {
+            if (height == 0)
+                height = dc.GetCharHeight();
+            rect = wxRect(pt, wxSize(wxRICHTEXT_DEFAULT_CARET_WIDTH, height));
+            return true;
+        }
+    }
+    return false;
+}
+
 void CRtfCtrl::LayOutAround(long position)
 {
     if (mGuessed.empty())

@@ -1329,6 +1329,61 @@ INSTANTIATE_TEST_SUITE_P(Views, PaintTest,
                                          PaintCase{"BelowTheMiddleBand", 0.6, true}, PaintCase{"EndBand", 1.0, true}),
                          [](const testing::TestParamInfo<PaintCase>& info) { return std::string(info.param.name); });
 
+// The caret placed by the control and by the toolkit's own search of every paragraph.
+class CaretPlacingCtrl : public CRtfCtrl
+{
+public:
+    using CRtfCtrl::CRtfCtrl;
+    std::pair<wxPoint, wxSize> Placed(bool toolkit)
+    {
+        // Away first: a caret already in place is left alone.
+        GetCaret()->Move(-1000, -1000);
+        GetCaret()->SetSize(1, 1);
+        if (toolkit)
+            wxRichTextCtrl::PositionCaret();
+        else
+            PositionCaret();
+        return {GetCaret()->GetPosition(), GetCaret()->GetSize()};
+    }
+};
+
+// The caret stands where the toolkit puts it at the start, the middle and the end of a long text, at line
+// starts shown either way, on screen, cut by the margins and out of sight above and below.
+TEST_F(RtfCtrlTest, TheCaretIsPlacedWhereTheToolkitPlacesIt)
+{
+    ctrl->Destroy();
+    auto* placing = new CaretPlacingCtrl(frame, wxID_ANY, nullptr, nullptr, wxString(), settings.NewView(),
+                                         wxDefaultPosition, wxSize(600, 400), wxBORDER_NONE, true);
+    ctrl = placing;
+    Testing::PumpEvents();
+    ASSERT_TRUE(ctrl->SetRtf(PaintedRtf(300)));
+    ASSERT_TRUE(Testing::PumpUntil([&] { return ctrl->IsFullyLaidOut(); }, std::chrono::milliseconds(60000)));
+    Testing::PumpUntil([] { return false; }, std::chrono::milliseconds(800));
+    int unitX = 1, unitY = 1;
+    ctrl->GetScrollPixelsPerUnit(&unitX, &unitY);
+    const int height = ctrl->GetVirtualSize().y - ctrl->GetClientSize().y;
+    const long last = ctrl->GetLastPosition();
+    size_t onScreen = 0, compared = 0;
+    for (double scrolledTo : {0.0, 0.5, 1.0})
+    {
+        ctrl->Scroll(0, static_cast<int>(scrolledTo * height) / std::max(1, unitY));
+        Testing::PumpEvents();
+        for (bool atLineStart : {false, true})
+            for (long position = -1; position <= last; position += position < 5 || position > last - 5 ? 1 : 37)
+            {
+                ctrl->SetCaretPosition(position, atLineStart);
+                const auto expected = placing->Placed(true);
+                const auto placed = placing->Placed(false);
+                ASSERT_EQ(placed.first, expected.first) << "position " << position << " of " << last;
+                ASSERT_EQ(placed.second, expected.second) << "position " << position << " of " << last;
+                ++compared;
+                onScreen += expected.first.y >= 0 ? 1 : 0;
+            }
+    }
+    EXPECT_GT(onScreen, 20u);
+    EXPECT_GT(compared - onScreen, 20u) << "carets out of sight";
+}
+
 TEST_F(RtfCtrlTest, PictureIsInsertedAsPng)
 {
     Load("{\\rtf1 ab\\par}");
