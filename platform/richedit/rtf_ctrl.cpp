@@ -1825,7 +1825,183 @@ void CRtfCtrl::OnPaint(wxPaintEvent& event)
                 node = node->GetNext();
         }
     }
-    event.Skip();
+    // The toolkit's paint, with its drawing of the box left to DrawShownParagraphs; whatever it does, the
+    // box is shown again afterwards.
+    mDrawShownOnly = true;
+    wxRichTextCtrl::OnPaint(event);
+    mDrawShownOnly = false;
+    if (mBoxHiddenForPaint)
+    {
+        GetBuffer().Show(true);
+        mBoxHiddenForPaint = false;
+    }
+}
+
+void CRtfCtrl::PaintAboveContent(wxDC& dc)
+{
+    if (mBoxHiddenForPaint)
+    {
+        GetBuffer().Show(true);
+        mBoxHiddenForPaint = false;
+        DrawShownParagraphs(dc);
+    }
+    wxRichTextCtrl::PaintAboveContent(dc);
+}
+
+void CRtfCtrl::DrawShownParagraphs(wxDC& dc)
+{
+    // What the toolkit's drawing of the top box does, with the same clipping, scale, flags and drawing
+    // context, for the paragraphs that meet the update region only. The paragraphs lie one below the
+    // other, so those above it are passed by from the nearer end of the text, not walked from the first.
+    wxRichTextBuffer& buffer = GetBuffer();
+    wxRect clip(GetUnscaledSize(GetClientSize()));
+    clip.x += buffer.GetLeftMargin();
+    clip.y += buffer.GetTopMargin();
+    clip.width -= buffer.GetLeftMargin() + buffer.GetRightMargin();
+    clip.height -= buffer.GetTopMargin() + buffer.GetBottomMargin();
+    clip = GetScaledRect(clip);
+    clip.SetPosition(GetLogicalPoint(clip.GetPosition()));
+    double scaleX = 1.0, scaleY = 1.0;
+    dc.GetUserScale(&scaleX, &scaleY);
+    dc.SetUserScale(1.0, 1.0);
+    dc.SetClippingRegion(clip);
+    dc.SetUserScale(scaleX, scaleY);
+
+    wxRect area(GetUpdateRegion().GetBox());
+    area.SetPosition(GetUnscaledPoint(GetLogicalPoint(area.GetPosition())));
+    area.SetSize(GetUnscaledSize(area.GetSize()));
+    int style = 0;
+    if ((GetExtraStyle() & wxRICHTEXT_EX_NO_GUIDELINES) == 0)
+        style |= wxRICHTEXT_DRAW_GUIDELINES;
+    const wxRichTextRange range = buffer.GetOwnRange();
+    const wxRichTextSelection& selection = GetSelection();
+    wxRichTextDrawingContext context(&buffer);
+    context.SetLayingOut(false);
+
+    // The box's own background and border (no guide lines at the top), then its floating objects.
+    wxRichTextAttr attr(buffer.GetAttributes());
+    buffer.AdjustAttributes(attr, context);
+    wxRichTextObject::DrawBoxAttributes(dc, &buffer, attr, wxRect(buffer.GetPosition(), buffer.GetCachedSize()),
+                                        buffer.GetParent() ? style : style & ~wxRICHTEXT_DRAW_GUIDELINES,
+                                        &buffer);
+    if (wxRichTextBuffer::GetFloatingLayoutMode())
+        buffer.DrawFloats(dc, context, range, selection, area, 0, style);
+
+    const wxRichTextObjectList& children = buffer.GetChildren();
+    auto node = children.GetFirst();
+    const auto last = children.GetLast();
+    if (last && area.GetTop() > (last->GetData()->GetPosition().y + last->GetData()->GetCachedSize().y) / 2)
+    {
+        // Back from the end to the first paragraph that does not end above the area.
+        node = last;
+        for (auto previous = node->GetPrevious(); previous; previous = node->GetPrevious())
+        {
+            const wxRichTextObject* child = previous->GetData();
+            if (child && child->IsShown() &&
+                wxRect(child->GetPosition(), child->GetCachedSize()).GetBottom() < area.GetTop())
+                break;
+            node = previous;
+        }
+    }
+    for (; node; node = node->GetNext())
+    {
+        wxRichTextObject* child = node->GetData();
+        if (!child || !child->IsShown() || child->GetRange().IsOutside(range))
+            continue;
+        const wxRect childRect(child->GetPosition(), child->GetCachedSize());
+        if (childRect.GetTop() > area.GetBottom())
+            break;
+        if (childRect.GetBottom() < area.GetTop())
+            continue;
+        child->Draw(dc, context, child->IsTopLevel() ? child->GetOwnRange() : range, selection, area, 0, style);
+    }
+    dc.DestroyClippingRegion();
+}
+
+void CRtfCtrl::PositionCaret(wxRichTextParagraphLayoutBox* container)
+{
+    if (!container)
+        container = GetFocusObject();
+    wxRect caretRect;
+    if (!GetCaret() || container != &GetBuffer() || !CaretBoxAt(GetCaretPosition(), caretRect))
+    {
+        wxRichTextCtrl::PositionCaret(container);
+        return;
+    }
+    // From here as the toolkit places it: kept out of the top and bottom margins.
+    const int topMargin = static_cast<int>(0.5 + GetScale() * GetBuffer().GetTopMargin());
+    const int bottomMargin = static_cast<int>(0.5 + GetScale() * GetBuffer().GetBottomMargin());
+    wxSize size = caretRect.GetSize();
+    wxPoint pt = GetPhysicalPoint(caretRect.GetPosition());
+    wxCaret* caret = GetCaret();
+    if (caret->GetPosition() == pt && caret->GetSize() == size)
+        return;
+    caret->Hide();
+    if (caret->GetSize() != size)
+        caret->SetSize(size);
+    const int clientHeight = GetClientSize().y;
+    if (pt.y + size.y <= topMargin || pt.y >= clientHeight - bottomMargin)
+        pt = wxPoint(-200, -200);
+    else if (pt.y < topMargin && pt.y + size.y > topMargin)
+    {
+        size.y -= topMargin - pt.y;
+        if (size.y > 0)
+        {
+            pt.y = topMargin;
+            caret->SetSize(size);
+        }
+    }
+    else if (pt.y < clientHeight - bottomMargin && pt.y + size.y > clientHeight - bottomMargin)
+    {
+        size.y = clientHeight - bottomMargin - pt.y;
+        caret->SetSize(size);
+    }
+    caret->Move(pt);
+    caret->Show();
+}
+
+bool CRtfCtrl::CaretBoxAt(long position, wxRect& rect)
+{
+    const wxRichTextObjectList& children = GetBuffer().GetChildren();
+    if (children.IsEmpty())
+        return false;
+    wxRichTextObjectList::compatibility_iterator node;
+    if (position > children.GetLast()->GetData()->GetRange().GetEnd() / 2)
+    {
+        node = children.GetLast();
+        while (node && node->GetData()->GetRange().GetStart() > position)
+            node = node->GetPrevious();
+    }
+    else
+    {
+        node = children.GetFirst();
+        while (node && node->GetData()->GetRange().GetEnd() < position)
+            node = node->GetNext();
+    }
+    if (!node)
+        return false;
+    wxClientDC dc(this);
+    PrepareDC(dc);
+    dc.SetUserScale(GetScale(), GetScale());
+    dc.SetFont(GetFont());
+    wxRichTextDrawingContext context(&GetBuffer());
+    // The toolkit takes the first paragraph that knows the position; the one before is asked first, as
+    // it would be.
+    const wxRichTextObjectList::compatibility_iterator stop = node->GetNext();
+    wxRichTextObjectList::compatibility_iterator n = node->GetPrevious();
+    for (n = n ? n : node; n && n != stop; n = n->GetNext())
+    {
+        wxPoint pt;
+        int height = 0;
+        if (n->GetData()->FindPosition(dc, context, position, pt, &height, GetCaretAtLineStart()))
+        {
+            if (height == 0)
+                height = dc.GetCharHeight();
+            rect = wxRect(pt, wxSize(wxRICHTEXT_DEFAULT_CARET_WIDTH, height));
+            return true;
+        }
+    }
+    return false;
 }
 
 void CRtfCtrl::LayOutAround(long position)
@@ -2120,6 +2296,14 @@ void CRtfCtrl::PaintBackground(wxDC& dc)
                             }
                         });
     }
+    // The box is laid out by now, and the toolkit draws it next: hidden, it is passed by at once, and
+    // PaintAboveContent draws it. One still to be laid out goes the toolkit's way, as hidden it would not be.
+    if (mDrawShownOnly && GetBuffer().IsShown() && !GetBuffer().IsDirty())
+    {
+        GetBuffer().Show(false);
+        mBoxHiddenForPaint = true;
+    }
+    mDrawShownOnly = false;
 }
 
 void CRtfCtrl::ForEachShownBox(wxDC& dc, const std::vector<std::pair<int32_t, int32_t>>& ranges,

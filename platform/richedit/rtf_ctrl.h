@@ -188,6 +188,11 @@ public:
 
 protected:
     void PaintBackground(wxDC& dc) override;
+    // The paragraphs this paint reaches, drawn in place of the toolkit's drawing of the box (see OnPaint).
+    void PaintAboveContent(wxDC& dc) override;
+    // The caret put where the toolkit puts it, its paragraph found from the nearer end of the text: the
+    // toolkit asks every paragraph from the first in turn, at each paint (caret blinks included) and move.
+    void PositionCaret(wxRichTextParagraphLayoutBox* container = nullptr) override;
     // Lays the buffer out on a measuring context of the same drawing surface that knows the resolution:
     // the window's own context asks the display for it at every paragraph and picture, a round trip to
     // the window system each time.
@@ -235,6 +240,14 @@ private:
     void GuessAll(wxDC& dc, const wxRect& rect);
     void OnLayoutSlice(wxTimerEvent& event);
     void OnPaint(wxPaintEvent& event);
+    // The toolkit's drawing of the box passes every paragraph above the view at each paint, caret blinks
+    // included: for the paint that OnPaint hands on, the box is hidden from it once it is laid out, and
+    // DrawShownParagraphs draws what it would have, from the paragraphs the update region meets.
+    void DrawShownParagraphs(wxDC& dc);
+    // The caret's box at a position of the top box, in unscaled logical coordinates, as the toolkit finds
+    // it; false where it must be asked itself.
+    bool CaretBoxAt(long position, wxRect& rect);
+    bool mDrawShownOnly = false, mBoxHiddenForPaint = false;
     // The top-level paragraphs that have a guessed place only, and the index the slices go on from.
     std::unordered_set<const wxRichTextObject*> mGuessed;
     size_t mSliceFrom = 0, mSliceLimit = 16;

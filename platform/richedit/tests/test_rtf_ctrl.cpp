@@ -24,11 +24,13 @@
 #include <vector>
 
 #include <wx/frame.h>
+#include <wx/image.h>
 #include <wx/menu.h>
 #include <wx/timer.h>
 
 #include "dialog_script.h"
 #include "gui_pump.h"
+#include "screenshot.h"
 
 #include <wx/evtloop.h>
 #include <wx/uiaction.h>
@@ -1195,6 +1197,223 @@ TEST_F(RtfCtrlTest, HighlightsAreDrawnBehindTheirCharactersByEveryPaint)
     ctrl->Update();
     Testing::PumpEvents();
     EXPECT_TRUE(ShowsYellowAt(*ctrl, 19));
+}
+
+// Drawn as the control draws, or, for comparison, as the toolkit's own drawing of the whole box does it,
+// walked from its first paragraph: the box is shown again before the toolkit draws it, and the control's
+// own drawing of the paragraphs is left out.
+class ToolkitDrawnCtrl : public CRtfCtrl
+{
+public:
+    using CRtfCtrl::CRtfCtrl;
+    bool toolkitDraws = false;
+
+protected:
+    void PaintBackground(wxDC& dc) override
+    {
+        CRtfCtrl::PaintBackground(dc);
+        if (toolkitDraws)
+            GetBuffer().Show(true);
+    }
+    void PaintAboveContent(wxDC& dc) override
+    {
+        if (toolkitDraws)
+            wxRichTextCtrl::PaintAboveContent(dc);
+        else
+            CRtfCtrl::PaintAboveContent(dc);
+    }
+};
+
+// A long text with a picture in every screen, links, bold and large runs, a table near the start.
+std::string PaintedRtf(int paragraphs)
+{
+    std::string body;
+    for (int p = 0; p < paragraphs; ++p)
+    {
+        body += p % 3 ? "\\pard\\li360 " : "\\pard\\qc\\sa120 ";
+        for (int w = 0; w < 4 + (p * 7) % 30; ++w)
+            body += w % 9 == 3 ? "{\\b bold} " : w % 13 == 5 ? "{\\fs36 large} " : "word" + std::to_string(w) + " ";
+        if (p % 7 == 2)
+            body += "{\\field{\\*\\fldinst{HYPERLINK \"http://example.org/\"}}{\\fldrslt{\\ul link}}}";
+        if (p % 9 == 4)
+            body += std::string("{\\pict\\pngblip\\picw1\\pich1\\picwgoal600\\pichgoal450 ") + Samples::PngHex() + "}";
+        body += "\\par\n";
+        if (p == 5)
+            body += Samples::TableRtf();
+    }
+    return "{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}" + body + "}";
+}
+
+// The control's client area as it is on the screen.
+wxImage ClientPixels(wxWindow& window)
+{
+    wxClientDC dc(&window);
+    const wxSize size = window.GetClientSize();
+    wxBitmap shot(size.x, size.y);
+    wxMemoryDC memory(shot);
+    memory.Blit(0, 0, size.x, size.y, &dc, 0, 0);
+    memory.SelectObject(wxNullBitmap);
+    return shot.ConvertToImage();
+}
+
+// The pixels that differ, and where the first one is, left of `right` (the overlay scroll bar at the right
+// edge fades in and out on its own).
+size_t DifferentPixels(const wxImage& a, const wxImage& b, int right, wxPoint& first)
+{
+    if (a.GetSize() != b.GetSize())
+        return static_cast<size_t>(-1);
+    size_t different = 0;
+    for (int y = 0; y < a.GetHeight(); ++y)
+        for (int x = 0; x < std::min(right, a.GetWidth()); ++x)
+            if (a.GetRed(x, y) != b.GetRed(x, y) || a.GetGreen(x, y) != b.GetGreen(x, y) ||
+                a.GetBlue(x, y) != b.GetBlue(x, y))
+            {
+                if (different++ == 0)
+                    first = wxPoint(x, y);
+            }
+    return different;
+}
+
+struct PaintCase
+{
+    const char* name;
+    double scrolledTo; // of the text's height: 0 the start, 1 the end
+    bool partial;      // a band of the window painted again on its own afterwards, as the caret's blink does
+};
+
+class PaintTest : public RtfCtrlTest, public testing::WithParamInterface<PaintCase>
+{
+};
+
+// What the control draws is, pixel for pixel, what the toolkit's own drawing of the whole box draws: at the
+// start, in the middle and at the end of a long text, with a selection, a highlight, links, a table and
+// pictures in view, for a paint of the whole window and for one of a band of it.
+TEST_P(PaintTest, DrawsWhatTheToolkitsOwnDrawingDraws)
+{
+    const PaintCase& c = GetParam();
+    ctrl->Destroy();
+    auto* drawn = new ToolkitDrawnCtrl(frame, wxID_ANY, nullptr, nullptr, wxString(), settings.NewView(),
+                                       wxDefaultPosition, wxSize(600, 400), wxBORDER_NONE, true);
+    ctrl = drawn;
+    Testing::PumpEvents();
+    ASSERT_TRUE(ctrl->SetRtf(PaintedRtf(900)));
+    ASSERT_TRUE(Testing::PumpUntil([&] { return ctrl->IsFullyLaidOut(); }, std::chrono::milliseconds(60000)));
+    // The toolkit's own layout after the control's first size event comes a while later, and goes back to
+    // the place that was in view then.
+    Testing::PumpUntil([] { return false; }, std::chrono::milliseconds(800));
+    int unitX = 1, unitY = 1;
+    ctrl->GetScrollPixelsPerUnit(&unitX, &unitY);
+    const int height = ctrl->GetVirtualSize().y - ctrl->GetClientSize().y;
+    ASSERT_GT(height, 10 * ctrl->GetClientSize().y) << "the text is many screens long";
+    // The blinking caret would differ between the two paints.
+    ctrl->GetCaret()->Hide();
+    ctrl->Scroll(0, static_cast<int>(c.scrolledTo * height) / std::max(1, unitY));
+    // A selection over a line break near the top of the view and a highlight further down.
+    long position = 0;
+    ctrl->HitTest(wxPoint(40, 60), &position);
+    ctrl->SetSelection(position, position + 70);
+    const auto at = [position](long offset) { return static_cast<int32_t>(position + offset); };
+    ASSERT_TRUE(ctrl->HighlightRanges({{at(120), at(160)}, {at(300), at(305)}}));
+    // Each way: the whole window painted, and then (for a partial case) a band of it painted again by the
+    // way under test over the toolkit's whole paint.
+    const wxPoint viewStart = ctrl->GetViewStart();
+    const auto paint = [&](bool toolkit)
+    {
+        EXPECT_EQ(ctrl->GetViewStart(), viewStart);
+        drawn->toolkitDraws = toolkit || c.partial;
+        ctrl->Refresh();
+        ctrl->Update();
+        Testing::PumpEvents();
+        if (c.partial)
+        {
+            drawn->toolkitDraws = toolkit;
+            ctrl->RefreshRect(wxRect(0, ctrl->GetClientSize().y / 3, ctrl->GetClientSize().x, 37));
+            ctrl->Update();
+            Testing::PumpEvents();
+        }
+        return ClientPixels(*ctrl);
+    };
+    const wxImage shown = paint(false);
+    const wxImage expected = paint(true);
+    // Something of the text is drawn at all: not a blank window both times.
+    size_t inked = 0;
+    for (int y = 0; y < expected.GetHeight(); ++y)
+        for (int x = 0; x < expected.GetWidth(); ++x)
+            inked += expected.GetRed(x, y) < 128 ? 1 : 0;
+    EXPECT_GT(inked, 1000u);
+    wxPoint first;
+    const size_t different = DifferentPixels(shown, expected, expected.GetWidth() - 20, first);
+    EXPECT_EQ(different, 0u) << "first at " << first.x << "," << first.y;
+    if (different != 0)
+    {
+        if (!wxImage::FindHandler(wxBITMAP_TYPE_PNG))
+            wxImage::AddHandler(new wxPNGHandler);
+        shown.SaveFile(Testing::ScreenshotPath("shown"), wxBITMAP_TYPE_PNG);
+        expected.SaveFile(Testing::ScreenshotPath("toolkit-drawn"), wxBITMAP_TYPE_PNG);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Views, PaintTest,
+                         testing::Values(PaintCase{"Start", 0.0, false}, PaintCase{"AboveTheMiddle", 0.4, false},
+                                         PaintCase{"BelowTheMiddle", 0.6, false}, PaintCase{"End", 1.0, false},
+                                         PaintCase{"NearStartBand", 0.02, true},
+                                         PaintCase{"AboveTheMiddleBand", 0.4, true},
+                                         PaintCase{"BelowTheMiddleBand", 0.6, true}, PaintCase{"EndBand", 1.0, true}),
+                         [](const testing::TestParamInfo<PaintCase>& info) { return std::string(info.param.name); });
+
+// The caret placed by the control and by the toolkit's own search of every paragraph.
+class CaretPlacingCtrl : public CRtfCtrl
+{
+public:
+    using CRtfCtrl::CRtfCtrl;
+    std::pair<wxPoint, wxSize> Placed(bool toolkit)
+    {
+        // Away first: a caret already in place is left alone.
+        GetCaret()->Move(-1000, -1000);
+        GetCaret()->SetSize(1, 1);
+        if (toolkit)
+            wxRichTextCtrl::PositionCaret();
+        else
+            PositionCaret();
+        return {GetCaret()->GetPosition(), GetCaret()->GetSize()};
+    }
+};
+
+// The caret stands where the toolkit puts it at the start, the middle and the end of a long text, at line
+// starts shown either way, on screen, cut by the margins and out of sight above and below.
+TEST_F(RtfCtrlTest, TheCaretIsPlacedWhereTheToolkitPlacesIt)
+{
+    ctrl->Destroy();
+    auto* placing = new CaretPlacingCtrl(frame, wxID_ANY, nullptr, nullptr, wxString(), settings.NewView(),
+                                         wxDefaultPosition, wxSize(600, 400), wxBORDER_NONE, true);
+    ctrl = placing;
+    Testing::PumpEvents();
+    ASSERT_TRUE(ctrl->SetRtf(PaintedRtf(300)));
+    ASSERT_TRUE(Testing::PumpUntil([&] { return ctrl->IsFullyLaidOut(); }, std::chrono::milliseconds(60000)));
+    Testing::PumpUntil([] { return false; }, std::chrono::milliseconds(800));
+    int unitX = 1, unitY = 1;
+    ctrl->GetScrollPixelsPerUnit(&unitX, &unitY);
+    const int height = ctrl->GetVirtualSize().y - ctrl->GetClientSize().y;
+    const long last = ctrl->GetLastPosition();
+    size_t onScreen = 0, compared = 0;
+    for (double scrolledTo : {0.0, 0.5, 1.0})
+    {
+        ctrl->Scroll(0, static_cast<int>(scrolledTo * height) / std::max(1, unitY));
+        Testing::PumpEvents();
+        for (bool atLineStart : {false, true})
+            for (long position = -1; position <= last; position += position < 5 || position > last - 5 ? 1 : 37)
+            {
+                ctrl->SetCaretPosition(position, atLineStart);
+                const auto expected = placing->Placed(true);
+                const auto placed = placing->Placed(false);
+                ASSERT_EQ(placed.first, expected.first) << "position " << position << " of " << last;
+                ASSERT_EQ(placed.second, expected.second) << "position " << position << " of " << last;
+                ++compared;
+                onScreen += expected.first.y >= 0 ? 1 : 0;
+            }
+    }
+    EXPECT_GT(onScreen, 20u);
+    EXPECT_GT(compared - onScreen, 20u) << "carets out of sight";
 }
 
 TEST_F(RtfCtrlTest, PictureIsInsertedAsPng)
