@@ -135,7 +135,9 @@ public:
     // Into the database scalar "Workspace" before the database closes, and back after it opened.
     void SaveWorkspace();
     void LoadWorkspace();
-    CSearchResultFrame* CreateNewSearchFrame();
+    // A new page, docked at once; undocked, it stays hidden until DockSearchFrame.
+    CSearchResultFrame* CreateNewSearchFrame(bool docked = true);
+    void DockSearchFrame(CSearchResultFrame* page);
     void DestroySearchFrames();
     // The search pages in the docking manager's order, and their pane names.
     std::vector<CSearchResultFrame*> GetSearchPages();

@@ -143,22 +143,30 @@ wxArrayString CKvMainFrame::GetSearchResultFrames()
     return names;
 }
 
-CSearchResultFrame* CKvMainFrame::CreateNewSearchFrame()
+CSearchResultFrame* CKvMainFrame::CreateNewSearchFrame(bool docked)
 {
     KV_ENTRY("Korvel::CKvMainFrame::CreateNewSearchFrame");
     ++mSearchFrameCount;
     const wxString name = wxString::Format("%s %d", _("Search results"), mSearchFrameCount);
     KV_LOG(LOG_DETAIL) << L"title: " << name.ToStdWstring();
-    // The layout below paints the window at once, with the page still empty; frozen, the window is
-    // painted once, after the page has its hits.
-    wxWindowUpdateLocker frozen(this);
     auto* page = new CSearchResultFrame(this, name);
+    if (!docked)
+    {
+        page->Hide();
+        return page;
+    }
+    DockSearchFrame(page);
+    return page;
+}
+
+void CKvMainFrame::DockSearchFrame(CSearchResultFrame* page)
+{
+    const wxString name = page->GetName();
     mAuiManager.AddPane(
         page, wxAuiPaneInfo().Name(name).Caption(name).Left().Layer(1).Position(1).BestSize(kSearchPaneSize));
     mAuiManager.GetPane(page).dock_proportion = kSearchPaneProportion;
     mAuiManager.Update();
     UpdateUI();
-    return page;
 }
 
 void CKvMainFrame::DestroySearchFrames()
@@ -219,13 +227,22 @@ void CKvMainFrame::Search(SearchParams& params)
             return;
     }
     KV_LOG(LOG_DETAIL) << L"destname=" << params.mTargetWindow;
+    // A new page is docked once it has its hits: the window is laid out and painted once, with them.
+    // Docked before the search, the window showed the page empty, or frozen it showed nothing at all,
+    // while the search ran.
     CSearchResultFrame* page = nullptr;
+    bool undocked = false;
+    const auto newPage = [&]
+    {
+        undocked = true;
+        return CreateNewSearchFrame(false);
+    };
     if (params.mTargetWindow == NEW_SEARCH_RESULT_FRAME)
-        page = CreateNewSearchFrame();
+        page = newPage();
     else if (params.mTargetWindow.empty())
     {
         const std::vector<CSearchResultFrame*> pages = GetSearchPages();
-        page = pages.empty() ? CreateNewSearchFrame() : pages.front();
+        page = pages.empty() ? newPage() : pages.front();
     }
     else
     {
@@ -234,10 +251,13 @@ void CKvMainFrame::Search(SearchParams& params)
                 page = candidate;
         // A page closed while the dialog was open: its hits go to a new one rather than nowhere.
         if (!page)
-            page = CreateNewSearchFrame();
+            page = newPage();
     }
-    ShowPage(mAuiManager, page);
+    if (!undocked)
+        ShowPage(mAuiManager, page);
     page->DoSearch(params.ToNewSearchCondition(), 0);
+    if (undocked)
+        DockSearchFrame(page);
     UpdateUI();
 }
 

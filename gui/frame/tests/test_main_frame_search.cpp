@@ -189,32 +189,48 @@ TEST_F(FrameSearchTest, AClosedPageComesBackForTheNextSearchAndAShownOneStaysInP
     }
 }
 
-// Making the first page docks it and shrinks the tree; the window is painted once that page has its hits,
-// not at once with the page still empty, while the search is still to run.
+// Making the first page docks it and shrinks the tree once that page has its hits: laid out before the
+// search, the window showed the page empty while the search ran (or, frozen, nothing at all: black).
 TEST_F(FrameSearchTest, TheFirstPageIsPaintedWithItsHitsAndNotBeforeTheSearch)
 {
     CMainTree* tree = mFrame->GetMainTree();
     ASSERT_NE(tree, nullptr);
     wxWindow* rows = tree->GetMainWindow();
     const wxSize before = rows->GetClientSize();
-    int paints = 0;
+    const auto hitsShown = [&]
+    {
+        const std::vector<CSearchResultFrame*> pages = mFrame->GetSearchPages();
+        return !pages.empty() && !Hits(pages.front()).empty();
+    };
+    int paints = 0, paintsBeforeHits = 0, sizesBeforeHits = 0;
     const auto counted = [&](wxPaintEvent& event)
     {
         ++paints;
+        paintsBeforeHits += hitsShown() ? 0 : 1;
+        event.Skip();
+    };
+    const auto sized = [&](wxSizeEvent& event)
+    {
+        sizesBeforeHits += hitsShown() ? 0 : 1;
         event.Skip();
     };
     rows->Bind(wxEVT_PAINT, counted);
+    rows->Bind(wxEVT_SIZE, sized);
     wxTextCtrl* box = mFrame->GetSearchBox();
     box->ChangeValue("budget");
     wxCommandEvent enter(wxEVT_TEXT_ENTER, box->GetId());
     enter.SetEventObject(box);
     box->ProcessWindowEvent(enter);
-    EXPECT_EQ(paints, 0) << "the tree was painted while the search ran";
+    EXPECT_EQ(paintsBeforeHits, 0) << "the tree was painted while the search ran";
+    EXPECT_EQ(sizesBeforeHits, 0) << "the window was laid out anew before the page had its hits";
     ASSERT_EQ(mFrame->GetSearchPages().size(), 1u);
     EXPECT_NE(rows->GetClientSize(), before) << "the new page did not take its place";
     EXPECT_EQ(Hits(mFrame->GetSearchPages().front()), (std::set<uint32_t>{mA, mB, mD}));
+    EXPECT_TRUE(mFrame->GetSearchPages().front()->IsShown());
     EXPECT_TRUE(PumpUntil([&] { return paints > 0; })) << "the tree was not painted at its new size";
+    EXPECT_EQ(paintsBeforeHits, 0);
     rows->Unbind(wxEVT_PAINT, counted);
+    rows->Unbind(wxEVT_SIZE, sized);
 }
 
 TEST_F(FrameSearchTest, FileSearchAsksTheDialogAndSendsTheHitsWhereItSays)
