@@ -388,6 +388,93 @@ TEST(QueriesKeptStatementTest, HasChildrenKeepsNoStatementThatStopsTheFileFromCl
     }
 }
 
+// ---- Reading a file through the engine's memory map ----
+
+struct MappedFileCase
+{
+    const char* name;
+    std::wstring password;
+    // A plain file is read through the map; an encrypted one never, its pages being stored enciphered.
+    bool mapped;
+};
+
+class MappedFileTest : public ::testing::TestWithParam<MappedFileCase>
+{
+protected:
+    // Every normal item's title by id, as a search of the back end gives them.
+    static std::map<uint32_t, std::wstring> Searched(CDbBackend& db)
+    {
+        CItemStatusCondition normal(IItem::NORMAL);
+        normal.NeedAttr(L"Items.KeyText");
+        std::vector<Item> items;
+        EXPECT_EQ(db.Search2(normal, items).mResult, RESULT_OK);
+        std::map<uint32_t, std::wstring> titles;
+        for (const Item& item : items)
+            titles[item.ItemId_()] = item.KeyText_();
+        return titles;
+    }
+    // The same, asked of the file directly on a connection of its own.
+    static std::map<uint32_t, std::wstring> Stored(sqlite3* connection)
+    {
+        CSqliteQuery query(connection);
+        query.Prepare(L"SELECT ItemId, KeyText FROM Items WHERE Status=1");
+        std::map<uint32_t, std::wstring> titles;
+        while (query.Execute().mResult == RESULT_ROW)
+        {
+            uint32_t id = 0;
+            query.GetRowUInt(0, id);
+            query.GetRowTextOrEmpty(1, titles[id]);
+        }
+        return titles;
+    }
+};
+
+// The searches read what the file holds, also after another program has grown it far past its size
+// when it was mapped and changed rows the map had already been read from.
+TEST_P(MappedFileTest, SearchesReadTheFileAsItIsNowAfterAnotherProgramGrewAndChangedIt)
+{
+    OpenedDatabase opened("mapped.kvd", GetParam().password);
+    CDbBackend& db = opened.Backend();
+    ASSERT_TRUE(db.IsDatabaseOpened());
+    EXPECT_EQ(db.IsDatabaseEncrypted(), !GetParam().password.empty());
+    EXPECT_EQ(QueryText(db.GetConnection(), L"PRAGMA main.mmap_size") != L"0", GetParam().mapped);
+    std::map<uint32_t, std::wstring> titles;
+    for (int i = 0; i < 50; ++i)
+    {
+        Item item;
+        item.KeyText_() = L"budget " + std::to_wstring(i);
+        ASSERT_EQ(db.AddItem(item).mResult, RESULT_OK);
+        titles[item.ItemId_()] = item.KeyText_();
+    }
+    EXPECT_EQ(Searched(db), titles);
+    if (!GetParam().password.empty())
+        return;
+    sqlite3* other = nullptr;
+    ASSERT_EQ(sqlite3_open_v2(opened.Path().c_str(), &other, SQLITE_OPEN_READWRITE, nullptr), SQLITE_OK);
+    const char* writes =
+        "BEGIN; UPDATE Items SET KeyText = 'changed ' || ItemId WHERE ItemId % 7 = 0; "
+        "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 3000) "
+        "INSERT INTO Items (ParentId, KeyText, Status) SELECT 0, 'grown ' || i || ' ' || hex(zeroblob(800)), 1 "
+        "FROM n; COMMIT;";
+    EXPECT_EQ(sqlite3_exec(other, writes, nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(other);
+    const std::map<uint32_t, std::wstring> stored = Stored(other);
+    sqlite3_close(other);
+    EXPECT_EQ(stored.size(), titles.size() + 3000);
+    const std::map<uint32_t, std::wstring> searched = Searched(db);
+    EXPECT_EQ(searched.size(), stored.size());
+    EXPECT_TRUE(searched == stored);
+    // And the back end's own write after it is read back as well.
+    Item last;
+    last.KeyText_() = L"budget after";
+    ASSERT_EQ(db.AddItem(last).mResult, RESULT_OK);
+    EXPECT_EQ(Searched(db)[last.ItemId_()], L"budget after");
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, MappedFileTest,
+                         ::testing::Values(MappedFileCase{"Plain", L"", true},
+                                           MappedFileCase{"Encrypted", L"secret words", false}),
+                         [](const ::testing::TestParamInfo<MappedFileCase>& info) { return info.param.name; });
+
 TEST(QueriesClosedTest, EveryQueryNeedsAnOpenDatabase)
 {
     CDbBackend db;
