@@ -50,21 +50,6 @@ Result LockIdentity(CDbLockFile& lock, const std::string& path)
 // How many bytes of changed pages a transaction may hold before the engine writes them out early.
 constexpr int64_t kCacheSpillBytes = 32 << 20;
 
-// How much of a plain file the engine reads through a memory map. A search of 10,000 hits in a file of a
-// million items visits some 40 MiB of pages, several times over: through the page cache of 2 MiB every
-// visit was a read of the file again (a third of the search's time). Mapped, the pages are read in
-// place from the system's own cache, which holds them outside the program's memory. Writes still go
-// through the journal as before; an encrypted file is never mapped, as its pages are stored enciphered.
-constexpr int64_t kMapBytes = int64_t{1} << 30;
-
-// The map of the main file only, not of a file attached to it later; an engine that refuses it reads
-// as before.
-void SetMapSize(sqlite3* connection, int64_t bytes)
-{
-    const std::string sql = "PRAGMA main.mmap_size = " + std::to_string(bytes);
-    sqlite3_exec(connection, sql.c_str(), nullptr, nullptr, nullptr);
-}
-
 // The spill threshold in pages of the file; an engine that refuses it keeps its own.
 void SetCacheSpill(sqlite3* connection, int64_t bytes)
 {
@@ -405,8 +390,6 @@ Result CDbBackend::OpenFile(const std::wstring& thepath, const std::wstring& pas
         // the journal twice more (a save of one item took 11 syncs instead of 3). Changed pages may now
         // fill this much before they spill; clean pages are still held to the cache's own size.
         SetCacheSpill(mConnection, kCacheSpillBytes);
-        if (key.empty())
-            SetMapSize(mConnection, kMapBytes);
 
         mDbPath = thepath;
         mOpened = true;
