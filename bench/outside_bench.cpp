@@ -717,6 +717,8 @@ int main(int argc, char** argv)
                 first.runs.push_back(screen.Time(program.Pid(), [&] { screen.Key(XK_Return); }, 10000));
                 screen.Type("budget");
                 again.runs.push_back(screen.Time(program.Pid(), [&] { screen.Key(XK_Return); }, 10000));
+                if (!gDumpFolder.empty())
+                    std::ofstream(gDumpFolder + "/korvel_search" + std::to_string(run) + ".log") << program.LogText();
                 std::fprintf(stderr, "  run %d: made %.1f / %.1f ms (CPU %.1f), reused %.1f / %.1f ms (CPU %.1f)\n",
                              run, first.runs.back().first, first.runs.back().settled, first.runs.back().cpu,
                              again.runs.back().first, again.runs.back().settled, again.runs.back().cpu);

@@ -112,6 +112,10 @@ void CSqliteQuery::Prepare(const std::wstring& sql)
     WcharToUtf8Converter utf8(sql.c_str());
     if (mStatement)
         Finalize();
+    // The names found belong to the statement they were read from.
+    mColumnIndex.clear();
+    mNamedColumnsOf = nullptr;
+    mNamedColumns.clear();
     const int rc = sqlite3_prepare_v2(mConnection, utf8.GetResult(), utf8.Length(), &mStatement, nullptr);
     if (rc != SQLITE_OK)
     {
@@ -295,6 +299,18 @@ int32_t CSqliteQuery::ColByName(const std::wstring& name) const
     }
     const auto found = mColumnIndex.find(name);
     return found == mColumnIndex.end() ? -1 : found->second;
+}
+
+const int32_t* CSqliteQuery::ColumnsByName(const std::wstring* const* names, size_t count) const
+{
+    if (mNamedColumnsOf != names || mNamedColumns.size() != count)
+    {
+        mNamedColumns.resize(count);
+        for (size_t i = 0; i < count; ++i)
+            mNamedColumns[i] = ColByName(*names[i]);
+        mNamedColumnsOf = names;
+    }
+    return mNamedColumns.data();
 }
 
 Result CSqliteQuery::Finalize()

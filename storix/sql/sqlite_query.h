@@ -54,6 +54,10 @@ public:
     void GetRowBlob(int32_t col, IBlob& blob) const;
     // Column number of an exact, case-sensitive name; the first of repeated names; -1 when absent.
     int32_t ColByName(const std::wstring& name) const;
+    // ColByName of each name of a reader's fixed list, looked up once for the statement: a reader that fills
+    // a record from every row of a search asks the same names at each row. The list is known by its
+    // address, so it is a table that outlives the query; another list is looked up anew.
+    const int32_t* ColumnsByName(const std::wstring* const* names, size_t count) const;
 
     // A statement kept prepared for reuse: Rerun ends the last run and logs the text again ("SQL: ") for the
     // next one; Reset only ends the run, so that an idle statement holds no read lock; BindInt sets a
@@ -86,6 +90,8 @@ private:
     std::wstring mSql;
     std::wstring mDestructorSql;
     mutable std::map<std::wstring, int32_t> mColumnIndex;
+    mutable const std::wstring* const* mNamedColumnsOf = nullptr;
+    mutable std::vector<int32_t> mNamedColumns;
     int32_t mRowCounter = 0;
     bool mLogBound = false;
     // For LogWithBoundNumbers: whether this run's line is written, and whether only numbers are bound.

@@ -137,6 +137,52 @@ TEST_F(SqliteQueryTest, ItemFromRowFillsPresentColumnsAndConvertsStoredTags)
     EXPECT_EQ(tagged.LoadedId_(), 5u);
 }
 
+// The column numbers are looked up once per statement: every row of it fills its own item, and a query
+// prepared again reads the new statement's columns, wherever they stand.
+TEST_F(SqliteQueryTest, ItemsFromEveryRowAndFromAStatementPreparedAgainReadTheirOwnColumns)
+{
+    mDb.Exec(L"CREATE TABLE t (Tags TEXT, KeyText TEXT, ItemId INTEGER, TimeCreated INTEGER); "
+             L"INSERT INTO t VALUES ('a_b', 'one', 1, 10); INSERT INTO t VALUES (NULL, 'two', 2, -1); "
+             L"INSERT INTO t VALUES ('c', NULL, 3, 30);");
+    CSqliteQuery query(mDb.Db());
+    query.Prepare(L"SELECT * FROM t ORDER BY ItemId");
+    struct Expected
+    {
+        uint32_t id;
+        std::wstring title;
+        std::wstring tags;
+        int64_t created;
+    };
+    const std::vector<Expected> rows = {
+        {1, L"one", L"a b", 10}, {2, L"two", L"", 4294967295LL}, {3, L"", L"c", 30}};
+    for (const Expected& row : rows)
+    {
+        ASSERT_EQ(query.Execute().mResult, RESULT_ROW);
+        Item item;
+        item.Author_() = L"unchanged";
+        item.FromSqliteResult(query);
+        EXPECT_EQ(item.ItemId_(), row.id);
+        EXPECT_EQ(item.KeyText_(), row.title);
+        EXPECT_EQ(item.Tags_(), row.tags);
+        EXPECT_EQ(item.TimeCreated_(), row.created);
+        EXPECT_EQ(item.Author_(), L"unchanged");
+    }
+    EXPECT_EQ(query.Execute().mResult, RESULT_DONE);
+
+    query.Prepare(L"SELECT 4 AS Status, 'again' AS KeyText, 9 AS ItemId");
+    EXPECT_EQ(query.ColByName(L"ItemId"), 2);
+    EXPECT_EQ(query.ColByName(L"Tags"), -1);
+    ASSERT_EQ(query.Execute().mResult, RESULT_ROW);
+    Item again;
+    again.Tags_() = L"kept";
+    again.FromSqliteResult(query);
+    EXPECT_EQ(again.ItemId_(), 9u);
+    EXPECT_EQ(again.KeyText_(), L"again");
+    EXPECT_EQ(again.Status_(), IItem::REVISION);
+    EXPECT_EQ(again.Tags_(), L"kept");
+    EXPECT_EQ(again.TimeCreated_(), 0);
+}
+
 TEST_F(SqliteQueryTest, DestructorRunsItsStatementEvenWhenItFails)
 {
     mDb.Exec(L"CREATE TABLE t (a INTEGER);");
