@@ -238,6 +238,11 @@ private:
     // The top-level paragraphs that have a guessed place only, and the index the slices go on from.
     std::unordered_set<const wxRichTextObject*> mGuessed;
     size_t mSliceFrom = 0, mSliceLimit = 16;
+    // The list's node at the slices' index, kept from one pass to the next: valid while no other layout
+    // (after an edit, which may take nodes away) has run and the list kept its length.
+    wxRichTextObjectList::compatibility_iterator mSliceNode;
+    size_t mSliceNodeIndex = 0, mSliceNodeCount = 0;
+    uint64_t mLayouts = 0, mSliceNodeLayouts = 0;
     int mGuessedWidth = -1;
     wxTimer mLayoutTimer;
 
