@@ -56,6 +56,8 @@ constexpr long kTypingPauseMs = 1500;
 constexpr int kMarginTop = 7;
 // A slice of the layout of a long text takes about this long, so the window keeps answering.
 constexpr long kLayoutSliceMs = 40;
+// How long the scroll range may lag behind the slices laid out below the view.
+constexpr long kScrollRangeMs = 400;
 
 // Both ways round to the nearest, as the RTF reader does, so that a length set and read back is not
 // smaller than the one set (an indent made 400 twips larger can be made 400 smaller again).
@@ -1773,10 +1775,22 @@ size_t CRtfCtrl::LayOutGuessed(wxRichTextObjectList::compatibility_iterator firs
     return paragraphs.size();
 }
 
+void CRtfCtrl::UpdateScrollRange()
+{
+    SetupScrollbars();
+    mScrollRangeSet = wxGetLocalTimeMillis();
+    mScrollRangeStale = false;
+}
+
 void CRtfCtrl::OnLayoutSlice(wxTimerEvent&)
 {
     if (mGuessed.empty())
+    {
+        // The last paragraphs were laid out as they came into sight.
+        if (mScrollRangeStale)
+            UpdateScrollRange();
         return;
+    }
     const wxRichTextObjectList& children = GetBuffer().GetChildren();
     // What is on screen stays where it is while the text above it gets its true height.
     const int top = GetUnscaledPoint(GetLogicalPoint(wxPoint(0, 0))).y;
@@ -1839,9 +1853,16 @@ void CRtfCtrl::OnLayoutSlice(wxTimerEvent&)
         // place, so a pass never shrinks below what makes that worth it.
         limit = std::clamp<size_t>(laid * kLayoutSliceMs / std::max(1L, took), 64, 4096);
     }
-    // The scroll range first: a scroll to a place past the old range's end (the text above grew) would
-    // stop at that end.
-    SetupScrollbars();
+    // The scroll range. A change of it has the window system draw the whole view again, which takes about
+    // as long as a slice: while the slices change only the text below the view, the range follows them a
+    // few times a second. It is set at once before the view is kept in place (a scroll to a place past
+    // the old range's end, the text above having grown, would stop at that end), when the layout is
+    // done, and before a scroll to a position (LayOutAround).
+    const wxLongLong now = wxGetLocalTimeMillis();
+    if (topPosition >= 0 || mGuessed.empty() || (now - mScrollRangeSet).GetValue() >= kScrollRangeMs)
+        UpdateScrollRange();
+    else
+        mScrollRangeStale = true;
     if (topPosition >= 0)
         if (const wxRichTextLine* line = GetBuffer().GetLineAtPosition(topPosition))
         {
@@ -1922,8 +1943,8 @@ void CRtfCtrl::LayOutAround(long position)
         for (; laid > 0 && node; --laid, --count)
             node = node->GetNext();
     }
-    if (laidAny)
-        SetupScrollbars(); // the text grew or shrank: the scroll range reaches the position again
+    if (laidAny || mScrollRangeStale)
+        UpdateScrollRange(); // the text grew or shrank: the scroll range reaches the position again
 }
 
 void CRtfCtrl::ShowPosition(long position)

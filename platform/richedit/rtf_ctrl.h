@@ -243,6 +243,10 @@ private:
     wxRichTextObjectList::compatibility_iterator mSliceNode;
     size_t mSliceNodeIndex = 0, mSliceNodeCount = 0;
     uint64_t mLayouts = 0, mSliceNodeLayouts = 0;
+    // When the scroll range was last set to the text's height, and whether slices changed it since.
+    void UpdateScrollRange();
+    wxLongLong mScrollRangeSet = 0;
+    bool mScrollRangeStale = false;
     int mGuessedWidth = -1;
     wxTimer mLayoutTimer;
 

@@ -497,7 +497,8 @@ struct BetweenSlicesCase
         AddedBefore,     // paragraphs added at the text's start
         LastEdited,      // the text's last paragraph edited
         Narrowed,        // the window made narrower
-        ScrolledToMiddle // the view scrolled to the paragraph, which comes into sight
+        ScrolledToMiddle, // the view scrolled to the paragraph, which comes into sight
+        EndShownAgain     // the end, laid out when it was shown before the slices began, shown again
     } step;
 };
 
@@ -519,6 +520,23 @@ TEST_P(BetweenSlicesTest, EndsInTheTextAndPlacesOfAWholeLayout)
     Load(rtf);
     ctrl->Update();
     ASSERT_FALSE(ctrl->IsFullyLaidOut());
+    if (c.step == BetweenSlicesCase::Step::EndShownAgain)
+    {
+        ctrl->ShowPosition(ctrl->GetLastPosition());
+        ctrl->Update();
+        ctrl->ShowPosition(0);
+        ctrl->Update();
+    }
+    // The paragraph of a position lies on screen.
+    const auto shownAt = [&](long position)
+    {
+        const wxRichTextParagraph* para = ctrl->GetBuffer().GetParagraphAtPosition(position);
+        int unitX = 0, unitY = 0;
+        ctrl->GetScrollPixelsPerUnit(&unitX, &unitY);
+        const int top = ctrl->GetViewStart().y * unitY;
+        return para && para->GetPosition().y + para->GetCachedSize().y >= top &&
+               para->GetPosition().y <= top + ctrl->GetClientSize().y;
+    };
     // Events until the slices have laid out a few screens past the first ones.
     long start = -1, end = -1;
     const long shown = FirstWaitingParagraph(*ctrl, start, end);
@@ -565,6 +583,14 @@ TEST_P(BetweenSlicesTest, EndsInTheTextAndPlacesOfAWholeLayout)
         break;
     case BetweenSlicesCase::Step::ScrolledToMiddle:
         ctrl->ShowPosition(start + (ctrl->GetLastPosition() - start) / 2);
+        ctrl->Update();
+        EXPECT_TRUE(shownAt(start + (ctrl->GetLastPosition() - start) / 2));
+        break;
+    case BetweenSlicesCase::Step::EndShownAgain:
+        // The text above it has grown or shrunk since: the scroll range reaches it all the same.
+        ctrl->ShowPosition(ctrl->GetLastPosition());
+        ctrl->Update();
+        EXPECT_TRUE(shownAt(ctrl->GetLastPosition()));
         break;
     }
     ctrl->Update();
@@ -576,7 +602,11 @@ TEST_P(BetweenSlicesTest, EndsInTheTextAndPlacesOfAWholeLayout)
     Geometry(ctrl->GetBuffer(), placed);
     const int height = ctrl->GetBuffer().GetCachedSize().y;
     ExpectSamePlaces(placed, TidiedAndLaidOutOnTheWindowsContext(*ctrl));
-    EXPECT_EQ(height, ctrl->GetBuffer().GetCachedSize().y) << "the scroll range is the text's";
+    EXPECT_EQ(height, ctrl->GetBuffer().GetCachedSize().y) << "the box is as high as the text";
+    // The scroll bar's range is the text's height once the layout is done.
+    const wxSize range = ctrl->GetVirtualSize();
+    ctrl->SetupScrollbars();
+    EXPECT_EQ(range, ctrl->GetVirtualSize()) << "the scroll range is the text's";
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -586,8 +616,40 @@ INSTANTIATE_TEST_SUITE_P(
                     BetweenSlicesCase{"ParagraphsAddedBefore", BetweenSlicesCase::Step::AddedBefore},
                     BetweenSlicesCase{"TheLastParagraphEdited", BetweenSlicesCase::Step::LastEdited},
                     BetweenSlicesCase{"TheWindowNarrowed", BetweenSlicesCase::Step::Narrowed},
-                    BetweenSlicesCase{"ScrolledPastTheSlices", BetweenSlicesCase::Step::ScrolledToMiddle}),
+                    BetweenSlicesCase{"ScrolledPastTheSlices", BetweenSlicesCase::Step::ScrolledToMiddle},
+                    BetweenSlicesCase{"TheEndShownAgain", BetweenSlicesCase::Step::EndShownAgain}),
     [](const testing::TestParamInfo<BetweenSlicesCase>& info) { return std::string(info.param.name); });
+
+// Slices laid out below the view change nothing on screen but the scroll bar: the window system draws the
+// whole view again at each change of the scroll range, so the range follows the slices a few times a
+// second instead of after each one, and is the text's once they are done.
+TEST_F(RtfCtrlTest, SlicesBelowTheViewRedrawItOnlyNowAndThen)
+{
+    Load(LongRtf(12000));
+    ctrl->Update();
+    ASSERT_FALSE(ctrl->IsFullyLaidOut());
+    int slices = 0, paints = 0;
+    ctrl->Bind(wxEVT_TIMER,
+               [&](wxTimerEvent& event)
+               {
+                   ++slices;
+                   event.Skip();
+               });
+    ctrl->Bind(wxEVT_PAINT,
+               [&](wxPaintEvent& event)
+               {
+                   ++paints;
+                   event.Skip();
+               });
+    ASSERT_TRUE(Testing::PumpUntil([&] { return ctrl->IsFullyLaidOut(); }, std::chrono::milliseconds(60000)));
+    Testing::PumpEvents();
+    EXPECT_EQ(ctrl->GetViewStart(), wxPoint(0, 0));
+    EXPECT_GT(slices, 4);
+    EXPECT_LT(2 * paints, slices) << paints << " paints for " << slices << " slices";
+    const wxSize range = ctrl->GetVirtualSize();
+    ctrl->SetupScrollbars();
+    EXPECT_EQ(range, ctrl->GetVirtualSize()) << "the scroll range is the text's";
+}
 
 // What the user reaches before the slices do is laid out when it is shown, and edits in the meantime end
 // in the same layout as the edited text laid out at once.
