@@ -760,6 +760,9 @@ TEST_F(RtfCtrlTest, KeysDuringTheBackgroundLayoutReachTheEndsAndEndLaidOutAsAWho
     Testing::PumpUntil([&] { return ctrl->IsFullyLaidOut(); }, std::chrono::milliseconds(60000));
     ASSERT_TRUE(ctrl->IsFullyLaidOut());
     EXPECT_TRUE(EndIsShown(*ctrl)) << "the finished layout above leaves the end in sight";
+    const wxSize range = ctrl->GetVirtualSize();
+    ctrl->SetupScrollbars();
+    EXPECT_EQ(range, ctrl->GetVirtualSize()) << "the scroll range is the text's";
     EXPECT_EQ(ctrl->GetValue(), "head " + loaded + "tail");
     std::vector<Placed> placed;
     Geometry(ctrl->GetBuffer(), placed);
