@@ -56,6 +56,8 @@ constexpr long kTypingPauseMs = 1500;
 constexpr int kMarginTop = 7;
 // A slice of the layout of a long text takes about this long, so the window keeps answering.
 constexpr long kLayoutSliceMs = 40;
+// How long the scroll range may lag behind the slices laid out below the view.
+constexpr long kScrollRangeMs = 400;
 
 // Both ways round to the nearest, as the RTF reader does, so that a length set and read back is not
 // smaller than the one set (an indent made 400 twips larger can be made 400 smaller again).
@@ -1185,6 +1187,7 @@ void CRtfCtrl::EditAsOne(const wxString& name, const std::function<void()>& edit
 
 void CRtfCtrl::GuessEdited()
 {
+    ++mLayouts; // the edits changed the list without a layout
     wxRichTextBuffer& buffer = GetBuffer();
     const wxRichTextRange invalid = buffer.GetInvalidRange();
     // A short text is laid out at once, as it is shown.
@@ -1526,6 +1529,7 @@ void CRtfCtrl::DetectUrls(long from, long to)
 void CRtfCtrl::DoLayoutBuffer(wxRichTextBuffer& buffer, wxDC& dc, wxRichTextDrawingContext& context,
                               const wxRect& rect, const wxRect& parentRect, int flags)
 {
+    ++mLayouts;
     CMeasuringDC measuring(dc);
     wxDC& use = measuring.IsOk() ? static_cast<wxDC&>(measuring) : dc;
     // Laying out all of a long text takes seconds: only what is on screen is, the rest has its size
@@ -1648,7 +1652,7 @@ size_t CRtfCtrl::LayOutGuessed(wxRichTextObjectList::compatibility_iterator firs
     }
     const wxRichTextObjectList& children = buffer.GetChildren();
     std::vector<wxRichTextObject*> paragraphs;
-    wxRichTextObjectList::compatibility_iterator after;
+    wxRichTextObjectList::compatibility_iterator firstLaid, after;
     for (auto node = first; node && paragraphs.size() < limit; node = node->GetNext())
     {
         wxRichTextObject* child = node->GetData();
@@ -1660,11 +1664,59 @@ size_t CRtfCtrl::LayOutGuessed(wxRichTextObjectList::compatibility_iterator firs
                 break; // the paragraphs of one layout are next to each other
             continue;
         }
+        if (paragraphs.empty())
+            firstLaid = node;
         paragraphs.push_back(child);
         after = node->GetNext();
     }
     if (paragraphs.empty())
         return 0;
+    const int oldEnd = paragraphs.back()->GetPosition().y + paragraphs.back()->GetCachedSize().y;
+    const int viewTop = GetUnscaledPoint(GetLogicalPoint(wxPoint(0, 0))).y;
+    const int viewBottom = viewTop + GetUnscaledSize(GetClientSize()).y;
+    // What is on screen is drawn again when these paragraphs are, or when they moved what comes after them.
+    const auto refresh = [&]
+    {
+        const wxRichTextObject* last = paragraphs.back();
+        const int newEnd = last->GetPosition().y + last->GetCachedSize().y;
+        if (!IsFrozen() && paragraphs.front()->GetPosition().y <= viewBottom &&
+            (newEnd >= viewTop || newEnd != oldEnd))
+            Refresh(false);
+    };
+    // The slice is laid out where the paragraph before it ends, as an edit is, and the paragraphs after it
+    // are moved once by what its height changed: the toolkit's layout of the box would walk, tidy the
+    // marks of and move every paragraph of the text at each slice, which made a long text's layout grow
+    // with the square of its length.
+    if (buffer.GetFloatingObjectCount() == 0)
+    {
+        std::vector<wxRichTextParagraph*> laid;
+        for (wxRichTextObject* child : paragraphs)
+            if (auto* para = wxDynamicCast(child, wxRichTextParagraph))
+                laid.push_back(para);
+        if (laid.size() == paragraphs.size())
+        {
+            wxClientDC dc(this);
+            PrepareDC(dc);
+            dc.SetFont(GetFont());
+            dc.SetUserScale(GetScale(), GetScale());
+            wxRichTextDrawingContext context(&buffer);
+            wxRect space(GetUnscaledSize(GetClientSize()));
+            space.width = std::max(10, space.width);
+            space.height = std::max(10, space.height);
+            for (wxRichTextParagraph* para : laid)
+                para->Invalidate(wxRICHTEXT_ALL);
+            const bool done = LayOutInPlace(laid, firstLaid->GetPrevious(), after, dc, context, space);
+            for (wxRichTextParagraph* para : laid)
+                para->Invalidate(wxRICHTEXT_NONE);
+            dc.SetUserScale(1.0, 1.0);
+            if (done)
+            {
+                CInvalidRange::Set(buffer, wxRICHTEXT_NONE);
+                refresh();
+                return paragraphs.size();
+            }
+        }
+    }
     // Only these paragraphs are laid out, the ones after them move: the toolkit's own layout would first
     // tidy and renumber the whole text, which has not changed.
     const wxRichTextRange range(paragraphs.front()->GetRange().GetStart(),
@@ -1724,18 +1776,26 @@ size_t CRtfCtrl::LayOutGuessed(wxRichTextObjectList::compatibility_iterator firs
         size.y += last->GetPosition().y + last->GetCachedSize().y - shownBottom;
         buffer.SetCachedSize(size);
     }
-    // What moved on screen is drawn again.
-    const int viewBottom =
-        GetUnscaledPoint(GetLogicalPoint(wxPoint(0, 0))).y + GetUnscaledSize(GetClientSize()).y;
-    if (!IsFrozen() && paragraphs.front()->GetPosition().y <= viewBottom)
-        Refresh(false);
+    refresh();
     return paragraphs.size();
+}
+
+void CRtfCtrl::UpdateScrollRange()
+{
+    SetupScrollbars();
+    mScrollRangeSet = wxGetLocalTimeMillis();
+    mScrollRangeStale = false;
 }
 
 void CRtfCtrl::OnLayoutSlice(wxTimerEvent&)
 {
     if (mGuessed.empty())
+    {
+        // The last paragraphs were laid out as they came into sight.
+        if (mScrollRangeStale)
+            UpdateScrollRange();
         return;
+    }
     const wxRichTextObjectList& children = GetBuffer().GetChildren();
     // What is on screen stays where it is while the text above it gets its true height.
     const int top = GetUnscaledPoint(GetLogicalPoint(wxPoint(0, 0))).y;
@@ -1753,10 +1813,15 @@ void CRtfCtrl::OnLayoutSlice(wxTimerEvent&)
     {
         if (GetBuffer().IsDirty())
             LayoutContent();
-        // One walk to the slices' place, then on from there: asking the list for each index walks it anew.
+        // The slices' place kept from the pass before; found again by its index from the list's head only
+        // after another layout (an edit may have taken its node away).
         wxRichTextObjectList::compatibility_iterator node;
-        if (mSliceFrom < children.GetCount())
+        if (mSliceNode && mSliceNodeIndex == mSliceFrom && mSliceNodeLayouts == mLayouts &&
+            mSliceNodeCount == children.GetCount())
+            node = mSliceNode;
+        else if (mSliceFrom < children.GetCount())
             node = children.Item(mSliceFrom);
+        mSliceNode = nullptr;
         while (node && !mGuessed.count(node->GetData()))
         {
             node = node->GetNext();
@@ -1774,17 +1839,35 @@ void CRtfCtrl::OnLayoutSlice(wxTimerEvent&)
             continue;
         }
         const wxLongLong before = wxGetLocalTimeMillis();
+        const uint64_t layouts = mLayouts;
         const size_t laid = LayOutGuessed(node, limit, -1);
         mSliceFrom += laid;
+        if (laid > 0 && layouts == mLayouts)
+        {
+            // Only the slice's own paragraphs were laid out: the list is as it was, the walk on to the next
+            // place is as long as the slice.
+            for (size_t i = 0; i < laid && node; ++i)
+                node = node->GetNext();
+            mSliceNode = node;
+            mSliceNodeIndex = mSliceFrom;
+            mSliceNodeLayouts = mLayouts;
+            mSliceNodeCount = children.GetCount();
+        }
         const long took = (wxGetLocalTimeMillis() - before).GetValue();
-        // The next pass sized to take about a slice; each pass also moves every paragraph after it, which
-        // in a long text takes about a slice of its own, so a pass never shrinks below what makes that
-        // worth it.
+        // The next pass sized to take about a slice; each pass also gives every paragraph after it its new
+        // place, so a pass never shrinks below what makes that worth it.
         limit = std::clamp<size_t>(laid * kLayoutSliceMs / std::max(1L, took), 64, 4096);
     }
-    // The scroll range first: a scroll to a place past the old range's end (the text above grew) would
-    // stop at that end.
-    SetupScrollbars();
+    // The scroll range. A change of it has the window system draw the whole view again, which takes about
+    // as long as a slice: while the slices change only the text below the view, the range follows them a
+    // few times a second. It is set at once before the view is kept in place (a scroll to a place past
+    // the old range's end, the text above having grown, would stop at that end), when the layout is
+    // done, and before a scroll to a position (LayOutAround).
+    const wxLongLong now = wxGetLocalTimeMillis();
+    if (topPosition >= 0 || mGuessed.empty() || (now - mScrollRangeSet).GetValue() >= kScrollRangeMs)
+        UpdateScrollRange();
+    else
+        mScrollRangeStale = true;
     if (topPosition >= 0)
         if (const wxRichTextLine* line = GetBuffer().GetLineAtPosition(topPosition))
         {
@@ -2041,8 +2124,8 @@ void CRtfCtrl::LayOutAround(long position)
         for (; laid > 0 && node; --laid, --count)
             node = node->GetNext();
     }
-    if (laidAny)
-        SetupScrollbars(); // the text grew or shrank: the scroll range reaches the position again
+    if (laidAny || mScrollRangeStale)
+        UpdateScrollRange(); // the text grew or shrank: the scroll range reaches the position again
 }
 
 void CRtfCtrl::ShowPosition(long position)
@@ -2061,6 +2144,7 @@ bool CRtfCtrl::ScrollIntoView(long position, int keyCode)
 
 bool CRtfCtrl::LayoutContent(bool onlyVisibleRect)
 {
+    ++mLayouts;
     wxRichTextBuffer& buffer = GetBuffer();
     const wxRichTextRange invalid = buffer.GetInvalidRange();
     // A layout of the visible part, of everything, or with floating objects (which reach into other

@@ -251,6 +251,15 @@ private:
     // The top-level paragraphs that have a guessed place only, and the index the slices go on from.
     std::unordered_set<const wxRichTextObject*> mGuessed;
     size_t mSliceFrom = 0, mSliceLimit = 16;
+    // The list's node at the slices' index, kept from one pass to the next: valid while no other layout
+    // (after an edit, which may take nodes away) has run and the list kept its length.
+    wxRichTextObjectList::compatibility_iterator mSliceNode;
+    size_t mSliceNodeIndex = 0, mSliceNodeCount = 0;
+    uint64_t mLayouts = 0, mSliceNodeLayouts = 0;
+    // When the scroll range was last set to the text's height, and whether slices changed it since.
+    void UpdateScrollRange();
+    wxLongLong mScrollRangeSet = 0;
+    bool mScrollRangeStale = false;
     int mGuessedWidth = -1;
     wxTimer mLayoutTimer;
 

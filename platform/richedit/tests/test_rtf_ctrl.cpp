@@ -468,6 +468,191 @@ INSTANTIATE_TEST_SUITE_P(
                     SlicedLayoutCase{"RestyledWhileLaidOut", LongRtf, SlicedLayoutCase::During::Restyled}),
     [](const testing::TestParamInfo<SlicedLayoutCase>& info) { return std::string(info.param.name); });
 
+// The first top-level paragraph that still has its guessed place: one line as large as the paragraph at
+// its top left corner, which a laid-out paragraph of these texts (indented or centred) never has.
+long FirstWaitingParagraph(CRtfCtrl& ctrl, long& start, long& end)
+{
+    long index = 0;
+    for (wxRichTextObject* child : ctrl.GetBuffer().GetChildren())
+    {
+        auto* para = wxDynamicCast(child, wxRichTextParagraph);
+        if (para && para->GetLines().size() == 1 && para->GetLines().front()->GetPosition() == wxPoint(0, 0) &&
+            para->GetLines().front()->GetSize() == para->GetCachedSize())
+        {
+            start = para->GetRange().GetStart();
+            end = para->GetRange().GetEnd();
+            return index;
+        }
+        ++index;
+    }
+    return -1;
+}
+
+struct BetweenSlicesCase
+{
+    const char* name;
+    // What happens once a few slices have run, around the paragraph the next slice starts at.
+    enum class Step
+    {
+        Replaced,        // that paragraph and the one before it replaced by two new ones
+        Joined,          // that paragraph joined to the one before it, one paragraph fewer
+        AddedBefore,     // paragraphs added at the text's start
+        LastEdited,      // the text's last paragraph edited
+        Narrowed,        // the window made narrower
+        ScrolledToMiddle, // the view scrolled to the paragraph, which comes into sight
+        EndShownAgain     // the end, laid out when it was shown before the slices began, shown again
+    } step;
+};
+
+class BetweenSlicesTest : public RtfCtrlTest, public testing::WithParamInterface<BetweenSlicesCase>
+{
+};
+
+// Slices go on from where the one before stopped; an edit, a resize or a scroll between two of them, at
+// that very place or elsewhere, ends in the text and the places of a whole layout of the result, with the
+// picture and the table in the middle of the text and the last paragraph laid out like the rest.
+TEST_P(BetweenSlicesTest, EndsInTheTextAndPlacesOfAWholeLayout)
+{
+    const BetweenSlicesCase& c = GetParam();
+    // A picture and a table in the middle of the text too, past the first screens.
+    std::string rtf = LongRtf(3000);
+    rtf.insert(rtf.find("word6 word7 ", rtf.size() / 2),
+               std::string("{\\pict\\pngblip\\picw1\\pich1 ") + Samples::PngHex() + "}\\par " +
+                   Samples::TableRtf() + "\\pard ");
+    Load(rtf);
+    ctrl->Update();
+    ASSERT_FALSE(ctrl->IsFullyLaidOut());
+    if (c.step == BetweenSlicesCase::Step::EndShownAgain)
+    {
+        ctrl->ShowPosition(ctrl->GetLastPosition());
+        ctrl->Update();
+        ctrl->ShowPosition(0);
+        ctrl->Update();
+    }
+    // The paragraph of a position lies on screen.
+    const auto shownAt = [&](long position)
+    {
+        const wxRichTextParagraph* para = ctrl->GetBuffer().GetParagraphAtPosition(position);
+        int unitX = 0, unitY = 0;
+        ctrl->GetScrollPixelsPerUnit(&unitX, &unitY);
+        const int top = ctrl->GetViewStart().y * unitY;
+        return para && para->GetPosition().y + para->GetCachedSize().y >= top &&
+               para->GetPosition().y <= top + ctrl->GetClientSize().y;
+    };
+    // Events until the slices have laid out a few screens past the first ones.
+    long start = -1, end = -1;
+    const long shown = FirstWaitingParagraph(*ctrl, start, end);
+    wxEventLoopBase* loop = wxEventLoopBase::GetActive();
+    for (int i = 0; i < 2000 && !ctrl->IsFullyLaidOut() && FirstWaitingParagraph(*ctrl, start, end) < shown + 40;
+         ++i)
+    {
+        wxMilliSleep(1);
+        if (loop->Pending())
+            loop->Dispatch();
+    }
+    ASSERT_FALSE(ctrl->IsFullyLaidOut());
+    const long index = FirstWaitingParagraph(*ctrl, start, end);
+    ASSERT_GT(index, shown) << "the slices went on from the screen laid out first";
+    // The text by the control's positions (a picture counts one), as the edits number it.
+    const auto text = [&](long from, long to) { return ctrl->GetRange(from, to); };
+    const wxString before = text(0, ctrl->GetLastPosition());
+    wxString expected = before;
+    switch (c.step)
+    {
+    case BetweenSlicesCase::Step::Replaced:
+    {
+        const long from = ctrl->GetBuffer().GetParagraphAtPosition(start - 1)->GetRange().GetStart();
+        expected = text(0, from) + "new first\nnew second" + text(end, ctrl->GetLastPosition());
+        ctrl->Replace(from, end, "new first\nnew second");
+        break;
+    }
+    case BetweenSlicesCase::Step::Joined:
+        expected = text(0, start - 1) + text(start, ctrl->GetLastPosition());
+        ctrl->Remove(start - 1, start);
+        break;
+    case BetweenSlicesCase::Step::AddedBefore:
+        ctrl->SetInsertionPoint(0);
+        ctrl->WriteText("one\ntwo\nthree ");
+        expected = "one\ntwo\nthree " + before;
+        break;
+    case BetweenSlicesCase::Step::LastEdited:
+        ctrl->SetInsertionPoint(ctrl->GetLastPosition());
+        ctrl->WriteText(" and a last sentence long enough to wrap the last paragraph onto another line or two");
+        expected = before + " and a last sentence long enough to wrap the last paragraph onto another line or two";
+        break;
+    case BetweenSlicesCase::Step::Narrowed:
+        ctrl->SetSize(wxSize(ctrl->GetSize().x - 150, ctrl->GetSize().y));
+        break;
+    case BetweenSlicesCase::Step::ScrolledToMiddle:
+        ctrl->ShowPosition(start + (ctrl->GetLastPosition() - start) / 2);
+        ctrl->Update();
+        EXPECT_TRUE(shownAt(start + (ctrl->GetLastPosition() - start) / 2));
+        break;
+    case BetweenSlicesCase::Step::EndShownAgain:
+        // The text above it has grown or shrunk since: the scroll range reaches it all the same.
+        ctrl->ShowPosition(ctrl->GetLastPosition());
+        ctrl->Update();
+        EXPECT_TRUE(shownAt(ctrl->GetLastPosition()));
+        break;
+    }
+    ctrl->Update();
+    ASSERT_FALSE(ctrl->IsFullyLaidOut());
+    Testing::PumpUntil([&] { return ctrl->IsFullyLaidOut(); }, std::chrono::milliseconds(60000));
+    ASSERT_TRUE(ctrl->IsFullyLaidOut());
+    EXPECT_EQ(text(0, ctrl->GetLastPosition()), expected);
+    std::vector<Placed> placed;
+    Geometry(ctrl->GetBuffer(), placed);
+    const int height = ctrl->GetBuffer().GetCachedSize().y;
+    ExpectSamePlaces(placed, TidiedAndLaidOutOnTheWindowsContext(*ctrl));
+    EXPECT_EQ(height, ctrl->GetBuffer().GetCachedSize().y) << "the box is as high as the text";
+    // The scroll bar's range is the text's height once the layout is done.
+    const wxSize range = ctrl->GetVirtualSize();
+    ctrl->SetupScrollbars();
+    EXPECT_EQ(range, ctrl->GetVirtualSize()) << "the scroll range is the text's";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Steps, BetweenSlicesTest,
+    testing::Values(BetweenSlicesCase{"ThePlaceOfTheNextSliceReplaced", BetweenSlicesCase::Step::Replaced},
+                    BetweenSlicesCase{"ThePlaceOfTheNextSliceJoined", BetweenSlicesCase::Step::Joined},
+                    BetweenSlicesCase{"ParagraphsAddedBefore", BetweenSlicesCase::Step::AddedBefore},
+                    BetweenSlicesCase{"TheLastParagraphEdited", BetweenSlicesCase::Step::LastEdited},
+                    BetweenSlicesCase{"TheWindowNarrowed", BetweenSlicesCase::Step::Narrowed},
+                    BetweenSlicesCase{"ScrolledPastTheSlices", BetweenSlicesCase::Step::ScrolledToMiddle},
+                    BetweenSlicesCase{"TheEndShownAgain", BetweenSlicesCase::Step::EndShownAgain}),
+    [](const testing::TestParamInfo<BetweenSlicesCase>& info) { return std::string(info.param.name); });
+
+// Slices laid out below the view change nothing on screen but the scroll bar: the window system draws the
+// whole view again at each change of the scroll range, so the range follows the slices a few times a
+// second instead of after each one, and is the text's once they are done.
+TEST_F(RtfCtrlTest, SlicesBelowTheViewRedrawItOnlyNowAndThen)
+{
+    Load(LongRtf(12000));
+    ctrl->Update();
+    ASSERT_FALSE(ctrl->IsFullyLaidOut());
+    int slices = 0, paints = 0;
+    ctrl->Bind(wxEVT_TIMER,
+               [&](wxTimerEvent& event)
+               {
+                   ++slices;
+                   event.Skip();
+               });
+    ctrl->Bind(wxEVT_PAINT,
+               [&](wxPaintEvent& event)
+               {
+                   ++paints;
+                   event.Skip();
+               });
+    ASSERT_TRUE(Testing::PumpUntil([&] { return ctrl->IsFullyLaidOut(); }, std::chrono::milliseconds(60000)));
+    Testing::PumpEvents();
+    EXPECT_EQ(ctrl->GetViewStart(), wxPoint(0, 0));
+    EXPECT_GT(slices, 4);
+    EXPECT_LT(2 * paints, slices) << paints << " paints for " << slices << " slices";
+    const wxSize range = ctrl->GetVirtualSize();
+    ctrl->SetupScrollbars();
+    EXPECT_EQ(range, ctrl->GetVirtualSize()) << "the scroll range is the text's";
+}
+
 // What the user reaches before the slices do is laid out when it is shown, and edits in the meantime end
 // in the same layout as the edited text laid out at once.
 TEST_F(RtfCtrlTest, ALongTextShownAtItsEndOrEditedBeforeItsLayoutIsDoneEndsLaidOutAsAWhole)
@@ -577,6 +762,9 @@ TEST_F(RtfCtrlTest, KeysDuringTheBackgroundLayoutReachTheEndsAndEndLaidOutAsAWho
     Testing::PumpUntil([&] { return ctrl->IsFullyLaidOut(); }, std::chrono::milliseconds(60000));
     ASSERT_TRUE(ctrl->IsFullyLaidOut());
     EXPECT_TRUE(EndIsShown(*ctrl)) << "the finished layout above leaves the end in sight";
+    const wxSize range = ctrl->GetVirtualSize();
+    ctrl->SetupScrollbars();
+    EXPECT_EQ(range, ctrl->GetVirtualSize()) << "the scroll range is the text's";
     EXPECT_EQ(ctrl->GetValue(), "head " + loaded + "tail");
     std::vector<Placed> placed;
     Geometry(ctrl->GetBuffer(), placed);
