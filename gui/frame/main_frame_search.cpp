@@ -9,7 +9,6 @@
 #include <wx/intl.h>
 #include <wx/textctrl.h>
 #include <wx/utils.h>
-#include <wx/wupdlock.h>
 
 #include "command_table.h"
 #include "error_boxes.h"
