@@ -24,6 +24,7 @@
 #include <wx/time.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cwctype>
 #include <map>
@@ -2288,11 +2289,17 @@ bool CRtfCtrl::LayOutInPlace(const std::vector<wxRichTextParagraph*>& paragraphs
     }
     const wxRichTextObject* lastChild = buffer.GetChildren().GetLast()->GetData();
     context.SetLayingOut(true);
+    // The widths each paragraph had before this layout: the box's widths follow from them and the new ones.
+    std::vector<std::array<int, 6>> widths;
     const auto layOut = [&](wxRichTextParagraph& para)
     {
+        widths.push_back({para.GetCachedSize().x, para.GetMinSize().x, para.GetMaxSize().x, 0, 0, 0});
         para.LayoutToBestSize(use, context, &buffer, attr, para.GetAttributes(), available, space,
                               wxRICHTEXT_VARIABLE_HEIGHT);
         available.y += para.GetCachedSize().y;
+        widths.back()[3] = para.GetCachedSize().x;
+        widths.back()[4] = para.GetMinSize().x;
+        widths.back()[5] = para.GetMaxSize().x;
     };
     for (wxRichTextParagraph* para : laid)
         layOut(*para);
@@ -2323,14 +2330,37 @@ bool CRtfCtrl::LayOutInPlace(const std::vector<wxRichTextParagraph*>& paragraphs
     if (wide)
         return false;
     // The box's sizes, as its layout makes them: the edit took them away. Only the widths are read from
-    // each paragraph.
-    int maxWidth = 0, maxMinWidth = 0, maxMaxWidth = 0;
-    for (const wxRichTextObject* child : buffer.GetChildren())
+    // each paragraph. Those of the pass before are kept while no other layout or edit ran since: they grow
+    // with the paragraphs laid out here, and only a paragraph that was the widest and shrank has every
+    // paragraph read again. A walk of all of them at each slice made a long text's layout grow with the
+    // square of its length.
+    const size_t count = buffer.GetChildren().GetCount();
+    std::array<int, 3> most{0, 0, 0};
+    bool kept = mBoxWidths.valid && mBoxWidths.layouts == mLayouts && mBoxWidths.count == count &&
+                mBoxWidths.cached == buffer.GetCachedSize() && mBoxWidths.minSize == buffer.GetMinSize() &&
+                mBoxWidths.maxSize == buffer.GetMaxSize();
+    if (kept)
     {
-        maxWidth = std::max(maxWidth, child->GetCachedSize().x);
-        maxMinWidth = std::max(maxMinWidth, child->GetMinSize().x);
-        maxMaxWidth = std::max(maxMaxWidth, child->GetMaxSize().x);
+        most = mBoxWidths.most;
+        for (const auto& w : widths)
+            for (size_t i = 0; i < 3; ++i)
+            {
+                if (w[i] >= most[i] && w[i + 3] < w[i])
+                    kept = false;
+                most[i] = std::max(most[i], w[i + 3]);
+            }
     }
+    if (!kept)
+    {
+        most = {0, 0, 0};
+        for (const wxRichTextObject* child : buffer.GetChildren())
+        {
+            most[0] = std::max(most[0], child->GetCachedSize().x);
+            most[1] = std::max(most[1], child->GetMinSize().x);
+            most[2] = std::max(most[2], child->GetMaxSize().x);
+        }
+    }
+    int maxWidth = most[0], maxMinWidth = most[1], maxMaxWidth = most[2];
     int leftMargin = 0, rightMargin = 0, topMargin = 0, bottomMargin = 0;
     wxRichTextObject::GetTotalMargin(use, &buffer, attr, leftMargin, rightMargin, topMargin, bottomMargin);
     const int maxHeight =
@@ -2352,6 +2382,13 @@ bool CRtfCtrl::LayOutInPlace(const std::vector<wxRichTextParagraph*>& paragraphs
     buffer.SetCachedSize(outer(maxWidth));
     buffer.SetMaxSize(outer(maxMaxWidth));
     buffer.SetMinSize(outer(maxMinWidth));
+    mBoxWidths.valid = true;
+    mBoxWidths.layouts = mLayouts;
+    mBoxWidths.count = count;
+    mBoxWidths.most = most;
+    mBoxWidths.cached = buffer.GetCachedSize();
+    mBoxWidths.minSize = buffer.GetMinSize();
+    mBoxWidths.maxSize = buffer.GetMaxSize();
     return true;
 }
 

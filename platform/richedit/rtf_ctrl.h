@@ -256,6 +256,16 @@ private:
     wxRichTextObjectList::compatibility_iterator mSliceNode;
     size_t mSliceNodeIndex = 0, mSliceNodeCount = 0;
     uint64_t mLayouts = 0, mSliceNodeLayouts = 0;
+    // The widest paragraph's widths (size, minimum, maximum) when LayOutInPlace last set the box's sizes,
+    // with what it set: valid while no other layout ran, the list kept its length and the box its sizes.
+    struct BoxWidths
+    {
+        bool valid = false;
+        uint64_t layouts = 0;
+        size_t count = 0;
+        std::array<int, 3> most{0, 0, 0};
+        wxSize cached, minSize, maxSize;
+    } mBoxWidths;
     // When the scroll range was last set to the text's height, and whether slices changed it since.
     void UpdateScrollRange();
     wxLongLong mScrollRangeSet = 0;
