@@ -1639,6 +1639,7 @@ size_t CRtfCtrl::LayOutGuessed(wxRichTextObjectList::compatibility_iterator firs
     // is all guessed again for this one, what is on screen laid out.
     if (std::max(10, GetUnscaledSize(GetClientSize()).x) != mGuessedWidth)
     {
+        ApplyPendingMove();
         buffer.Invalidate(wxRICHTEXT_ALL);
         LayoutContent();
         Refresh(false);
@@ -1648,6 +1649,7 @@ size_t CRtfCtrl::LayOutGuessed(wxRichTextObjectList::compatibility_iterator firs
     // caller picks its paragraphs again after it.
     if (buffer.IsDirty())
     {
+        ApplyPendingMove();
         LayoutContent();
         return 0;
     }
@@ -1670,6 +1672,9 @@ size_t CRtfCtrl::LayOutGuessed(wxRichTextObjectList::compatibility_iterator firs
         paragraphs.push_back(child);
         after = node->GetNext();
     }
+    // Places left off by the pass before are right again unless this pass goes on from the first of them.
+    if (mPendingFrom && (paragraphs.empty() || firstLaid != mPendingFrom || buffer.GetFloatingObjectCount() != 0))
+        ApplyPendingMove();
     if (paragraphs.empty())
         return 0;
     const int oldEnd = paragraphs.back()->GetPosition().y + paragraphs.back()->GetCachedSize().y;
@@ -1706,7 +1711,9 @@ size_t CRtfCtrl::LayOutGuessed(wxRichTextObjectList::compatibility_iterator firs
             space.height = std::max(10, space.height);
             for (wxRichTextParagraph* para : laid)
                 para->Invalidate(wxRICHTEXT_ALL);
-            const bool done = LayOutInPlace(laid, firstLaid->GetPrevious(), after, dc, context, space);
+            const bool done = LayOutInPlace(laid, firstLaid->GetPrevious(), after, dc, context, space, mInSlice);
+            if (!done)
+                ApplyPendingMove();
             for (wxRichTextParagraph* para : laid)
                 para->Invalidate(wxRICHTEXT_NONE);
             dc.SetUserScale(1.0, 1.0);
@@ -1810,10 +1817,14 @@ void CRtfCtrl::OnLayoutSlice(wxTimerEvent&)
         }
     const wxLongLong start = wxGetLocalTimeMillis();
     size_t& limit = mSliceLimit;
+    mInSlice = true;
     while (!mGuessed.empty() && (wxGetLocalTimeMillis() - start).GetValue() < kLayoutSliceMs)
     {
         if (GetBuffer().IsDirty())
+        {
+            ApplyPendingMove();
             LayoutContent();
+        }
         // The slices' place kept from the pass before; found again by its index from the list's head only
         // after another layout (an edit may have taken its node away).
         wxRichTextObjectList::compatibility_iterator node;
@@ -1859,6 +1870,8 @@ void CRtfCtrl::OnLayoutSlice(wxTimerEvent&)
         // place, so a pass never shrinks below what makes that worth it.
         limit = std::clamp<size_t>(laid * kLayoutSliceMs / std::max(1L, took), 64, 4096);
     }
+    mInSlice = false;
+    ApplyPendingMove();
     // The scroll range. A change of it has the window system draw the whole view again, which takes about
     // as long as a slice: while the slices change only the text below the view, the range follows them a
     // few times a second. It is set at once before the view is kept in place (a scroll to a place past
@@ -2250,7 +2263,7 @@ bool CRtfCtrl::LayoutContent(bool onlyVisibleRect)
 bool CRtfCtrl::LayOutInPlace(const std::vector<wxRichTextParagraph*>& paragraphs,
                              wxRichTextObjectList::compatibility_iterator previous,
                              wxRichTextObjectList::compatibility_iterator after, wxDC& dc,
-                             wxRichTextDrawingContext& context, const wxRect& space)
+                             wxRichTextDrawingContext& context, const wxRect& space, bool mayDefer)
 {
     wxRichTextBuffer& buffer = GetBuffer();
     // What the toolkit's layout of the box does around its paragraphs, for a box that is not aligned
@@ -2307,8 +2320,21 @@ bool CRtfCtrl::LayOutInPlace(const std::vector<wxRichTextParagraph*>& paragraphs
     for (const wxRichTextParagraph* para : laid)
         wide = wide || para->GetCachedSize().x > available.width;
     // The paragraphs after them move only when the height changed (a new line, one line fewer); one
-    // among them never laid out is laid out where it comes, as the toolkit does.
-    if (after && available.y != after->GetData()->GetPosition().y)
+    // among them never laid out is laid out where it comes, as the toolkit does. Between the passes of one
+    // slice event they are moved once, later, when none of them can be waiting for its layout.
+    // Places the pass before left off start at this pass's first paragraph (LayOutGuessed moved them
+    // otherwise): from here on they follow from this pass alone.
+    int lastShift = 0;
+    mPendingFrom = wxRichTextObjectList::compatibility_iterator();
+    mPendingDelta = 0;
+    if (after && mayDefer && mWalkedLayouts == mLayouts)
+    {
+        lastShift = available.y - after->GetData()->GetPosition().y;
+        mPendingFrom = lastShift != 0 ? after : wxRichTextObjectList::compatibility_iterator();
+        mPendingDelta = lastShift;
+    }
+    else if (after && available.y != after->GetData()->GetPosition().y)
+    {
         for (auto node = after; node; node = node->GetNext())
         {
             wxRichTextObject* child = node->GetData();
@@ -2326,6 +2352,8 @@ bool CRtfCtrl::LayOutInPlace(const std::vector<wxRichTextParagraph*>& paragraphs
                 child->Move(place);
             available.y += child->GetCachedSize().y;
         }
+        mWalkedLayouts = mLayouts;
+    }
     context.SetLayingOut(false);
     if (wide)
         return false;
@@ -2363,8 +2391,8 @@ bool CRtfCtrl::LayOutInPlace(const std::vector<wxRichTextParagraph*>& paragraphs
     int maxWidth = most[0], maxMinWidth = most[1], maxMaxWidth = most[2];
     int leftMargin = 0, rightMargin = 0, topMargin = 0, bottomMargin = 0;
     wxRichTextObject::GetTotalMargin(use, &buffer, attr, leftMargin, rightMargin, topMargin, bottomMargin);
-    const int maxHeight =
-        lastChild->GetPosition().y - (buffer.GetPosition().y + topMargin) + lastChild->GetCachedSize().y;
+    const int maxHeight = lastChild->GetPosition().y + lastShift - (buffer.GetPosition().y + topMargin) +
+                          lastChild->GetCachedSize().y;
     if (attr.GetTextBoxAttr().GetSize().GetWidth().IsValid())
     {
         const wxRect r = wxRichTextObject::AdjustAvailableSpace(use, &buffer, wxRichTextAttr(), attr, space, space);
@@ -2390,6 +2418,25 @@ bool CRtfCtrl::LayOutInPlace(const std::vector<wxRichTextParagraph*>& paragraphs
     mBoxWidths.minSize = buffer.GetMinSize();
     mBoxWidths.maxSize = buffer.GetMaxSize();
     return true;
+}
+
+void CRtfCtrl::ApplyPendingMove()
+{
+    if (!mPendingFrom)
+        return;
+    const int delta = mPendingDelta;
+    auto node = mPendingFrom;
+    mPendingFrom = wxRichTextObjectList::compatibility_iterator();
+    mPendingDelta = 0;
+    for (; node; node = node->GetNext())
+    {
+        wxRichTextObject* child = node->GetData();
+        const wxPoint place(child->GetPosition().x, child->GetPosition().y + delta);
+        if (mGuessed.count(child))
+            child->SetPosition(place);
+        else
+            child->Move(place);
+    }
 }
 
 void CRtfCtrl::PaintBackground(wxDC& dc)

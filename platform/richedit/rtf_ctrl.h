@@ -236,7 +236,17 @@ private:
     bool LayOutInPlace(const std::vector<wxRichTextParagraph*>& paragraphs,
                        wxRichTextObjectList::compatibility_iterator previous,
                        wxRichTextObjectList::compatibility_iterator after, wxDC& dc,
-                       wxRichTextDrawingContext& context, const wxRect& space);
+                       wxRichTextDrawingContext& context, const wxRect& space, bool mayDefer = false);
+    // Inside one slice timer event, the paragraphs after a pass keep their stored places, all off by the
+    // same amount, until the next pass goes on from the first of them or the event ends: each pass moving
+    // every paragraph below it made a pass cost the length of the whole text. Nothing outside the slices
+    // ever sees them off.
+    void ApplyPendingMove();
+    wxRichTextObjectList::compatibility_iterator mPendingFrom;
+    int mPendingDelta = 0;
+    bool mInSlice = false;
+    // mLayouts when a pass last placed every paragraph after it, laying out any an edit left unlaid.
+    uint64_t mWalkedLayouts = UINT64_MAX;
     void GuessAll(wxDC& dc, const wxRect& rect);
     void OnLayoutSlice(wxTimerEvent& event);
     void OnPaint(wxPaintEvent& event);

@@ -500,7 +500,8 @@ struct BetweenSlicesCase
         LastEdited,      // the text's last paragraph edited
         Narrowed,        // the window made narrower
         ScrolledToMiddle, // the view scrolled to the paragraph, which comes into sight
-        EndShownAgain     // the end, laid out when it was shown before the slices began, shown again
+        EndShownAgain,    // the end, laid out when it was shown before the slices began, shown again
+        ReadBelow         // the places of the paragraphs below the slices read, by line and by point
     } step;
 };
 
@@ -594,6 +595,38 @@ TEST_P(BetweenSlicesTest, EndsInTheTextAndPlacesOfAWholeLayout)
         ctrl->Update();
         EXPECT_TRUE(shownAt(ctrl->GetLastPosition()));
         break;
+    case BetweenSlicesCase::Step::ReadBelow:
+    {
+        // Between two slices every paragraph starts where the one before it ends, and a line or a point
+        // found by its height lies in the paragraph that is there, far below the slices as next to them.
+        const wxRichTextObject* previous = nullptr;
+        for (const wxRichTextObject* child : ctrl->GetBuffer().GetChildren())
+        {
+            if (previous)
+                ASSERT_EQ(child->GetPosition().y, previous->GetPosition().y + previous->GetCachedSize().y)
+                    << "paragraph at " << child->GetRange().GetStart();
+            previous = child;
+        }
+        wxClientDC dc(ctrl);
+        ctrl->PrepareDC(dc);
+        wxRichTextDrawingContext context(&ctrl->GetBuffer());
+        for (const long at : {end + 1, start + (ctrl->GetLastPosition() - start) / 2, ctrl->GetLastPosition() - 2})
+        {
+            const wxRichTextParagraph* para = ctrl->GetBuffer().GetParagraphAtPosition(at);
+            ASSERT_TRUE(para);
+            const int y = para->GetPosition().y + para->GetCachedSize().y / 2;
+            const wxRichTextLine* line = ctrl->GetBuffer().GetLineAtYPosition(y);
+            ASSERT_TRUE(line);
+            EXPECT_TRUE(para->GetRange().Contains(line->GetAbsoluteRange().GetStart())) << at;
+            long hit = -1;
+            wxRichTextObject* object = nullptr;
+            wxRichTextObject* contextObject = nullptr;
+            ctrl->GetBuffer().HitTest(dc, context, wxPoint(para->GetPosition().x + 2, y), hit, &object,
+                                      &contextObject, wxRICHTEXT_HITTEST_NO_NESTED_OBJECTS);
+            EXPECT_TRUE(para->GetRange().Contains(hit)) << at << " hit " << hit;
+        }
+        break;
+    }
     }
     ctrl->Update();
     ASSERT_FALSE(ctrl->IsFullyLaidOut());
@@ -619,7 +652,8 @@ INSTANTIATE_TEST_SUITE_P(
                     BetweenSlicesCase{"TheLastParagraphEdited", BetweenSlicesCase::Step::LastEdited},
                     BetweenSlicesCase{"TheWindowNarrowed", BetweenSlicesCase::Step::Narrowed},
                     BetweenSlicesCase{"ScrolledPastTheSlices", BetweenSlicesCase::Step::ScrolledToMiddle},
-                    BetweenSlicesCase{"TheEndShownAgain", BetweenSlicesCase::Step::EndShownAgain}),
+                    BetweenSlicesCase{"TheEndShownAgain", BetweenSlicesCase::Step::EndShownAgain},
+                    BetweenSlicesCase{"PlacesReadBelowTheSlices", BetweenSlicesCase::Step::ReadBelow}),
     [](const testing::TestParamInfo<BetweenSlicesCase>& info) { return std::string(info.param.name); });
 
 // Slices laid out below the view change nothing on screen but the scroll bar: the window system draws the
