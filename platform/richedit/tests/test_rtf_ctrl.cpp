@@ -407,13 +407,16 @@ class SlicedLayoutTest : public RtfCtrlTest, public testing::WithParamInterface<
 TEST_P(SlicedLayoutTest, EndsAsAWholeLayoutOnTheWindowsContext)
 {
     const SlicedLayoutCase& c = GetParam();
-    const std::string rtf = c.rtf(3000);
+    // The restyle comes right after the show, when only the first screens were measured: where the slices
+    // stand at a later edit depends on the machine's speed.
+    const bool eventsFirst =
+        c.during != SlicedLayoutCase::During::Nothing && c.during != SlicedLayoutCase::During::Restyled;
+    // Long enough that a few events, a fast machine's slices among them, never lay all of it out.
+    const std::string rtf = c.rtf(eventsFirst ? 8000 : 3000);
     Load(rtf);
     ctrl->Update();
     ASSERT_FALSE(ctrl->IsFullyLaidOut());
-    // The restyle comes right after the show, when only the first screens were measured: where the slices
-    // stand at a later edit depends on the machine's speed.
-    if (c.during != SlicedLayoutCase::During::Nothing && c.during != SlicedLayoutCase::During::Restyled)
+    if (eventsFirst)
     {
         // A few events, among them a slice or two, not all of them.
         wxEventLoopBase* loop = wxEventLoopBase::GetActive();
