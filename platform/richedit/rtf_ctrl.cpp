@@ -2193,6 +2193,25 @@ bool CRtfCtrl::ScrollIntoView(long position, int keyCode)
     // The keys that move the caret far (Ctrl+End, Ctrl+Home, page keys) scroll to where its line is: it
     // must be laid out there first, or the view lands where its guessed place was.
     LayOutAround(position);
+    // A caret whose line is wholly in view scrolls nothing; the toolkit would find that line by asking
+    // every paragraph from the first, at every key. Its bounds are the toolkit's: the top margin above
+    // and the bottom margin below, which it also keeps above the line when going up.
+    wxRect box;
+    if (!HasFlag(wxRE_CENTRE_CARET) && GetFocusObject() == &GetBuffer() && CaretBoxAt(position, box))
+    {
+        int unitX = 1, unitY = 1;
+        GetScrollPixelsPerUnit(&unitX, &unitY);
+        const int startY = GetViewStart().y * unitY;
+        box = GetScaledRect(box);
+        const int topMargin = static_cast<int>(0.5 + GetScale() * GetBuffer().GetTopMargin());
+        const int bottomMargin = static_cast<int>(0.5 + GetScale() * GetBuffer().GetBottomMargin());
+        if (box.y >= startY + std::max(topMargin, bottomMargin) &&
+            box.y + box.height <= startY + GetClientSize().y - bottomMargin)
+        {
+            PositionCaret();
+            return false;
+        }
+    }
     return wxRichTextCtrl::ScrollIntoView(position, keyCode);
 }
 

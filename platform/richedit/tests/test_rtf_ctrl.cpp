@@ -883,6 +883,55 @@ TEST_F(RtfCtrlTest, ALongTextScrolledRightAfterItsLoadStaysWhereTheUserPutIt)
     EXPECT_TRUE(ctrl->IsPositionVisible(ctrl->GetInsertionPoint())) << "the caret stays in sight";
 }
 
+struct CaretLineCase
+{
+    const char* name;
+    // Where the line the caret moves in lies, from the top of the client area.
+    int lineY;
+    bool scrolls;
+};
+
+class CaretLineTest : public RtfCtrlTest, public testing::WithParamInterface<CaretLineCase>
+{
+};
+
+// A caret moved by a key within a line wholly in view leaves the view where it is; on a line cut by the
+// bottom of the view, the view scrolls until the whole line is in it.
+TEST_P(CaretLineTest, TheViewScrollsOnlyForALineNotWhollyInSight)
+{
+    const CaretLineCase& c = GetParam();
+    Load(LongRtf(120));
+    ctrl->Update();
+    ASSERT_TRUE(Testing::PumpUntil([&] { return ctrl->IsFullyLaidOut(); }, std::chrono::milliseconds(60000)));
+    int unitX = 0, unitY = 0;
+    ctrl->GetScrollPixelsPerUnit(&unitX, &unitY);
+    ctrl->Scroll(0, 20);
+    Testing::PumpEvents();
+    const int top = ctrl->GetViewStart().y * unitY;
+    const wxRichTextLine* line = ctrl->GetBuffer().GetLineAtYPosition(top + c.lineY);
+    ASSERT_NE(line, nullptr);
+    const wxRichTextRange range = line->GetAbsoluteRange();
+    ASSERT_GT(range.GetLength(), 3);
+    ctrl->SetFocus();
+    const long from = range.GetStart() + 1;
+    Keys(
+        from, [](wxUIActionSimulator& input) { input.Char(WXK_RIGHT); }, ctrl->GetValue());
+    ASSERT_TRUE(Testing::PumpUntil([&] { return ctrl->GetInsertionPoint() == from + 1; },
+                                   std::chrono::milliseconds(3000)));
+    Testing::PumpEvents();
+    const int nowTop = ctrl->GetViewStart().y * unitY;
+    const wxRect shown(line->GetAbsolutePosition().x, line->GetAbsolutePosition().y - nowTop, line->GetSize().x,
+                       line->GetSize().y);
+    EXPECT_EQ(nowTop != top, c.scrolls) << "view from " << top << " to " << nowTop;
+    EXPECT_GE(shown.y, 0);
+    EXPECT_LE(shown.y + shown.height, ctrl->GetClientSize().y) << "the caret's line is wholly in sight";
+}
+
+INSTANTIATE_TEST_SUITE_P(Keys, CaretLineTest,
+                         testing::Values(CaretLineCase{"InTheMiddle", 200, false},
+                                         CaretLineCase{"CutByTheBottom", 398, true}),
+                         [](const testing::TestParamInfo<CaretLineCase>& info) { return info.param.name; });
+
 // A key typed tidies the paragraph it changed, not the whole text: that walk over every run of a long text
 // at each key kept typing slow. Runs split by hand, one in the first paragraph and one in the last, show
 // which paragraphs were tidied after a letter typed at the end of the last.
