@@ -328,6 +328,11 @@ CRtfCtrl::CRtfCtrl(wxWindow* parent, wxWindowID id, IDbBackend* database, IAppli
                  GetBuffer().GetOwnRange().GetEnd() > GetDelayedLayoutThreshold() &&
                  std::max(10, GetUnscaledSize(GetClientSize()).x) == mGuessedWidth)
                  SetFullLayoutRequired(false);
+             // Where the toolkit's own layout of a long text after a size change scrolls back to: the
+             // place shown now, not the one shown at the size change, which the user may have left since
+             // (the scroll bar that comes with a loaded text sent the view back to its start).
+             else if (GetFullLayoutRequired())
+                 SetFullLayoutSavedPosition(GetFirstVisiblePosition());
              event.Skip();
          });
     EnsureRichTextSetUp();
@@ -1545,11 +1550,34 @@ void CRtfCtrl::DoLayoutBuffer(wxRichTextBuffer& buffer, wxDC& dc, wxRichTextDraw
             mGuessed.clear();
         return;
     }
+    // A text laid out anew for another width (the scroll bar came or went, the window was resized) keeps
+    // what the view shows: the line at its top, or the end of the text when the view reached it. The
+    // guesses above it differ from the heights they replace, so the same pixel would show another place.
+    const int shownTop = GetUnscaledPoint(GetLogicalPoint(wxPoint(0, 0))).y;
+    const int clientHeight = std::max(10, GetUnscaledSize(GetClientSize()).y);
+    long keep = -1;
+    int keepOffset = 0;
+    bool keepEnd = false;
+    if (shownTop > 0)
+        if (const wxRichTextLine* line = buffer.GetLineAtYPosition(shownTop))
+        {
+            keep = line->GetAbsoluteRange().GetStart();
+            keepOffset = shownTop - line->GetAbsolutePosition().y;
+            // The box's own size is gone with the invalidation that asked for this layout.
+            const wxRichTextObject* last = buffer.GetChildren().GetLast()->GetData();
+            keepEnd = shownTop + clientHeight >= last->GetPosition().y + last->GetCachedSize().y;
+        }
     GuessAll(use, rect);
     mGuessedWidth = rect.width;
     const wxRichTextObjectList& children = buffer.GetChildren();
-    const int top = GetUnscaledPoint(GetLogicalPoint(wxPoint(0, 0))).y;
-    const int bottom = top + 2 * std::max(10, GetUnscaledSize(GetClientSize()).y);
+    int top = shownTop;
+    const wxRichTextParagraph* kept = keep >= 0 ? buffer.GetParagraphAtPosition(keep) : nullptr;
+    if (keepEnd && !children.IsEmpty())
+        top = std::max(0, children.GetLast()->GetData()->GetPosition().y +
+                              children.GetLast()->GetData()->GetCachedSize().y - clientHeight);
+    else if (kept)
+        top = kept->GetPosition().y;
+    const int bottom = top + 2 * clientHeight;
     size_t first = 0;
     for (const wxRichTextObject* child : children)
     {
@@ -1585,6 +1613,19 @@ void CRtfCtrl::DoLayoutBuffer(wxRichTextBuffer& buffer, wxDC& dc, wxRichTextDraw
         if (last >= children.GetCount() || lastLaid->GetPosition().y + lastLaid->GetCachedSize().y > bottom)
             break;
         first = last;
+    }
+    if (keepEnd || kept)
+    {
+        // The scroll range first: a scroll past the old range's end would stop there.
+        UpdateScrollRange();
+        int unitX = 1, unitY = 1;
+        GetScrollPixelsPerUnit(&unitX, &unitY);
+        const wxRichTextLine* line = kept ? buffer.GetLineAtPosition(keep) : nullptr;
+        if (unitY > 0 && keepEnd)
+            Scroll(-1, (std::max(0, GetVirtualSize().y - GetClientSize().y) + unitY - 1) / unitY); // the range's end
+        else if (unitY > 0 && line)
+            Scroll(-1, (line->GetAbsolutePosition().y + std::min(keepOffset, line->GetSize().y) + unitY / 2) /
+                           unitY);
     }
     mSliceFrom = 0;
     if (!mGuessed.empty())
@@ -1809,11 +1850,16 @@ void CRtfCtrl::OnLayoutSlice(wxTimerEvent&)
     const int top = GetUnscaledPoint(GetLogicalPoint(wxPoint(0, 0))).y;
     long topPosition = -1;
     int topOffset = 0;
+    // A view that reaches the end of the text stays at the end (Ctrl+End put it there): kept by its top
+    // line, the rounding to whole scroll steps could leave the last line partly below the view.
+    bool atEnd = false;
     if (top > 0)
         if (const wxRichTextLine* line = GetBuffer().GetLineAtYPosition(top))
         {
             topPosition = line->GetAbsoluteRange().GetStart();
             topOffset = top - line->GetAbsolutePosition().y;
+            const wxRichTextObject* last = children.GetLast()->GetData();
+            atEnd = top + GetUnscaledSize(GetClientSize()).y >= last->GetPosition().y + last->GetCachedSize().y;
         }
     const wxLongLong start = wxGetLocalTimeMillis();
     size_t& limit = mSliceLimit;
@@ -1882,13 +1928,21 @@ void CRtfCtrl::OnLayoutSlice(wxTimerEvent&)
         UpdateScrollRange();
     else
         mScrollRangeStale = true;
-    if (topPosition >= 0)
+    int unitX = 1, unitY = 1;
+    GetScrollPixelsPerUnit(&unitX, &unitY);
+    if (atEnd && unitY > 0)
+    {
+        // The last scroll step of the range, as the range is set.
+        const int range = GetVirtualSize().y;
+        Scroll(-1, (std::max(0, range - GetClientSize().y) + unitY - 1) / unitY);
+    }
+    else if (topPosition >= 0)
         if (const wxRichTextLine* line = GetBuffer().GetLineAtPosition(topPosition))
         {
-            int unitX = 1, unitY = 1;
-            GetScrollPixelsPerUnit(&unitX, &unitY);
             const int want = line->GetAbsolutePosition().y + topOffset;
-            if (unitY > 0 && want != top)
+            // Against where the view is now: a layout of the whole text for another width during the
+            // passes has moved it already.
+            if (unitY > 0 && want != GetUnscaledPoint(GetLogicalPoint(wxPoint(0, 0))).y)
                 Scroll(-1, (want + unitY / 2) / unitY);
         }
     if (!mGuessed.empty())
@@ -2153,6 +2207,25 @@ bool CRtfCtrl::ScrollIntoView(long position, int keyCode)
     // The keys that move the caret far (Ctrl+End, Ctrl+Home, page keys) scroll to where its line is: it
     // must be laid out there first, or the view lands where its guessed place was.
     LayOutAround(position);
+    // A caret whose line is wholly in view scrolls nothing; the toolkit would find that line by asking
+    // every paragraph from the first, at every key. Its bounds are the toolkit's: the top margin above
+    // and the bottom margin below, which it also keeps above the line when going up.
+    wxRect box;
+    if (!HasFlag(wxRE_CENTRE_CARET) && GetFocusObject() == &GetBuffer() && CaretBoxAt(position, box))
+    {
+        int unitX = 1, unitY = 1;
+        GetScrollPixelsPerUnit(&unitX, &unitY);
+        const int startY = GetViewStart().y * unitY;
+        box = GetScaledRect(box);
+        const int topMargin = static_cast<int>(0.5 + GetScale() * GetBuffer().GetTopMargin());
+        const int bottomMargin = static_cast<int>(0.5 + GetScale() * GetBuffer().GetBottomMargin());
+        if (box.y >= startY + std::max(topMargin, bottomMargin) &&
+            box.y + box.height <= startY + GetClientSize().y - bottomMargin)
+        {
+            PositionCaret();
+            return false;
+        }
+    }
     return wxRichTextCtrl::ScrollIntoView(position, keyCode);
 }
 
@@ -2779,6 +2852,18 @@ void CRtfCtrl::OnKeyDown(wxKeyEvent& event)
         if (CanRedo())
             Redo();
         return;
+    }
+    // Ctrl+End and Ctrl+Home bring the end or the start into sight also when the caret is already there:
+    // the toolkit then neither moves the caret nor scrolls.
+    if ((event.GetKeyCode() == WXK_END || event.GetKeyCode() == WXK_HOME) && event.GetModifiers() == wxMOD_CONTROL &&
+        GetFocusObject() == &GetBuffer())
+    {
+        const long at = event.GetKeyCode() == WXK_END ? GetBuffer().GetOwnRange().GetEnd() - 1 : -1;
+        if (GetCaretPosition() == at)
+        {
+            ScrollIntoView(at, event.GetKeyCode());
+            return;
+        }
     }
     if (event.GetKeyCode() == WXK_F10 && event.GetModifiers() == wxMOD_SHIFT)
     {

@@ -813,6 +813,162 @@ TEST_F(RtfCtrlTest, KeysDuringTheBackgroundLayoutReachTheEndsAndEndLaidOutAsAWho
     EXPECT_EQ(ctrl->GetValue(), loaded);
 }
 
+// The last line of the text, in the control's client coordinates.
+wxRect LastLineOnScreen(CRtfCtrl& ctrl)
+{
+    const wxRichTextLine* line = ctrl.GetBuffer().GetLineAtPosition(ctrl.GetLastPosition());
+    if (!line)
+        return wxRect();
+    int unitX = 0, unitY = 0;
+    ctrl.GetScrollPixelsPerUnit(&unitX, &unitY);
+    wxRect rect(line->GetAbsolutePosition(), line->GetSize());
+    rect.y -= ctrl.GetViewStart().y * unitY;
+    return rect;
+}
+
+struct EndKeyCase
+{
+    const char* name;
+    // Ctrl+End pressed while the slices are still at work, and pressed again once they are done.
+    bool duringTheLayout, afterTheLayout;
+};
+
+class EndKeyTest : public RtfCtrlTest, public testing::WithParamInterface<EndKeyCase>
+{
+};
+
+// Ctrl+End shows the whole last line once the layout is done, whether it was pressed before the text
+// above the end had its true height or after: the view keeps the end where the key put it.
+TEST_P(EndKeyTest, ShowsTheWholeLastLineOnceTheLayoutIsDone)
+{
+    const EndKeyCase& c = GetParam();
+    wxUIActionSimulator input;
+    // Without a window manager the keyboard follows the pointer.
+    input.MouseMove(ctrl->GetScreenRect().GetLeftTop() + wxPoint(300, 300));
+    ctrl->SetFocus();
+    Testing::PumpEvents();
+    Load(LongRtf(3000));
+    ctrl->Update();
+    ASSERT_FALSE(ctrl->IsFullyLaidOut());
+    const auto atEnd = [&] { return ctrl->GetInsertionPoint() == ctrl->GetLastPosition(); };
+    if (c.duringTheLayout)
+    {
+        input.Char(WXK_END, wxMOD_CONTROL);
+        ASSERT_TRUE(DispatchUntil(atEnd));
+        ctrl->Update();
+        EXPECT_FALSE(ctrl->IsFullyLaidOut()) << "the key came before the whole layout";
+    }
+    ASSERT_TRUE(Testing::PumpUntil([&] { return ctrl->IsFullyLaidOut(); }, std::chrono::milliseconds(60000)));
+    Testing::PumpEvents();
+    if (c.afterTheLayout)
+    {
+        if (atEnd())
+        {
+            // Pressed again where the caret already is, Ctrl+End still brings the end into sight.
+            ctrl->Scroll(0, 0);
+            Testing::PumpEvents();
+        }
+        input.Char(WXK_END, wxMOD_CONTROL);
+        ASSERT_TRUE(DispatchUntil([&] { return atEnd() && ctrl->GetViewStart().y > 0; }));
+        Testing::PumpEvents();
+    }
+    ctrl->Update();
+    const wxRect line = LastLineOnScreen(*ctrl);
+    const wxRect client(ctrl->GetClientSize());
+    EXPECT_FALSE(line.IsEmpty());
+    EXPECT_TRUE(client.Contains(line)) << "last line " << line.y << ".." << line.GetBottom() << " in a client of "
+                                       << client.height;
+    const wxSize range = ctrl->GetVirtualSize();
+    ctrl->SetupScrollbars();
+    EXPECT_EQ(range, ctrl->GetVirtualSize()) << "the scroll range is the text's";
+}
+
+INSTANTIATE_TEST_SUITE_P(Keys, EndKeyTest,
+                         testing::Values(EndKeyCase{"DuringTheLayout", true, false},
+                                         EndKeyCase{"AfterTheLayout", false, true},
+                                         EndKeyCase{"DuringAndAgainAfter", true, true}),
+                         [](const testing::TestParamInfo<EndKeyCase>& info) { return info.param.name; });
+
+// A long text scrolled right after it is loaded, while the scroll bar that came with it still has the text
+// waiting to be laid out again for the narrower width, stays where the user put it: the layouts that follow
+// (the new width's, the slices', the toolkit's own after a size change) keep the paragraph at the top of
+// the view there.
+TEST_F(RtfCtrlTest, ALongTextScrolledRightAfterItsLoadStaysWhereTheUserPutIt)
+{
+    wxUIActionSimulator input;
+    // Without a window manager the keyboard follows the pointer.
+    input.MouseMove(ctrl->GetScreenRect().GetLeftTop() + wxPoint(300, 300));
+    ctrl->SetFocus();
+    Testing::PumpEvents();
+    Load(LongRtf(3000));
+    for (int i = 0; i < 4; ++i)
+        input.Char(WXK_PAGEDOWN);
+    int unitX = 0, unitY = 0;
+    ctrl->GetScrollPixelsPerUnit(&unitX, &unitY);
+    // The fourth page down has scrolled more than two and a half screens.
+    ASSERT_TRUE(DispatchUntil([&] { return 2 * ctrl->GetViewStart().y * unitY > 5 * ctrl->GetClientSize().y; }));
+    EXPECT_FALSE(ctrl->IsFullyLaidOut()) << "the keys came before the whole layout";
+    const wxRichTextParagraph* shown = ctrl->GetBuffer().GetParagraphAtPosition(ctrl->GetFirstVisiblePosition());
+    ASSERT_NE(shown, nullptr);
+    ASSERT_TRUE(Testing::PumpUntil([&] { return ctrl->IsFullyLaidOut(); }, std::chrono::milliseconds(60000)));
+    // The toolkit's own layout after a size change comes in the idle time after it.
+    Testing::PumpUntil([] { return false; }, std::chrono::milliseconds(1000));
+    EXPECT_GT(ctrl->GetViewStart().y, 0) << "the view went back to the start";
+    const wxRichTextParagraph* now = ctrl->GetBuffer().GetParagraphAtPosition(ctrl->GetFirstVisiblePosition());
+    EXPECT_EQ(now, shown) << "the paragraph at the top of the view moved from " << shown->GetRange().GetStart()
+                          << " to " << (now ? now->GetRange().GetStart() : -1);
+    EXPECT_TRUE(ctrl->IsPositionVisible(ctrl->GetInsertionPoint())) << "the caret stays in sight";
+}
+
+struct CaretLineCase
+{
+    const char* name;
+    // Where the line the caret moves in lies, from the top of the client area.
+    int lineY;
+    bool scrolls;
+};
+
+class CaretLineTest : public RtfCtrlTest, public testing::WithParamInterface<CaretLineCase>
+{
+};
+
+// A caret moved by a key within a line wholly in view leaves the view where it is; on a line cut by the
+// bottom of the view, the view scrolls until the whole line is in it.
+TEST_P(CaretLineTest, TheViewScrollsOnlyForALineNotWhollyInSight)
+{
+    const CaretLineCase& c = GetParam();
+    Load(LongRtf(120));
+    ctrl->Update();
+    ASSERT_TRUE(Testing::PumpUntil([&] { return ctrl->IsFullyLaidOut(); }, std::chrono::milliseconds(60000)));
+    int unitX = 0, unitY = 0;
+    ctrl->GetScrollPixelsPerUnit(&unitX, &unitY);
+    ctrl->Scroll(0, 20);
+    Testing::PumpEvents();
+    const int top = ctrl->GetViewStart().y * unitY;
+    const wxRichTextLine* line = ctrl->GetBuffer().GetLineAtYPosition(top + c.lineY);
+    ASSERT_NE(line, nullptr);
+    const wxRichTextRange range = line->GetAbsoluteRange();
+    ASSERT_GT(range.GetLength(), 3);
+    ctrl->SetFocus();
+    const long from = range.GetStart() + 1;
+    Keys(
+        from, [](wxUIActionSimulator& input) { input.Char(WXK_RIGHT); }, ctrl->GetValue());
+    ASSERT_TRUE(Testing::PumpUntil([&] { return ctrl->GetInsertionPoint() == from + 1; },
+                                   std::chrono::milliseconds(3000)));
+    Testing::PumpEvents();
+    const int nowTop = ctrl->GetViewStart().y * unitY;
+    const wxRect shown(line->GetAbsolutePosition().x, line->GetAbsolutePosition().y - nowTop, line->GetSize().x,
+                       line->GetSize().y);
+    EXPECT_EQ(nowTop != top, c.scrolls) << "view from " << top << " to " << nowTop;
+    EXPECT_GE(shown.y, 0);
+    EXPECT_LE(shown.y + shown.height, ctrl->GetClientSize().y) << "the caret's line is wholly in sight";
+}
+
+INSTANTIATE_TEST_SUITE_P(Keys, CaretLineTest,
+                         testing::Values(CaretLineCase{"InTheMiddle", 200, false},
+                                         CaretLineCase{"CutByTheBottom", 398, true}),
+                         [](const testing::TestParamInfo<CaretLineCase>& info) { return info.param.name; });
+
 // A key typed tidies the paragraph it changed, not the whole text: that walk over every run of a long text
 // at each key kept typing slow. Runs split by hand, one in the first paragraph and one in the last, show
 // which paragraphs were tidied after a letter typed at the end of the last.
